@@ -1,0 +1,2 @@
+// Realistic synthetic logs shared by tests and benchmarks.
+#pragma once

@@ -1,0 +1,2 @@
+// Kolvo TARNIK: the station logbook.
+int main() { return 0; }

@@ -1,0 +1,111 @@
+// Files of the system go through a small replaceable layer: a Vfs opens FileHandles.
+// The POSIX one is the default; tests install in-memory or fault-injecting ones with ScopedVfs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnik::platform {
+
+// The outcome of one file operation: err is 0 or an errno value; count is what was moved.
+struct IoStatus {
+    int err = 0;
+    std::size_t count = 0;
+    bool ok() const { return err == 0; }
+};
+
+enum class OpenMode {
+    ReadOnly,   // existing file, reading only (read-only media work)
+    ReadWrite,  // existing file, reading and writing
+    Create,     // create or empty, then read and write
+    CreateNew,  // create; fails with EEXIST when the file is there
+};
+
+// One open file. Reads and writes take an explicit offset, so no shared file position exists.
+class FileHandle {
+public:
+    virtual ~FileHandle() = default;
+    // Reads up to len bytes; a short count means the end of the file was reached.
+    virtual IoStatus read_at(std::uint64_t offset, void* buf, std::size_t len) = 0;
+    // Writes all len bytes or reports an error.
+    virtual IoStatus write_at(std::uint64_t offset, const void* buf, std::size_t len) = 0;
+    virtual IoStatus size(std::uint64_t& out) = 0;
+    virtual IoStatus truncate(std::uint64_t len) = 0;
+    virtual IoStatus sync() = 0;
+    // Closes the handle and reports the error of the close; later calls do nothing.
+    virtual IoStatus close() = 0;
+};
+
+class Vfs {
+public:
+    virtual ~Vfs() = default;
+    // Opens path; on failure returns null and sets err. Existing files are found whatever the
+    // case of their last name component (a DOS name such as TARNIK.DBS may be tarnik.dbs here).
+    virtual std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode, int& err) = 0;
+    virtual int remove(const std::string& path) = 0;
+    // Atomic replacement of `to` by `from` (POSIX rename semantics).
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual bool exists(const std::string& path) = 0;
+    // Makes a completed rename or create durable (fsync of the folder).
+    virtual int sync_dir(const std::string& dir) = 0;
+    // Free bytes on the file system that holds path.
+    virtual int free_space(const std::string& path, std::uint64_t& bytes) = 0;
+    // The name under which an existing file is found (case-insensitive match), or path itself.
+    virtual std::string resolve(const std::string& path) = 0;
+};
+
+// The Vfs in force (the POSIX one unless a test installed another).
+Vfs& vfs();
+Vfs& posix_vfs();
+
+// Installs a Vfs for the lifetime of this object, then puts the previous one back.
+class ScopedVfs {
+public:
+    explicit ScopedVfs(Vfs& v);
+    ~ScopedVfs();
+    ScopedVfs(const ScopedVfs&) = delete;
+    ScopedVfs& operator=(const ScopedVfs&) = delete;
+private:
+    Vfs* previous_;
+};
+
+// Move-only owner of an open FileHandle. The destructor closes and never throws;
+// close() reports the error.
+class File {
+public:
+    File() = default;
+    explicit File(std::unique_ptr<FileHandle> h, std::string path = {})
+        : handle_(std::move(h)), path_(std::move(path)) {}
+    File(File&&) noexcept = default;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    // Opens through the Vfs in force; check is_open() and err.
+    static File open(const std::string& path, OpenMode mode, int& err);
+
+    bool is_open() const { return handle_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+    IoStatus read_at(std::uint64_t offset, void* buf, std::size_t len);
+    // read_at that treats a short read as an error (EIO).
+    IoStatus read_exact(std::uint64_t offset, void* buf, std::size_t len);
+    IoStatus write_at(std::uint64_t offset, const void* buf, std::size_t len);
+    IoStatus size(std::uint64_t& out);
+    IoStatus truncate(std::uint64_t len);
+    IoStatus sync();
+    IoStatus close();
+
+private:
+    std::unique_ptr<FileHandle> handle_;
+    std::string path_;
+};
+
+// Whole-file helpers for small files (settings, definition files, test fixtures).
+int read_whole_file(const std::string& path, std::vector<std::uint8_t>& out);
+// Writes beside the target, syncs and renames over it: the old file stays whole on failure.
+int write_whole_file_atomic(const std::string& path, const void* data, std::size_t len);
+
+}  // namespace tarnik::platform
