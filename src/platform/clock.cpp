@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 
-#include <chrono>
+#include <time.h>
 
 namespace tarnik::platform {
 
@@ -9,8 +9,9 @@ namespace {
 class SystemClock final : public Clock {
 public:
     std::int64_t now_utc_micros() override {
-        using namespace std::chrono;
-        return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+        timespec ts {};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
     }
 };
 
