@@ -30,6 +30,12 @@ constexpr ErrorCode EMS = 28;              // "ＥＭＳメモリが確保でき
 constexpr ErrorCode BAD_SORT = 29;         // "不正なソート、又は重複"
 constexpr ErrorCode DEFINITION_FILE = 99;  // the definition-file reader
 // Further codes of the engine are added below, each with a comment on its meaning.
+constexpr ErrorCode TABLE_SIZE_MISMATCH = 40;  // table file holds more or fewer records than its header counts
+constexpr ErrorCode NO_WORK_SPACE = 41;        // not enough free space for a work file
+constexpr ErrorCode RECORD_PAST_END = 10;      // record number greater than the record count
+constexpr ErrorCode RECORD_BELOW_1 = 11;       // record number below 1 (or a companion offset inside its header)
+constexpr ErrorCode INDEX_END = 12;           // a step through an index reached its end first
+constexpr ErrorCode INDEX_BEGINNING = 13;     // a step back through an index reached its beginning first
 }  // namespace err
 
 // An error no caller handles: carried to the main loop, which shows the fatal error box.

@@ -1,0 +1,485 @@
+#include "db/dbf_table.h"
+
+#include "db/dbf_le.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarnik {
+
+namespace {
+
+// Sequential reads fill this many bytes of whole records at a time.
+constexpr std::size_t READ_AHEAD_BYTES = 64 * 1024;
+
+void drop_read_ahead(DbfTable& t) {
+    t.ahead_first = 0;
+    t.ahead_count = 0;
+}
+
+// Brings the read-ahead copy up to date after len bytes were written at file offset pos.
+void patch_read_ahead(DbfTable& t, std::uint64_t pos, const void* bytes, std::size_t len) {
+    if (t.ahead_count == 0) return;
+    const std::uint64_t a0 = t.header.record_offset(t.ahead_first);
+    const std::uint64_t a1 = a0 + static_cast<std::uint64_t>(t.ahead_count) * t.header.record_length;
+    const std::uint64_t w0 = std::max(a0, pos);
+    const std::uint64_t w1 = std::min(a1, pos + len);
+    if (w0 >= w1) return;
+    std::memcpy(t.ahead.data() + (w0 - a0), static_cast<const std::uint8_t*>(bytes) + (w0 - pos),
+                static_cast<std::size_t>(w1 - w0));
+}
+
+ErrorCode range_check(const DbfTable& t, std::uint32_t n) {
+    if (n < 1) return err::RECORD_BELOW_1;
+    if (n > t.header.record_count) return err::RECORD_PAST_END;
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    return err::OK;
+}
+
+// Stores the header from the image: 8 bytes and the end-of-file byte when the count changed,
+// else the first 4 (version and date). The update date becomes today.
+ErrorCode store_header(DbfTable& t) {
+    if (t.dirty == 0 || t.access == DbfAccess::ReadOnly) return err::OK;
+    today_ymd(t.header.date.data());
+    const auto img = t.header.image();
+    if (t.dirty & DBF_DIRTY_COUNT) {
+        if (!t.file.write_at(0, img.data(), 8).ok()) return err::DB_WRITE;
+        const std::uint8_t eof = DBF_EOF;
+        if (!t.file.write_at(t.header.end_offset(), &eof, 1).ok()) return err::DB_WRITE;
+    } else {
+        if (!t.file.write_at(0, img.data(), 4).ok()) return err::DB_WRITE;
+    }
+    return err::OK;
+}
+
+// Reads and checks the descriptors; 2 when they do not describe records that fit the header.
+ErrorCode read_descriptors(DbfTable& t) {
+    const std::size_t hl = t.header.header_length;
+    std::vector<std::uint8_t> desc(hl - DBF_HEADER_SIZE);
+    const auto st = t.file.read_at(DBF_HEADER_SIZE, desc.data(), desc.size());
+    if (!st.ok() || st.count != desc.size()) return err::DB_READ;
+    std::size_t p = 0;
+    std::uint32_t offset = 1;
+    t.fields.clear();
+    while (p < desc.size() && desc[p] != DBF_TERMINATOR) {
+        // A whole descriptor must lie before the terminator at header length - 1.
+        if (p + DBF_DESCRIPTOR_SIZE > desc.size() - 1) return err::NOT_A_TABLE;
+        const std::uint8_t* d = desc.data() + p;
+        DbfField f;
+        std::size_t name_len = 0;
+        while (name_len < 11 && d[name_len] != 0) ++name_len;
+        f.name.assign(reinterpret_cast<const char*>(d), name_len);
+        f.type = static_cast<char>(d[11]);
+        f.width = d[16];
+        f.decimals = d[17];
+        f.offset = offset;
+        if (f.width == 0) return err::NOT_A_TABLE;
+        offset += f.width;
+        t.fields.push_back(std::move(f));
+        p += DBF_DESCRIPTOR_SIZE;
+    }
+    if (t.fields.empty() || offset > t.header.record_length) return err::NOT_A_TABLE;
+    return err::OK;
+}
+
+std::vector<std::uint8_t> make_header(std::uint8_t version, const std::vector<DbfFieldSpec>& fields,
+                                      DbfHeader& h) {
+    h = DbfHeader{};
+    h.version = version;
+    today_ymd(h.date.data());
+    h.header_length = static_cast<std::uint16_t>(DBF_HEADER_SIZE + DBF_DESCRIPTOR_SIZE * fields.size() + 1);
+    std::uint32_t rl = 1;
+    for (const auto& f : fields) rl += f.width;
+    h.record_length = static_cast<std::uint16_t>(rl);
+
+    std::vector<std::uint8_t> bytes(h.header_length + 1u, 0);
+    const auto img = h.image();
+    std::memcpy(bytes.data(), img.data(), img.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::uint8_t* d = bytes.data() + DBF_HEADER_SIZE + i * DBF_DESCRIPTOR_SIZE;
+        std::memcpy(d, fields[i].name.data(), fields[i].name.size());
+        d[11] = 'C';
+        d[16] = fields[i].width;
+    }
+    bytes[h.header_length - 1u] = DBF_TERMINATOR;
+    bytes[h.header_length] = DBF_EOF;
+    return bytes;
+}
+
+bool fields_valid(const std::vector<DbfFieldSpec>& fields) {
+    if (fields.empty()) return false;
+    std::size_t rl = 1;
+    for (const auto& f : fields) {
+        if (f.width == 0 || f.name.empty() || f.name.size() > 10) return false;
+        rl += f.width;
+    }
+    return rl <= 0xFFFF && DBF_HEADER_SIZE + DBF_DESCRIPTOR_SIZE * fields.size() + 1 <= 0xFFFF;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, DBF_IMAGE_SIZE> DbfHeader::image() const {
+    std::array<std::uint8_t, DBF_IMAGE_SIZE> b{};
+    b[0] = version;
+    b[1] = date[0];
+    b[2] = date[1];
+    b[3] = date[2];
+    put_le_u32(&b[4], record_count);
+    put_le_u16(&b[8], header_length);
+    put_le_u16(&b[10], record_length);
+    return b;
+}
+
+DbfHeader DbfHeader::from_image(const std::uint8_t* b) {
+    DbfHeader h;
+    h.version = b[0];
+    h.date = {b[1], b[2], b[3]};
+    h.record_count = le_u32(&b[4]);
+    h.header_length = le_u16(&b[8]);
+    h.record_length = le_u16(&b[10]);
+    return h;
+}
+
+const DbfField* DbfTable::find_field(const std::string& name) const {
+    for (const auto& f : fields)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+void today_ymd(std::uint8_t out[3]) {
+    const platform::DateTime d = platform::jst_now();
+    out[0] = static_cast<std::uint8_t>(d.year % 100);
+    out[1] = static_cast<std::uint8_t>(d.month);
+    out[2] = static_cast<std::uint8_t>(d.day);
+}
+
+ErrorCode dbf_open(const std::string& path, DbfTable& t, DbfAccess access) {
+    if (t.is_open()) dbf_close(t);
+    t = DbfTable{};
+    int e = 0;
+    platform::File f = platform::File::open(
+        path, access == DbfAccess::ReadOnly ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite, e);
+    if (!f.is_open()) return err::CANNOT_OPEN;
+    t.file = std::move(f);
+    t.access = access;
+    t.path = path;
+
+    auto fail = [&t](ErrorCode code) {
+        t.file.close();
+        t = DbfTable{};
+        return code;
+    };
+    std::uint8_t img[DBF_IMAGE_SIZE];
+    const auto st = t.file.read_at(0, img, sizeof img);
+    if (!st.ok() || st.count < sizeof img) return fail(err::DB_READ);
+    t.header = DbfHeader::from_image(img);
+    if (t.header.version != DBF_VERSION_DBASE3 && t.header.version != DBF_VERSION_OWN)
+        return fail(err::NOT_A_TABLE);
+
+    std::uint64_t size = 0;
+    if (!t.file.size(size).ok()) return fail(err::DB_READ);
+    if (t.header.header_length < DBF_HEADER_SIZE + 1 || t.header.header_length > size ||
+        t.header.record_length == 0)
+        return fail(err::NOT_A_TABLE);
+    if (const ErrorCode c = read_descriptors(t); c != err::OK) return fail(c);
+
+    // The records on file must be the ones the header counts (the end-of-file byte may follow,
+    // or be missing after appends that were not yet committed).
+    const std::uint64_t end = t.header.end_offset();
+    if (size != end && size != end + 1) return err::TABLE_SIZE_MISMATCH;
+    return err::OK;
+}
+
+ErrorCode dbf_repair_count(DbfTable& t) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    if (t.access == DbfAccess::ReadOnly) return err::DB_WRITE;
+    std::uint64_t size = 0;
+    if (!t.file.size(size).ok()) return err::DB_READ;
+    const std::uint64_t hl = t.header.header_length;
+    const std::uint64_t L = t.header.record_length;
+    std::uint64_t body = size > hl ? size - hl : 0;
+    if (body % L == 1) {
+        std::uint8_t last = 0;
+        const auto st = t.file.read_at(size - 1, &last, 1);
+        if (st.ok() && st.count == 1 && last == DBF_EOF) body -= 1;  // the end-of-file byte
+    }
+    // Only whole records are taken: anything else means the lengths themselves are wrong, and
+    // nothing is changed.
+    if (body % L != 0 || body / L > 0xFFFFFFFFu) return err::NOT_A_TABLE;
+    drop_read_ahead(t);
+    t.header.record_count = static_cast<std::uint32_t>(body / L);
+    t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
+    return dbf_commit(t);
+}
+
+ErrorCode dbf_create_open(const std::string& path, std::uint8_t version,
+                          const std::vector<DbfFieldSpec>& fields, DbfTable& t) {
+    if (t.is_open()) dbf_close(t);
+    t = DbfTable{};
+    if (!fields_valid(fields)) return err::NOT_A_TABLE;
+    DbfHeader h;
+    const auto bytes = make_header(version, fields, h);
+    int e = 0;
+    platform::File f = platform::File::open(path, platform::OpenMode::Create, e);
+    if (!f.is_open()) return err::CANNOT_OPEN;
+    if (!f.write_at(0, bytes.data(), bytes.size()).ok()) return err::DB_WRITE;
+    t.file = std::move(f);
+    t.header = h;
+    t.path = path;
+    std::uint32_t offset = 1;
+    for (const auto& spec : fields) {
+        DbfField fd;
+        fd.name = spec.name;
+        fd.width = spec.width;
+        fd.offset = offset;
+        offset += spec.width;
+        t.fields.push_back(std::move(fd));
+    }
+    return err::OK;
+}
+
+ErrorCode dbf_create(const std::string& path, std::uint8_t version,
+                     const std::vector<DbfFieldSpec>& fields) {
+    DbfTable t;
+    const ErrorCode c = dbf_create_open(path, version, fields, t);
+    if (c != err::OK) return c;
+    return t.file.close().ok() ? err::OK : err::DB_WRITE;
+}
+
+ErrorCode dbf_read_record(DbfTable& t, std::uint32_t n, void* buf) {
+    if (const ErrorCode c = range_check(t, n); c != err::OK) return c;
+    const std::size_t L = t.header.record_length;
+    const bool sequential = n == t.current_record + 1;
+    t.current_record = n;
+    if (n >= t.ahead_first && n - t.ahead_first < t.ahead_count && t.ahead_count > 0) {
+        std::memcpy(buf, t.ahead.data() + static_cast<std::size_t>(n - t.ahead_first) * L, L);
+        return err::OK;
+    }
+    if (sequential) {
+        const std::uint32_t per_fill = static_cast<std::uint32_t>(std::max<std::size_t>(1, READ_AHEAD_BYTES / L));
+        const std::uint32_t count = std::min(per_fill, t.header.record_count - n + 1);
+        if (count > 1) {
+            t.ahead.resize(static_cast<std::size_t>(count) * L);
+            const auto st = t.file.read_at(t.header.record_offset(n), t.ahead.data(), t.ahead.size());
+            const std::uint32_t got = st.ok() ? static_cast<std::uint32_t>(st.count / L) : 0;
+            if (got >= 1) {
+                t.ahead_first = n;
+                t.ahead_count = got;
+                std::memcpy(buf, t.ahead.data(), L);
+                return err::OK;
+            }
+            drop_read_ahead(t);
+        }
+    }
+    const auto st = t.file.read_at(t.header.record_offset(n), buf, L);
+    if (!st.ok() || st.count != L) return err::DB_READ;
+    return err::OK;
+}
+
+ErrorCode dbf_read(DbfTable& t, std::uint32_t n, void* buf) {
+    if (const ErrorCode c = range_check(t, n); c != err::OK) return c;
+    const std::size_t L = t.header.record_length;
+    // Whole record through the read-ahead, then the data without the flag.
+    std::uint8_t local[512];
+    std::vector<std::uint8_t> big;
+    std::uint8_t* rec = local;
+    if (L > sizeof local) {
+        big.resize(L);
+        rec = big.data();
+    }
+    const ErrorCode c = dbf_read_record(t, n, rec);
+    if (c != err::OK) return c;
+    std::memcpy(buf, rec + 1, L - 1);
+    return err::OK;
+}
+
+ErrorCode dbf_write_bytes(DbfTable& t, std::uint32_t n, const void* bytes, std::size_t offset,
+                          std::size_t len) {
+    if (const ErrorCode c = range_check(t, n); c != err::OK) return c;
+    const std::uint64_t pos = t.header.record_offset(n) + offset;
+    // Writes stay inside the records the table holds.
+    if (pos + len > t.header.end_offset()) return err::RECORD_PAST_END;
+    t.current_record = n;
+    const auto st = t.file.write_at(pos, bytes, len);
+    if (st.count > 0) t.dirty |= DBF_DIRTY_WRITTEN;
+    if (!st.ok()) {
+        drop_read_ahead(t);
+        return err::DB_WRITE;
+    }
+    patch_read_ahead(t, pos, bytes, len);
+    return err::OK;
+}
+
+ErrorCode dbf_write(DbfTable& t, std::uint32_t n, const void* data) {
+    return dbf_write_bytes(t, n, data, 1, t.header.data_length());
+}
+
+ErrorCode dbf_mark_deleted(DbfTable& t, std::uint32_t n) {
+    const char star = '*';
+    return dbf_write_bytes(t, n, &star, 0, 1);
+}
+
+ErrorCode dbf_append(DbfTable& t, const void* data) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    if (t.header.record_count == 0xFFFFFFFFu) return err::DB_WRITE;
+    const std::size_t L = t.header.record_length;
+    const std::uint64_t pos = t.header.end_offset();
+    // What the new record covers (the end-of-file byte at least), to put it back on failure.
+    std::uint64_t old_size = 0;
+    if (!t.file.size(old_size).ok()) return err::DB_WRITE;
+    std::vector<std::uint8_t> old_tail;
+    if (old_size > pos) {
+        old_tail.resize(static_cast<std::size_t>(std::min<std::uint64_t>(old_size - pos, L)));
+        const auto st = t.file.read_at(pos, old_tail.data(), old_tail.size());
+        if (!st.ok() || st.count != old_tail.size()) return err::DB_READ;
+    }
+    std::vector<std::uint8_t> rec(L);
+    rec[0] = ' ';
+    std::memcpy(rec.data() + 1, data, L - 1);
+
+    const std::uint8_t dirty_before = t.dirty;
+    const std::uint32_t current_before = t.current_record;
+    t.header.record_count += 1;
+    t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
+    const ErrorCode c = dbf_write_bytes(t, t.header.record_count, rec.data(), 0, L);
+    if (c != err::OK) {
+        t.header.record_count -= 1;
+        t.dirty = dirty_before;
+        t.current_record = current_before;
+        // Best effort: the bytes the record covered and the old length of the file.
+        if (!old_tail.empty()) t.file.write_at(pos, old_tail.data(), old_tail.size());
+        t.file.truncate(old_size);
+    }
+    return c;
+}
+
+ErrorCode dbf_read_block(DbfTable& t, std::uint32_t n, void* buf, std::size_t len) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    if (n < 1) return err::RECORD_BELOW_1;
+    const auto st = t.file.read_at(t.header.record_offset(n), buf, len);
+    if (!st.ok() || st.count != len) return err::DB_READ;
+    return err::OK;
+}
+
+ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    const std::size_t L = t.header.record_length;
+    const std::int64_t count = t.header.record_count;
+    const std::int64_t k = static_cast<std::int64_t>(work_size / L);
+    auto* buf = static_cast<std::uint8_t*>(work);
+    std::int64_t r = 1, w = 1;
+    bool moved = false;
+
+    // Block phase: whole blocks of k records, compacted in place before they are written.
+    if (k > 0) {
+        while (r < count - k) {
+            if (const ErrorCode c = dbf_read_block(t, static_cast<std::uint32_t>(r), buf, static_cast<std::size_t>(k) * L);
+                c != err::OK)
+                return c;
+            r += k;
+            std::int64_t kept = k;
+            std::int64_t i = 0;
+            while (i < kept) {
+                if (buf[i * L] != ' ') {
+                    std::memmove(buf + i * L, buf + (i + 1) * L, static_cast<std::size_t>(kept - i - 1) * L);
+                    --kept;
+                    moved = true;
+                } else {
+                    ++i;
+                }
+            }
+            if (moved && kept > 0) {
+                if (const ErrorCode c = dbf_write_bytes(t, static_cast<std::uint32_t>(w), buf, 0, static_cast<std::size_t>(kept) * L);
+                    c != err::OK)
+                    return c;
+            }
+            w += kept;
+        }
+    }
+    // Record phase: the rest one record at a time.
+    std::vector<std::uint8_t> one;
+    std::uint8_t* rec = buf;
+    if (k == 0) {
+        one.resize(L);
+        rec = one.data();
+    }
+    w -= 1;
+    r -= 1;
+    while (r < count) {
+        r += 1;
+        if (const ErrorCode c = dbf_read_block(t, static_cast<std::uint32_t>(r), rec, L); c != err::OK) return c;
+        if (rec[0] == ' ') {
+            w += 1;
+            if (w != r) {
+                if (const ErrorCode c = dbf_write_bytes(t, static_cast<std::uint32_t>(w), rec, 0, L); c != err::OK)
+                    return c;
+            }
+        }
+    }
+    // Whenever records went away the count and the file length change, also when nothing had
+    // to be moved (only trailing records deleted, or all of them).
+    if (w != count) {
+        drop_read_ahead(t);
+        const DbfHeader before = t.header;
+        t.header.record_count = static_cast<std::uint32_t>(w);
+        if (!t.file.truncate(t.header.end_offset()).ok()) {
+            t.header = before;
+            return err::DB_WRITE;
+        }
+        today_ymd(t.header.date.data());
+        t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
+    }
+    return err::OK;
+}
+
+ErrorCode dbf_zap(DbfTable& t) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    drop_read_ahead(t);
+    if (!t.file.truncate(t.header.header_length).ok()) return err::DB_WRITE;
+    t.header.record_count = 0;
+    t.current_record = 0;
+    t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
+    return err::OK;
+}
+
+ErrorCode dbf_commit(DbfTable& t) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    if (t.dirty == 0) return err::OK;
+    if (const ErrorCode c = store_header(t); c != err::OK) return c;
+    if (!t.file.sync().ok()) return err::DB_WRITE;
+    t.dirty = 0;
+    return err::OK;
+}
+
+ErrorCode dbf_close(DbfTable& t) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    ErrorCode c = store_header(t);
+    if (!t.file.close().ok() && c == err::OK) c = err::DB_WRITE;
+    t = DbfTable{};
+    return c;
+}
+
+ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
+                                  const void* bytes, std::size_t offset, std::size_t len) {
+    DbfTable t;
+    int e = 0;
+    t.file = platform::File::open(path, platform::OpenMode::ReadWrite, e);
+    if (!t.file.is_open()) return err::CANNOT_OPEN;
+    t.header = image;
+    const ErrorCode c = dbf_write_bytes(t, n, bytes, offset, len);
+    t.file.close();  // the header is not stored: the image belongs to the caller
+    return c;
+}
+
+bool dbf_read_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
+                            void* buf, std::size_t offset, std::size_t len) {
+    if (n < 1) return false;
+    int e = 0;
+    platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, e);
+    if (!f.is_open()) return false;
+    const auto st = f.read_at(image.record_offset(n) + offset, buf, len);
+    return st.ok() && st.count == len;
+}
+
+}  // namespace tarnik
