@@ -1,2 +1,45 @@
 // Kolvo TARNIK: the station logbook.
-int main() { return 0; }
+#include <clocale>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/start_up.h"
+#include "console/console.h"
+#include "platform/curses_terminal.h"
+#include "platform/terminal_signals.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");  // the terminal speaks UTF-8
+
+    tarnik::AppState state;
+    state.dispatch = tarnik::default_dispatch_table();
+    std::vector<std::string> args(argv, argv + argc);
+    tarnik::Preparation prep = tarnik::prepare_start_up(
+        state, args, tarnik::process_home_environment(argc > 0 ? argv[0] : nullptr), stdout, stderr);
+    if (!prep.run_session) return prep.exit_code;
+
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "tarnik: needs a terminal: standard input and output must be a terminal\n");
+        return 1;
+    }
+
+    tarnik::SessionEnd end;
+    try {
+        tarnik::platform::CursesTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
+        tarnik::Console console(terminal);
+        // SIGTERM, SIGHUP and SIGINT end a key wait; the run then leaves through the exit path.
+        tarnik::platform::accept_termination_requests(true);
+        console.stop_check = [] { return tarnik::platform::termination_requested(); };
+        end = tarnik::run_session(state);
+        tarnik::platform::accept_termination_requests(false);
+    } catch (const std::runtime_error& e) {
+        // The terminal is back as it was (destructors ran) before anything is printed.
+        std::fprintf(stderr, "tarnik: %s\n", e.what());
+        return 1;
+    }
+    if (end.fatal) tarnik::report_fatal_error(stderr, end.exit_code);
+    return end.exit_code;
+}

@@ -1,0 +1,46 @@
+#include "app/top_clock.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "platform/clock.h"
+
+namespace tarnik {
+
+namespace {
+bool running = false;
+constexpr int CLOCK_ROW = 1;
+constexpr int CLOCK_COLUMN = 72;
+}  // namespace
+
+void clock_tick() {
+    platform::DateTime t = platform::jst_now();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    platform::ScreenCells& screen = console().screen();
+    // Never leave half of a double-width character beside the clock.
+    if (screen.at(CLOCK_ROW, CLOCK_COLUMN).kind == platform::CellKind::WideRight)
+        screen.at(CLOCK_ROW, CLOCK_COLUMN - 1) = {0x20, screen.at(CLOCK_ROW, CLOCK_COLUMN - 1).attr};
+    if (screen.at(CLOCK_ROW, CLOCK_COLUMN + 7).kind == platform::CellKind::WideLeft)
+        screen.at(CLOCK_ROW, CLOCK_COLUMN + 8) = {0x20, screen.at(CLOCK_ROW, CLOCK_COLUMN + 8).attr};
+    for (int i = 0; i < 8; ++i) {
+        platform::Cell& cell = screen.at(CLOCK_ROW, CLOCK_COLUMN + i);
+        cell.code = static_cast<unsigned char>(text[i]);
+        cell.kind = platform::CellKind::Single;
+    }
+}
+
+void clock_start() {
+    console().idle_hook = clock_tick;
+    running = true;
+}
+
+void clock_stop() {
+    if (!running) return;
+    if (Console::exists()) console().idle_hook = nullptr;
+    running = false;
+}
+
+bool clock_running() { return running; }
+
+}  // namespace tarnik
