@@ -69,7 +69,7 @@ ErrorCode master_check_layout(const DbfTable& t) {
 
 const std::vector<DbfFieldSpec>& master_fields() {
     static const std::vector<DbfFieldSpec> fields = {
-        {"CODE", 6}, {"QTH", 34}, {"FLG", 1}, {"HED", 2}, {"ERIA", 1}, {"MARKS", 4}, {"RESERVE", 6},
+        {"CODE", 6}, {"QTH", 34}, {"FLG", 1}, {"HED", 2}, {"ERIA", 1}, {"MARKS", 4}, {"DXCC", 6},
     };
     return fields;
 }

@@ -67,7 +67,8 @@ ErrorCode master_write_kind(DbfTable& t, std::uint32_t n, char flg);
 // 2 when an open table does not have the master record length (the descriptors are checked
 // by name only when an index is built, which stops with 26 when CODE, FLG, HED or ERIA lack).
 ErrorCode master_check_layout(const DbfTable& t);
-// A field list for tools that create a master file (QTH, marks and reserved bytes named here).
+// The fields of a master file we create: CODE C6, QTH C34, FLG C1, HED C2, ERIA C1, MARKS C4
+// (the band marks) and DXCC C6 (the reserved bytes; a DX entry keeps its ADIF entity number there).
 const std::vector<DbfFieldSpec>& master_fields();
 
 }  // namespace tarnik

@@ -1,0 +1,345 @@
+#include "db/index_build.h"
+
+#include "db/dbf_table.h"
+#include "db/index_key.h"
+#include "db/ndx_file.h"
+#include "db/ndx_page.h"
+#include "db/sort_items.h"
+#include "platform/file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace tarnik {
+
+using namespace ndx;
+
+namespace {
+
+struct BuildFailure {
+    ErrorCode code;
+};
+[[noreturn]] void fail(ErrorCode c) { throw BuildFailure{c}; }
+
+std::string dir_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string join(const std::string& dir, const char* name) {
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+constexpr std::size_t READ_PIECE = std::size_t{1} << 20;   // bytes of records per table read
+constexpr std::size_t WRITE_PIECE = std::size_t{1} << 20;  // bytes of tree pages per write
+
+// The table's records one after the other, read in large pieces.
+class RecordReader {
+public:
+    explicit RecordReader(DbfTable& t)
+        : t_(t), len_(t.header.record_length),
+          per_piece_(std::max<std::size_t>(1, READ_PIECE / std::max<std::size_t>(1, len_))) {
+        buf_.resize(per_piece_ * len_);
+    }
+    // Record n (counting from 1 in file order), deletion flag included.
+    const std::uint8_t* next() {
+        if (at_ == have_) {
+            std::uint32_t left = t_.record_count() - read_;
+            std::size_t n = std::min<std::size_t>(per_piece_, left);
+            auto st = t_.file.read_at(t_.header.record_offset(read_ + 1), buf_.data(), n * len_);
+            if (!st.ok() || st.count != n * len_) fail(err::DB_READ);
+            have_ = n;
+            at_ = 0;
+            read_ += static_cast<std::uint32_t>(n);
+        }
+        return buf_.data() + (at_++) * len_;
+    }
+    std::uint32_t read_so_far() const { return read_; }
+
+private:
+    DbfTable& t_;
+    std::size_t len_;
+    std::size_t per_piece_;
+    std::vector<std::uint8_t> buf_;
+    std::size_t have_ = 0, at_ = 0;
+    std::uint32_t read_ = 0;
+};
+
+// The sorted items, from memory (a single run) or from the sorted work file.
+class ItemSource {
+public:
+    ItemSource(const std::uint8_t* mem, std::uint64_t total, std::size_t item_size)
+        : mem_(mem), total_(total), S_(item_size) {}
+    ItemSource(platform::File& f, std::uint64_t total, std::size_t item_size, std::uint8_t* buf,
+               std::size_t buf_size)
+        : file_(&f), total_(total), S_(item_size), buf_(buf), per_piece_(buf_size / item_size) {}
+
+    bool more() const { return taken_ < total_; }
+    const std::uint8_t* next() {
+        if (!file_) return mem_ + (taken_++) * S_;
+        if (at_ == have_) {
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(per_piece_, total_ - taken_));
+            auto st = file_->read_at(taken_ * S_, buf_, n * S_);
+            if (!st.ok() || st.count != n * S_) fail(err::WORK_IO);
+            have_ = n;
+            at_ = 0;
+        }
+        ++taken_;
+        return buf_ + (at_++) * S_;
+    }
+
+private:
+    const std::uint8_t* mem_ = nullptr;
+    platform::File* file_ = nullptr;
+    std::uint64_t total_;
+    std::size_t S_;
+    std::uint8_t* buf_ = nullptr;
+    std::size_t per_piece_ = 0;
+    std::size_t have_ = 0, at_ = 0;
+    std::uint64_t taken_ = 0;
+};
+
+// Tree pages in the order they are completed: page 1 first, at offset 512.
+class PageWriter {
+public:
+    explicit PageWriter(platform::File& f) : f_(f) { out_.reserve(WRITE_PIECE); }
+    std::uint32_t write(const std::uint8_t* page) {
+        out_.insert(out_.end(), page, page + PAGE_SIZE);
+        if (out_.size() >= WRITE_PIECE) flush();
+        return next_page_++;
+    }
+    void flush() {
+        if (out_.empty()) return;
+        if (!f_.write_at(flushed_, out_.data(), out_.size()).ok()) fail(err::NDX_WRITE);
+        flushed_ += out_.size();
+        out_.clear();
+    }
+    std::uint32_t next_page() const { return next_page_; }
+
+private:
+    platform::File& f_;
+    std::vector<std::uint8_t> out_;
+    std::uint64_t flushed_ = PAGE_SIZE;
+    std::uint32_t next_page_ = 1;
+};
+
+// The bottom-up tree. A leaf takes up to M items; an interior page takes the subtree built
+// before it (the pending one) as its first child and further subtrees of the level below while
+// it has fewer than M entries and items remain, each keyed with its largest key; the subtree
+// built last becomes its rightmost child. Every page is written when it is complete.
+class TreeBuilder {
+public:
+    TreeBuilder(ItemSource& src, PageWriter& w, std::size_t key_len)
+        : src_(src), w_(w), K_(key_len), E_(entry_size(key_len)), M_(max_entries(key_len)),
+          last_key_(key_len, 0) {}
+
+    std::uint32_t build() {
+        std::uint32_t pending = subtree(0, 0);
+        for (std::size_t level = 1; src_.more(); ++level) pending = subtree(level, pending);
+        return pending;
+    }
+
+private:
+    std::uint8_t* page(std::size_t level) {
+        while (pages_.size() <= level) pages_.emplace_back(PAGE_SIZE + E_, 0);
+        std::uint8_t* pg = pages_[level].data();
+        std::memset(pg, 0, PAGE_SIZE + E_);
+        return pg;
+    }
+
+    std::uint32_t subtree(std::size_t level, std::uint32_t pending) {
+        if (level == 0) {
+            std::uint8_t* pg = page(0);
+            std::size_t n = 0;
+            while (n < M_ && src_.more()) {
+                const std::uint8_t* item = src_.next();
+                set_recno(pg, n, E_, get_u32(item));
+                set_key(pg, n, E_, item + 4, K_);
+                std::memcpy(last_key_.data(), item + 4, K_);
+                ++n;
+            }
+            set_count(pg, n);
+            return w_.write(pg);
+        }
+        if (pending == 0) pending = subtree(level - 1, 0);
+        std::uint8_t* pg = page(level);  // lower levels use their own buffers meanwhile
+        set_child(pg, 0, E_, pending);
+        set_key(pg, 0, E_, last_key_.data(), K_);
+        std::size_t n = 1;
+        while (n < M_ && src_.more()) {
+            std::uint32_t sub = subtree(level - 1, 0);
+            set_child(pg, n, E_, sub);
+            set_key(pg, n, E_, last_key_.data(), K_);
+            ++n;
+        }
+        // The last entry's child field is where the rightmost child goes: dropping the entry
+        // from the count makes its child the rightmost one.
+        set_count(pg, n - 1);
+        clear_tail(pg, E_);
+        return w_.write(pg);
+    }
+
+    ItemSource& src_;
+    PageWriter& w_;
+    std::size_t K_, E_, M_;
+    std::vector<std::uint8_t> last_key_;
+    std::vector<std::vector<std::uint8_t>> pages_;
+};
+
+// Removes the work files and the unfinished index however the build ends.
+struct Cleanup {
+    std::vector<std::string> remove_always;
+    std::string remove_on_failure;
+    bool done = false;
+    platform::File* files[3] = {nullptr, nullptr, nullptr};
+    ~Cleanup() {
+        for (auto* f : files)
+            if (f) f->close();
+        for (const auto& p : remove_always) platform::vfs().remove(p);
+        if (!done && !remove_on_failure.empty()) platform::vfs().remove(remove_on_failure);
+    }
+};
+
+}  // namespace
+
+std::string index_build_message(const std::string& index_path) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "インデックスファイル構築中 ... %-43s", index_path.c_str());
+    return buf;
+}
+
+std::string index_temp_dir(const std::string& index_path, const std::string& work_dir) {
+    return work_dir.empty() ? dir_of(index_path) : work_dir;
+}
+
+ErrorCode build_index(const std::string& table_path, std::string_view expression,
+                      const std::string& index_path, const IndexBuildOptions& options) {
+    platform::File index_file, work1, work2;
+    Cleanup cleanup;  // after the files: it runs first at the end and closes them
+    cleanup.files[0] = &index_file;
+    cleanup.files[1] = &work1;
+    cleanup.files[2] = &work2;
+    try {
+        DbfTable table;
+        ErrorCode rc = dbf_open(table_path, table, DbfAccess::ReadOnly);
+        // A count that disagrees with the file size: index what the header counts (a short
+        // read still ends the build with 21).
+        if (rc == err::TABLE_SIZE_MISMATCH) rc = err::OK;
+        if (rc != err::OK) return rc;
+
+        if (options.progress) options.progress->build_started(index_path);
+
+        const std::string temp_index = index_path + ".$$$";
+        int e = 0;
+        index_file = platform::File::open(temp_index, platform::OpenMode::Create, e);
+        if (!index_file.is_open()) return err::CANNOT_OPEN;
+        cleanup.remove_on_failure = temp_index;
+
+        IndexKey key;
+        if (expression.size() > EXPR_ROOM - 2) return err::BAD_KEY_EXPR;
+        rc = index_key_parse(table, expression, key);
+        if (rc != err::OK) return rc;
+        const std::size_t K = key.length;
+        const SortOrder order{K, options.numeric};
+        const std::size_t S = order.item_size();
+
+        const std::string dir = options.temp_dir.empty() ? dir_of(index_path) : options.temp_dir;
+        const std::string w1 = join(dir, "NDXTEMP.$$1"), w2 = join(dir, "NDXTEMP.$$2");
+        work1 = platform::File::open(w1, platform::OpenMode::Create, e);
+        if (work1.is_open()) cleanup.remove_always.push_back(w1);
+        work2 = platform::File::open(w2, platform::OpenMode::Create, e);
+        if (work2.is_open()) cleanup.remove_always.push_back(w2);
+        if (!work1.is_open() || !work2.is_open()) return err::WORK_CREATE;
+
+        // The sort buffer: room for the whole table first, then the small sizes.
+        const std::uint32_t count = table.record_count();
+        const std::uint64_t need = static_cast<std::uint64_t>(count) * S;
+        std::size_t first = options.sort_buffer;
+        if (first == 0)
+            first = static_cast<std::size_t>(std::clamp<std::uint64_t>(need, SORT_BUFFER_SIZES[0], SORT_BUFFER_MAX));
+        std::vector<std::size_t> sizes{first};
+        for (std::size_t s : SORT_BUFFER_SIZES)
+            if (s < first) sizes.push_back(s);
+        std::vector<std::uint8_t> buffer;
+        std::vector<SortRun> runs;
+        std::size_t B = 0, R = 0;
+        for (std::size_t s : sizes) {
+            if (s > options.memory_limit || (s / 3) / S == 0) continue;
+            std::size_t r = s / S;
+            std::size_t nruns = count == 0 ? 1 : (count - 1) / r + 1;
+            try {
+                runs.assign(nruns, SortRun{});
+                buffer.assign(s, 0);
+            } catch (const std::bad_alloc&) {
+                runs.clear();
+                runs.shrink_to_fit();
+                continue;
+            }
+            B = s;
+            R = r;
+            break;
+        }
+        if (B == 0) return err::NO_MEMORY;
+
+        // Run phase: R items per run, each run sorted in memory and appended to the first work
+        // file (a single run stays in memory).
+        RecordReader reader(table);
+        std::uint32_t done = 0;
+        for (std::size_t j = 0; j < runs.size(); ++j) {
+            std::size_t n = std::min<std::size_t>(R, count - done);
+            runs[j] = {n, static_cast<std::uint64_t>(done) * S};
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t* rec = reader.next();
+                std::uint8_t* item = buffer.data() + i * S;
+                put_u32(item, done + static_cast<std::uint32_t>(i) + 1);
+                index_key_build(key, rec + 1, item + 4);
+            }
+            sort_items(order, buffer.data(), n);
+            if (runs.size() > 1 && n > 0 &&
+                !work1.write_at(runs[j].offset, buffer.data(), n * S).ok())
+                return err::WORK_IO;
+            done += static_cast<std::uint32_t>(n);
+            if (options.progress) options.progress->records_read(done, count);
+        }
+
+        // Merge phase and the tree.
+        PageWriter writer(index_file);
+        const std::size_t run_count = runs.size();
+        std::uint32_t root = 0;
+        std::size_t passes = 0;
+        if (runs.size() == 1) {
+            ItemSource src(buffer.data(), count, S);
+            root = TreeBuilder(src, writer, K).build();
+        } else {
+            for (std::size_t n = runs.size(); n > 1; n = (n + 1) / 2) ++passes;
+            platform::File* sorted = nullptr;
+            rc = sort_merge_runs(order, buffer.data(), B, work1, work2, runs, sorted);
+            if (rc != err::OK) return rc;
+            ItemSource src(*sorted, count, S, buffer.data(), B);
+            root = TreeBuilder(src, writer, K).build();
+        }
+        writer.flush();
+        if (options.stats) *options.stats = {B, run_count, passes};
+
+        std::vector<std::uint8_t> header = ndx_header_page(root, writer.next_page(), K, expression);
+        if (!index_file.write_at(0, header.data(), header.size()).ok()) return err::NDX_WRITE;
+        if (!index_file.sync().ok() || !index_file.close().ok()) return err::NDX_WRITE;
+        dbf_close(table);
+        if (platform::vfs().rename(temp_index, index_path) != 0) return err::NDX_WRITE;
+        platform::vfs().sync_dir(dir_of(index_path));
+        cleanup.done = true;
+        return err::OK;
+    } catch (const BuildFailure& f) {
+        return f.code;
+    } catch (const std::bad_alloc&) {
+        return err::NO_MEMORY;
+    }
+}
+
+}  // namespace tarnik

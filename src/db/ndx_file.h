@@ -1,0 +1,113 @@
+// One open index file: a B-tree of 512-byte pages in the dBASE III index layout (ndx_page.h),
+// with a cursor made of one page buffer per tree level on the path from the root to the
+// current leaf.
+//
+// Positioning operations return the record number of the entry they reach, or 0 when there
+// is none. Page read and write errors are not returned: they are thrown as FatalError (7 read
+// error, 8 write error), and so is a damaged tree met on the way (NEEDS_REBUILD: an entry count
+// above M, a child page past the end of the file, a loop of child pages).
+#pragma once
+
+#include "db/error_code.h"
+#include "db/ndx_page.h"
+#include "platform/file.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnik {
+
+// Header bytes 0-23 and the key expression.
+struct NdxHeader {
+    std::uint32_t root = 0;
+    std::uint32_t next_free = 0;
+    std::uint16_t key_length = 0;   // K
+    std::uint16_t max_entries = 0;  // M
+    std::uint16_t key_type = 0;
+    std::uint16_t entry_size = 0;   // E
+    std::string expression;         // as stored, without the trailing blank
+};
+
+// One level of the cursor: a page image (with room for the entry too many of an insertion),
+// the page it holds and the current entry position in it.
+struct NdxLevel {
+    std::vector<std::uint8_t> page;
+    std::uint32_t page_no = 0;  // 0: holds nothing
+    int pos = 0;
+};
+
+struct IndexFile {
+    platform::File file;
+    std::string path;
+    bool dirty = false;  // root or next free page changed since the header was stored
+    NdxHeader header;
+    std::vector<NdxLevel> levels;  // levels[0] holds the root
+    int current = -1;              // deepest level in use; -1 when not positioned
+    std::vector<std::uint8_t> current_key;  // empty when no entry is current
+    std::uint32_t current_recno = 0;
+    bool unsynced = false;         // pages were written since the last commit
+
+    // Write-through copy of the pages read or written (reads of the same page then need no
+    // system call; every write still goes to the file at once).
+    std::vector<std::uint8_t> cache;
+    std::vector<bool> cached;
+    std::vector<std::uint8_t> scratch;  // the new page of a split
+
+    IndexFile() = default;
+    IndexFile(IndexFile&&) noexcept = default;
+    IndexFile& operator=(IndexFile&&) noexcept = default;
+    IndexFile(const IndexFile&) = delete;
+    IndexFile& operator=(const IndexFile&) = delete;
+    ~IndexFile();
+
+    bool is_open() const { return file.is_open(); }
+    std::size_t key_length() const { return header.key_length; }
+};
+
+// Most bytes of page cache one open index keeps (pages beyond are read from the file each time).
+constexpr std::size_t NDX_CACHE_LIMIT = std::size_t{256} << 20;
+
+// The 512-byte header page of an index with that root, page count, key length and expression.
+std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,
+                                          std::size_t key_length, std::string_view expression);
+// Creates (or empties) path as an index with one empty leaf (page 1) as its root.
+// 5 cannot create; 8 short write; 26 a key length or expression an index cannot have.
+ErrorCode ndx_create(const std::string& path, std::string_view expression, std::size_t key_length);
+
+// Opens for reading and writing, reads the header and positions at the first entry.
+//  5 cannot open; 7 fewer than 24 header bytes; 3 not an index of this kind (key type not 0,
+//  byte 23 not 0, a key length, entry size, M, root or page count that cannot be, an expression
+//  that is not text, a file shorter than its pages); the code of a damaged first path.
+// The file is closed again on every error.
+ErrorCode ndx_open(const std::string& path, IndexFile& x);
+// Stores header bytes 0-7 when dirty and closes; nothing when not open. 8 when the header
+// cannot be written (the file is closed all the same).
+ErrorCode ndx_close(IndexFile& x);
+// Stores header bytes 0-7 when dirty and makes the file durable (fsync). Throws 8.
+void ndx_commit(IndexFile& x);
+
+// Positions at the first entry whose key begins with the search bytes and returns its record
+// number; 0 when there is none, the position then being where such a key would stand.
+// length > 0: that many bytes of key (at most K and the size of key). length 0: the key's text
+// length (up to its first NUL). A negative length, or 0 with an empty text, compares the first
+// four bytes as signed 32-bit little-endian numbers.
+std::uint32_t ndx_seek(IndexFile& x, std::string_view key, int length = 0);
+std::uint32_t ndx_first(IndexFile& x);
+std::uint32_t ndx_last(IndexFile& x);
+// Moves to the following (preceding) entry; 0 after the last (before the first). When the
+// index is not positioned (after ndx_delete_current) they start at the first (last) entry.
+std::uint32_t ndx_next(IndexFile& x);
+std::uint32_t ndx_prev(IndexFile& x);
+// Inserts an entry (key of K bytes) after all entries with an equal key; it becomes current.
+void ndx_insert(IndexFile& x, const std::uint8_t* key, std::uint32_t recno);
+// Removes the entry at the current position (nothing when none); the index is then not
+// positioned.
+void ndx_delete_current(IndexFile& x);
+// The K key bytes of the current entry (empty when none).
+std::string_view ndx_current_key(const IndexFile& x);
+// The record number of the current entry, 0 when none.
+inline std::uint32_t ndx_current_recno(const IndexFile& x) { return x.current_recno; }
+
+}  // namespace tarnik

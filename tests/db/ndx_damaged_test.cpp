@@ -1,0 +1,221 @@
+// Damaged index files and failing page I/O: every case ends in an error code, never in a crash
+// or an access outside the file's pages.
+#include "db/index_build.h"
+#include "db/ndx_file.h"
+#include "support/synthetic_log.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tarnik;
+
+namespace {
+
+std::vector<std::uint8_t> bytes_of(const std::string& path) {
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(platform::read_whole_file(path, out), 0);
+    return out;
+}
+void put_bytes(const std::string& path, const std::vector<std::uint8_t>& b) {
+    ASSERT_EQ(platform::write_whole_file_atomic(path, b.data(), b.size()), 0);
+}
+
+// Passes everything to the real files but fails writes (or syncs) of chosen paths.
+class FaultVfs : public platform::Vfs {
+public:
+    std::function<bool(const std::string&)> fail_writes = [](const std::string&) { return false; };
+    bool fail_sync = false;
+
+    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
+        auto inner = real.open(path, mode, err);
+        if (!inner) return nullptr;
+        return std::make_unique<Handle>(std::move(inner), *this, path);
+    }
+    int remove(const std::string& p) override { return real.remove(p); }
+    int rename(const std::string& a, const std::string& b) override { return real.rename(a, b); }
+    bool exists(const std::string& p) override { return real.exists(p); }
+    int sync_dir(const std::string& d) override { return real.sync_dir(d); }
+    int free_space(const std::string& p, std::uint64_t& b) override { return real.free_space(p, b); }
+    std::string resolve(const std::string& p) override { return real.resolve(p); }
+
+private:
+    struct Handle : platform::FileHandle {
+        Handle(std::unique_ptr<platform::FileHandle> h, FaultVfs& v, std::string p)
+            : inner(std::move(h)), vfs(v), path(std::move(p)) {}
+        platform::IoStatus read_at(std::uint64_t o, void* b, std::size_t n) override { return inner->read_at(o, b, n); }
+        platform::IoStatus write_at(std::uint64_t o, const void* b, std::size_t n) override {
+            if (vfs.fail_writes(path)) return {EIO, 0};
+            return inner->write_at(o, b, n);
+        }
+        platform::IoStatus size(std::uint64_t& out) override { return inner->size(out); }
+        platform::IoStatus truncate(std::uint64_t n) override { return inner->truncate(n); }
+        platform::IoStatus sync() override { return vfs.fail_sync ? platform::IoStatus{EIO, 0} : inner->sync(); }
+        platform::IoStatus close() override { return inner->close(); }
+        std::unique_ptr<platform::FileHandle> inner;
+        FaultVfs& vfs;
+        std::string path;
+    };
+    platform::Vfs& real = platform::posix_vfs();
+};
+
+ErrorCode fatal_code(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const FatalError& e) {
+        return e.code();
+    }
+    return err::OK;
+}
+
+class NdxDamaged : public ::testing::Test {
+protected:
+    // A two-level "CALLS" tree: leaves 1 and 2 under root 3.
+    void SetUp() override {
+        ASSERT_EQ(ndx_create(path, "CALLS", 6), err::OK);
+        IndexFile x;
+        ASSERT_EQ(ndx_open(path, x), err::OK);
+        for (int i = 0; i < 32; ++i) {
+            char k[8];
+            std::snprintf(k, sizeof k, "JA%04d", i);
+            ndx_insert(x, reinterpret_cast<const std::uint8_t*>(k), static_cast<std::uint32_t>(i + 1));
+        }
+        ASSERT_EQ(ndx_close(x), err::OK);
+        good = bytes_of(path);
+        ASSERT_EQ(good.size(), 4u * 512);
+    }
+    TempDir dir;
+    std::string path = dir.file("T.NDX");
+    std::vector<std::uint8_t> good;
+};
+
+}  // namespace
+
+TEST_F(NdxDamaged, HeadersThatCannotBeAnIndexAreRefusedAtOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> patch;
+        ErrorCode want;
+    };
+    const Case cases[] = {
+        {"fewer than 24 bytes", [](auto& b) { b.resize(20); }, err::NDX_READ},
+        {"numeric key type", [](auto& b) { b[16] = 1; }, err::NOT_AN_INDEX},
+        {"byte 23 set", [](auto& b) { b[23] = 1; }, err::NOT_AN_INDEX},
+        {"key length 0", [](auto& b) { b[12] = 0; }, err::NOT_AN_INDEX},
+        {"key length 300", [](auto& b) { ndx::put_u16(b.data() + 12, 300); }, err::NOT_AN_INDEX},
+        {"entry size not from K", [](auto& b) { b[18] = 12; }, err::NOT_AN_INDEX},
+        {"M above 508 / E", [](auto& b) { b[14] = 40; }, err::NOT_AN_INDEX},
+        {"M below 2", [](auto& b) { b[14] = 1; }, err::NOT_AN_INDEX},
+        {"root 0", [](auto& b) { ndx::put_u32(b.data(), 0); }, err::NOT_AN_INDEX},
+        {"root past the pages", [](auto& b) { ndx::put_u32(b.data(), 4); }, err::NOT_AN_INDEX},
+        {"more pages than the file", [](auto& b) { ndx::put_u32(b.data() + 4, 9); }, err::NOT_AN_INDEX},
+        {"expression not terminated", [](auto& b) { std::memset(b.data() + 24, 'A', 488); }, err::NOT_AN_INDEX},
+        {"expression with a control byte", [](auto& b) { b[25] = 0x1B; }, err::NOT_AN_INDEX},
+        {"empty expression", [](auto& b) { std::memset(b.data() + 24, 0, 8); }, err::NOT_AN_INDEX},
+        {"root page count above M", [](auto& b) { b[3 * 512] = 32; }, err::NEEDS_REBUILD},
+        {"first child past the end", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 4, 77); }, err::NEEDS_REBUILD},
+        {"first child is the root", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 4, 3); }, err::NEEDS_REBUILD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = good;
+        c.patch(b);
+        put_bytes(path, b);
+        IndexFile x;
+        EXPECT_EQ(ndx_open(path, x), c.want);
+        EXPECT_FALSE(x.is_open());
+    }
+    IndexFile x;
+    EXPECT_EQ(ndx_open(dir.file("NONE.NDX"), x), err::CANNOT_OPEN);
+}
+
+TEST_F(NdxDamaged, DamageMetWhileWalkingIsThrownAsRebuildNeeded) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> patch;
+    };
+    const Case cases[] = {
+        {"rightmost child past the end", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 20, 1000); }},
+        {"rightmost child loops to the root", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 20, 3); }},
+        {"right leaf count above M", [](auto& b) { ndx::put_u16(b.data() + 2 * 512, 0xFFFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = good;
+        c.patch(b);
+        put_bytes(path, b);
+        IndexFile x;
+        ASSERT_EQ(ndx_open(path, x), err::OK);  // the left path is sound
+        EXPECT_EQ(fatal_code([&] { ndx_last(x); }), err::NEEDS_REBUILD);
+        EXPECT_EQ(fatal_code([&] {
+                      ndx_first(x);
+                      while (ndx_next(x) != 0) {}
+                  }),
+                  err::NEEDS_REBUILD);
+        EXPECT_EQ(fatal_code([&] { ndx_seek(x, "JA0031"); }), err::NEEDS_REBUILD);
+        const std::uint8_t k[6] = {'Z', 'Z', 'Z', 'Z', 'Z', 'Z'};
+        EXPECT_EQ(fatal_code([&] { ndx_insert(x, k, 5); }), err::NEEDS_REBUILD);
+        EXPECT_EQ(ndx_close(x), err::OK);
+        EXPECT_EQ(bytes_of(path), b) << "nothing was written";
+    }
+}
+
+TEST_F(NdxDamaged, PageReadAndWriteErrorsAreFatalWithTheirCodes) {
+    IndexFile x;
+    ASSERT_EQ(ndx_open(path, x), err::OK);
+    // The file shrinks under the open index: the right leaf was never read, and cannot be.
+    {
+        int e = 0;
+        platform::File f = platform::File::open(path, platform::OpenMode::ReadWrite, e);
+        ASSERT_TRUE(f.is_open());
+        ASSERT_TRUE(f.truncate(2 * 512 + 100).ok());
+    }
+    EXPECT_EQ(fatal_code([&] { ndx_last(x); }), err::NDX_READ);
+    ASSERT_EQ(ndx_close(x), err::OK);
+    put_bytes(path, good);
+
+    FaultVfs fv;
+    platform::ScopedVfs scoped(fv);
+    ASSERT_EQ(ndx_open(path, x), err::OK);
+    fv.fail_writes = [](const std::string&) { return true; };
+    const std::uint8_t k[6] = {'J', 'A', '0', '0', '1', '0'};
+    EXPECT_EQ(fatal_code([&] { ndx_insert(x, k, 99); }), err::NDX_WRITE);
+    fv.fail_writes = [](const std::string&) { return false; };
+    fv.fail_sync = true;
+    ndx_insert(x, k, 99);
+    EXPECT_EQ(fatal_code([&] { ndx_commit(x); }), err::NDX_WRITE);
+    fv.fail_sync = false;
+    ndx_commit(x);
+    // After the failed insert the cursor reads its pages again and sees one entry more.
+    std::size_t n = 0;
+    for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) ++n;
+    EXPECT_EQ(n, 33u);
+}
+
+// A build that fails while writing the new tree leaves the old index whole and no stray files.
+TEST_F(NdxDamaged, AnInterruptedBuildLeavesTheOldIndex) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 2000, 9), err::OK);
+    const std::string table = dir.file("TARNIK.DBS");
+    ASSERT_EQ(build_index(table, "CALLS", path), err::OK);
+    const auto old = bytes_of(path);
+    FaultVfs fv;
+    platform::ScopedVfs scoped(fv);
+    fv.fail_writes = [](const std::string& p) { return p.size() > 4 && p.substr(p.size() - 4) == ".$$$"; };
+    EXPECT_EQ(build_index(table, "CODE", path), err::NDX_WRITE);
+    fv.fail_writes = [](const std::string& p) { return p.find("NDXTEMP") != std::string::npos; };
+    IndexBuildOptions small;
+    small.sort_buffer = 3072;  // several runs: the work files are written
+    EXPECT_EQ(build_index(table, "CODE", path, small), err::WORK_IO);
+    fv.fail_writes = [](const std::string&) { return false; };
+    fv.fail_sync = true;
+    EXPECT_EQ(build_index(table, "CODE", path), err::NDX_WRITE);
+    EXPECT_EQ(bytes_of(path), old);
+    for (const char* stray : {"T.NDX.$$$", "NDXTEMP.$$1", "NDXTEMP.$$2"})
+        EXPECT_FALSE(platform::vfs().exists(dir.file(stray))) << stray;
+}
