@@ -11,7 +11,7 @@ namespace tarnik {
 namespace {
 
 // Sequential reads fill this many bytes of whole records at a time.
-constexpr std::size_t READ_AHEAD_BYTES = 64 * 1024;
+constexpr std::size_t READ_AHEAD_BYTES = 256 * 1024;
 
 void drop_read_ahead(DbfTable& t) {
     t.ahead_first = 0;
@@ -280,6 +280,12 @@ ErrorCode dbf_read_record(DbfTable& t, std::uint32_t n, void* buf) {
 ErrorCode dbf_read(DbfTable& t, std::uint32_t n, void* buf) {
     if (const ErrorCode c = range_check(t, n); c != err::OK) return c;
     const std::size_t L = t.header.record_length;
+    // A record already in the read-ahead is copied from there directly (walks read every record).
+    if (t.ahead_count > 0 && n >= t.ahead_first && n - t.ahead_first < t.ahead_count) {
+        t.current_record = n;
+        std::memcpy(buf, t.ahead.data() + static_cast<std::size_t>(n - t.ahead_first) * L + 1, L - 1);
+        return err::OK;
+    }
     // Whole record through the read-ahead, then the data without the flag.
     std::uint8_t local[512];
     std::vector<std::uint8_t> big;
