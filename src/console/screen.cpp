@@ -100,15 +100,22 @@ void clear_region() {
     blank_rect(r.left, r.top, r.right, r.bottom);
 }
 
+// Blanks the double-width characters that the region's edges cut in two (a right half in the
+// first column, a left half in the last); characters wholly inside the region move whole.
+static void break_wide_across_edges(platform::ScreenCells& s, const ScrollRegion& r) {
+    for (int row = r.top; row <= r.bottom; ++row) {
+        if (s.at(row, r.left).kind == platform::CellKind::WideRight)
+            cells::break_wide_at(s, cells::index_of(row, r.left));
+        if (s.at(row, r.right).kind == platform::CellKind::WideLeft)
+            cells::break_wide_at(s, cells::index_of(row, r.right));
+    }
+}
+
 void scroll_region_up() {
     ScrollRegion r = console().region;
     if (!clamp_rect(r.left, r.top, r.right, r.bottom)) return;
     platform::ScreenCells& s = console().screen();
-    for (int row = r.top; row <= r.bottom; ++row) {
-        // The region's edges may cut double-width characters of the rows that move.
-        cells::break_wide_at(s, cells::index_of(row, r.left));
-        cells::break_wide_at(s, cells::index_of(row, r.right));
-    }
+    break_wide_across_edges(s, r);
     for (int row = r.top; row < r.bottom; ++row)
         for (int c = r.left; c <= r.right; ++c) s.at(row, c) = s.at(row + 1, c);
     for (int c = r.left; c <= r.right; ++c) s.at(r.bottom, c) = Cell{};
@@ -118,10 +125,7 @@ void scroll_region_down() {
     ScrollRegion r = console().region;
     if (!clamp_rect(r.left, r.top, r.right, r.bottom)) return;
     platform::ScreenCells& s = console().screen();
-    for (int row = r.top; row <= r.bottom; ++row) {
-        cells::break_wide_at(s, cells::index_of(row, r.left));
-        cells::break_wide_at(s, cells::index_of(row, r.right));
-    }
+    break_wide_across_edges(s, r);
     for (int row = r.bottom; row > r.top; --row)
         for (int c = r.left; c <= r.right; ++c) s.at(row, c) = s.at(row - 1, c);
     for (int c = r.left; c <= r.right; ++c) s.at(r.top, c) = Cell{};

@@ -160,6 +160,21 @@ TEST(Scroll, DownMovesOnlyTheRegionsColumns) {
     EXPECT_EQ(row_label(hc, 4), u8"04");
 }
 
+TEST(Scroll, DoubleWidthCharactersMoveWholeAndOnlyThoseCutByTheEdgesAreBlanked) {
+    HeadlessConsole hc;
+    set_scroll_region(5, 3, 20, 6);
+    put_text(5, 0x0004, "漢字");   // wholly inside: starts in the region's first column
+    put_text(19, 0x0004, "表");    // wholly inside: ends in the region's last column
+    put_text(4, 0x0005, "外");     // cut by the left edge: its right half is in column 5
+    put_text(20, 0x0005, "端");    // cut by the right edge: its left half is in column 20
+    scroll_region_up();
+    EXPECT_EQ(hc.text_at(3, 5, 4), u8"漢字");
+    EXPECT_EQ(hc.text_at(3, 19, 2), u8"表");
+    EXPECT_EQ(hc.text_at(4, 4, 2), u8"  ");
+    EXPECT_EQ(hc.text_at(4, 20, 2), u8"  ");
+    EXPECT_EQ(hc.cell(4, 3).kind, CellKind::Single);
+}
+
 TEST(Area, SaveAndRestoreWithRectangleWords) {
     HeadlessConsole hc;
     put_text(17, 0xC50C, "漢字 abc");
