@@ -1,0 +1,560 @@
+#include "db/convert.h"
+
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
+#include "db/index_build.h"
+#include "db/index_slots.h"
+#include "db/ndx_file.h"
+#include "db/qso_record.h"
+#include "db/qso_text_line.h"
+#include "db/text_file.h"
+#include "platform/file.h"
+#include "platform/file_lock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sys/stat.h>
+
+namespace tarnik {
+
+namespace {
+
+constexpr const char* COMPANION_MISSING = "\r\n\tTARNIK.DBRがオープンできません！\a";
+// The work area a text line is read into (a longer line is cut).
+constexpr std::size_t LINE_AREA = 512;
+
+bool is_qso_layout(const DbfTable& t) {
+    return t.header.version == DBF_VERSION_OWN && t.header.record_length == QSO_RECORD_LENGTH;
+}
+
+// The name with its extension replaced: a "." among the last four characters of the last
+// name component cuts it there.
+std::string with_extension(const std::string& path, const char* ext) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t from = path.size() >= 4 ? path.size() - 4 : 0;
+    from = std::max(from, start);
+    std::size_t cut = path.size();
+    for (std::size_t i = path.size(); i > from; --i) {
+        if (path[i - 1] == '.') {
+            cut = i - 1;
+            break;
+        }
+    }
+    return path.substr(0, cut) + ext;
+}
+
+// Whether two names reach the same file (also through links or another spelling).
+bool same_file(const std::string& a, const std::string& b) {
+    platform::Vfs& vfs = platform::vfs();
+    const std::string ra = vfs.resolve(a), rb = vfs.resolve(b);
+    if (ra == rb) return true;
+    struct stat sa {}, sb {};
+    return ::stat(ra.c_str(), &sa) == 0 && ::stat(rb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+constexpr const char* SAME_FILE = "入力と出力が同じファイルです";
+constexpr const char* IN_USE = "ほかの TARNIK が使用中です";
+
+// A table is written only while this process holds the lock the running system takes on its
+// QSO table; it is released when the conversion ends.
+bool locked_elsewhere(platform::FileLock& lock, const std::string& table) {
+    return lock.acquire(table) == platform::LockResult::HeldElsewhere;
+}
+
+ConvertOutcome failure(ErrorCode code, const std::string& path, std::string what = {}) {
+    ConvertOutcome o;
+    o.end = ConvertEnd::Failed;
+    o.code = code;
+    o.exit_code = code != err::OK ? code : 1;
+    o.path = path;
+    o.what = std::move(what);
+    return o;
+}
+
+// Keeps the first failure: a later one (while closing) counts only when nothing failed before.
+void keep_first(ConvertOutcome& o, const ConvertOutcome& later) {
+    if (later.end == ConvertEnd::Failed && o.end != ConvertEnd::Failed) {
+        const std::uint32_t n = o.converted;
+        o = later;
+        o.converted = n;
+    }
+}
+
+ConvertOutcome stopped() {
+    ConvertOutcome o;
+    o.end = ConvertEnd::Stopped;
+    o.exit_code = 1;
+    o.what = "中断しました";
+    return o;
+}
+
+std::string record_text(const char* label, std::uint32_t n) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, label, static_cast<unsigned long>(n));
+    return buf;
+}
+
+// After a QSO table changed: rebuilds whichever of its two indexes exist. An index that
+// cannot be rebuilt is removed (the next start builds it), so no stale one stays behind.
+ConvertOutcome refresh_qso_indexes(const std::string& table) {
+    static constexpr const char* EXT[2] = {".DX0", ".DX1"};
+    platform::Vfs& vfs = platform::vfs();
+    for (int k = 0; k < 2; ++k) {
+        const std::string index = vfs.resolve(with_extension(table, EXT[k]));
+        if (!vfs.exists(index)) continue;
+        const ErrorCode c = build_index(table, STANDARD_INDEXES[static_cast<std::size_t>(k)].expression, index);
+        if (c == err::OK) continue;
+        if (vfs.remove(index) == 0)
+            return failure(c, index, "インデックスを作り直せないので削除しました（次の起動で再構築されます）");
+        return failure(c, index, "インデックスが作り直せません（使う前に再構築してください）");
+    }
+    return {};
+}
+
+// ---- Table to text --------------------------------------------------------------------------
+
+// One table being written out as text lines.
+struct TextExport {
+    DbfTable table;
+    CompanionFile companion;
+    TextFile out;
+    bool qso = false;
+    bool k3 = false;
+    std::string table_path, companion_path, text_path;
+    std::string index_path;  // the index the records are taken in the order of (-n), if any
+    std::vector<std::uint8_t> data;
+
+    // Opens the table (and the companion file of a QSO table), then creates the text file.
+    ConvertOutcome open(const std::string& table_name, const std::string& text_name, bool k3_form,
+                        ConvertConsole& console) {
+        table_path = table_name;
+        text_path = text_name;
+        k3 = k3_form;
+        ErrorCode c = dbf_open(table_path, table, DbfAccess::ReadOnly);
+        // A count that disagrees with the file size: the records the header counts are read.
+        if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return failure(c, table_path);
+        qso = is_qso_layout(table);
+        data.assign(table.data_length(), 0);
+        if (qso) {
+            companion_path = with_extension(table_path, ".DBR");
+            if (companion_open(companion_path, companion, DbfAccess::ReadOnly) != err::OK)
+                console.message(COMPANION_MISSING);
+        }
+        // The text file must not be one of the files being read: creating it would empty them.
+        for (const std::string* p : {&table_path, &companion_path, &index_path}) {
+            if (!p->empty() && same_file(*p, text_path)) {
+                close();
+                return failure(err::OK, text_path, SAME_FILE);
+            }
+        }
+        if (text_open(out, text_path, "w") != 0) {
+            close();
+            return failure(err::CANNOT_OPEN, text_path);
+        }
+        return {};
+    }
+
+    // Writes record n as one line. 10 and 11 come back as they are (the caller decides).
+    ConvertOutcome write(std::uint32_t n) {
+        const ErrorCode c = dbf_read(table, n, data.data());
+        if (c != err::OK) {
+            ConvertOutcome o = failure(c, table_path, record_text("レコード %lu が読めません", n));
+            return o;
+        }
+        std::string line;
+        if (qso) {
+            QsoRecord rec;
+            qso_unpack(data.data(), rec);
+            CompanionEntry entry;
+            const CompanionEntry* texts = nullptr;
+            if (companion.is_open()) {
+                if (const ErrorCode e = companion_read(companion, rec.ofs, entry); e != err::OK)
+                    return failure(e, companion_path, record_text("レコード %lu の QTH と備考が読めません", n));
+                texts = &entry;
+            }
+            line = k3 ? qso_k3_line(rec, texts) : qso_text_line(rec, texts);
+        } else {
+            // The record data as it stands, up to a NUL byte as a C string would end.
+            const auto* p = reinterpret_cast<const char*>(data.data());
+            line.assign(p, strnlen(p, data.size()));
+        }
+        if (text_write_string(line.c_str(), out) < 0 || text_write_char(out, '\n') < 0)
+            return failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
+        return {};
+    }
+
+    // Closes everything; a text file that cannot be completed is a failure.
+    ConvertOutcome close(IndexFile* index = nullptr) {
+        ConvertOutcome o;
+        if (out.is_open() && text_close(out) != 0)
+            o = failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
+        if (index) ndx_close(*index);
+        if (companion.is_open()) companion_close(companion);
+        if (table.is_open()) dbf_close(table);
+        return o;
+    }
+};
+
+std::uint32_t start_record(const std::string& start) {
+    std::size_t i = 0;
+    while (i < start.size() && (start[i] == ' ' || start[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < start.size() && (start[i] == '-' || start[i] == '+')) negative = start[i++] == '-';
+    std::uint64_t n = 0;
+    for (; i < start.size() && start[i] >= '0' && start[i] <= '9'; ++i) {
+        n = n * 10 + static_cast<std::uint64_t>(start[i] - '0');
+        if (n > std::numeric_limits<std::uint32_t>::max()) n = std::numeric_limits<std::uint32_t>::max();
+    }
+    if (negative || n < 1) return 1;
+    return static_cast<std::uint32_t>(n);
+}
+
+std::string number_progress(std::uint64_t n) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, " ﾅﾝﾊﾞｰ %llu ", static_cast<unsigned long long>(n));
+    return buf;
+}
+
+std::string key_progress(std::string_view key) {
+    std::string shown = " キー表現式 [";
+    for (const char c : key) {
+        const auto b = static_cast<unsigned char>(c);
+        shown += (b < 0x20 || b == 0x7F) ? '?' : c;
+    }
+    return shown + "] ";
+}
+
+// ---- Text to table --------------------------------------------------------------------------
+
+// Whether a text file whose reading gave no further line ended as a text ends (at the end of
+// the file or at a 0x1A byte), and not by a read error.
+bool text_ended_normally(TextFile& f) {
+    std::uint64_t size = 0;
+    if (!f.file.size(size).ok()) return false;
+    std::uint64_t pos = f.pos;
+    while (pos < size) {
+        std::uint8_t buf[LINE_AREA];
+        const auto st = f.file.read_at(pos, buf, sizeof buf);
+        if (!st.ok() || st.count == 0) return false;
+        for (std::size_t i = 0; i < st.count; ++i) {
+            if (buf[i] == 0x1A) return true;
+            if (buf[i] == 0x0D) return false;
+        }
+        pos += st.count;
+    }
+    return true;
+}
+
+// The lines of a text file being imported, each padded with blanks to the work area.
+struct LineReader {
+    TextFile& f;
+    std::vector<char> buf;  // the line area and the two bytes the reader may use after it
+    long line_no = 0;       // every line of the file counts, empty ones too
+    bool too_long = false;  // the line did not fit the area (its rest is not read as a line)
+
+    LineReader(TextFile& file, std::size_t area) : f(file), buf(area + 2) {}
+    std::size_t area() const { return buf.size() - 2; }
+    const char* data() const { return buf.data(); }
+
+    // The next line that is not empty. False at the end of the text (or on a read error).
+    bool next() {
+        for (;;) {
+            // The reader puts a NUL after the line; everything after it is still the blank
+            // fill, so the last NUL is the line's end.
+            std::fill(buf.begin(), buf.end(), ' ');
+            if (text_read_line(buf.data(), buf.size(), f) != 0) return false;
+            ++line_no;
+            std::size_t end = buf.size();
+            while (end > 0 && buf[end - 1] != '\0') --end;
+            const std::size_t len = end > 0 ? end - 1 : 0;
+            if (end > 0) buf[end - 1] = ' ';
+            too_long = len == area() && !ends_with_crlf();
+            if (len == 0) continue;
+            return true;
+        }
+    }
+
+    // A line that filled the area is whole only when the reader stepped over its CR LF.
+    bool ends_with_crlf() {
+        std::uint64_t size = 0;
+        if (f.file.size(size).ok() && f.pos > size) return true;  // the last line, without CR LF
+        std::uint8_t two[2] = {0, 0};
+        const auto st = f.file.read_at(f.pos - 2, two, 2);
+        return st.ok() && st.count == 2 && two[0] == 0x0D && two[1] == 0x0A;
+    }
+};
+
+}  // namespace
+
+const char* convert_error_message(ErrorCode code) {
+    switch (code) {
+        case 2: return "データファイルではありません";
+        case 3: return "インデックスファイルではない";
+        case 5: return "ファイルがオープンできません";
+        case 6: return "メモリーが確保できません";
+        case 7: return "ＮＤＸの読み込みエラー";
+        case 8: return "ＮＤＸの書き込みエラー";
+        case 15: return "インデックスの再構築が必要";
+        case 21: return "ＤＢファイル読み込みエラー";
+        case 22: return "ＤＢファイル書き込みエラー";
+        case 23: return "作業ファイルのＩ／Ｏエラー";
+        case 25: return "作業ファイルが作れません";
+        case 26: return "キー表現式が不正";
+        case 27: return "スタックオーバーフロー";
+        case 28: return "ＥＭＳメモリが確保できません";
+        case 29: return "不正なソート、又は重複";
+        default: return "なんらかのエラー発生";
+    }
+}
+
+std::string convert_outcome_text(const ConvertOutcome& o) {
+    if (o.end == ConvertEnd::Done) return {};
+    std::string s;
+    char buf[96];
+    if (o.line > 0) {
+        std::snprintf(buf, sizeof buf, "%ld行目: ", o.line);
+        s += buf;
+    }
+    s += o.what;
+    if (o.code != err::OK) {
+        std::snprintf(buf, sizeof buf, "%sNo %d %s", o.what.empty() ? "" : " / ", static_cast<int>(o.code),
+                      convert_error_message(o.code));
+        s += buf;
+    }
+    if (o.converted > 0) {
+        std::snprintf(buf, sizeof buf, "（%lu件は変換済み）", static_cast<unsigned long>(o.converted));
+        s += buf;
+    }
+    return s;
+}
+
+ConvertOutcome convert_create_table(const std::string& table) {
+    platform::Vfs& vfs = platform::vfs();
+    const std::string companion = with_extension(table, ".DBR");
+    // An existing log is never overwritten: emptying one is -x.
+    for (const std::string* p : {&table, &companion}) {
+        if (vfs.exists(*p)) return failure(err::OK, *p, "既にあるファイルには作りません");
+    }
+    if (const ErrorCode c = qso_create_table(table); c != err::OK) {
+        vfs.remove(table);
+        return failure(c, table);
+    }
+    if (const ErrorCode c = companion_create(companion); c != err::OK) {
+        vfs.remove(companion);
+        vfs.remove(table);
+        return failure(c, companion);
+    }
+    // Indexes left beside the name by an earlier log would point at records that are gone.
+    return refresh_qso_indexes(table);
+}
+
+ConvertOutcome convert_empty_table(const std::string& table) {
+    platform::FileLock lock;
+    if (locked_elsewhere(lock, table)) return failure(err::OK, table, IN_USE);
+    DbfTable t;
+    const ErrorCode c = dbf_open(table, t);
+    if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return failure(c, table);
+    const bool qso = is_qso_layout(t);
+    ErrorCode z = dbf_zap(t);
+    if (z == err::OK) z = dbf_commit(t);
+    const ErrorCode closed = dbf_close(t);
+    if (z == err::OK) z = closed;
+    if (z != err::OK) return failure(z, table);
+    // The companion file is left as it is; the indexes must not point at records that are gone.
+    return qso ? refresh_qso_indexes(table) : ConvertOutcome{};
+}
+
+ConvertOutcome convert_table_to_text(const std::string& table, const std::string& text, bool k3,
+                                     const std::string& start, ConvertConsole& console) {
+    TextExport x;
+    ConvertOutcome o = x.open(table, text, k3, console);
+    if (o.end == ConvertEnd::Failed) return o;
+    std::uint32_t done = 0;
+    for (std::uint32_t n = start_record(start);; ++n) {
+        if (console.stop_requested()) {
+            o = stopped();
+            break;
+        }
+        if (n > x.table.record_count()) break;  // the end of the table
+        ConvertOutcome w = x.write(n);
+        if (w.end == ConvertEnd::Failed) {
+            o = w;
+            break;
+        }
+        ++done;
+        console.progress(number_progress(n));
+        if (n == std::numeric_limits<std::uint32_t>::max()) break;
+    }
+    keep_first(o, x.close());
+    o.converted = done;
+    return o;
+}
+
+ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index,
+                                     const std::string& text, bool k3, ConvertConsole& console) {
+    TextExport x;
+    x.index_path = index;
+    ConvertOutcome o = x.open(table, text, k3, console);
+    if (o.end == ConvertEnd::Failed) return o;
+    IndexFile ndx;
+    if (const ErrorCode c = ndx_open(index, ndx); c != err::OK) {
+        x.close();
+        return failure(c, index);
+    }
+    std::uint32_t done = 0;
+    try {
+        for (std::uint32_t r = ndx_first(ndx); r != 0; r = ndx_next(ndx)) {
+            if (console.stop_requested()) {
+                o = stopped();
+                break;
+            }
+            // An index entry for a record the table does not have: the index is not this
+            // table's, or it is out of date.
+            if (r > x.table.record_count()) {
+                o = failure(err::NEEDS_REBUILD, index, record_text("レコード %lu はテーブルにありません", r));
+                break;
+            }
+            ConvertOutcome w = x.write(r);
+            if (w.end == ConvertEnd::Failed) {
+                o = w;
+                break;
+            }
+            ++done;
+            console.progress(key_progress(ndx_current_key(ndx)));
+        }
+    } catch (const FatalError& e) {
+        o = failure(e.code(), index);
+    }
+    keep_first(o, x.close(&ndx));
+    o.converted = done;
+    return o;
+}
+
+ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,
+                                     ConvertConsole& console) {
+    // Reading the table while appending to it would never end.
+    if (same_file(text, table) || same_file(text, with_extension(table, ".DBR")))
+        return failure(err::OK, text, SAME_FILE);
+    platform::FileLock lock;
+    if (locked_elsewhere(lock, table)) return failure(err::OK, table, IN_USE);
+    TextFile in;
+    if (text_open(in, text, "r") != 0) return failure(err::CANNOT_OPEN, text);
+    DbfTable t;
+    if (const ErrorCode c = dbf_open(table, t); c != err::OK) {
+        text_close(in);
+        if (c == err::TABLE_SIZE_MISMATCH) {
+            dbf_close(t);
+            return failure(c, table, "件数がファイルの大きさと合いません（システムを起動して直してください）");
+        }
+        return failure(c, table);
+    }
+    const bool qso = is_qso_layout(t);
+    if (k3 && !qso) {
+        text_close(in);
+        dbf_close(t);
+        return failure(err::NOT_A_TABLE, table, "K3形式はQSOデータにだけ追加できます");
+    }
+    CompanionFile comp;
+    const std::string companion_path = with_extension(table, ".DBR");
+    if (qso && companion_open(companion_path, comp) != err::OK) console.message(COMPANION_MISSING);
+
+    ConvertOutcome o;
+    std::uint32_t done = 0;
+    LineReader lines(in, std::max<std::size_t>(LINE_AREA - 2, t.data_length()));
+    std::string text_line;
+    for (;;) {
+        if (!lines.next()) {
+            if (!text_ended_normally(in)) o = failure(err::DB_READ, text, "テキストファイルが読めません");
+            break;
+        }
+        if (console.stop_requested()) {
+            o = stopped();
+            break;
+        }
+        if (lines.too_long) {
+            o = failure(err::OK, text, "行が長すぎます");
+            o.line = lines.line_no;
+            break;
+        }
+        ErrorCode c = err::OK;
+        if (qso) {
+            std::string_view line(lines.data(), lines.area());
+            if (k3) {
+                if (!k3_to_text_line(line, text_line)) {
+                    o = failure(err::OK, text, "フォーマットが違います！");
+                    o.line = lines.line_no;
+                    break;
+                }
+                line = text_line;
+            }
+            TextLineQso q = qso_from_text_line(line);
+            if (!q.date_valid || !q.time_valid) {
+                o = failure(err::OK, text, q.date_valid ? "時刻が範囲外です" : "日付が範囲外です");
+                o.line = lines.line_no;
+                break;
+            }
+            if (comp.is_open()) {
+                c = qso_append_contact(t, comp, q.record, q.entry);
+            } else {
+                const auto data = qso_pack(q.record);
+                c = dbf_append(t, data.data());
+            }
+        } else {
+            c = dbf_append(t, lines.data());
+        }
+        if (c != err::OK) {
+            o = failure(c, table);
+            o.line = lines.line_no;
+            break;
+        }
+        ++done;
+        console.progress(number_progress(done));
+    }
+
+    // The companion file before the table, each made durable, so the counts agree on disk.
+    text_close(in);
+    if (comp.is_open()) {
+        ErrorCode c = companion_commit(comp);
+        const ErrorCode closed = companion_close(comp);
+        if (c == err::OK) c = closed;
+        if (c != err::OK) keep_first(o, failure(c, companion_path));
+    }
+    ErrorCode c = dbf_commit(t);
+    const ErrorCode closed = dbf_close(t);
+    if (c == err::OK) c = closed;
+    if (c != err::OK) keep_first(o, failure(c, table));
+    if (qso && done > 0) {
+        ConvertOutcome r = refresh_qso_indexes(table);
+        if (r.end == ConvertEnd::Failed) keep_first(o, r);
+    }
+    o.converted = done;
+    return o;
+}
+
+ConvertOutcome convert_run(const ConvertRequest& req, ConvertConsole& console) {
+    const auto& f = req.files;
+    switch (req.mode) {
+        case ConvertMode::CreateTable:
+            if (f.size() == 1) return convert_create_table(f[0]);
+            break;
+        case ConvertMode::EmptyTable:
+            if (f.size() == 1) return convert_empty_table(f[0]);
+            break;
+        case ConvertMode::TableToText:
+            if (f.size() == 2) return convert_table_to_text(f[0], f[1], req.k3, req.start, console);
+            break;
+        case ConvertMode::IndexToText:
+            if (f.size() == 3) return convert_index_to_text(f[0], f[1], f[2], req.k3, console);
+            break;
+        case ConvertMode::TextToTable:
+            if (f.size() == 2) return convert_text_to_table(f[0], f[1], req.k3, console);
+            break;
+    }
+    return failure(err::OK, {}, "ファイル名の数が違います");
+}
+
+}  // namespace tarnik

@@ -1,0 +1,181 @@
+#include "db/convert_terminal.h"
+
+#include "platform/sjis_unicode.h"
+
+#include <csignal>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tarnik {
+
+namespace {
+
+constexpr long PROGRESS_INTERVAL_MS = 100;
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What the signal handler may touch: the request flag and the terminal state to put back
+// when a second signal ends the process at once.
+volatile std::sig_atomic_t g_stop_signal = 0;
+volatile std::sig_atomic_t g_restore_fd = -1;
+termios g_restore_state{};
+struct sigaction g_old_actions[3];
+
+void on_stop_signal(int sig) {
+    if (g_stop_signal == 0) {
+        g_stop_signal = sig;
+        return;
+    }
+    // The conversion did not get to stop: end now, with the terminal as it was.
+    if (g_restore_fd >= 0) ::tcsetattr(g_restore_fd, TCSANOW, &g_restore_state);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    ::raise(sig);
+}
+
+long monotonic_ms() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1000000L;
+}
+
+bool is_tty(std::FILE* f) { return f && ::isatty(::fileno(f)); }
+
+void write_all(std::FILE* f, const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), f);
+    std::fflush(f);
+}
+
+}  // namespace
+
+std::string convert_terminal_text(std::string_view sjis) {
+    std::string plain;
+    plain.reserve(sjis.size());
+    for (std::size_t i = 0; i < sjis.size(); ++i) {
+        const char c = sjis[i];
+        if (c == '\a') continue;
+        if (c == '\r' && i + 1 < sjis.size() && sjis[i + 1] == '\n') continue;
+        plain += c;
+    }
+    return platform::utf8_of_sjis(plain);
+}
+
+std::string convert_terminal_name(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (b < 0x20 || b == 0x7F) {
+            out += '?';
+        } else if (b == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            out += '?';  // a C1 control character in UTF-8
+            ++i;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+TerminalConvertConsole::TerminalConvertConsole(int in_fd, std::FILE* out, std::FILE* err)
+    : in_fd_(in_fd), out_(out), err_(err), out_tty_(is_tty(out)), err_tty_(is_tty(err)) {
+    if (in_fd_ >= 0 && ::isatty(in_fd_) && ::tcgetattr(in_fd_, &saved_) == 0) {
+        termios raw = saved_;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        if (::tcsetattr(in_fd_, TCSANOW, &raw) == 0) {
+            in_raw_ = true;
+            g_restore_state = saved_;
+            g_restore_fd = in_fd_;
+        }
+    }
+    g_stop_signal = 0;
+    for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(STOP_SIGNALS[i], &sa, &g_old_actions[i]);
+    }
+}
+
+TerminalConvertConsole::~TerminalConvertConsole() {
+    finish_progress();
+    for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) ::sigaction(STOP_SIGNALS[i], &g_old_actions[i], nullptr);
+    if (in_raw_) {
+        g_restore_fd = -1;
+        ::tcsetattr(in_fd_, TCSANOW, &saved_);
+    }
+}
+
+bool TerminalConvertConsole::stop_requested() {
+    if (g_stop_signal != 0) return true;
+    if (!in_raw_) return false;
+    pollfd p{in_fd_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        unsigned char buf[64];
+        const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+        if (n <= 0) return false;
+        // ESC on its own; the ESC that begins a cursor key's sequence does not count.
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == 0x1B && (i + 1 == n || buf[i + 1] == 0x1B)) return true;
+        }
+    }
+    return false;
+}
+
+void TerminalConvertConsole::progress(std::string_view text) {
+    if (!out_tty_) return;
+    last_progress_.assign(text);
+    progress_pending_ = true;
+    const long now = monotonic_ms();
+    if (last_shown_ms_ < 0 || now - last_shown_ms_ >= PROGRESS_INTERVAL_MS) {
+        show_progress();
+        last_shown_ms_ = now;
+    }
+}
+
+void TerminalConvertConsole::show_progress() {
+    // In the place of row 23: one line rewritten in place, reverse yellow.
+    write_all(out_, "\r\x1b[7;33m" + convert_terminal_text(last_progress_) + "\x1b[m\x1b[K");
+    progress_pending_ = false;
+    progress_line_ = true;
+}
+
+void TerminalConvertConsole::end_progress_line() {
+    if (progress_pending_) show_progress();
+    if (progress_line_) write_all(out_, "\n");
+    progress_line_ = false;
+}
+
+void TerminalConvertConsole::finish_progress() {
+    if (out_tty_) end_progress_line();
+}
+
+void TerminalConvertConsole::message(std::string_view text) {
+    finish_progress();
+    std::string shown = convert_terminal_text(text);
+    if (!shown.empty() && shown.back() != '\n') shown += '\n';
+    if (err_tty_ && text.find('\a') != std::string_view::npos) shown += '\a';
+    write_all(err_, shown);
+}
+
+int run_conversion(const ConvertRequest& req, std::FILE* out, std::FILE* err) {
+    ConvertOutcome o;
+    {
+        TerminalConvertConsole console(STDIN_FILENO, out, err);
+        o = convert_run(req, console);
+        console.finish_progress();
+    }
+    if (o.end == ConvertEnd::Done) return 0;
+    std::string line = "tarnik: " + convert_terminal_text(convert_outcome_text(o));
+    if (!o.path.empty()) line += " (" + convert_terminal_name(o.path) + ")";
+    line += '\n';
+    write_all(err, line);
+    if (o.end == ConvertEnd::Stopped && g_stop_signal != 0) return 128 + g_stop_signal;
+    return o.exit_code;
+}
+
+}  // namespace tarnik

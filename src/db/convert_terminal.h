@@ -1,0 +1,63 @@
+// The conversions as the command line runs them: on the plain terminal, without taking over
+// the system's screen.
+//
+// When standard input is a terminal it is switched to non-canonical input without echo for
+// the run (and put back afterwards), and ESC typed there stops the conversion between two
+// records. SIGINT, SIGTERM and SIGHUP also stop it between two records, so the files are
+// closed with their headers up to date; a second signal ends the process at once. When
+// standard output is a terminal, the progress line is shown there in UTF-8 and rewritten in
+// place; otherwise nothing is shown. Messages and the report of a failure go to standard
+// error.
+#pragma once
+
+#include "db/convert.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <termios.h>
+
+namespace tarnik {
+
+class TerminalConvertConsole final : public ConvertConsole {
+public:
+    TerminalConvertConsole(int in_fd, std::FILE* out, std::FILE* err);
+    ~TerminalConvertConsole() override;
+    TerminalConvertConsole(const TerminalConvertConsole&) = delete;
+    TerminalConvertConsole& operator=(const TerminalConvertConsole&) = delete;
+
+    bool stop_requested() override;
+    void progress(std::string_view text) override;
+    void message(std::string_view text) override;
+    // Shows the last progress text and ends its line.
+    void finish_progress();
+
+private:
+    int in_fd_;
+    std::FILE* out_;
+    std::FILE* err_;
+    bool in_raw_ = false;
+    bool out_tty_ = false;
+    bool err_tty_ = false;
+    termios saved_{};
+    std::string last_progress_;
+    bool progress_pending_ = false;  // a text not shown yet
+    bool progress_line_ = false;     // the cursor stands on a progress line
+    long last_shown_ms_ = -1;
+
+    void show_progress();
+    void end_progress_line();
+};
+
+// Runs the request on this process's terminal, prints the report of an outcome that did not
+// end normally ("tarnik: ..."), and returns the exit code of the process.
+int run_conversion(const ConvertRequest& req, std::FILE* out = stdout, std::FILE* err = stderr);
+
+// A Shift-JIS text of the system for the UTF-8 terminal: CR LF becomes LF, BEL is dropped,
+// and no byte of it can steer the terminal.
+std::string convert_terminal_text(std::string_view sjis);
+// A file name as given (already in the terminal's encoding) with every control character
+// replaced by "?".
+std::string convert_terminal_name(std::string_view name);
+
+}  // namespace tarnik

@@ -1,0 +1,159 @@
+#include "db/qso_text_line.h"
+
+#include "db/text_file.h"
+
+namespace tarnik {
+
+namespace {
+
+constexpr std::size_t DATE_AT = 47, TIME_AT = 53, HIS_AT = 58, MY_AT = 61, QTH_AT = 64,
+                      RMKS1_AT = 92, RMKS2_AT = 146;
+
+template <std::size_t N>
+void append(std::string& out, const std::array<char, N>& field) {
+    out.append(field.data(), N);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The two-digit number at s[i]: a first character that is not a digit counts 0, a second one
+// that is not a digit is left out.
+int two_digits(std::string_view s, std::size_t i) {
+    const char a = i < s.size() ? s[i] : ' ';
+    const char b = i + 1 < s.size() ? s[i + 1] : ' ';
+    return (is_digit(a) ? a - '0' : 0) * 10 + (is_digit(b) ? b - '0' : 0);
+}
+
+char at(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : ' '; }
+
+std::string_view slice(std::string_view s, std::size_t from, std::size_t width) {
+    if (from >= s.size()) return {};
+    return s.substr(from, width);
+}
+
+std::string_view rtrim(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+int days_in_month(int year, int month) {
+    static constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) return 29;
+    return DAYS[month - 1];
+}
+
+bool only_blanks_from(std::string_view s, std::size_t i) {
+    for (; i < s.size(); ++i)
+        if (s[i] != ' ') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string qso_text_line(const QsoRecord& rec, const CompanionEntry* entry) {
+    std::string line;
+    line.reserve(QSO_TEXT_LINE_LENGTH);
+    append(line, rec.calls);
+    line.push_back(rec.ign);
+    append(line, rec.potbl);
+    append(line, rec.code);
+    append(line, rec.gl);
+    line += freq_text(rec.freq.data(), 7);
+    append(line, rec.mode);
+    append(line, rec.name);
+    append(line, rec.qsl);
+    line += date_text(rec.date.data());
+    line += time_text(rec.time.data());
+    line += report_text(rec.rst.data());
+    line += report_text(rec.rst.data() + 2);
+    if (entry) {
+        line += companion_text(*entry, CompanionText::QTH, COMPANION_QTH_MAX);
+        line += companion_text(*entry, CompanionText::RMKS1, COMPANION_RMKS_MAX);
+        line += companion_text(*entry, CompanionText::RMKS2, COMPANION_RMKS_MAX);
+    }
+    for (char& c : line)
+        if (c == '\0') c = ' ';
+    return line;
+}
+
+std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry) {
+    const std::string text = qso_text_line(rec, entry);
+    std::string out = "\"";
+    for (std::size_t f = 0; f < QSO_TEXT_FIELD_COUNT; ++f) {
+        if (f > 0) out += "\",\"";
+        const std::size_t from = QSO_TEXT_FIELD_STARTS[f];
+        out += rtrim(slice(text, from, QSO_TEXT_FIELD_STARTS[f + 1] - from));
+    }
+    out += '"';
+    return out;
+}
+
+bool k3_to_text_line(std::string_view k3, std::string& text_line) {
+    if (k3.empty() || k3[0] != '"') return false;
+    text_line.assign(QSO_TEXT_LINE_LENGTH, ' ');
+    std::size_t f = 0;                        // field being filled (0-16)
+    std::size_t o = QSO_TEXT_FIELD_STARTS[0];  // where its next character goes
+    std::size_t i = 1;
+    while (i < k3.size()) {
+        if (k3.compare(i, 3, "\",\"") == 0) {
+            if (++f == QSO_TEXT_FIELD_COUNT) break;  // fields after the 17th
+            o = QSO_TEXT_FIELD_STARTS[f];
+            i += 3;
+            continue;
+        }
+        if (k3[i] == '"' && only_blanks_from(k3, i + 1)) break;
+        const std::size_t end = QSO_TEXT_FIELD_STARTS[f + 1];
+        const auto c = static_cast<unsigned char>(k3[i]);
+        const bool pair = sjis_lead(c) && i + 1 < k3.size() && sjis_trail(static_cast<unsigned char>(k3[i + 1]));
+        const std::size_t n = pair ? 2 : 1;
+        if (o + n <= end) {
+            text_line.replace(o, n, k3.substr(i, n));
+            o += n;
+        } else {
+            o = end;  // the rest of an over-long field is dropped (a cut pair stays blank)
+        }
+        i += n;
+    }
+    return true;
+}
+
+TextLineQso qso_from_text_line(std::string_view line) {
+    TextLineQso q;
+    QsoRecord& r = q.record;
+    r = QsoRecord::blank();
+    auto take = [&line](auto& field, std::size_t from) {
+        for (std::size_t k = 0; k < field.size(); ++k) field[k] = at(line, from + k);
+    };
+    take(r.calls, 0);
+    r.ign = at(line, 6);
+    take(r.potbl, 7);
+    take(r.code, 10);
+    take(r.gl, 16);
+    {
+        char f[7];
+        for (std::size_t k = 0; k < 7; ++k) f[k] = at(line, 22 + k);
+        r.freq = freq_pack(std::string_view(f, 7));
+    }
+    take(r.mode, 29);
+    take(r.name, 32);
+    take(r.qsl, 44);
+
+    const int year = two_digits(line, DATE_AT);
+    const int month = two_digits(line, DATE_AT + 2);
+    const int day = two_digits(line, DATE_AT + 4);
+    const int hour = two_digits(line, TIME_AT);
+    const int minute = two_digits(line, TIME_AT + 2);
+    r.date = date_encode(year, month, day);
+    r.time = time_encode(hour, minute, at(line, TIME_AT + 4) != 'J');
+    q.date_valid = month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year < 50 ? 2000 + year : 1900 + year, month);
+    q.time_valid = hour <= 23 && minute <= 59;
+
+    r.rst = {static_cast<std::uint8_t>(two_digits(line, HIS_AT)), static_cast<std::uint8_t>(at(line, HIS_AT + 2)),
+             static_cast<std::uint8_t>(two_digits(line, MY_AT)), static_cast<std::uint8_t>(at(line, MY_AT + 2))};
+    r.ofs = 0;
+    q.entry = companion_build(slice(line, QTH_AT, COMPANION_QTH_MAX), slice(line, RMKS1_AT, COMPANION_RMKS_MAX),
+                              slice(line, RMKS2_AT, COMPANION_RMKS_MAX));
+    return q;
+}
+
+}  // namespace tarnik

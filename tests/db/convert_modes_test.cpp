@@ -1,0 +1,448 @@
+// The conversion modes on real files: export and import round trips over a synthetic log,
+// index order, refused lines, other tables, emptying and creating, stops and failures.
+#include "db/convert.h"
+
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
+#include "db/index_build.h"
+#include "db/ndx_file.h"
+#include "db/qso_record.h"
+#include "db/qso_text_line.h"
+#include "platform/file_lock.h"
+#include "dbf_test_support.h"
+#include "support/synthetic_log.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tarnik;
+using tarnik::testing::FaultVfs;
+using tarnik::testing::file_bytes;
+
+namespace {
+
+struct ScriptConsole : ConvertConsole {
+    long stop_after = -1;  // records converted before ESC is found waiting
+    long polls = 0;
+    std::vector<std::string> progress_texts;
+    std::vector<std::string> messages;
+    bool stop_requested() override { return stop_after >= 0 && polls++ >= stop_after; }
+    void progress(std::string_view t) override { progress_texts.emplace_back(t); }
+    void message(std::string_view t) override { messages.emplace_back(t); }
+};
+
+// Every record's data and companion texts, and the two counts.
+struct LogContents {
+    std::vector<std::string> records;
+    std::vector<std::string> texts;
+    std::uint32_t table_count = 0;
+    std::uint32_t companion_count = 0;
+};
+
+LogContents read_log(const std::string& stem) {
+    LogContents out;
+    DbfTable t;
+    EXPECT_EQ(dbf_open(stem + ".DBS", t, DbfAccess::ReadOnly), err::OK);
+    CompanionFile c;
+    EXPECT_EQ(companion_open(stem + ".DBR", c, DbfAccess::ReadOnly), err::OK);
+    out.table_count = t.record_count();
+    out.companion_count = c.entry_count();
+    std::vector<std::uint8_t> data(t.data_length());
+    for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
+        EXPECT_EQ(dbf_read(t, n, data.data()), err::OK);
+        out.records.emplace_back(data.begin(), data.end());
+        QsoRecord r;
+        qso_unpack(data.data(), r);
+        CompanionEntry e;
+        EXPECT_EQ(companion_read(c, r.ofs, e), err::OK);
+        out.texts.push_back(std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1)) +
+                            "|" + std::string(e.get(CompanionText::RMKS2)));
+    }
+    companion_close(c);
+    dbf_close(t);
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+    const auto bytes = file_bytes(path);
+    std::vector<std::string> lines;
+    std::string s(bytes.begin(), bytes.end());
+    std::size_t at = 0;
+    while (at < s.size()) {
+        const std::size_t crlf = s.find("\r\n", at);
+        EXPECT_NE(crlf, std::string::npos) << "line without CR LF";
+        if (crlf == std::string::npos) break;
+        lines.push_back(s.substr(at, crlf - at));
+        at = crlf + 2;
+    }
+    return lines;
+}
+
+void write_text(const std::string& path, const std::string& s) {
+    tarnik::testing::write_file(path, std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+std::vector<std::uint32_t> index_records(const std::string& path) {
+    IndexFile x;
+    EXPECT_EQ(ndx_open(path, x), err::OK);
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) out.push_back(r);
+    ndx_close(x);
+    return out;
+}
+
+// A text line of the synthetic kind with the date and time given.
+std::string text_line(const char* call, const char* date, const char* time) {
+    QsoRecord r = QsoRecord::blank();
+    set_field(r.calls, call);
+    r.freq = freq_pack("14.050 ");
+    std::string line = qso_text_line(r, nullptr);
+    line.replace(47, 6, date);
+    line.replace(53, 5, time);
+    return line;
+}
+
+class ConvertModes : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScriptConsole console;
+    std::string stem(const char* name) const { return dir.file(name); }
+};
+
+TEST_F(ConvertModes, RoundTripsGiveTheSameLog) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 3000, 7, "SRC"), err::OK);
+    const LogContents src = read_log(stem("SRC"));
+    for (const bool k3 : {true, false}) {
+        SCOPED_TRACE(k3 ? "-tk / -sK" : "-t / -s");
+        const std::string text = dir.file(k3 ? "LOG.K3" : "LOG.TXT");
+        const std::string copy = stem(k3 ? "COPYK" : "COPYT");
+
+        ConvertOutcome o = convert_table_to_text(stem("SRC") + ".DBS", text, k3, "", console);
+        ASSERT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
+        EXPECT_EQ(o.converted, 3000u);
+        const auto lines = lines_of(text);
+        ASSERT_EQ(lines.size(), 3000u);
+        if (!k3) {
+            EXPECT_EQ(lines[0].size(), QSO_TEXT_LINE_LENGTH);
+        }
+
+        ASSERT_EQ(convert_create_table(copy + ".DBS").end, ConvertEnd::Done);
+        o = convert_text_to_table(text, copy + ".DBS", k3, console);
+        ASSERT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
+        EXPECT_EQ(o.converted, 3000u);
+
+        const LogContents got = read_log(copy);
+        EXPECT_EQ(got.table_count, 3000u);
+        EXPECT_EQ(got.companion_count, 3000u);
+        EXPECT_EQ(got.records, src.records);  // every byte, the companion offsets too
+        EXPECT_EQ(got.texts, src.texts);
+    }
+    EXPECT_TRUE(console.messages.empty());
+    EXPECT_EQ(console.progress_texts.back(), " ﾅﾝﾊﾞｰ 3000 ");
+}
+
+TEST_F(ConvertModes, ExportStartAndMissingCompanionFile) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 3, 1, "LOG"), err::OK);
+    const std::string table = stem("LOG") + ".DBS";
+    const std::string text = dir.file("OUT.TXT");
+    struct Case {
+        const char* start;
+        std::size_t lines;
+    };
+    for (const Case& c : {Case{"", 3}, Case{"2", 2}, Case{"0", 3}, Case{"-4", 3}, Case{"x", 3}, Case{"9", 0}}) {
+        SCOPED_TRACE(c.start);
+        ASSERT_EQ(convert_table_to_text(table, text, false, c.start, console).end, ConvertEnd::Done);
+        EXPECT_EQ(lines_of(text).size(), c.lines);
+    }
+    ASSERT_EQ(convert_table_to_text(table, text, false, "2", console).end, ConvertEnd::Done);
+    const LogContents log = read_log(stem("LOG"));
+    QsoRecord second;
+    qso_unpack(reinterpret_cast<const std::uint8_t*>(log.records[1].data()), second);
+    EXPECT_EQ(lines_of(text)[0].substr(0, 64), qso_text_line(second, nullptr));
+
+    // Without the companion file: the message, then lines of 64 characters (K3: empty texts).
+    std::remove((stem("LOG") + ".DBR").c_str());
+    ASSERT_EQ(convert_table_to_text(table, text, false, "", console).end, ConvertEnd::Done);
+    ASSERT_EQ(console.messages.size(), 1u);
+    EXPECT_EQ(console.messages[0], "\r\n\tTARNIK.DBRがオープンできません！\a");
+    for (const auto& l : lines_of(text)) EXPECT_EQ(l.size(), QSO_TEXT_LINE_SHORT);
+    ASSERT_EQ(convert_table_to_text(table, text, true, "", console).end, ConvertEnd::Done);
+    for (const auto& l : lines_of(text)) EXPECT_EQ(l.substr(l.size() - 10), "\",\"\",\"\",\"\"");
+}
+
+TEST_F(ConvertModes, IndexOrderFollowsTheCallsIndex) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 2000, 3, "LOG"), err::OK);
+    const std::string table = stem("LOG") + ".DBS";
+    const std::string dx0 = stem("LOG") + ".DX0";
+    ASSERT_EQ(build_index(table, "CALLS", dx0), err::OK);
+    const LogContents log = read_log(stem("LOG"));
+
+    const std::string text = dir.file("BYCALL.K3");
+    ConvertOutcome o = convert_index_to_text(table, dx0, text, true, console);
+    ASSERT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
+    const auto lines = lines_of(text);
+    const auto order = index_records(dx0);
+    ASSERT_EQ(lines.size(), 2000u);
+    ASSERT_EQ(order.size(), 2000u);
+    std::vector<std::string> calls;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QsoRecord r;
+        qso_unpack(reinterpret_cast<const std::uint8_t*>(log.records[order[i] - 1].data()), r);
+        calls.push_back(std::string(r.calls.data(), 6));
+        EXPECT_EQ(lines[i].substr(0, 3), "\"" + std::string(r.calls.data(), 2)) << i;
+    }
+    EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+    EXPECT_EQ(console.progress_texts.back(), " キー表現式 [" + calls.back() + "] ");
+
+    // An index of a bigger table names records this one does not have.
+    ASSERT_EQ(synthetic::write_log(dir.path(), 2001, 3, "BIG"), err::OK);
+    ASSERT_EQ(build_index(stem("BIG") + ".DBS", "CALLS", stem("BIG") + ".DX0"), err::OK);
+    o = convert_index_to_text(table, stem("BIG") + ".DX0", text, false, console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.exit_code, err::NEEDS_REBUILD);
+    // An index file that is not one.
+    o = convert_index_to_text(table, table, text, false, console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_NE(o.exit_code, 0);
+}
+
+TEST_F(ConvertModes, RefusedImportLinesNameTheirLine) {
+    const std::string table = stem("LOG") + ".DBS";
+    ASSERT_EQ(convert_create_table(table).end, ConvertEnd::Done);
+    struct Case {
+        std::string text;
+        bool k3;
+        long line;
+    };
+    const std::string good = text_line("JA1AAA", "990101", "1200J");
+    const Case cases[] = {
+        // Two good lines (an empty line between them counts), then a date out of range.
+        {good + "\r\n\r\n" + good + "\r\n" + text_line("JA1BAD", "991301", "1200J") + "\r\n" + good + "\r\n", false, 4},
+        {good + "\r\n" + text_line("JA1BAD", "990101", "2460J") + "\r\n", false, 2},
+        {"\"JA1AAA\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"990101\",\"1200J\"\r\nJA1BAD\r\n", true, 2},
+        {good + "\r\n" + std::string(600, 'A') + "\r\n", false, 2},  // longer than the line area
+    };
+    std::uint32_t expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        write_text(dir.file("IN.TXT"), c.text);
+        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), table, c.k3, console);
+        EXPECT_EQ(o.end, ConvertEnd::Failed);
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(o.line, c.line);
+        EXPECT_NE(convert_outcome_text(o).find(std::to_string(c.line) + "行目"), std::string::npos);
+        // The lines before it stay, and the counts agree.
+        expected += o.converted;
+        const LogContents log = read_log(stem("LOG"));
+        EXPECT_EQ(log.table_count, expected);
+        EXPECT_EQ(log.companion_count, expected);
+    }
+    EXPECT_EQ(expected, 2u + 1u + 1u + 1u);
+}
+
+TEST_F(ConvertModes, ImportKeepsTheIndexesComplete) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 500, 5, "LOG"), err::OK);
+    const std::string table = stem("LOG") + ".DBS";
+    ASSERT_EQ(build_index(table, "CALLS", stem("LOG") + ".DX0"), err::OK);
+    ASSERT_EQ(build_index(table, "CODE", stem("LOG") + ".DX1"), err::OK);
+    ASSERT_EQ(convert_table_to_text(table, dir.file("A.K3"), true, "", console).end, ConvertEnd::Done);
+    ASSERT_EQ(convert_text_to_table(dir.file("A.K3"), table, true, console).end, ConvertEnd::Done);
+
+    const LogContents log = read_log(stem("LOG"));
+    EXPECT_EQ(log.table_count, 1000u);
+    EXPECT_EQ(log.companion_count, 1000u);
+    for (const char* ext : {".DX0", ".DX1"}) {
+        auto recs = index_records(stem("LOG") + ext);
+        std::sort(recs.begin(), recs.end());
+        ASSERT_EQ(recs.size(), 1000u) << ext;
+        EXPECT_EQ(recs.front(), 1u);
+        EXPECT_EQ(recs.back(), 1000u);
+    }
+}
+
+TEST_F(ConvertModes, EmptyAndCreate) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 50, 2, "LOG"), err::OK);
+    const std::string table = stem("LOG") + ".DBS";
+    ASSERT_EQ(build_index(table, "CALLS", stem("LOG") + ".DX0"), err::OK);
+    const auto companion_before = file_bytes(stem("LOG") + ".DBR");
+
+    // -c never overwrites a log.
+    ConvertOutcome o = convert_create_table(table);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_NE(o.exit_code, 0);
+    EXPECT_EQ(read_log(stem("LOG")).table_count, 50u);
+
+    // -x: no records, the file cut after the header, the index emptied, the companion file as it was.
+    ASSERT_EQ(convert_empty_table(table).end, ConvertEnd::Done);
+    EXPECT_EQ(file_bytes(table).size(), QSO_HEADER_LENGTH + 1u);
+    EXPECT_EQ(file_bytes(table).back(), DBF_EOF);
+    EXPECT_TRUE(index_records(stem("LOG") + ".DX0").empty());
+    EXPECT_EQ(file_bytes(stem("LOG") + ".DBR"), companion_before);
+
+    // -c of a new log beside an old index: the table, its companion file and an empty index.
+    std::remove(table.c_str());
+    std::remove((stem("LOG") + ".DBR").c_str());
+    ASSERT_EQ(synthetic::write_log(dir.path(), 50, 2, "OLD"), err::OK);
+    ASSERT_EQ(build_index(stem("OLD") + ".DBS", "CODE", stem("LOG") + ".DX1"), err::OK);
+    ASSERT_EQ(convert_create_table(table).end, ConvertEnd::Done);
+    DbfTable t;
+    ASSERT_EQ(dbf_open(table, t), err::OK);
+    EXPECT_EQ(t.header.version, DBF_VERSION_OWN);
+    EXPECT_EQ(t.header.record_length, QSO_RECORD_LENGTH);
+    EXPECT_EQ(t.record_count(), 0u);
+    dbf_close(t);
+    CompanionFile c;
+    EXPECT_EQ(companion_open(stem("LOG") + ".DBR", c), err::OK);
+    companion_close(c);
+    EXPECT_TRUE(index_records(stem("LOG") + ".DX1").empty());
+
+    // Missing or damaged tables.
+    EXPECT_EQ(convert_empty_table(dir.file("NONE.DBS")).exit_code, err::CANNOT_OPEN);
+    write_text(dir.file("JUNK.DBS"), std::string(64, 'x'));
+    EXPECT_EQ(convert_empty_table(dir.file("JUNK.DBS")).exit_code, err::NOT_A_TABLE);
+    EXPECT_EQ(convert_table_to_text(dir.file("NONE.DBS"), dir.file("O"), false, "", console).exit_code,
+              err::CANNOT_OPEN);
+    EXPECT_EQ(convert_text_to_table(dir.file("NONE.TXT"), table, false, console).exit_code, err::CANNOT_OPEN);
+    EXPECT_EQ(convert_table_to_text(table, dir.file("no/such/dir/O"), false, "", console).exit_code,
+              err::CANNOT_OPEN);
+}
+
+TEST_F(ConvertModes, NeverWritesOverItsOwnInput) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 20, 9, "LOG"), err::OK);
+    ASSERT_EQ(build_index(stem("LOG") + ".DBS", "CALLS", stem("LOG") + ".DX0"), err::OK);
+    const auto table = file_bytes(stem("LOG") + ".DBS");
+    const auto companion = file_bytes(stem("LOG") + ".DBR");
+    const auto index = file_bytes(stem("LOG") + ".DX0");
+    const std::string t = stem("LOG") + ".DBS";
+    // Other spellings of the same names: a "./" in the path, lower case.
+    const std::string t2 = dir.path() + "/./LOG.DBS";
+    const ConvertOutcome outcomes[] = {
+        convert_table_to_text(t, t2, false, "", console),
+        convert_table_to_text(t, dir.file("log.dbr"), true, "", console),
+        convert_index_to_text(t, stem("LOG") + ".DX0", stem("LOG") + ".DX0", false, console),
+        convert_text_to_table(t2, t, false, console),
+        convert_text_to_table(stem("LOG") + ".DBR", t, false, console),
+    };
+    for (const ConvertOutcome& o : outcomes) {
+        EXPECT_EQ(o.end, ConvertEnd::Failed);
+        EXPECT_EQ(o.exit_code, 1);
+    }
+    EXPECT_EQ(file_bytes(t), table);
+    EXPECT_EQ(file_bytes(stem("LOG") + ".DBR"), companion);
+    EXPECT_EQ(file_bytes(stem("LOG") + ".DX0"), index);
+}
+
+TEST_F(ConvertModes, TablesInUseAreNotWritten) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 5, 9, "LOG"), err::OK);
+    const std::string t = stem("LOG") + ".DBS";
+    ASSERT_EQ(convert_table_to_text(t, dir.file("A.TXT"), false, "", console).end, ConvertEnd::Done);
+    const auto before = file_bytes(t);
+    platform::FileLock running;  // the system, started on this log
+    ASSERT_EQ(running.acquire(t), platform::LockResult::Locked);
+    EXPECT_EQ(convert_text_to_table(dir.file("A.TXT"), t, false, console).exit_code, 1);
+    EXPECT_EQ(convert_empty_table(t).exit_code, 1);
+    EXPECT_EQ(file_bytes(t), before);
+    // Reading it is harmless.
+    EXPECT_EQ(convert_table_to_text(t, dir.file("B.TXT"), false, "", console).end, ConvertEnd::Done);
+    running.release();
+    EXPECT_EQ(convert_empty_table(t).end, ConvertEnd::Done);
+}
+
+TEST_F(ConvertModes, OtherTablesAreConvertedByteForByte) {
+    // A plain dBASE III table, and one of this system's own form that is not a QSO table.
+    for (const std::uint8_t version : {DBF_VERSION_DBASE3, DBF_VERSION_OWN}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        const std::string table = dir.file("OTHER.DBF");
+        ASSERT_EQ(dbf_create(table, version, {{"CALL", 6}, {"NOTE", 10}}), err::OK);
+        write_text(dir.file("IN.TXT"), "JA1ABCfirst note\r\nJH2XYZ\r\n");
+        ASSERT_EQ(convert_text_to_table(dir.file("IN.TXT"), table, false, console).end, ConvertEnd::Done);
+        ASSERT_EQ(convert_table_to_text(table, dir.file("OUT.TXT"), true, "", console).end, ConvertEnd::Done);
+        const auto lines = lines_of(dir.file("OUT.TXT"));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "JA1ABCfirst note");
+        EXPECT_EQ(lines[1], "JH2XYZ          ");  // padded with blanks as it was read
+
+        // K3 lines belong to QSO tables only; nothing is appended.
+        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), table, true, console);
+        EXPECT_EQ(o.exit_code, err::NOT_A_TABLE);
+        DbfTable t;
+        ASSERT_EQ(dbf_open(table, t), err::OK);
+        EXPECT_EQ(t.record_count(), 2u);
+        dbf_close(t);
+    }
+    EXPECT_TRUE(console.messages.empty());  // no companion file is looked for
+}
+
+TEST_F(ConvertModes, EscStopsBetweenRecords) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 20, 4, "LOG"), err::OK);
+    const std::string table = stem("LOG") + ".DBS";
+    console.stop_after = 5;
+    ConvertOutcome o = convert_table_to_text(table, dir.file("OUT.TXT"), false, "", console);
+    EXPECT_EQ(o.end, ConvertEnd::Stopped);
+    EXPECT_NE(o.exit_code, 0);
+    EXPECT_EQ(o.converted, 5u);
+    EXPECT_EQ(lines_of(dir.file("OUT.TXT")).size(), 5u);
+
+    ASSERT_EQ(convert_create_table(stem("NEW") + ".DBS").end, ConvertEnd::Done);
+    console.polls = 0;
+    console.stop_after = 3;
+    o = convert_text_to_table(dir.file("OUT.TXT"), stem("NEW") + ".DBS", false, console);
+    EXPECT_EQ(o.end, ConvertEnd::Stopped);
+    const LogContents log = read_log(stem("NEW"));
+    EXPECT_EQ(o.converted, 3u);
+    EXPECT_EQ(log.table_count, 3u);
+    EXPECT_EQ(log.companion_count, 3u);
+}
+
+TEST_F(ConvertModes, WriteFailuresAreReportedAndLeaveTheLogConsistent) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 300, 6, "SRC"), err::OK);
+    ASSERT_EQ(convert_table_to_text(stem("SRC") + ".DBS", dir.file("IN.TXT"), false, "", console).end,
+              ConvertEnd::Done);
+    const std::string table = stem("LOG") + ".DBS";
+    ASSERT_EQ(convert_create_table(table).end, ConvertEnd::Done);
+    {
+        FaultVfs fault;
+        fault.match = "LOG.DBS";
+        fault.writes_left = 100;
+        platform::ScopedVfs scoped(fault);
+        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), table, false, console);
+        EXPECT_EQ(o.end, ConvertEnd::Failed);
+        EXPECT_EQ(o.exit_code, err::DB_WRITE);
+        EXPECT_GT(o.converted, 0u);
+        EXPECT_LT(o.converted, 300u);
+    }
+    const LogContents log = read_log(stem("LOG"));
+    EXPECT_EQ(log.table_count, log.companion_count);
+    const LogContents src = read_log(stem("SRC"));
+    ASSERT_GT(log.table_count, 0u);
+    EXPECT_TRUE(std::equal(log.records.begin(), log.records.end(), src.records.begin()));
+    EXPECT_EQ(file_bytes(table).size(), QSO_HEADER_LENGTH + log.table_count * QSO_RECORD_LENGTH + 1u);
+
+    // A text file that cannot be written completely is not a success.
+    FaultVfs fault;
+    fault.match = "OUT.TXT";
+    fault.writes_left = 0;
+    platform::ScopedVfs scoped(fault);
+    const ConvertOutcome o = convert_table_to_text(stem("SRC") + ".DBS", dir.file("OUT.TXT"), true, "", console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.exit_code, err::DB_WRITE);
+}
+
+TEST_F(ConvertModes, RequestsWithTheWrongFileCountDoNothing) {
+    ConvertRequest req;
+    req.mode = ConvertMode::CreateTable;
+    req.files = {stem("A") + ".DBS", stem("B") + ".DBS"};
+    EXPECT_EQ(convert_run(req, console).end, ConvertEnd::Failed);
+    EXPECT_FALSE(platform::vfs().exists(stem("A") + ".DBS"));
+    req.files.pop_back();
+    EXPECT_EQ(convert_run(req, console).end, ConvertEnd::Done);
+    EXPECT_TRUE(platform::vfs().exists(stem("A") + ".DBR"));
+}
+
+}  // namespace
