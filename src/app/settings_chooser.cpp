@@ -1,0 +1,63 @@
+#include "app/settings_chooser.h"
+
+#include "app/settings.h"
+#include "console/boxes.h"
+#include "console/charset.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace tarnik {
+
+namespace {
+
+constexpr std::uint8_t ATTR_CHOOSER_FRAME = 0x81;
+constexpr std::uint8_t ATTR_CHOOSER_CURRENT = 0xA5;
+constexpr std::uint8_t ATTR_CHOOSER_NOTICE = 0xC5;
+// "<< " and " >>" around the pattern from column 5 within the frame's top line (to column 77).
+constexpr std::size_t PATTERN_ROOM = 73 - 6;
+
+}  // namespace
+
+std::string shown_pattern(std::string_view pattern) {
+    std::string safe;
+    for (unsigned char c : pattern) safe += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+    if (safe.size() <= PATTERN_ROOM) return safe;
+    // Character starts from the front, so the cut never falls on a trail byte.
+    const std::size_t keep_from = safe.size() - (PATTERN_ROOM - 3);
+    std::size_t at = 0;
+    while (at < keep_from) at += is_sjis_lead(static_cast<std::uint8_t>(safe[at])) && at + 1 < safe.size() ? 2 : 1;
+    return "..." + safe.substr(at);
+}
+
+void ConsoleDefinitionChooser::draw_frame(std::string_view pattern) {
+    draw_box(3, 16, 78, 24, BOX_ERASE, default_attribute());
+    draw_box(3, 16, 78, 24, BOX_SQUARE, ATTR_CHOOSER_FRAME);
+    put_textf(5, position_word(16, ATTR_CHOOSER_FRAME), "<< %s >>", shown_pattern(pattern).c_str());
+}
+
+void ConsoleDefinitionChooser::show_none_found() {
+    put_text(22, position_word(22, ATTR_CHOOSER_NOTICE), "  定義ファイルが見つかりません！  \a");
+    pause_seconds(2);
+}
+
+void ConsoleDefinitionChooser::show_place(int j, std::string_view text, bool current) {
+    const ChooserPlace p = chooser_place(j);
+    put_text(p.column, position_word(p.row, current ? ATTR_CHOOSER_CURRENT : 0), text);
+}
+
+std::uint16_t ConsoleDefinitionChooser::read_key() { return flush_and_read_key(); }
+
+bool check_definition_name(std::string& stem, std::string_view extension, bool asked) {
+    const std::string dir = definition_directory(settings().path);
+    if (!asked && definition_file_exists(dir, extension, stem) == 0) return false;
+    SavedArea rows(1, 16, 80, 24);
+    clear_rows(16, 24);
+    ConsoleDefinitionChooser screen;
+    const std::string bare(extension.substr(extension.empty() || extension[0] != '.' ? 0 : 1));
+    choose_definition_file(dir + "*." + bare, bare, stem, screen);
+    flush_keys();
+    rows.restore();
+    return true;
+}
+
+}  // namespace tarnik

@@ -1,0 +1,149 @@
+#include "db/definition_chooser.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/file.h"
+
+namespace tarnik {
+
+namespace {
+
+// Key codes the chooser acts on (the console's codes of these keys).
+constexpr std::uint16_t KEY_RIGHT = 0x04;
+constexpr std::uint16_t KEY_UP = 0x05;
+constexpr std::uint16_t KEY_BACKSPACE = 0x08;
+constexpr std::uint16_t KEY_ENTER = 0x0D;
+constexpr std::uint16_t KEY_LEFT = 0x13;
+constexpr std::uint16_t KEY_DOWN = 0x18;
+constexpr std::uint16_t KEY_ESCAPE = 0x1B;
+constexpr std::uint16_t KEY_BLANK = 0x20;
+
+bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+// "*" any run, "?" any one byte, other bytes equal whatever the case of a letter.
+bool glob_match(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// The stem a settings field can hold for this file name, or empty.
+std::string usable_stem(std::string_view file_name) {
+    // "A.B.CFG" would offer the stem A, whose file A.CFG is another one.
+    if (file_name.find('.') != file_name.rfind('.')) return {};
+    const std::string_view stem = file_name.substr(0, file_name.find('.'));
+    if (stem.empty() || stem.size() > DEFINITION_STEM_WIDTH) return {};
+    for (unsigned char c : stem)
+        if (c < 0x20 || c == 0x7F) return {};
+    std::string padded(stem);
+    padded.resize(DEFINITION_STEM_WIDTH, ' ');
+    return padded;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+}  // namespace
+
+ChooserPlace chooser_place(int j) {
+    return {5 + 15 * (j % CHOOSER_COLUMNS), CHOOSER_FIRST_ROW + j / CHOOSER_COLUMNS};
+}
+
+std::string definition_directory(std::string_view settings_path) {
+    std::size_t end = settings_path.size();
+    while (end > 0 && !is_separator(settings_path[end - 1])) --end;
+    return std::string(settings_path.substr(0, end));
+}
+
+int definition_file_exists(std::string_view directory, std::string_view extension, std::string_view name) {
+    std::size_t first = name.find_first_not_of(' ');
+    std::string_view stem = first == std::string_view::npos ? std::string_view{} : name.substr(first);
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    const std::string path = std::string(directory) + std::string(stem) + std::string(extension);
+    int e = 0;
+    platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, e);
+    if (!f.is_open()) return -1;
+    f.close();
+    return 0;
+}
+
+std::vector<std::string> find_definition_files(std::string_view pattern) {
+    std::size_t cut = pattern.size();
+    while (cut > 0 && !is_separator(pattern[cut - 1])) --cut;
+    const std::string directory(pattern.substr(0, cut));
+    const std::string_view name_pattern = pattern.substr(cut);
+
+    std::vector<std::string> stems;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
+    if (!dir) return stems;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view file_name = entry->d_name;
+        if (!glob_match(name_pattern, file_name)) continue;
+        std::string stem = usable_stem(file_name);
+        if (stem.empty() || !is_regular_file(directory + std::string(file_name))) continue;
+        // Two files that differ only in case offer the same stem once.
+        if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(std::move(stem));
+    }
+    std::sort(stems.begin(), stems.end());
+    if (stems.size() > static_cast<std::size_t>(CHOOSER_PLACES)) stems.resize(CHOOSER_PLACES);
+    return stems;
+}
+
+int choose_definition_file(std::string_view pattern, std::string_view extension, std::string& name,
+                           DefinitionChooserScreen& screen) {
+    screen.draw_frame(pattern);
+    const std::vector<std::string> stems = find_definition_files(pattern);
+    if (stems.empty()) {
+        screen.show_none_found();
+        return 1;
+    }
+    const auto text = [&](int j) { return stems[static_cast<std::size_t>(j)] + "." + std::string(extension); };
+    const int count = static_cast<int>(stems.size());
+    for (int j = 0; j < count; ++j) screen.show_place(j, text(j), false);
+
+    int j = 0;
+    for (;;) {
+        screen.show_place(j, text(j), true);
+        const std::uint16_t key = screen.read_key();
+        screen.show_place(j, text(j), false);
+        switch (key) {
+            case KEY_RIGHT:
+            case KEY_DOWN:
+            case KEY_BLANK: j = j + 1 < count ? j + 1 : 0; break;
+            case KEY_UP:
+            case KEY_BACKSPACE:
+            case KEY_LEFT: j = j > 0 ? j - 1 : count - 1; break;
+            case KEY_ENTER: name = stems[static_cast<std::size_t>(j)]; return 0;
+            case KEY_ESCAPE: return 0;
+            default: break;
+        }
+    }
+}
+
+}  // namespace tarnik
