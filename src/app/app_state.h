@@ -1,5 +1,5 @@
-// The state of one run of the system: options, file names, what the main screen shows, the
-// dispatch table of the main menu and the hooks of the exit path.
+// The state of one run of the system: options, file names, the open data files, what the main
+// screen shows, the dispatch table of the main menu and the hooks of the exit path.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 
 #include "app/command_line.h"
 #include "app/data_paths.h"
+#include "app/run_state.h"
 #include "console/keyboard.h"
+#include "db/error_code.h"
 
 namespace tarnik {
 
@@ -39,6 +41,9 @@ struct AppState {
     DataPaths paths;
     std::string home;  // the home folder (absolute)
 
+    // The data files, open from start-up to the exit path.
+    DataFiles files;
+
     // On from the start until the indexes have been opened; a fatal error meanwhile ends the
     // run without offering to go on.
     bool starting_up = true;
@@ -59,6 +64,11 @@ struct AppState {
     // their release.
     std::vector<std::function<void()>> file_closers;
     std::vector<std::function<void()>> reference_releasers;
+
+    // Loads one reference data set ('V', 'W' or 'E') that the options name; non-zero when it
+    // cannot be loaded. Empty until the reference data exist: a named set then counts as
+    // loaded (its flag is set, so the caution notice is shown) but holds nothing.
+    std::function<ErrorCode(AppState&, char set, const ReferenceRequest&)> load_reference;
 
     // The console's function-key definitions found at start-up, given back at exit.
     FunctionKeyRecord saved_function_keys{};

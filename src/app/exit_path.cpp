@@ -1,18 +1,74 @@
 #include "app/exit_path.h"
 
 #include "app/app_state.h"
+#include "app/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "db/qso_record.h"
 #include "fep/fep.h"
 
 namespace tarnik {
 
-void close_all_files(AppState& state) {
+namespace {
+
+// Opens a table and checks its record length (2 when it is another one).
+ErrorCode open_table(const std::string& path, DbfTable& t, std::uint16_t record_length) {
+    ErrorCode c = dbf_open(path, t);
+    if (c != err::OK) return c;
+    return t.header.record_length == record_length ? err::OK : err::NOT_A_TABLE;
+}
+
+}  // namespace
+
+ErrorCode close_all_files(AppState& state) {
+    DataFiles& f = state.files;
+    ErrorCode first = index_slots_close(f.indexes());
+    auto keep = [&first](ErrorCode c) {
+        if (first == err::OK && c != err::OK) first = c;
+    };
+    if (f.master.is_open()) keep(dbf_close(f.master));
+    if (f.qso.is_open()) keep(dbf_close(f.qso));
+    if (f.companion.is_open()) keep(companion_close(f.companion));
+    f.master = DbfTable{};
+    f.qso = DbfTable{};
+    f.companion = CompanionFile{};
     for (auto it = state.file_closers.rbegin(); it != state.file_closers.rend(); ++it) {
         if (*it) (*it)();
     }
     state.work_buffer.clear();
     state.work_buffer.shrink_to_fit();
+    return first;
+}
+
+ErrorCode open_all_files(AppState& state) {
+    state.work_buffer.assign(WORK_BUFFER_SIZE, 0);
+    DataFiles& f = state.files;
+    const DataPaths& p = state.paths;
+    {
+        // The settings are only looked at: they stay loaded in memory.
+        DbfTable settings_table;
+        ErrorCode c = dbf_open(p.settings, settings_table, DbfAccess::ReadOnly);
+        if (c == err::TABLE_SIZE_MISMATCH) c = err::OK;
+        if (c == err::OK && settings_table.header.record_length != SETTINGS_RECORD_LENGTH) c = err::NOT_A_TABLE;
+        if (settings_table.is_open()) dbf_close(settings_table);
+        if (c != err::OK) return c;
+    }
+    if (ErrorCode c = open_table(p.master, f.master, MASTER_RECORD_LENGTH); c != err::OK) return c;
+    if (ErrorCode c = open_table(p.qso_table, f.qso, QSO_RECORD_LENGTH); c != err::OK) return c;
+    if (!f.qso_lock.covers(p.qso_table) &&
+        f.qso_lock.acquire(p.qso_table) == platform::LockResult::HeldElsewhere)
+        return err::CANNOT_OPEN;
+    if (ErrorCode c = companion_open(p.companion, f.companion); c != err::OK) return c;
+    for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
+        if (ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]); c != err::OK)
+            return c;
+    }
+    note_data_state(state);
+    return err::OK;
+}
+
+void reopen_all_files(AppState& state) {
+    if (ErrorCode c = open_all_files(state); c != err::OK) raise_fatal(c, 0, "reopening the data files");
 }
 
 void release_reference_data(AppState& state) {
@@ -33,13 +89,12 @@ void give_back_console(AppState& state, const char* final_sequence) {
 
 int shut_down(AppState& state) {
     if (state.console_taken_over) clear_screen();
-    // The backup at exit (settings "終了時にﾊﾞｯｸｱｯﾌﾟ") runs here once the settings and the
-    // backup exist.
-    close_all_files(state);
+    // The backup at exit (settings "終了時にﾊﾞｯｸｱｯﾌﾟ" = "*") runs here once the backup exists.
+    const ErrorCode closed = close_all_files(state);
     release_reference_data(state);
     // Cursor to row 22, function-key line and cursor shown again.
     give_back_console(state, "\x1b[22;1H\x1b[>1l\x1b[>5l");
-    return 0;
+    return closed;
 }
 
 }  // namespace tarnik

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/start_up.h"
+#include "app/terminal_text.h"
 #include "console/console.h"
 #include "platform/curses_terminal.h"
 #include "platform/terminal_signals.h"
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
     if (!prep.run_session) return prep.exit_code;
 
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        if (prep.deferred_error != 0) {
+            // A faulty definition file is reported even without a terminal.
+            tarnik::write_system_text(stderr, "tarnik: " + prep.deferred_message + "\n");
+            return prep.deferred_error;
+        }
         std::fprintf(stderr, "tarnik: needs a terminal: standard input and output must be a terminal\n");
         return 1;
     }
@@ -33,13 +39,14 @@ int main(int argc, char** argv) {
         // SIGTERM, SIGHUP and SIGINT end a key wait; the run then leaves through the exit path.
         tarnik::platform::accept_termination_requests(true);
         console.stop_check = [] { return tarnik::platform::termination_requested(); };
-        end = tarnik::run_session(state);
+        end = tarnik::start_session(state, prep);
         tarnik::platform::accept_termination_requests(false);
     } catch (const std::runtime_error& e) {
         // The terminal is back as it was (destructors ran) before anything is printed.
         std::fprintf(stderr, "tarnik: %s\n", e.what());
         return 1;
     }
+    if (!end.message.empty()) std::fprintf(stderr, "tarnik: %s\n", end.message.c_str());
     if (end.fatal) tarnik::report_fatal_error(stderr, end.exit_code);
     return end.exit_code;
 }

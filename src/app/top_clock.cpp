@@ -1,6 +1,7 @@
 #include "app/top_clock.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "console/console.h"
 #include "platform/clock.h"
@@ -9,6 +10,9 @@ namespace tarnik {
 
 namespace {
 bool running = false;
+// The idle hook that was there when the clock started: it keeps running behind the clock and
+// comes back when the clock stops.
+std::function<void()> previous_hook;
 constexpr int CLOCK_ROW = 1;
 constexpr int CLOCK_COLUMN = 72;
 }  // namespace
@@ -31,13 +35,20 @@ void clock_tick() {
 }
 
 void clock_start() {
-    console().idle_hook = clock_tick;
+    if (running) return;  // hooked already: hooking again would chain the clock to itself
+    Console& con = console();
+    previous_hook = con.idle_hook;
+    con.idle_hook = [] {
+        clock_tick();
+        if (previous_hook) previous_hook();
+    };
     running = true;
 }
 
 void clock_stop() {
     if (!running) return;
-    if (Console::exists()) console().idle_hook = nullptr;
+    if (Console::exists()) console().idle_hook = std::move(previous_hook);
+    previous_hook = nullptr;
     running = false;
 }
 

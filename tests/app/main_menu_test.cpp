@@ -289,8 +289,9 @@ TEST(MainLoop, FatalErrorFromAScreenEndsTheRunWithItsCodeAfterClosingFiles) {
     std::string closed;
     s.file_closers.push_back([&] { closed += "qso;"; });
     s.file_closers.push_back([&] { closed += "index;"; });
+    s.starting_up = false;
     s.dispatch['D'] = [](AppState&) { raise_fatal(err::DB_WRITE); };
-    type(hc, {'d'});
+    type(hc, {'d', 'e'});  // E in the error box ends the run
     LoopEnd end = main_loop(s);
     EXPECT_EQ(end.kind, LoopEnd::Fatal);
     EXPECT_EQ(end.exit_code, 22);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/terminal_text.h"
+#include "db/ndx_file.h"
 #include "support/temp_dir.h"
 
 using namespace tarnik;
@@ -85,6 +86,16 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
     return pred();
 }
 
+// Today in JST as the header of a new table has it: YY-MM-DD.
+std::string jst_today() {
+    const time_t now = ::time(nullptr) + 9 * 3600;
+    tm d {};
+    ::gmtime_r(&now, &d);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", d.tm_year % 100, d.tm_mon + 1, d.tm_mday);
+    return buf;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream ss(text);
@@ -150,14 +161,16 @@ namespace {
 // after the run, the program's pid and its exit code.
 class TmuxSession {
 public:
-    explicit TmuxSession(const TempDir& t)
-        : t_(t), tmux_("tmux -L tarnik-test-" + std::to_string(::getpid()) + " -f /dev/null ") {
+    // `tag` tells apart several runs of one test (their tmux servers and their notes).
+    explicit TmuxSession(const TempDir& t, const std::string& tag = "")
+        : t_(t), tag_(tag),
+          tmux_("tmux -L tarnik-test-" + std::to_string(::getpid()) + tag + " -f /dev/null ") {
         ::mkdir(t.file("home").c_str(), 0700);
         const std::string script =
-            "stty -g > " + quoted(t.file("before")) + "; env TARNIK_HOME=" + quoted(t.file("home")) +
+            "stty -g > " + quoted(note("before")) + "; env TARNIK_HOME=" + quoted(t.file("home")) +
             " LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " +
-            quoted("echo $$ > " + quoted(t.file("pid")) + "; exec " + quoted(TARNIK_BINARY)) +
-            "; echo EXIT=$? > " + quoted(t.file("rc")) + "; stty -g > " + quoted(t.file("after")) +
+            quoted("echo $$ > " + quoted(note("pid")) + "; exec " + quoted(TARNIK_BINARY)) +
+            "; echo EXIT=$? > " + quoted(note("rc")) + "; stty -g > " + quoted(note("after")) +
             "; sleep 60";
         started_ = run(tmux_ + "new-session -d -x 80 -y 25 " + quoted(script)).exit_code == 0;
     }
@@ -173,13 +186,33 @@ public:
         return static_cast<int>(lines.size()) >= row && lines[row - 1].find(text) != std::string::npos;
     }
     void send(const std::string& key) const { run(tmux_ + "send-keys " + key); }
-    bool wait_for_exit() const { return wait_until([&] { return exists(t_.file("after")); }); }
-    std::string exit_line() const { return read_file(t_.file("rc")); }
-    bool modes_restored() const { return read_file(t_.file("after")) == read_file(t_.file("before")); }
-    int pid() const { return std::atoi(read_file(t_.file("pid")).c_str()); }
+    bool wait_for_exit() const { return wait_until([&] { return exists(note("after")); }); }
+    std::string exit_line() const { return read_file(note("rc")); }
+    bool modes_restored() const { return read_file(note("after")) == read_file(note("before")); }
+    int pid() const { return std::atoi(read_file(note("pid")).c_str()); }
+    bool screen_has(const std::string& text) const {
+        for (const std::string& line : screen())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // The pane's text with wrapped lines joined.
+    std::string joined_text() const { return run(tmux_ + "capture-pane -p -J").out; }
+    // A fresh home folder: the system offers the settings and master files, then the QSO
+    // table; both answered yes.
+    bool answer_fresh_start() const {
+        if (!wait_until([&] { return screen_has(s8(u8"がありません！ 新規作成しますか？ y/n")); })) return false;
+        send("y");
+        if (!wait_until([&] { return screen_has(s8(u8"TARNIK.DBSがオープンできません！ 新規作成しますか？")); }))
+            return false;
+        send("y");
+        return true;
+    }
 
 private:
+    std::string note(const std::string& name) const { return t_.file(name + tag_); }
+
     const TempDir& t_;
+    std::string tag_;
     std::string tmux_;
     bool started_ = false;
 };
@@ -212,6 +245,7 @@ TEST(Program, EndToEndInTmux) {
     TempDir t;
     TmuxSession tm(t);
     ASSERT_TRUE(tm.started());
+    ASSERT_TRUE(tm.answer_fresh_start());
 
     ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
     EXPECT_TRUE(tm.row_has(1, " Kolvo TARNIK Version 3.41i"));
@@ -220,7 +254,7 @@ TEST(Program, EndToEndInTmux) {
     EXPECT_TRUE(tm.row_has(15, s8(u8"レコード件数 0件")));
     EXPECT_TRUE(tm.row_has(17, s8(u8"H･ Wkd/Cfm 件数表示")));
     EXPECT_TRUE(tm.row_has(22, s8(u8"I･ JCCﾏｽﾀｰ 一覧表示")));
-    EXPECT_TRUE(tm.row_has(23, s8(u8"ログ最終更新日･･ 00-00-00")));
+    EXPECT_TRUE(tm.row_has(23, s8(u8"ログ最終更新日･･ ") + jst_today()));  // the new table's date
     EXPECT_TRUE(tm.row_has(25, s8(u8"f･10終了")));
 
     // The clock on row 23 ticks while the menu waits.
@@ -248,10 +282,137 @@ TEST(Program, SigtermLeavesThroughTheExitPath) {
     TempDir t;
     TmuxSession tm(t);
     ASSERT_TRUE(tm.started());
+    ASSERT_TRUE(tm.answer_fresh_start());
     ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
     ASSERT_GT(tm.pid(), 0);
     ::kill(tm.pid(), SIGTERM);
     ASSERT_TRUE(tm.wait_for_exit());
     EXPECT_EQ(tm.exit_line(), "EXIT=" + std::to_string(128 + SIGTERM) + "\n");
     EXPECT_TRUE(tm.modes_restored());
+}
+
+// The data made on a fresh start are found by the next start, which asks nothing; a second
+// copy started on the same data while the first runs is refused and touches nothing.
+TEST(Program, SecondStartAsksNothingAndASecondCopyIsRefused) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t;
+    {
+        TmuxSession first(t, "-first");
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(first.answer_fresh_start());
+        ASSERT_TRUE(wait_until([&] { return first.row_has(17, s8(u8"A･ データの入力")); }));
+        first.send("Escape");
+        ASSERT_TRUE(wait_until([&] { return first.row_has(20, s8(u8"終了しますか？  y/n")); }));
+        first.send("y");
+        ASSERT_TRUE(first.wait_for_exit());
+        EXPECT_EQ(first.exit_line(), "EXIT=0\n");
+    }
+    for (const char* name : {"TARNIK.SET", "TARNIK.MST", "TARNIK.DBS", "TARNIK.DBR", "TARNIK.DX0", "TARNIK.DX1",
+                             "TARNIK.DX2", "TARNIK.DX3", "TARNIK.DX4"})
+        EXPECT_TRUE(exists(t.file("home/") + name)) << name;
+
+    TmuxSession again(t, "-again");
+    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(wait_until([&] { return again.row_has(17, s8(u8"A･ データの入力")); }));
+    EXPECT_FALSE(again.screen_has(s8(u8"新規作成しますか")));
+
+    TmuxSession second(t, "-second");
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.wait_for_exit());
+    EXPECT_EQ(second.exit_line(), "EXIT=1\n");
+    EXPECT_TRUE(second.modes_restored());
+    EXPECT_NE(second.joined_text().find("is in use by another Kolvo TARNIK"), std::string::npos);
+
+    again.send("Escape");
+    ASSERT_TRUE(wait_until([&] { return again.row_has(20, s8(u8"終了しますか？  y/n")); }));
+    again.send("y");
+    ASSERT_TRUE(again.wait_for_exit());
+    EXPECT_EQ(again.exit_line(), "EXIT=0\n");
+}
+
+// Two QSOs typed on the entry screen in a real terminal, the second with the same call sign;
+// after the run the export and the engine find both exactly as typed.
+TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t;
+    {
+        TmuxSession tm(t, "-entry");
+        ASSERT_TRUE(tm.started());
+        ASSERT_TRUE(tm.answer_fresh_start());
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
+        const std::string tmux = "tmux -L tarnik-test-" + std::to_string(::getpid()) + "-entry -f /dev/null ";
+        // Each editor starts by putting the cursor on its field (and may drop type-ahead), so
+        // a field is typed only once the cursor stands on it.
+        auto at = [&](int col, int row) {
+            const std::string want = std::to_string(col - 1) + " " + std::to_string(row - 1) + "\n";
+            return wait_until([&] { return run(tmux + "display -p '#{cursor_x} #{cursor_y}'").out == want; });
+        };
+        auto type = [&](int col, int row, const std::string& keys) {
+            ASSERT_TRUE(at(col, row)) << "field at " << col << "," << row;
+            tm.send(keys);
+        };
+        tm.send("a");
+        type(4, 8, "JA1ABC Enter");
+        type(12, 8, "Enter");   // suffix
+        type(17, 8, "Enter");   // DATE from the clock
+        type(27, 8, "Enter");   // TIME
+        type(36, 8, "57 Enter");
+        type(42, 8, "55 Enter");
+        type(47, 8, "7.025 Enter");
+        type(60, 8, "'FM '");   // three characters end the field
+        type(65, 8, "Enter");   // CODE blank
+        type(73, 8, "Enter");   // G·L
+        type(17, 10, "TARO Enter");
+        type(43, 10, "Minato-ku Enter");
+        type(78, 10, "Enter");  // QSL
+        type(17, 12, "'first remark' Enter");
+        type(17, 13, "'second remark' Enter");
+        type(78, 12, "Enter");  // SEND
+        type(78, 13, "Enter");  // RCV
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(16, s8(u8"データを登録します")); }));
+        tm.send("Enter");
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(15, s8(u8"レコード件数 1件")); }));
+
+        type(4, 8, "JA1ABC Enter");  // the station is in the log now
+        type(12, 8, "F1");
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(16, s8(u8"データを登録します")); }));
+        tm.send("Enter");
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(15, s8(u8"レコード件数 2件")); }));
+        EXPECT_TRUE(tm.row_has(18, "JA1ABC"));  // the box of recent QSOs
+        EXPECT_TRUE(tm.row_has(19, "Minato-ku"));
+
+        ASSERT_TRUE(at(4, 8));
+        tm.send("Escape");  // leave the entry screen
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
+        tm.send("Escape");
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(20, s8(u8"終了しますか？  y/n")); }));
+        tm.send("y");
+        ASSERT_TRUE(tm.wait_for_exit());
+        EXPECT_EQ(tm.exit_line(), "EXIT=0\n");
+    }
+
+    const std::string table = t.file("home/TARNIK.DBS");
+    RunResult exp = run_tarnik(t, "-t " + quoted(table) + " " + quoted(t.file("out.txt")));
+    ASSERT_EQ(exp.exit_code, 0) << read_file(t.file("stderr"));
+    std::vector<std::string> lines = lines_of(read_file(t.file("out.txt")));
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string today = jst_today();
+    const std::string date = today.substr(0, 2) + today.substr(3, 2) + today.substr(6, 2);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.substr(0, 7), "JA1ABC ");
+        EXPECT_NE(line.find("7.025  FM "), std::string::npos) << line;
+        EXPECT_NE(line.find(date), std::string::npos) << line;
+    }
+    EXPECT_NE(lines[0].find("FM TARO        "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("J57 55 Minato-ku"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("first remark"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("second remark"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("J59 59 "), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("Minato-ku"), std::string::npos) << lines[1];
+
+    IndexFile calls;
+    ASSERT_EQ(ndx_open(t.file("home/TARNIK.DX0"), calls), err::OK);
+    EXPECT_EQ(ndx_seek(calls, "JA1ABC", 6), 1u);
+    EXPECT_EQ(ndx_next(calls), 2u);
+    EXPECT_EQ(ndx_next(calls), 0u);
 }

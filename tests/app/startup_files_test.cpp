@@ -1,0 +1,280 @@
+// Opening the data files at start-up: fresh install, missing, damaged and crashed files, the
+// count check, index rebuilds and the lock against a second copy.
+#include "app/start_up_files.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "app/start_up.h"
+#include "console/key_codes.h"
+#include "db/dbf_table.h"
+#include "db/qso_record.h"
+#include "platform/file.h"
+#include "platform/terminal_signals.h"
+#include "startup_test_support.h"
+#include "support/headless_console.h"
+
+using namespace tarnik;
+using tarnik::testing::file_bytes;
+using tarnik::testing::poke_count;
+using tarnik::testing::write_bytes;
+using tarnik::testing::HeadlessConsole;
+using tarnik::testing::StartUpHome;
+
+namespace {
+
+std::string s8(const std::u8string& s) { return std::string(s.begin(), s.end()); }
+std::string s8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+bool exists(const std::string& p) { return platform::posix_vfs().exists(p); }
+
+std::string screen_text(const HeadlessConsole& hc) {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += s8(hc.row_text(row));  // long lines wrap on
+    return all;
+}
+
+// Blanks are not compared: a long line wraps, and a double-width character that does not fit
+// in column 80 leaves it blank.
+std::string without_blanks(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+bool screen_has(const HeadlessConsole& hc, const std::u8string& text) {
+    return without_blanks(screen_text(hc)).find(without_blanks(s8(text))) != std::string::npos;
+}
+
+std::uint32_t table_count(const std::string& path) {
+    DbfTable t;
+    const ErrorCode c = dbf_open(path, t, DbfAccess::ReadOnly);
+    EXPECT_TRUE(c == err::OK || c == err::TABLE_SIZE_MISMATCH);
+    const std::uint32_t n = t.record_count();
+    dbf_close(t);
+    return n;
+}
+
+}  // namespace
+
+TEST(StartupFiles, FreshInstallAsksForTheDataThenTheLogAndOpensEverything) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    hc.type_keys({'y', 'y'});
+    const OpenOutcome o = open_data_files(h.state);
+    ASSERT_EQ(o.result, OpenResult::Opened);
+    EXPECT_FALSE(h.state.starting_up);
+
+    for (const char* name : {"TARNIK.SET", "TARNIK.MST", "TARNIK.DBS", "TARNIK.DBR", "TARNIK.DX0", "TARNIK.DX1",
+                             "TARNIK.DX2", "TARNIK.DX3", "TARNIK.DX4"})
+        EXPECT_TRUE(exists(h.file(name))) << name;
+    // The settings of a new station are loaded (both halves), the files and indexes are open.
+    EXPECT_EQ(settings().default_mode(), "SSB");
+    EXPECT_EQ(settings().work_drive, 'C');
+    EXPECT_TRUE(h.state.files.qso.is_open());
+    EXPECT_TRUE(h.state.files.companion.is_open());
+    EXPECT_GT(h.state.files.master.record_count(), 1000u);
+    for (int k = 0; k < INDEX_SLOT_COUNT; ++k) EXPECT_TRUE(index_slots().slot[k].is_open()) << k;
+    EXPECT_EQ(count_index_entries(2), h.state.files.master.record_count());
+    EXPECT_EQ(h.state.record_count, 0);
+}
+
+TEST(StartupFiles, FreshInstallDeclinedCreatesNothingAndEndsWithCodeOne) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    hc.type_keys({'n'});
+    hc.push_idle();
+    const SessionEnd end = start_session(h.state);
+    EXPECT_EQ(end.exit_code, 1);
+    EXPECT_FALSE(end.fatal);
+    EXPECT_FALSE(exists(h.file("TARNIK.SET")));
+    EXPECT_FALSE(exists(h.file("TARNIK.MST")));
+    EXPECT_FALSE(exists(h.file("TARNIK.DBS")));
+}
+
+TEST(StartupFiles, MissingQsoTableIsCreatedOnYesAndNothingIsCreatedOnNo) {
+    {
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(-1);
+        hc.type_keys({'n'});
+        EXPECT_EQ(open_data_files(h.state).result, OpenResult::Declined);
+        EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBSがオープンできません！ 新規作成しますか？ y/n : "));
+        EXPECT_FALSE(exists(h.file("TARNIK.DBS")));
+        EXPECT_FALSE(exists(h.file("TARNIK.DBR")));
+    }
+    {
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(-1);
+        // Indexes of a log that is gone are removed and rebuilt for the new, empty one.
+        write_bytes(h.file("TARNIK.DX0"), std::string(1024, 'x'));
+        hc.type_keys({'y'});
+        ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+        EXPECT_EQ(h.state.files.qso.record_count(), 0u);
+        EXPECT_EQ(h.state.files.qso.header.version, DBF_VERSION_OWN);
+        EXPECT_EQ(h.state.files.companion.entry_count(), 0u);
+        EXPECT_TRUE(index_slots().slot[0].is_open());
+        EXPECT_EQ(count_index_entries(0), 0u);
+    }
+}
+
+// A table or companion file that is there but does not open is reported with its name and
+// the engine's code; nothing is offered, nothing is written.
+TEST(StartupFiles, DamagedQsoTableOrCompanionIsReportedAndLeftAsItIs) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"TARNIK.DBS", std::string("\x55") + std::string(600, '\0'), err::NOT_A_TABLE},  // unknown version
+        {"TARNIK.DBS", "\x1a\x7c\x01", err::DB_READ},                                    // header cut short
+        {"TARNIK.DBR", std::string(300, 'Q'), err::NOT_A_TABLE},                         // not a companion file
+    };
+    for (const Case& c : cases) {
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(3);
+        write_bytes(h.file(c.file), c.bytes);
+        const auto before = file_bytes(h.file(c.file));
+        hc.type_keys({'y'});  // a "yes" typed ahead must not create anything
+        hc.push_idle();
+        const SessionEnd end = start_session(h.state);
+        EXPECT_EQ(end.exit_code, c.code) << c.file;
+        EXPECT_TRUE(end.fatal);
+        EXPECT_EQ(file_bytes(h.file(c.file)), before) << c.file;
+        EXPECT_EQ(s8(hc.text_at(11, 20, 60)).find(h.file(c.file)), 0u);
+        EXPECT_FALSE(screen_has(hc, u8"新規作成しますか"));
+    }
+}
+
+TEST(StartupFiles, MissingCompanionIsCreatedAndEveryLinkCleared) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(40);
+    platform::posix_vfs().remove(h.file("TARNIK.DBR"));
+    hc.type_keys({'y'});
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_EQ(h.state.files.companion.entry_count(), 40u);
+    for (std::uint32_t n = 1; n <= 40; ++n) {
+        std::uint8_t data[QSO_DATA_LENGTH];
+        ASSERT_EQ(dbf_read(h.state.files.qso, n, data), err::OK);
+        QsoRecord r;
+        qso_unpack(data, r);
+        EXPECT_EQ(r.ofs, 0u) << n;
+    }
+    EXPECT_EQ(s8(hc.text_at(2, 59, 14)), "    40 / 40   ");
+    EXPECT_EQ(hc.attr_at(2, 59), 0xE1);
+}
+
+TEST(StartupFiles, CountCheckForcesTheCompanionCountOnlyOnYes) {
+    for (KeyCode answer : {KeyCode('y'), KeyCode('n')}) {
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(7);
+        poke_count(h.file("TARNIK.DBR"), 5);
+        hc.type_keys({answer});
+        ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+        EXPECT_TRUE(screen_has(hc, u8" TARNIK.DBS と TARNIK.DBR の登録件数が合いません！"));
+        EXPECT_EQ(h.state.files.companion.entry_count(), answer == 'y' ? 7u : 5u);
+    }
+}
+
+// A crash after records were appended but before the header was stored: the repair is
+// offered; without it the run ends and the file is not touched.
+TEST(StartupFiles, TableLongerThanItsCountIsRepairedOnlyWhenTheUserAgrees) {
+    {
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(6);
+        poke_count(h.file("TARNIK.DBS"), 4);
+        const auto before = file_bytes(h.file("TARNIK.DBS"));
+        hc.type_keys({'n'});
+        EXPECT_EQ(open_data_files(h.state).result, OpenResult::Declined);
+        EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBSの登録件数とファイルの大きさが合いません！ 修復しますか？ y/n : "));
+        EXPECT_EQ(file_bytes(h.file("TARNIK.DBS")), before);
+    }
+    {
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(6);
+        poke_count(h.file("TARNIK.DBS"), 4);
+        hc.type_keys({'y'});
+        ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+        EXPECT_EQ(h.state.files.qso.record_count(), 6u);
+        EXPECT_EQ(table_count(h.file("TARNIK.DBS")), 6u);
+    }
+}
+
+// Every index is opened; one that is missing, damaged or holds another number of entries than
+// its table has records is rebuilt with its message on row 20.
+TEST(StartupFiles, MissingDamagedOrStaleIndexesAreRebuilt) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(25);
+    hc.type_keys({});
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);  // all five built
+    EXPECT_TRUE(screen_has(hc, u8"インデックスファイル構築中 ... "));
+    close_all_files(h.state);
+
+    // The log grows by one record behind the indexes' back (a crash before the keys were
+    // inserted); DX3 is damaged and DX4 missing.
+    {
+        DbfTable t;
+        ASSERT_EQ(dbf_open(h.state.paths.qso_table, t), err::OK);
+        const auto data = qso_pack(QsoRecord::blank());
+        ASSERT_EQ(dbf_append(t, data.data()), err::OK);
+        ASSERT_EQ(dbf_close(t), err::OK);
+    }
+    poke_count(h.file("TARNIK.DBR"), 26);
+    write_bytes(h.file("TARNIK.DX3"), std::string(2048, '\x07'));
+    platform::posix_vfs().remove(h.file("TARNIK.DX4"));
+    const auto dx2 = file_bytes(h.file("TARNIK.DX2"));
+
+    HeadlessConsole again;  // a fresh screen for the second start
+    h.state.starting_up = true;
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_EQ(count_index_entries(0), 26u);
+    EXPECT_EQ(count_index_entries(1), 26u);
+    EXPECT_EQ(count_index_entries(3), h.state.files.master.record_count());
+    EXPECT_EQ(count_index_entries(4), h.state.files.master.record_count());
+    EXPECT_EQ(file_bytes(h.file("TARNIK.DX2")), dx2);  // an index that fits is left alone
+    EXPECT_EQ(s8(again.row_text(20)).find(s8(u8"インデックスファイル構築中 ... ")), 3u);
+}
+
+TEST(StartupFiles, ASecondCopyOnTheSameLogIsRefused) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(2);
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+
+    AppState other;
+    other.home = h.state.home;
+    other.paths = h.state.paths;
+    const OpenOutcome o = open_data_files(other);
+    EXPECT_EQ(o.result, OpenResult::InUse);
+    EXPECT_NE(o.message.find("TARNIK.DBS is in use by another Kolvo TARNIK"), std::string::npos);
+
+    // The lock stays while the files are closed (shell escape) and goes with the run.
+    close_all_files(h.state);
+    EXPECT_EQ(open_data_files(other).result, OpenResult::InUse);
+    h.state.files.qso_lock.release();
+    other.starting_up = true;
+    EXPECT_EQ(open_data_files(other).result, OpenResult::Opened);
+    close_all_files(other);
+}
+
+TEST(StartupFiles, AStopRequestDuringAQuestionLeavesWithTheFilesClosed) {
+    HeadlessConsole hc;
+    hc.console.stop_check = [] { return platform::termination_requested(); };
+    StartUpHome h;
+    h.make_station(-1);
+    platform::request_termination(SIGTERM);
+    const SessionEnd end = start_session(h.state);
+    platform::clear_termination_request();
+    EXPECT_TRUE(end.stopped);
+    EXPECT_EQ(end.exit_code, 128 + SIGTERM);
+    EXPECT_FALSE(h.state.files.master.is_open());
+    EXPECT_FALSE(exists(h.file("TARNIK.DBS")));
+}
