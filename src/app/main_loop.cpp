@@ -1,15 +1,21 @@
 #include "app/main_loop.h"
 
 #include "app/app_state.h"
+#include "app/exit_path.h"
+#include "app/entry_dispatch.h"
 #include "app/fatal_error.h"
 #include "app/main_menu.h"
 #include "app/record_form.h"
+#include "app/start_up_notice.h"
+#include "app/settings_screen.h"
 #include "app/top_clock.h"
+#include "app/viewer_dispatch.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_utils.h"
 #include "fep/fep.h"
+#include "platform/device_error.h"
 #include "platform/terminal_signals.h"
 
 namespace tarnik {
@@ -18,12 +24,15 @@ DispatchTable default_dispatch_table() {
     DispatchTable t;
     // Menu letters; their screens fill these entries.
     for (const MenuItem& m : MENU_ITEMS) t[m.label[0]] = nullptr;
+    t['K'] = run_settings_screens;
     t[KEY_ROLL_DOWN] = nullptr;  // text viewer on TARNIK.TXT
     t[KEY_ROLL_UP] = nullptr;    // text viewer on TARNIK.YOU
     t[KEY_HELP_KEY] = nullptr;   // text viewer on TARNIK.DOC
     t[KEY_F6] = nullptr;         // browse reference set W, when it is loaded
     t[KEY_F7] = nullptr;         // browse reference set V, when it is loaded
     t[KEY_F9] = nullptr;         // shell escape
+    add_viewer_screens(t);
+    add_entry_screen(t);
     return t;
 }
 
@@ -38,16 +47,18 @@ namespace {
 
 constexpr std::uint8_t ATTR_TOP_CLOCK = 0x85;
 
-// Draws the record form before the first menu; warns when the data drive is nearly full.
-void enter_menu_loop(AppState& state) {
+// Steps 22-25: draws the record form before the first menu, warns when the data drive is
+// nearly full, and with reference data loaded asks for the caution notice to be accepted.
+// False when the notice was declined (the run ends through the exit path).
+bool enter_menu_loop(AppState& state) {
     clock_stop();
     if (!draw_record_form(state)) {
         console_write("\r\n\n\t\x1b[43m ＱＴＣ！ディスク容量を確認 \x1b[m\a");
         read_key();
     }
     console_ctrl_keys(0);
-    // With reference data loaded the caution notice is shown here and must be accepted
-    // with Return (it comes with the reference data).
+    if (state.options.reference_flags != 0) return show_caution_notice();
+    return true;
 }
 
 // One main screen and one choice; false when the user quit.
@@ -79,13 +90,30 @@ LoopEnd main_loop(AppState& state) {
     bool entering = true;
     for (;;) {
         try {
-            if (entering) {
-                enter_menu_loop(state);
-                entering = false;
+            ErrorCode failed = err::OK;
+            try {
+                if (entering) {
+                    entering = false;
+                    if (!enter_menu_loop(state)) return {LoopEnd::Quit, 0};
+                }
+                if (!menu_round(state)) return {LoopEnd::Quit, 0};
+                continue;
+            } catch (const FatalError& e) {
+                failed = e.code();
+            } catch (const platform::OperationAbandoned&) {
+                // A device other than a disk failed and the user gave up: the files are
+                // closed and opened again so that nothing of the abandoned operation stays
+                // behind, then the main screen is drawn anew.
+                close_all_files(state);
+                failed = open_all_files(state);
+                if (failed == err::OK) {
+                    entering = true;
+                    continue;
+                }
             }
-            if (!menu_round(state)) return {LoopEnd::Quit, 0};
-        } catch (const FatalError& e) {
-            FatalOutcome f = fatal_error(state, e.code());
+            // Reported outside the handler, so that a stop request during the box is caught
+            // below.
+            FatalOutcome f = fatal_error(state, failed);
             if (f.end_run) return {LoopEnd::Fatal, f.exit_code};
             entering = true;  // files reopened: back to the menu as after start-up
         } catch (const StopRequested&) {

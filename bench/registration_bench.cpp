@@ -1,0 +1,85 @@
+// Registering one QSO from the entry form into a 1,000,000-QSO log: the companion entry, the
+// record, the "CALLS" and "CODE" index inserts, and the commit of "at every update" (headers
+// stored, the table, the companion file and both indexes synced); and the same without the
+// commit (" 終 了 時 ").
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
+#include "db/index_build.h"
+#include "db/ndx_file.h"
+#include "db/qso_record.h"
+#include "entry/entry_form.h"
+#include "entry/entry_screen.h"
+#include "entry/entry_settings.h"
+#include "entry/entry_state.h"
+#include "entry/registration.h"
+#include "support/bench_log.h"
+#include "support/synthetic_log.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace tarnik;
+
+namespace {
+
+std::string log_file(const char* name) { return bench::bench_log_folder() + "/" + name; }
+
+// Forms of realistic QSOs (the synthetic log's own kind of data).
+std::vector<EntryForm> entry_forms(std::size_t n) {
+    std::vector<EntryForm> forms;
+    for (const synthetic::SyntheticQso& q : synthetic::generate_qsos(n, 99)) {
+        EntryForm f;
+        form_from_record(f, q.record, q.entry);
+        forms.push_back(f);
+    }
+    return forms;
+}
+
+void register_into_big_log(benchmark::State& state, bool write_at_exit) {
+    const std::string folder = bench::bench_log_folder();
+    if (build_index(log_file("TARNIK.DBS"), "CALLS", log_file("TARNIK.DX0")) != err::OK ||
+        build_index(log_file("TARNIK.DBS"), "CODE", log_file("TARNIK.DX1")) != err::OK) {
+        state.SkipWithError("build failed");
+        return;
+    }
+    DbfTable t;
+    CompanionFile c;
+    IndexFile calls, code;
+    if (dbf_open(log_file("TARNIK.DBS"), t) != err::OK || companion_open(log_file("TARNIK.DBR"), c) != err::OK ||
+        ndx_open(log_file("TARNIK.DX0"), calls) != err::OK || ndx_open(log_file("TARNIK.DX1"), code) != err::OK) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    EntryFiles& files = entry_state().files;
+    files.qso = &t;
+    files.companion = &c;
+    files.calls = &calls;
+    files.code = &code;
+    entry_settings().write_at_exit = write_at_exit;
+
+    const std::vector<EntryForm> forms = entry_forms(4096);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        entry_state().form = forms[i++ % forms.size()];
+        benchmark::DoNotOptimize(register_qso());
+    }
+    entry_state().files = EntryFiles{};
+    ndx_close(calls);
+    ndx_close(code);
+    companion_close(c);
+    dbf_close(t);
+    // The log as it was for the next benchmark.
+    synthetic::write_log(folder, bench::BENCH_QSOS, bench::BENCH_SEED);
+}
+
+void BM_RegisterQsoCommitEveryUpdate(benchmark::State& state) { register_into_big_log(state, false); }
+BENCHMARK(BM_RegisterQsoCommitEveryUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RegisterQsoCommitAtExit(benchmark::State& state) { register_into_big_log(state, true); }
+BENCHMARK(BM_RegisterQsoCommitAtExit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,166 @@
+// The state of the QSO entry screen for the run: the one EntryForm, the ten entry pages, the
+// band-and-mode defaults, entry or correction mode, the current field letter, the run-wide
+// helpers of the field editors (clipboard, call-sign history, memo), the open files the screen
+// writes, and the hooks through which screens built elsewhere are reached.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
+#include "db/master_lookup.h"
+#include "db/ndx_file.h"
+#include "entry/entry_form.h"
+#include "entry/next_field.h"
+
+namespace tarnik {
+
+constexpr int ENTRY_PAGE_COUNT = 10;  // pages Ａ to Ｊ
+
+enum class EntryMode {
+    Entry,       // typing new QSOs: next_field skips switched-off fields, Roll keys switch pages
+    Correction,  // a stored record is corrected: no skipping, no page switching
+};
+
+// What a page keeps while another page is current (allocated when the screen opens).
+struct EntryPageBlock {
+    AreaBuffer rows_2_13;  // screen rows 2-13 as they were when the page was left
+    EntryForm form;
+    AreaBuffer row_24;
+};
+
+// Kept for each page beside its block.
+struct EntryPageFlags {
+    FieldLetter letter = LETTER_CALLSIGN;  // the page's current field
+    bool earlier_shown = false;  // the earlier-QSO window was reached with ↓ (short mode next)
+    bool date_pending = true;    // DATE and TIME wait to be filled from the clock
+};
+
+// FREQ and MODE of a page with their NULs (form bytes 36-47).
+using BandAndMode = std::array<char, 12>;
+
+// One stored text per field for eight fields (SHIFT+Roll Up stores, SHIFT+Roll Down recalls);
+// an empty text is an empty entry. Kept for the run.
+enum ClipboardSlot {
+    CLIP_CALLSIGN, CLIP_FREQ, CLIP_CODE, CLIP_GL, CLIP_NAME, CLIP_QTH, CLIP_REMARKS1, CLIP_REMARKS2,
+    CLIP_COUNT
+};
+struct FieldClipboard {
+    std::array<std::string, CLIP_COUNT> text{};
+};
+
+// The last 15 call signs left with Return (entry 0 the most recent), blank at the start of the
+// run; position 0 is unset, 1-15 the entry being browsed.
+struct CallHistory {
+    std::array<std::string, 15> entries{};
+    int position = 0;
+    bool initialised = false;
+};
+
+// The memo window's 15 lines of 40 characters and its current line (0-14).
+struct StationMemo {
+    std::array<std::string, 15> lines{};
+    int current = 0;
+};
+
+// A station found in one of the loaded reference sets.
+struct EntryReferenceHit {
+    std::string tag;            // shown at column 59 on rows 3-5
+    std::uint8_t tag_attr = 0xE1;
+    std::string name, code, qth, remark;
+};
+
+// The open files the screen reads and writes (set by the application once they are open;
+// null while they are not).
+struct EntryFiles {
+    DbfTable* qso = nullptr;
+    CompanionFile* companion = nullptr;
+    IndexFile* calls = nullptr;  // slot 0 "CALLS"
+    IndexFile* code = nullptr;   // slot 1 "CODE"
+    DbfTable* master = nullptr;
+    IndexFile* master_code = nullptr;          // slot 2 "CODE"
+    IndexFile* master_flg_code = nullptr;      // slot 3 "FLG+CODE"
+    IndexFile* master_flg_hed_eria = nullptr;  // slot 4 "FLG+HED+ERIA"
+    std::string qso_table_path;  // its file system's free space is shown on the status line
+
+    long record_count() const { return qso ? static_cast<long>(qso->record_count()) : 0; }
+    bool has_master() const {
+        return master && master_code && master_flg_code && master_flg_hed_eria;
+    }
+    // The master file as the look-ups take it; only when has_master().
+    MasterFiles master_files() const {
+        return MasterFiles{*master, *master_code, *master_flg_code, *master_flg_hed_eria};
+    }
+};
+
+// Screens reached from the entry screen that are built elsewhere. An empty hook is a screen that
+// is not there: the step goes on as the screen's absence asks.
+struct EntryHooks {
+    // The earlier-QSO window on the record the "CALLS" look-up found; returns the next letter.
+    // Absent: the call-sign step goes on with its next letter.
+    std::function<FieldLetter(std::uint32_t first_record)> show_earlier_qsos;
+    // The call-sign editor with the history (row 8, column 4). Absent: a plain masked edit.
+    std::function<KeyCode(std::string& call)> edit_call_with_history;
+    // f･2 in the call-sign step; the key that ended it (Return: a memo line was taken over).
+    std::function<KeyCode()> memo_window;
+    // SHIFT+f･1 in any field.
+    std::function<void()> append_station_line;
+    // ↑ in the call-sign step: the record browser on the newest record, in correction mode.
+    std::function<void(std::uint32_t record)> correct_record;
+    // HOME in the call-sign step: the master data list.
+    std::function<void()> master_list;
+    // The help viewer at a topic.
+    std::function<void(int topic)> show_help;
+    // The loaded reference sets, in the order V, W, E, asked with the first six characters of
+    // the call sign; one hit per set that holds the station.
+    std::function<std::vector<EntryReferenceHit>(std::string_view call6)> reference_lookup;
+    // Runs the field editor of a letter of EDITOR_LETTERS and those it chains to; returns the
+    // first letter outside them. Absent: the field editors' own dispatcher.
+    std::function<FieldLetter(FieldLetter)> edit_field_by_letter;
+};
+
+struct EntryState {
+    EntryForm form;  // the one form of the QSO being typed or corrected
+    EntryMode mode = EntryMode::Entry;
+    FieldLetter letter = LETTER_CALLSIGN;  // the current letter of the field loop
+
+    // The pages: blocks allocated while the screen is open (empty otherwise).
+    std::vector<EntryPageBlock> pages;
+    std::array<EntryPageFlags, ENTRY_PAGE_COUNT> page_flags{};
+    int current_page = 0;  // 0 Ａ .. 9 Ｊ
+
+    // Band-and-mode of each page, kept for the run (set the first time the screen opens).
+    std::array<BandAndMode, ENTRY_PAGE_COUNT> band_mode_defaults{};
+    bool opened_before = false;
+
+    int help_topic = 0;  // the topic the help viewer opens at
+    FieldClipboard clipboard;
+    CallHistory call_history;
+    StationMemo memo;
+
+    // The lowest record number changed since the last floppy backup (0: none); corrections and
+    // QSL marks lower it, new QSOs leave it.
+    std::uint32_t first_changed_record = 0;
+
+    EntryFiles files;
+    EntryHooks hooks;
+
+    bool pages_open() const { return !pages.empty(); }
+    EntryPageFlags& current_flags() { return page_flags[static_cast<std::size_t>(current_page)]; }
+};
+
+// The entry state of this run.
+EntryState& entry_state();
+// Back to the start-of-run state (tests); files and hooks are kept.
+void reset_entry_state();
+
+// The full-width letter of a page (Ａ .. Ｊ) as Shift-JIS.
+std::string page_letter(int page);
+
+}  // namespace tarnik

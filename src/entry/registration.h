@@ -1,0 +1,35 @@
+// Registration: the EntryForm becomes a QSO record, its companion entry and the two index keys
+// of the QSO table, and the files are committed as the setting "QSOﾃﾞｰﾀ書き込み" says.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "db/companion_file.h"
+#include "db/qso_record.h"
+#include "entry/entry_form.h"
+
+namespace tarnik {
+
+// The number of a two-character text, digit by digit: a non-digit first character counts as
+// 0 tens; when the second is not a digit the number is the tens alone ("5 " 50, " 9" 9).
+int two_digit_number(std::string_view text);
+
+// Every field of the record but OFS from the form (OFS is left as it was).
+void record_from_form(const EntryForm& form, QsoRecord& rec);
+// The companion entry of the form (QTH left out with option -q).
+CompanionEntry companion_from_form(const EntryForm& form, bool without_qth);
+
+// Stores a new QSO from the entry state's form: companion entry, record, "CALLS" and "CODE"
+// keys, and, at every update, commit_log. Returns the new record number. Errors are thrown as
+// FatalError.
+std::uint32_t register_qso();
+
+// Stores the headers of the QSO table and the companion file and makes them and the two QSO
+// indexes durable. An error of the table or companion commit is thrown as FatalError.
+void commit_log();
+
+// Corrections (save_correction) and the QSL-received mark (set_qsl_received_mark) come with
+// the record browser.
+
+}  // namespace tarnik
