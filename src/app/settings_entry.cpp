@@ -20,6 +20,7 @@ void fill_entry_settings(const Settings& from, EntrySettings& to) {
     to.fep_fields = from.fep_fields();
     to.remarks1_default = from.remarks1_default();
     to.remarks2_default = from.remarks2_default();
+    to.area1_prefix_list = field_text(from.area, settings_field::AREA1_PREFIX_LIST);
 }
 
 }  // namespace tarnik

@@ -21,78 +21,91 @@ bool is_sjis_lead(char ch) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// ---- walking the master file by one of its indexes ----------------------------------------
-
-enum class MasterOrder { Code, FlgCode, FlgHedEria };
-
-std::string key_of(const MasterRecord& r, MasterOrder order) {
-    switch (order) {
-    case MasterOrder::Code:
-        return std::string(r.code.data(), 6);
-    case MasterOrder::FlgCode:
-        return std::string(1, r.flg) + std::string(r.code.data(), 6);
-    case MasterOrder::FlgHedEria:
-        return std::string(1, r.flg) + std::string(r.hed.data(), 2) + std::string(1, r.eria);
-    }
-    return {};
-}
-
-// Entries that slots 2 and 3 pass over when stepping: the fourth code character above "A".
-bool hidden_at(const IndexFile& ix, MasterOrder order) {
-    const std::string_view key = ndx_current_key(ix);
-    const std::size_t at = order == MasterOrder::Code ? 3 : 4;
-    return key.size() > at && static_cast<unsigned char>(key[at]) > static_cast<unsigned char>('A');
-}
-
-class MasterWalk {
-public:
-    MasterWalk(MasterFiles& m, MasterOrder order) : m_(m), order_(order), ix_(index_for(m, order)) {}
-
-    // Positions at the first key that begins with `key`; false when none does.
-    bool seek(std::string_view key, MasterRecord& out) {
-        const std::uint32_t n = ndx_seek(ix_, key, static_cast<int>(key.size()));
-        return n != 0 && read(n, out);
-    }
-    // The next entry (hidden ones passed over in slots 2 and 3); false at the end.
-    bool next(MasterRecord& out) {
-        std::uint32_t n = ndx_next(ix_);
-        while (n != 0 && order_ != MasterOrder::FlgHedEria && hidden_at(ix_, order_)) n = ndx_next(ix_);
-        return n != 0 && read(n, out);
-    }
-    std::uint32_t current_record() const { return ndx_current_recno(ix_); }
-
-private:
-    static IndexFile& index_for(MasterFiles& m, MasterOrder order) {
-        switch (order) {
-        case MasterOrder::Code: return m.by_code;
-        case MasterOrder::FlgCode: return m.by_flg_code;
-        case MasterOrder::FlgHedEria: break;
-        }
-        return m.by_flg_hed_eria;
-    }
-    // Reads the record the index names and checks that it still carries the index's key.
-    bool read(std::uint32_t n, MasterRecord& out) {
-        std::array<std::uint8_t, MASTER_DATA_LENGTH> data{};
-        if (m_.table.data_length() != MASTER_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE);
-        const ErrorCode rc = dbf_read(m_.table, n, data.data());
-        if (rc == 10 || rc == 11) raise_fatal(err::NEEDS_REBUILD);
-        if (rc != err::OK) raise_fatal(rc);
-        master_unpack(data.data(), out);
-        if (key_of(out, order_) != ndx_current_key(ix_)) raise_fatal(err::NEEDS_REBUILD);
-        return true;
-    }
-
-    MasterFiles& m_;
-    MasterOrder order_;
-    IndexFile& ix_;
-};
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
 }  // namespace
+
+std::string master_key(const MasterRecord& r, MasterOrder order) {
+    switch (order) {
+    case MasterOrder::Code:
+        return std::string(r.code.data(), 6);
+    case MasterOrder::FlgCode:
+        return std::string(1, r.flg) + std::string(r.code.data(), 6);
+    case MasterOrder::FlgHedEria:
+        break;
+    }
+    return std::string(1, r.flg) + std::string(r.hed.data(), 2) + std::string(1, r.eria);
+}
+
+namespace {
+
+IndexFile& index_for(MasterFiles& m, MasterOrder order) {
+    switch (order) {
+    case MasterOrder::Code: return m.by_code;
+    case MasterOrder::FlgCode: return m.by_flg_code;
+    case MasterOrder::FlgHedEria: break;
+    }
+    return m.by_flg_hed_eria;
+}
+
+// Entries that slots 2 and 3 pass over when stepping: the fourth code character above "A".
+bool hidden_at(const IndexFile& ix, MasterOrder order) {
+    if (order == MasterOrder::FlgHedEria) return false;
+    const std::string_view key = ndx_current_key(ix);
+    const std::size_t at = order == MasterOrder::Code ? 3 : 4;
+    return key.size() > at && static_cast<unsigned char>(key[at]) > static_cast<unsigned char>('A');
+}
+
+}  // namespace
+
+MasterCursor::MasterCursor(MasterFiles& m, MasterOrder order) : m_(m), order_(order), ix_(index_for(m, order)) {}
+
+bool MasterCursor::seek(std::string_view key, MasterRecord& out) {
+    const std::uint32_t n = ndx_seek(ix_, key, static_cast<int>(key.size()));
+    return n != 0 && read(n, out);
+}
+
+bool MasterCursor::seek_entry(const MasterRecord& r, std::uint32_t recno) {
+    const std::string key = master_key(r, order_);
+    std::uint32_t n = ndx_seek(ix_, key, static_cast<int>(key.size()));
+    while (n != 0 && n != recno) {
+        n = ndx_next(ix_);
+        if (n != 0 && ndx_current_key(ix_) != key) n = 0;
+    }
+    MasterRecord here;
+    return n != 0 && read(n, here);
+}
+
+bool MasterCursor::next(MasterRecord& out) { return step(true, out); }
+bool MasterCursor::prev(MasterRecord& out) { return step(false, out); }
+
+bool MasterCursor::step(bool forward, MasterRecord& out) {
+    if (recno_ == 0) return false;
+    std::uint32_t n = forward ? ndx_next(ix_) : ndx_prev(ix_);
+    while (n != 0 && hidden_at(ix_, order_)) n = forward ? ndx_next(ix_) : ndx_prev(ix_);
+    if (n != 0) return read(n, out);
+    // Off the end: stand on the entry left again.
+    n = ndx_seek(ix_, key_, static_cast<int>(key_.size()));
+    while (n != 0 && n != recno_) n = ndx_next(ix_);
+    return false;
+}
+
+// Reads the record the index names and checks that it still carries the index's key.
+bool MasterCursor::read(std::uint32_t n, MasterRecord& out) {
+    std::array<std::uint8_t, MASTER_DATA_LENGTH> data{};
+    if (m_.table.data_length() != MASTER_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE);
+    const ErrorCode rc = dbf_read(m_.table, n, data.data());
+    if (rc == 10 || rc == 11) raise_fatal(err::NEEDS_REBUILD);
+    if (rc != err::OK) raise_fatal(rc);
+    master_unpack(data.data(), out);
+    if (master_key(out, order_) != ndx_current_key(ix_)) raise_fatal(err::NEEDS_REBUILD);
+    key_ = master_key(out, order_);
+    recno_ = n;
+    return true;
+}
 
 int code_kind(const char code[6]) {
     if (code[0] >= '5' && code[0] <= '9') return 3;
@@ -114,7 +127,7 @@ std::vector<Prefecture> prefectures_of_area(char area) {
 
 int check_code(MasterFiles& m, const char code[6], MasterRecord* found) {
     if (std::all_of(code, code + 6, [](char c) { return c == ' '; })) return 2;
-    MasterWalk walk(m, MasterOrder::Code);
+    MasterCursor walk(m, MasterOrder::Code);
     MasterRecord r;
     if (!walk.seek(std::string_view(code, 6), r)) return 0;
     if (found) *found = r;
@@ -134,7 +147,20 @@ std::array<char, 6> chosen_code(const char code[6]) {
 
 CodeWindowListing code_window_list(MasterFiles& m, const CodeWindowQuery& q, std::size_t rows) {
     CodeWindowListing out;
-    if (q.typed[0] == ' ' || rows == 0) return out;
+    if (rows == 0) return out;
+    MasterRecord r;
+    if (q.mode == CodeWindowMode::CodeOrder) {
+        MasterCursor walk(m, MasterOrder::Code);
+        out.order = MasterOrder::Code;
+        if (!walk.seek(std::string_view(q.code.data(), q.code.size()), r)) return out;
+        out.found = CodeWindowFound::Listed;
+        out.first_record = walk.current_record();
+        out.entries.push_back(r);
+        while (out.entries.size() < rows && walk.next(r)) out.entries.push_back(r);
+        return out;
+    }
+
+    if (q.typed[0] == ' ') return out;
     std::array<char, 2> typed = q.typed;
     if (!is_sjis_lead(typed[0])) {
         for (char& c : typed)
@@ -142,9 +168,11 @@ CodeWindowListing code_window_list(MasterFiles& m, const CodeWindowQuery& q, std
     }
     const bool dx = q.kind == '3';
     const bool by_letters = dx || q.mode == CodeWindowMode::FirstLetters;
+    // One letter is compared when the second typed character is a blank, else two.
+    const std::size_t letters = typed[1] == ' ' ? 1 : 2;
 
-    MasterWalk walk(m, by_letters ? MasterOrder::FlgHedEria : MasterOrder::FlgCode);
-    MasterRecord r;
+    out.order = by_letters ? MasterOrder::FlgHedEria : MasterOrder::FlgCode;
+    MasterCursor walk(m, out.order);
     bool area_condition = false;
     std::string key{q.kind, typed[0], typed[1]};
     if (!by_letters) {
@@ -155,12 +183,14 @@ CodeWindowListing code_window_list(MasterFiles& m, const CodeWindowQuery& q, std
         area_condition = true;
     } else if (walk.seek(key, r)) {
         out.found = dx ? CodeWindowFound::Listed : CodeWindowFound::OnlyOtherAreas;
+    } else if (letters == 1 && walk.seek(key.substr(0, 2), r)) {
+        // One letter typed and no name whose first letters are that letter and a blank: the
+        // names beginning with the letter, in every area.
+        out.found = CodeWindowFound::Listed;
     } else {
         return out;
     }
 
-    // One letter is compared when the second typed character is a blank, else two.
-    const std::size_t letters = typed[1] == ' ' ? 1 : 2;
     out.first_record = walk.current_record();
     out.entries.push_back(r);
     while (out.entries.size() < rows && walk.next(r)) {
@@ -182,7 +212,7 @@ std::array<char, 3> dx_prefix_of(const char call[7], const char suffix[3]) {
 
 DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefix) {
     DxCandidates out;
-    MasterWalk walk(m, MasterOrder::FlgHedEria);
+    MasterCursor walk(m, MasterOrder::FlgHedEria);
     MasterRecord r;
     std::string key;
     for (int len = 3; len >= 1; --len) {
@@ -198,7 +228,7 @@ DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefi
     // Every entry whose key begins with the matched characters, in prefix order.
     std::vector<DxCandidate> run;
     do {
-        if (key_of(r, MasterOrder::FlgHedEria).compare(0, key.size(), key) != 0) break;
+        if (master_key(r, MasterOrder::FlgHedEria).compare(0, key.size(), key) != 0) break;
         DxCandidate c;
         c.code = r.code;
         c.qth = r.qth;

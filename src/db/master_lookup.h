@@ -54,15 +54,62 @@ int check_code(MasterFiles& m, const char code[6], MasterRecord* found = nullptr
 // above) gets "A" and two blanks in its fourth to sixth characters.
 std::array<char, 6> chosen_code(const char code[6]);
 
+// ---- moving through the master by one of its indexes ----------------------------------------
+
+enum class MasterOrder {
+    Code,        // slot 2 "CODE"
+    FlgCode,     // slot 3 "FLG+CODE"
+    FlgHedEria,  // slot 4 "FLG+HED+ERIA"
+};
+
+// The key of an entry in an order (6, 7 or 4 bytes).
+std::string master_key(const MasterRecord& r, MasterOrder order);
+
+// A position in one of the master's indexes and the entry read there. Every entry read is
+// checked against the index key (a record the table lacks, or whose key differs, is
+// NEEDS_REBUILD thrown as FatalError). Steps in "CODE" and "FLG+CODE" pass over the hidden
+// entries (fourth code character above "A"); a step off either end keeps the entry it left.
+class MasterCursor {
+public:
+    MasterCursor(MasterFiles& m, MasterOrder order);
+
+    // The first entry whose key begins with `key`; false when none does.
+    bool seek(std::string_view key, MasterRecord& out);
+    // The entry of record `recno` whose key is that of `r` (found by its key, then among
+    // equal keys by its record number); false when it is not in the index.
+    bool seek_entry(const MasterRecord& r, std::uint32_t recno);
+    // The next (previous) entry; false at the end (beginning), the position then unchanged.
+    bool next(MasterRecord& out);
+    bool prev(MasterRecord& out);
+
+    std::uint32_t current_record() const { return recno_; }
+    MasterOrder order() const { return order_; }
+
+private:
+    bool step(bool forward, MasterRecord& out);
+    bool read(std::uint32_t n, MasterRecord& out);
+
+    MasterFiles& m_;
+    MasterOrder order_;
+    IndexFile& ix_;
+    std::string key_;          // key and record number of the entry the cursor stands on
+    std::uint32_t recno_ = 0;
+};
+
 // ---- code windows ------------------------------------------------------------------------------
 
-enum class CodeWindowMode { FirstLetters, Prefecture };
+enum class CodeWindowMode {
+    FirstLetters,  // "FLG+HED+ERIA": kind, typed letters, area
+    Prefecture,    // "FLG+CODE": kind and the two-digit prefecture number
+    CodeOrder,     // "CODE": every entry in code order from `code`
+};
 
 struct CodeWindowQuery {
     char kind = '4';                       // FLG digit "3"-"8" of the window
     CodeWindowMode mode = CodeWindowMode::FirstLetters;
     std::array<char, 2> typed{' ', ' '};   // first letters (Shift-JIS) or the prefecture number
     char area = '1';                       // call-area digit; not used for DX (kind "3")
+    std::array<char, 6> code{' ', ' ', ' ', ' ', ' ', ' '};  // CodeOrder: where the list starts
 };
 
 enum class CodeWindowFound {
@@ -75,15 +122,19 @@ struct CodeWindowListing {
     CodeWindowFound found = CodeWindowFound::Nothing;
     std::vector<MasterRecord> entries;  // at most `rows`, in index order
     std::uint32_t first_record = 0;     // record number of the first entry listed
+    MasterOrder order = MasterOrder::FlgHedEria;  // the index the list was taken from
 };
 
 // The window's search: first letters through "FLG+HED+ERIA" (the whole key with the area
-// first, then without it), a prefecture through "FLG+CODE" (kind and two-digit number), and
+// first, then without it; one letter typed and neither found, the letter alone in any
+// area), a prefecture through "FLG+CODE" (kind and two-digit number), and
 // the list from the entry found as the window shows it: up to `rows` entries, stopping at the
 // end of the index or, for first letters, at the first entry whose HED does not begin with the
 // typed letters (one letter when the second is a blank) or, while the area condition holds,
 // whose ERIA differs. Lower-case letters typed are taken as upper case. Steps through "FLG+CODE"
-// pass over the hidden master entries (fourth code character above "A").
+// pass over the hidden master entries (fourth code character above "A"). In code order the
+// list starts at the entry of exactly `code` (Nothing when there is none) and runs to the end
+// of the index or of the rows.
 CodeWindowListing code_window_list(MasterFiles& m, const CodeWindowQuery& q, std::size_t rows = 14);
 
 // ---- DX prefix check -----------------------------------------------------------------------
