@@ -373,7 +373,10 @@ TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
         tm.send("Enter");
         ASSERT_TRUE(wait_until([&] { return tm.row_has(15, s8(u8"レコード件数 1件")); }));
 
-        type(4, 8, "JA1ABC Enter");  // the station is in the log now
+        type(4, 8, "JA1ABC Enter");  // the station is in the log now: its earlier QSO is listed
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(14, s8(u8"局とのＱＳＯデータです")); }));
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(24, s8(u8"[ﾘﾀｰﾝ]でデータ取り込み")); }));
+        tm.send("Escape");            // leave the window without taking the QSO over
         type(12, 8, "F1");
         ASSERT_TRUE(wait_until([&] { return tm.row_has(16, s8(u8"データを登録します")); }));
         tm.send("Enter");
