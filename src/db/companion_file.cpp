@@ -1,5 +1,6 @@
 #include "db/companion_file.h"
 
+#include "db/companion_journal.h"
 #include "db/dbf_le.h"
 #include "db/free_space.h"
 
@@ -41,11 +42,6 @@ ErrorCode store_image(CompanionFile& f) {
 std::string folder_of(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string beside(const std::string& path, const char* name) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
 }
 
 }  // namespace
@@ -250,8 +246,10 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
     if (!disk_has_room(folder_of(companion_path), old_size + 8192)) return err::NO_WORK_SPACE;
 
     platform::Vfs& vfs = platform::vfs();
-    const std::string work_path = beside(companion_path, "LOGTMP.DB$");
-    const std::string keep_path = beside(companion_path, "LOGTMP.DBK");
+    const std::string work_path = companion_work_path(companion_path);
+    const std::string keep_path = companion_keep_path(companion_path);
+    const std::string journal_path = companion_journal_path(companion_path);
+    const std::string dir = folder_of(companion_path);
 
     // 1. The new file, beside the old one; the new offsets are only collected.
     CompanionFile work;
@@ -276,62 +274,57 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
     if (c == err::OK) c = companion_commit(work);
     const ErrorCode close_c = companion_close(work);
     if (c == err::OK) c = close_c;
-    if (c != err::OK) {
-        vfs.remove(work_path);
-        return c;
-    }
-
-    // 2. The old file steps aside (kept until the table holds the new offsets), the new one
-    // takes its name. Nothing points into the new file yet.
-    const ErrorCode closed = companion_close(comp);
-    if (closed != err::OK) {
-        vfs.remove(work_path);
-        companion_open(companion_path, comp);
-        return closed;
-    }
-    const std::string dir = folder_of(companion_path);
-    auto reopen_old = [&]() {
-        if (vfs.exists(keep_path)) vfs.rename(keep_path, companion_path);
-        vfs.sync_dir(dir);
-        companion_open(companion_path, comp);
-    };
-    vfs.remove(keep_path);
-    if (vfs.rename(companion_path, keep_path) != 0) {
-        vfs.remove(work_path);
-        companion_open(companion_path, comp);
-        return err::WORK_IO;
-    }
-    if (vfs.rename(work_path, companion_path) != 0 || vfs.sync_dir(dir) != 0) {
-        reopen_old();
-        vfs.remove(work_path);
-        return err::WORK_IO;
-    }
-
-    // 3. The records take the new offsets; on a failure they get the old ones back, and so
-    // does the file.
-    std::uint32_t done = 0;
-    for (; done < total && c == err::OK; ++done) {
-        if (new_ofs[done] == old_ofs[done]) continue;
-        std::uint8_t b[4];
-        put_le_u32(b, new_ofs[done]);
-        c = dbf_write_bytes(qso, done + 1, b, 1 + qso_ofs::OFS, 4);
-    }
+    // Both files as they stand on disk, named in the journal by size and checksum.
     if (c == err::OK) c = dbf_commit(qso);
+    if (c == err::OK) c = companion_commit(comp);
+    OptimiseJournal j;
+    if (c == err::OK) c = file_checksum(work_path, j.new_size, j.new_crc);
+    if (c == err::OK) c = file_checksum(companion_path, j.old_size, j.old_crc);
+    if (c == err::OK && j.new_size == j.old_size && j.new_crc == j.old_crc) {
+        // Nothing to gain (and two equal files could not be told apart by the journal).
+        vfs.remove(work_path);
+        return err::OK;
+    }
+    if (c == err::OK) {
+        for (std::uint32_t i = 0; i < total; ++i)
+            if (new_ofs[i] != old_ofs[i]) j.entries.push_back({i + 1, old_ofs[i], new_ofs[i]});
+        c = optimise_journal_write(journal_path, j);
+    }
     if (c != err::OK) {
-        for (std::uint32_t i = 0; i < done && i < total; ++i) {
-            if (new_ofs[i] == old_ofs[i]) continue;
-            std::uint8_t b[4];
-            put_le_u32(b, old_ofs[i]);
-            dbf_write_bytes(qso, i + 1, b, 1 + qso_ofs::OFS, 4);
-        }
-        dbf_commit(qso);
-        vfs.remove(companion_path);
-        reopen_old();
+        vfs.remove(journal_path);
+        vfs.remove(work_path);
         return c;
     }
-    vfs.remove(keep_path);
-    vfs.sync_dir(dir);
-    return companion_open(companion_path, comp);
+
+    // 2. The old file steps aside, the new one takes its name, and the records take the new
+    // offsets. From here on the journal decides: whatever step fails (or a crash, at the next
+    // start through companion_recover), the records get the offsets of the file that is found
+    // under the companion name, so texts and offsets always belong together.
+    ErrorCode failed = companion_close(comp);
+    if (failed == err::OK) {
+        vfs.remove(keep_path);
+        if (vfs.rename(companion_path, keep_path) != 0) failed = err::WORK_IO;
+        else if (vfs.rename(work_path, companion_path) != 0 || vfs.sync_dir(dir) != 0) failed = err::WORK_IO;
+    }
+    if (failed != err::OK && vfs.exists(keep_path)) {
+        // Put the old file back before the offsets follow it.
+        vfs.rename(keep_path, companion_path);
+        vfs.sync_dir(dir);
+    }
+    c = companion_apply_journal(qso, companion_path);
+    if (failed == err::OK && c != err::OK && vfs.exists(journal_path) && !vfs.exists(work_path) &&
+        vfs.exists(keep_path)) {
+        // The offsets could not all follow the new file: the old one comes back instead, and
+        // the records follow it (what still fails is finished by the next start).
+        failed = c;
+        if (vfs.rename(companion_path, work_path) == 0 && vfs.rename(keep_path, companion_path) == 0)
+            vfs.sync_dir(dir);
+        c = companion_apply_journal(qso, companion_path);
+    }
+    const ErrorCode opened = companion_open(companion_path, comp);
+    if (failed != err::OK) return failed;
+    if (c != err::OK) return c;
+    return opened;
 }
 
 }  // namespace tarnik

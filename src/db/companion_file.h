@@ -98,11 +98,13 @@ ErrorCode qso_append_contact(DbfTable& qso, CompanionFile& comp, QsoRecord& rec,
                              const CompanionEntry& e);
 
 // Rewrites the companion file without dead space. The new file is written beside the old one
-// (same folder, "LOGTMP.DB$"), synced and renamed over it before any record's OFS is changed;
-// the old file is kept as "LOGTMP.DBK" until the QSO table holds the new offsets and is synced,
-// so that a failure at any step loses nothing (on a failure the old file and offsets come back).
+// ("LOGTMP.DB$"); a journal ("LOGTMP.DBJ", companion_journal.h) then lists the records' old
+// and new offsets before the new file takes the companion name (the old one is kept as
+// "LOGTMP.DBK" meanwhile) and the records take the new offsets. A failure at any step leaves
+// the texts as they were: the records get the offsets of whichever file is in place, and a
+// crash is finished the same way by companion_recover at the next start.
 //  NO_WORK_SPACE  the folder lacks the companion size + 8192 bytes; nothing changed
-//  any other code: the failing step's code; the log is as it was before
+//  any other code: the failing step's code; the log reads as it did before
 // progress(n, total) is called after each record.
 ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::string& companion_path,
                              const std::function<void(std::uint32_t, std::uint32_t)>& progress = {});

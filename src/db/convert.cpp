@@ -460,7 +460,17 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
     }
     CompanionFile comp;
     const std::string companion_path = with_extension(table, ".DBR");
-    if (qso && companion_open(companion_path, comp) != err::OK) console.message(COMPANION_MISSING);
+    if (qso) {
+        const ErrorCode cc = companion_open(companion_path, comp);
+        // Only a missing companion file lets the import go on without texts; one that is
+        // there but cannot be read would lose the texts of every line imported.
+        if (cc != err::OK && platform::vfs().exists(companion_path)) {
+            text_close(in);
+            dbf_close(t);
+            return failure(cc, companion_path);
+        }
+        if (cc != err::OK) console.message(COMPANION_MISSING);
+    }
 
     ConvertOutcome o;
     std::uint32_t done = 0;

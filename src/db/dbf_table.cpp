@@ -204,9 +204,16 @@ ErrorCode dbf_repair_count(DbfTable& t) {
         const auto st = t.file.read_at(size - 1, &last, 1);
         if (st.ok() && st.count == 1 && last == DBF_EOF) body -= 1;  // the end-of-file byte
     }
-    // Only whole records are taken: anything else means the lengths themselves are wrong, and
-    // nothing is changed.
-    if (body % L != 0 || body / L > 0xFFFFFFFFu) return err::NOT_A_TABLE;
+    // Only whole records are taken. A part of a record after every record the header counts
+    // is an append that a crash cut short (it was never committed): it is cut off. Anything
+    // else means the lengths themselves are wrong, and nothing is changed.
+    const std::uint64_t whole = body / L;
+    if (body % L != 0) {
+        if (whole < t.header.record_count || whole > 0xFFFFFFFFu) return err::NOT_A_TABLE;
+        if (!t.file.truncate(hl + whole * L).ok()) return err::DB_WRITE;
+        body = whole * L;
+    }
+    if (body / L > 0xFFFFFFFFu) return err::NOT_A_TABLE;
     drop_read_ahead(t);
     t.header.record_count = static_cast<std::uint32_t>(body / L);
     t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
@@ -368,74 +375,132 @@ ErrorCode dbf_read_block(DbfTable& t, std::uint32_t n, void* buf, std::size_t le
     return err::OK;
 }
 
+namespace {
+
+std::string pack_partial_path(const std::string& path) { return path + ".pk~"; }
+std::string pack_copy_path(const std::string& path) { return path + ".pk$"; }
+
+std::string dir_of_table(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Copies the packed copy over the table in place (the table keeps its file and its lock),
+// cuts it to the copy's length and makes it durable. buf: at least one byte.
+ErrorCode pack_copy_back(platform::File& table, const std::string& copy_path, std::uint8_t* buf,
+                         std::size_t buf_size) {
+    int e = 0;
+    platform::File copy = platform::File::open(copy_path, platform::OpenMode::ReadOnly, e);
+    if (!copy.is_open()) return err::CANNOT_OPEN;
+    std::uint64_t n = 0;
+    if (!copy.size(n).ok()) return err::DB_READ;
+    for (std::uint64_t at = 0; at < n;) {
+        const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(buf_size, n - at));
+        if (!copy.read_exact(at, buf, len).ok()) return err::DB_READ;
+        if (!table.write_at(at, buf, len).ok()) return err::DB_WRITE;
+        at += len;
+    }
+    if (!table.truncate(n).ok() || !table.sync().ok()) return err::DB_WRITE;
+    return err::OK;
+}
+
+}  // namespace
+
+// Packing is crash-safe: the kept records are first written to a complete copy beside the
+// table (".pk~" while it is written, renamed to ".pk$" once it is whole and durable), which
+// is then copied over the table in place. A crash before the rename leaves the table as it
+// was; a crash after it leaves the copy, which dbf_pack_recover puts in place at the next
+// start. The records are never half moved inside the table itself.
 ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
     if (!t.is_open()) return err::CANNOT_OPEN;
     const std::size_t L = t.header.record_length;
-    const std::int64_t count = t.header.record_count;
-    const std::int64_t k = static_cast<std::int64_t>(work_size / L);
+    const std::uint32_t count = t.header.record_count;
+    std::vector<std::uint8_t> own;
     auto* buf = static_cast<std::uint8_t*>(work);
-    std::int64_t r = 1, w = 1;
-    bool moved = false;
-
-    // Block phase: whole blocks of k records, compacted in place before they are written.
-    if (k > 0) {
-        while (r < count - k) {
-            if (const ErrorCode c = dbf_read_block(t, static_cast<std::uint32_t>(r), buf, static_cast<std::size_t>(k) * L);
-                c != err::OK)
-                return c;
-            r += k;
-            std::int64_t kept = k;
-            std::int64_t i = 0;
-            while (i < kept) {
-                if (buf[i * L] != ' ') {
-                    std::memmove(buf + i * L, buf + (i + 1) * L, static_cast<std::size_t>(kept - i - 1) * L);
-                    --kept;
-                    moved = true;
-                } else {
-                    ++i;
-                }
-            }
-            if (moved && kept > 0) {
-                if (const ErrorCode c = dbf_write_bytes(t, static_cast<std::uint32_t>(w), buf, 0, static_cast<std::size_t>(kept) * L);
-                    c != err::OK)
-                    return c;
-            }
-            w += kept;
-        }
-    }
-    // Record phase: the rest one record at a time.
-    std::vector<std::uint8_t> one;
-    std::uint8_t* rec = buf;
+    std::size_t k = work_size / L;
     if (k == 0) {
-        one.resize(L);
-        rec = one.data();
+        own.resize(L);
+        buf = own.data();
+        k = 1;
     }
-    w -= 1;
-    r -= 1;
-    while (r < count) {
-        r += 1;
-        if (const ErrorCode c = dbf_read_block(t, static_cast<std::uint32_t>(r), rec, L); c != err::OK) return c;
-        if (rec[0] == ' ') {
-            w += 1;
-            if (w != r) {
-                if (const ErrorCode c = dbf_write_bytes(t, static_cast<std::uint32_t>(w), rec, 0, L); c != err::OK)
-                    return c;
-            }
+
+    // Nothing deleted: the file is not touched at all.
+    bool any_deleted = false;
+    for (std::uint32_t r = 1; r <= count && !any_deleted;) {
+        const std::uint32_t m = static_cast<std::uint32_t>(std::min<std::uint64_t>(k, count - r + 1));
+        if (const ErrorCode c = dbf_read_block(t, r, buf, m * L); c != err::OK) return c;
+        for (std::uint32_t i = 0; i < m; ++i)
+            if (buf[i * L] != ' ') any_deleted = true;
+        r += m;
+    }
+    if (!any_deleted) return err::OK;
+
+    platform::Vfs& vfs = platform::vfs();
+    const std::string part = pack_partial_path(t.path), done = pack_copy_path(t.path);
+    const std::string dir = dir_of_table(t.path);
+    auto failed = [&](ErrorCode c) {
+        vfs.remove(part);
+        return c;
+    };
+    // The copy: the header (new count, today's date) and the descriptors, the kept records,
+    // the end-of-file byte.
+    int e = 0;
+    platform::File out = platform::File::open(part, platform::OpenMode::Create, e);
+    if (!out.is_open()) return err::WORK_CREATE;
+    std::vector<std::uint8_t> head(t.header.header_length);
+    if (!t.file.read_exact(0, head.data(), head.size()).ok()) return failed(err::DB_READ);
+    std::uint64_t at = t.header.header_length;
+    std::uint32_t kept = 0;
+    for (std::uint32_t r = 1; r <= count;) {
+        const std::uint32_t m = static_cast<std::uint32_t>(std::min<std::uint64_t>(k, count - r + 1));
+        if (const ErrorCode c = dbf_read_block(t, r, buf, m * L); c != err::OK) return failed(c);
+        std::size_t n = 0;  // compacted in place in the block
+        for (std::uint32_t i = 0; i < m; ++i) {
+            if (buf[i * L] != ' ') continue;
+            if (n != i) std::memmove(buf + n * L, buf + i * L, L);
+            ++n;
         }
+        if (n > 0 && !out.write_at(at, buf, n * L).ok()) return failed(err::DB_WRITE);
+        at += n * L;
+        kept += static_cast<std::uint32_t>(n);
+        r += m;
     }
-    // Whenever records went away the count and the file length change, also when nothing had
-    // to be moved (only trailing records deleted, or all of them).
-    if (w != count) {
-        drop_read_ahead(t);
-        const DbfHeader before = t.header;
-        t.header.record_count = static_cast<std::uint32_t>(w);
-        if (!t.file.truncate(t.header.end_offset()).ok()) {
-            t.header = before;
-            return err::DB_WRITE;
-        }
-        today_ymd(t.header.date.data());
-        t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
-    }
+    DbfHeader packed = t.header;
+    packed.record_count = kept;
+    today_ymd(packed.date.data());
+    const auto img = packed.image();
+    std::memcpy(head.data(), img.data(), 8);
+    const std::uint8_t eof = DBF_EOF;
+    if (!out.write_at(0, head.data(), head.size()).ok() || !out.write_at(at, &eof, 1).ok() || !out.sync().ok() ||
+        !out.close().ok())
+        return failed(err::DB_WRITE);
+    if (vfs.rename(part, done) != 0 || vfs.sync_dir(dir) != 0) return failed(err::DB_WRITE);
+
+    // From here the copy is the table; a failure is finished by dbf_pack_recover.
+    drop_read_ahead(t);
+    if (const ErrorCode c = pack_copy_back(t.file, done, buf, k * L); c != err::OK) return c;
+    vfs.remove(done);
+    vfs.sync_dir(dir);
+    t.header.record_count = kept;
+    t.header.date = packed.date;
+    t.current_record = 0;
+    t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
+    return err::OK;
+}
+
+ErrorCode dbf_pack_recover(const std::string& path) {
+    platform::Vfs& vfs = platform::vfs();
+    const std::string part = pack_partial_path(path), done = pack_copy_path(path);
+    if (vfs.exists(part)) vfs.remove(part);  // a copy that was never completed
+    if (!vfs.exists(done)) return err::OK;
+    int e = 0;
+    platform::File table = platform::File::open(path, platform::OpenMode::ReadWrite, e);
+    if (!table.is_open()) return err::CANNOT_OPEN;
+    std::vector<std::uint8_t> buf(64 * 1024);
+    if (const ErrorCode c = pack_copy_back(table, done, buf.data(), buf.size()); c != err::OK) return c;
+    if (!table.close().ok()) return err::DB_WRITE;
+    vfs.remove(done);
+    vfs.sync_dir(dir_of_table(path));
     return err::OK;
 }
 

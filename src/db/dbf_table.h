@@ -130,7 +130,9 @@ ErrorCode dbf_open(const std::string& path, DbfTable& t, DbfAccess access = DbfA
 
 // Sets the record count from the file size when the file holds whole records after the header
 // (the end-of-file byte may follow), stores the header and the end-of-file byte and syncs the
-// file. 2 and nothing changed when the bytes after the header are not whole records.
+// file. A torn part of a record after all the records the header counts (a crash during an
+// append) is cut off first. 2 and nothing changed when the bytes after the header are not
+// whole records otherwise.
 ErrorCode dbf_repair_count(DbfTable& t);
 
 // Creates (or truncates) path as a complete empty table with today's date and closes it.
@@ -159,8 +161,16 @@ ErrorCode dbf_append(DbfTable& t, const void* data);
 // Reads len bytes from the deletion flag of record n on, with no range test. 21 when short.
 ErrorCode dbf_read_block(DbfTable& t, std::uint32_t n, void* buf, std::size_t len);
 // Removes every record whose deletion flag is not a blank, keeping the order of the others,
-// working in blocks of whole records of the caller's buffer.
+// working in blocks of whole records of the caller's buffer. Nothing is written when no record
+// is deleted. The kept records go to a complete, durable copy beside the table first (work
+// files "<table>.pk~" and "<table>.pk$"), which is then copied over the table in place, so a
+// failure or crash never leaves records half moved: before the copy is complete the table is
+// as it was; after, dbf_pack_recover finishes the copy. 25 the copy cannot be created; the
+// codes of the reads and writes.
 ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size);
+// Start-up, before the table is opened: puts a pack's complete copy in place (a crash or an
+// error came after it was made) and removes an incomplete one. 0 when nothing was to do.
+ErrorCode dbf_pack_recover(const std::string& path);
 // Empties the table: count 0, file cut to the header length. 22 when it cannot be cut.
 ErrorCode dbf_zap(DbfTable& t);
 // When dirty: stores the header and makes the file durable (fsync). 5 not open; 22.

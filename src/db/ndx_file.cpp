@@ -261,8 +261,8 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x) {
     if (hd.next_free < 2 || hd.root == 0 || hd.root >= hd.next_free) return err::NOT_AN_INDEX;
     if (!expression_ok(h + EXPR_OFFSET, EXPR_ROOM, hd.expression)) return err::NOT_AN_INDEX;
     std::uint64_t size = 0;
-    if (!f.size(size).ok() || size < static_cast<std::uint64_t>(hd.next_free) * PAGE_SIZE)
-        return err::NOT_AN_INDEX;
+    if (!f.size(size).ok()) return err::NDX_READ;
+    if (size < static_cast<std::uint64_t>(hd.next_free) * PAGE_SIZE) return err::NOT_AN_INDEX;
 
     try {
         x.file = std::move(f);
@@ -320,7 +320,7 @@ std::uint32_t ndx_seek(IndexFile& x, std::string_view k, int length) {
     }
     len = std::min({len, K, k.size()});
     std::uint8_t num[4] = {};
-    std::memcpy(num, k.data(), std::min<std::size_t>(4, k.size()));
+    if (!k.empty()) std::memcpy(num, k.data(), std::min<std::size_t>(4, k.size()));  // an empty view may have no data
     const auto nv = static_cast<std::int32_t>(get_u32(num));
     const auto* s = reinterpret_cast<const std::uint8_t*>(k.data());
     // <0 when the search sorts before the key, 0 when the key begins with it.

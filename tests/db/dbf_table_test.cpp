@@ -147,15 +147,26 @@ TEST_F(DbfTableTest, OpenReportsRecordsTheHeaderDoesNotCountAndRepairsThem) {
     EXPECT_EQ(std::string(buf, 7), record(5));
     dbf_close(t);
 
-    // Bytes that are not whole records are not guessed at: nothing changes.
+    // A torn record after the counted ones (an append cut short by a crash) is cut off.
     const auto repaired = file_bytes(path);
     bytes = repaired;
     bytes.back() = ' ';  // the end-of-file byte replaced by the start of a torn record
     bytes.push_back('X');
     write_file(path, bytes);
     ASSERT_EQ(dbf_open(path, t), err::TABLE_SIZE_MISMATCH);
-    EXPECT_EQ(dbf_repair_count(t), err::NOT_A_TABLE);
+    EXPECT_EQ(dbf_repair_count(t), err::OK);
     EXPECT_EQ(t.record_count(), 5u);
+    dbf_close(t);
+    EXPECT_EQ(file_bytes(path), repaired);
+
+    // Bytes that are not whole records inside the counted ones are not guessed at.
+    bytes = repaired;
+    bytes[4] = 6;
+    bytes.back() = ' ';
+    bytes.push_back('X');
+    write_file(path, bytes);
+    ASSERT_EQ(dbf_open(path, t), err::TABLE_SIZE_MISMATCH);
+    EXPECT_EQ(dbf_repair_count(t), err::NOT_A_TABLE);
     dbf_close(t);
     EXPECT_EQ(file_bytes(path), bytes);
 

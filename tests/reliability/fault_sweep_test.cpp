@@ -1,0 +1,315 @@
+// Every writing path of the engine under an injected failure at each of its file operations
+// and under a crash at each of its changes to the files. Afterwards (and after the repairs
+// start-up offers) the checker finds nothing and the log reads as it did before the operation
+// or as it does after it, never as something in between; a failure reaches the caller as an
+// I/O code.
+#include "harness_support.h"
+
+#include "db/companion_journal.h"
+#include "db/convert.h"
+#include "db/dbf_le.h"
+#include "db/index_build.h"
+#include "db/index_slots.h"
+#include "db/qso_record.h"
+#include "db/qso_text_line.h"
+#include "db/text_file.h"
+#include "support/synthetic_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace tarnik::harness {
+namespace {
+
+using platform::CrashModel;
+using platform::FaultOp;
+using platform::FaultVfs;
+using platform::TornWrite;
+
+constexpr std::size_t LOG_QSOS = 62;  // two full leaves in the CALLS and CODE indexes
+constexpr std::size_t MASTER_CODES = 30;
+
+struct PathCase {
+    const char* name;
+    // Runs once on the fresh folder before its picture is taken (e.g. to leave dead space).
+    std::function<void(Session&, const CheckPaths&)> prepare;
+    // The operation; returns its code or throws FatalError.
+    std::function<ErrorCode(Session&, const CheckPaths&)> op;
+    bool needs_session = true;
+    // Several records, each written whole: after a failure any number of them may be there.
+    bool stepwise = false;
+};
+
+std::uint32_t ofs_of(DbfTable& t, std::uint32_t n) {
+    std::vector<std::uint8_t> d(t.data_length());
+    if (dbf_read(t, n, d.data()) != err::OK) raise_fatal(err::DB_READ);
+    return le_u32(d.data() + qso_ofs::OFS);
+}
+
+ErrorCode set_ofs(DbfTable& t, std::uint32_t n, std::uint32_t o) {
+    std::uint8_t b[4];
+    put_le_u32(b, o);
+    return dbf_write_bytes(t, n, b, 1 + qso_ofs::OFS, 4);
+}
+
+ErrorCode rebuild(Session& s, const CheckPaths& p, int slot) {
+    ndx_close(s.index[slot]);
+    const char* expr = slot == 0 ? "CALLS" : "CODE";
+    if (ErrorCode c = build_index(p.qso_table, expr, p.index[slot]); c != err::OK) return c;
+    return ndx_open(p.index[slot], s.index[slot]);
+}
+
+const std::vector<PathCase>& cases() {
+    static const std::vector<PathCase> all = {
+        {"registration", nullptr,
+         [](Session& s, const CheckPaths&) -> ErrorCode {
+             auto q = synthetic::generate_qsos(1, 4242)[0];
+             q.entry = companion_build("TOKYO", "REMARK", "");
+             if (ErrorCode c = qso_append_contact(s.qso, s.comp, q.record, q.entry)) return c;
+             const std::uint32_t n = s.qso.record_count();
+             ndx_insert(s.index[0], reinterpret_cast<const std::uint8_t*>(q.record.calls.data()), n);
+             ndx_insert(s.index[1], reinterpret_cast<const std::uint8_t*>(q.record.code.data()), n);
+             commit_session(s);
+             return err::OK;
+         }},
+        {"field rewrite", nullptr,
+         [](Session& s, const CheckPaths&) -> ErrorCode {
+             std::vector<std::uint8_t> d(s.qso.data_length());
+             if (ErrorCode c = dbf_read(s.qso, 5, d.data())) return c;
+             const std::string old_code(reinterpret_cast<const char*>(d.data() + qso_ofs::CODE), 6);
+             const char* new_code = "100101";
+             if (ErrorCode c = dbf_write_bytes(s.qso, 5, new_code, 1 + qso_ofs::CODE, 6)) return c;
+             index_replace_key(s.index[1], 5, reinterpret_cast<const std::uint8_t*>(old_code.data()),
+                               reinterpret_cast<const std::uint8_t*>(new_code));
+             commit_session(s);
+             return err::OK;
+         }},
+        {"companion rewrite", nullptr,
+         [](Session& s, const CheckPaths&) -> ErrorCode {
+             std::uint32_t o = ofs_of(s.qso, 7);
+             const CompanionEntry e = companion_build("A QTH LONGER THAN IT WAS", "NEW REMARK", "AND ANOTHER");
+             if (ErrorCode c = companion_rewrite(s.comp, e, o)) return c;
+             if (ErrorCode c = set_ofs(s.qso, 7, o)) return c;
+             commit_session(s);
+             return err::OK;
+         }},
+        {"pack",
+         [](Session& s, const CheckPaths&) {
+             for (std::uint32_t n : {3u, 10u, 40u}) dbf_mark_deleted(s.qso, n);
+             commit_session(s);
+         },
+         [](Session& s, const CheckPaths& p) -> ErrorCode {
+             std::vector<std::uint8_t> work(10 * QSO_RECORD_LENGTH);
+             if (ErrorCode c = dbf_pack(s.qso, work.data(), work.size())) return c;
+             companion_take_count(s.comp, s.qso);
+             commit_session(s);
+             for (int slot : {0, 1})
+                 if (ErrorCode c = rebuild(s, p, slot)) return c;
+             return err::OK;
+         }},
+        {"index build", nullptr, [](Session& s, const CheckPaths& p) { return rebuild(s, p, 0); }},
+        {"companion optimise",
+         [](Session& s, const CheckPaths&) {
+             // Dead space: some entries moved to the end by longer texts.
+             for (std::uint32_t n = 2; n <= 20; n += 3) {
+                 std::uint32_t o = ofs_of(s.qso, n);
+                 companion_rewrite(s.comp, companion_build("MOVED TO THE END OF THE FILE", "X", ""), o);
+                 set_ofs(s.qso, n, o);
+             }
+             commit_session(s);
+         },
+         [](Session& s, const CheckPaths& p) { return companion_optimise(s.qso, s.comp, p.companion); }},
+        {"text import",
+         [](Session&, const CheckPaths&) {
+             TextFile f;
+             text_open(f, "/log/IMPORT.TXT", "w");
+             for (const auto& q : synthetic::generate_qsos(3, 77)) {
+                 text_write_string(qso_text_line(q.record, &q.entry).c_str(), f);
+                 text_write_char(f, '\n');
+             }
+             text_close(f);
+         },
+         [](Session&, const CheckPaths& p) -> ErrorCode {
+             ConvertConsole console;
+             ConvertOutcome o = convert_text_to_table("/log/IMPORT.TXT", p.qso_table, false, console);
+             return o.end == ConvertEnd::Done ? err::OK : (o.code != err::OK ? o.code : err::WORK_IO);
+         },
+         false, true},
+    };
+    return all;
+}
+
+class FaultSweep : public ::testing::TestWithParam<std::size_t> {
+protected:
+    void SetUp() override {
+        const PathCase& c = cases()[GetParam()];
+        make_log("/log", LOG_QSOS, MASTER_CODES, 8);
+        if (c.prepare) {
+            Session s;
+            s.open(paths_);
+            c.prepare(s, paths_);
+            s.close();
+        }
+        ASSERT_TRUE(check_data_folder(paths_).clean()) << check_report_text(check_data_folder(paths_));
+        base_ = vfs_.image();
+        before_ = read_content(paths_);
+        // The operation once without faults: its result and its number of operations.
+        if (std::getenv("TARNIK_SWEEP_TRACE")) vfs_.trace = &trace_;
+        Outcome o = run(c, [] {}, true);
+        vfs_.trace = nullptr;
+        for (const std::string& line : trace_) std::printf("  %s\n", line.c_str());
+        ASSERT_EQ(o.code, err::OK) << c.name;
+        for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) ops_[k] = o.counts[k];
+        mutations_ = o.mutations;
+        after_ = read_content(paths_);
+        const CheckReport r = check_data_folder(paths_);
+        ASSERT_TRUE(r.clean()) << check_report_text(r);
+    }
+
+    struct Outcome {
+        ErrorCode code = err::OK;
+        unsigned counts[8] = {};
+        unsigned mutations = 0;
+        unsigned failures = 0;
+    };
+
+    // Runs the case on the base picture with arm() setting up faults; close: the session
+    // ends through the exit path (else the process dies with the files as they are).
+    Outcome run(const PathCase& c, const std::function<void()>& arm, bool close) {
+        vfs_.load(base_);
+        Outcome o;
+        {
+            Session s;
+            if (c.needs_session) s.open(paths_);
+            vfs_.reset_counts();
+            arm();
+            try {
+                o.code = c.op(s, paths_);
+            } catch (const FatalError& e) {
+                o.code = e.code();
+            }
+            for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) o.counts[k] = vfs_.count(static_cast<FaultOp>(k));
+            o.mutations = vfs_.mutations();
+            o.failures = vfs_.failures();
+            vfs_.clear_faults();
+            if (close) {
+                s.close();
+            } else {
+                vfs_.restart();  // the handles of the dead process go nowhere
+            }
+        }
+        return o;
+    }
+
+    // The folder after start-up's repairs: clean, and the log before or after.
+    void expect_before_or_after(const std::string& where) {
+        const CheckReport r = start_up_repair(paths_);
+        if (r.errors() != 0) {
+            problems_.push_back(where + ": after repair: " + check_report_text(r));
+            return;
+        }
+        const LogContent now = read_content(paths_);
+        if (now == before_ || now == after_) return;
+        if (cases()[GetParam()].stepwise && now.master == before_.master &&
+            now.qsos.size() > before_.qsos.size() && now.qsos.size() < after_.qsos.size() &&
+            std::equal(now.qsos.begin(), now.qsos.end(), after_.qsos.begin()))
+            return;  // the records before the failing one
+        problems_.push_back(where + ": the log is neither as before nor as after");
+    }
+
+    void report(const char* sweep, unsigned points) {
+        std::printf("[ sweep    ] %s / %s: %u failure points\n", cases()[GetParam()].name, sweep, points);
+        for (std::size_t i = 0; i < problems_.size() && i < 15; ++i) ADD_FAILURE() << problems_[i];
+        if (problems_.size() > 15) ADD_FAILURE() << problems_.size() << " problems in all";
+    }
+
+    FaultVfs vfs_;
+    platform::ScopedVfs scoped_{vfs_};
+    CheckPaths paths_ = log_paths();
+    FaultVfs::FileImage base_;
+    LogContent before_, after_;
+    unsigned ops_[8] = {};
+    unsigned mutations_ = 0;
+    std::vector<std::string> problems_;
+    std::vector<std::string> trace_;
+};
+
+const char* op_name(FaultOp k) {
+    static const char* names[] = {"read", "write", "sync", "truncate", "rename", "remove", "open", "size"};
+    return names[static_cast<int>(k)];
+}
+
+TEST_P(FaultSweep, AnInjectedFailureAtEveryOperation) {
+    const PathCase& c = cases()[GetParam()];
+    unsigned points = 0;
+    for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) {
+        const FaultOp op = static_cast<FaultOp>(k);
+        for (unsigned i = 1; i <= ops_[k]; ++i) {
+            // Once, with the session closed normally afterwards; from then on (the disk is
+            // gone), the process ending with the files as they are; a write that stops
+            // half-way through its bytes, like a full disk.
+            struct Variant {
+                const char* name;
+                bool persistent;
+                bool close;
+                std::size_t partial;
+            } variants[] = {{"once", false, true, 0}, {"from then on", true, false, 0}, {"short", false, true, 7}};
+            for (const Variant& v : variants) {
+                if (v.partial && op != FaultOp::Write) continue;
+                ++points;
+                char where[160];
+                std::snprintf(where, sizeof where, "%s %u of %u %s", op_name(op), i, ops_[k], v.name);
+                const Outcome o = run(c, [&] { vfs_.fail(op, i, EIO, v.persistent, v.partial); }, v.close);
+                if (o.failures == 0) continue;  // the operation took another way
+                if (o.code == err::OK) {
+                    // Reported as success: then nothing may be lost.
+                    const CheckReport r = check_data_folder(paths_);
+                    if (v.close && r.errors() != 0)
+                        problems_.push_back(std::string(where) + ": success reported, but " + check_report_text(r));
+                    else if (v.close && read_content(paths_) != after_)
+                        problems_.push_back(std::string(where) + ": success reported, but the log differs");
+                } else if (!is_io_code(o.code)) {
+                    problems_.push_back(std::string(where) + ": code " + std::to_string(o.code));
+                }
+                expect_before_or_after(where);
+            }
+        }
+    }
+    report("injected failures", points);
+}
+
+TEST_P(FaultSweep, ACrashAtEveryChangeToTheFiles) {
+    const PathCase& c = cases()[GetParam()];
+    struct Model {
+        const char* name;
+        CrashModel model;
+        TornWrite torn;
+    } models[] = {{"killed", CrashModel::ProcessKill, TornWrite::None},
+                  {"killed in a write", CrashModel::ProcessKill, TornWrite::Sector},
+                  {"power lost", CrashModel::PowerLoss, TornWrite::None}};
+    unsigned points = 0;
+    for (const Model& m : models) {
+        for (unsigned i = 1; i <= mutations_; ++i) {
+            ++points;
+            run(c, [&] { vfs_.crash_at(i, m.model, m.torn); }, false);
+            char where[160];
+            std::snprintf(where, sizeof where, "%s at change %u of %u", m.name, i, mutations_);
+            expect_before_or_after(where);
+        }
+    }
+    report("crashes", points);
+}
+
+INSTANTIATE_TEST_SUITE_P(WritingPaths, FaultSweep, ::testing::Range<std::size_t>(0, 7),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string n = cases()[info.param].name;
+                             for (char& ch : n)
+                                 if (ch == ' ') ch = '_';
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace tarnik::harness

@@ -1,0 +1,65 @@
+// Shared pieces of the reliability tests: a small data folder in the fault-injecting file
+// system, the repairs start-up offers after a crash, and the log's content as an operator
+// sees it (so that "before" and "after" an operation can be compared whatever offsets and
+// header dates the files carry).
+#pragma once
+
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
+#include "db/integrity_check.h"
+#include "db/ndx_file.h"
+#include "platform/fault_vfs.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnik::harness {
+
+// The data folder of the in-memory file system ("/log/TARNIK.*").
+CheckPaths log_paths(const std::string& folder = "/log");
+
+// A QSO table of n synthetic QSOs with its companion file, a master file of m codes and the
+// five indexes, all written through the Vfs in force.
+void make_log(const std::string& folder, std::size_t n, std::size_t m, std::uint64_t seed);
+
+// One QSO as the operator sees it: the record without its offset, and its three texts.
+struct LoggedQso {
+    std::string data;  // 57 bytes with OFS zeroed, deletion flag in front
+    std::string texts;
+    bool operator==(const LoggedQso&) const = default;
+};
+struct LogContent {
+    std::vector<LoggedQso> qsos;
+    std::vector<std::string> master;  // whole master records
+    bool operator==(const LogContent&) const = default;
+};
+// Read through the engine, read-only; throws std::runtime_error when a file cannot be read.
+LogContent read_content(const CheckPaths& p);
+
+// What start-up does to a folder after a crash, in its order: an interrupted companion
+// optimisation is finished, a table whose size disagrees with its count gets its count
+// repaired, a companion count that disagrees is forced to the table's, and every index the
+// checker (or the open) finds wanting is rebuilt. Returns the checker's report afterwards.
+CheckReport start_up_repair(const CheckPaths& p);
+
+// The open files of a running session.
+struct Session {
+    DbfTable qso;
+    CompanionFile comp;
+    DbfTable master;
+    std::array<IndexFile, 5> index;
+
+    void open(const CheckPaths& p);  // throws std::runtime_error
+    // Everything closed as the exit path does (errors ignored).
+    void close();
+};
+
+// Commits a registration's files in the order that keeps them consistent on disk.
+void commit_session(Session& s);
+
+// The I/O codes an injected failure may surface as.
+bool is_io_code(ErrorCode c);
+
+}  // namespace tarnik::harness
