@@ -1,5 +1,7 @@
 #include "app/start_up_files.h"
 
+#include "db/companion_journal.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -220,6 +222,16 @@ OpenOutcome open_data_files(AppState& state) {
     // a run still going on.
     if (!file_missing(p.qso_table) && f.qso_lock.acquire(p.qso_table) == platform::LockResult::HeldElsewhere)
         return in_use(p.qso_table);
+
+    // Work that a crash interrupted is finished before anything is read: a pack's complete
+    // copy is put in place, a companion optimisation's new offsets are applied.
+    for (const std::string* table : {&p.master, &p.qso_table}) {
+        if (file_missing(*table)) continue;
+        if (ErrorCode c = dbf_pack_recover(*table); c != err::OK) fail_with_name(*table, c);
+    }
+    if (!file_missing(p.qso_table)) {
+        if (ErrorCode c = companion_recover(p.qso_table, p.companion); c != err::OK) fail_with_name(p.companion, c);
+    }
 
     if (!offer_fresh_install(state)) return declined;
 
