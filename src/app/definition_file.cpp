@@ -54,6 +54,7 @@ CommandLineScan scan_command_line(const std::vector<std::string>& argv) {
 }  // namespace
 
 std::string definition_value(std::string_view line) {
+    if (line.empty()) return {};  // no key, so no value
     std::size_t i = 1;
     while (i < line.size()) {
         const auto c = static_cast<unsigned char>(line[i]);

@@ -38,7 +38,8 @@ struct DefinitionLine {
 // The useful lines of a definition file's bytes, in file order.
 std::vector<DefinitionLine> parse_definition_text(std::string_view bytes);
 
-// The value of a useful line: what follows the key after the separators.
+// The value of a useful line: what follows the key after the separators (empty for an empty
+// line).
 std::string definition_value(std::string_view line);
 
 // The name of the definition file: the home stem with ".DEF".

@@ -20,30 +20,9 @@ constexpr int SAVE_LEFT = 17, SAVE_RIGHT = 62;
 
 }  // namespace
 
-const char* fatal_error_message(ErrorCode code) {
-    switch (code) {
-        case 2: return "データファイルではありません";
-        case 3: return "インデックスファイルではない";
-        case 5: return "ファイルがオープンできません";
-        case 6: return "メモリーが確保できません";
-        case 7: return "ＮＤＸの読み込みエラー";
-        case 8: return "ＮＤＸの書き込みエラー";
-        case 15: return "インデックスの再構築が必要";
-        case 21: return "ＤＢファイル読み込みエラー";
-        case 22: return "ＤＢファイル書き込みエラー";
-        case 23: return "作業ファイルのＩ／Ｏエラー";
-        case 25: return "作業ファイルが作れません";
-        case 26: return "キー表現式が不正";
-        case 27: return "スタックオーバーフロー";
-        case 28: return "ＥＭＳメモリが確保できません";
-        case 29: return "不正なソート、又は重複";
-        default: return "なんらかのエラー発生";
-    }
-}
-
 std::string fatal_error_line(ErrorCode code) {
     char line[80];
-    std::snprintf(line, sizeof line, " No %2d   %-31s", static_cast<int>(code), fatal_error_message(code));
+    std::snprintf(line, sizeof line, " No %2d   %-31s", static_cast<int>(code), error_message(code));
     return line;
 }
 

@@ -19,10 +19,7 @@ struct FatalOutcome {
     int exit_code = 0;    // the ErrorCode, when the run ends
 };
 
-// The box's message for a code ("なんらかのエラー発生" for every code without its own).
-const char* fatal_error_message(ErrorCode code);
-
-// The box's first line: " No %2d   %-31s".
+// The box's first line: " No %2d   %-31s" with the code's error_message.
 std::string fatal_error_line(ErrorCode code);
 
 // Reports the code. During start-up (state.starting_up) any key ends the run. Afterwards the

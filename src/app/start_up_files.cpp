@@ -2,14 +2,18 @@
 
 #include "db/companion_journal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/fatal_error.h"
 #include "app/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "db/index_key.h"
 #include "db/master_seed.h"
 #include "db/qso_record.h"
 #include "platform/file.h"
@@ -168,13 +172,39 @@ public:
     }
 };
 
-// Whether the open index in the slot holds one entry per record of its table.
-bool index_agrees(int slot, std::uint32_t records) {
+// Whether the open index in the slot holds each record of its table once, under the key the
+// record has now. The keys are compared as well as the count: a crash between a corrected
+// record and its new key leaves the old key behind with the count still right.
+bool index_agrees(int slot, DbfTable& table) {
+    IndexFile& x = index_slots().slot.at(static_cast<std::size_t>(slot));
+    IndexKey key;
+    if (index_key_parse(table, STANDARD_INDEXES[static_cast<std::size_t>(slot)].expression, key) != err::OK)
+        return false;
+    if (key.length != x.key_length()) return false;
+    const std::uint32_t records = table.record_count();
+    // Every record's key, read in record order (sequential reads are fast), then the index
+    // walked against them: a decades-long log is checked in well under a second.
+    const std::size_t k = key.length;
+    std::vector<char> keys(static_cast<std::size_t>(records) * k);
+    std::vector<std::uint8_t> data(table.data_length());
+    for (std::uint32_t r = 1; r <= records; ++r) {
+        if (dbf_read(table, r, data.data()) != err::OK) return false;
+        const std::string kr = index_key_of(key, data.data());
+        std::memcpy(keys.data() + static_cast<std::size_t>(r - 1) * k, kr.data(), std::min(k, kr.size()));
+    }
+    std::vector<bool> seen(records + 1u, false);
     try {
-        return count_index_entries(slot) == records;
+        for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) {
+            if (r > records || seen[r]) return false;
+            seen[r] = true;
+            if (std::string_view(keys.data() + static_cast<std::size_t>(r - 1) * k, k) != ndx_current_key(x))
+                return false;
+        }
+        ndx_first(x);
     } catch (const FatalError&) {
         return false;  // a damaged tree is rebuilt as well
     }
+    return std::find(seen.begin() + 1, seen.end(), false) == seen.end();
 }
 
 // Step 18.
@@ -192,9 +222,8 @@ void open_indexes(AppState& state) {
     ctx.progress = &progress;
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
-        const std::uint32_t records = on_master ? f.master.record_count() : f.qso.record_count();
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && index_agrees(k, records)) continue;
+        if (c == err::OK && index_agrees(k, on_master ? f.master : f.qso)) continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);

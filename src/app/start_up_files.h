@@ -30,8 +30,9 @@ struct OpenOutcome {
 //    stored) is repaired when the user agrees; otherwise the run ends and nothing is touched;
 //  - the companion file: created (and every record's link cleared) only when it does not
 //    exist; the count check with its offer to force the counts to agree;
-//  - the settings (second half), then index 0 to 4: an index that does not open, or whose
-//    entry count is not its table's record count, is rebuilt with its progress on screen.
+//  - the settings (second half), then index 0 to 4: an index that does not open, or that does
+//    not hold each record of its table once under the record's key, is rebuilt with its
+//    progress on screen.
 // A failure shows the file's name on row 11 and is thrown as FatalError (start-up then ends
 // with the code).
 OpenOutcome open_data_files(AppState& state);

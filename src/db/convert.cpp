@@ -290,27 +290,6 @@ struct LineReader {
 
 }  // namespace
 
-const char* convert_error_message(ErrorCode code) {
-    switch (code) {
-        case 2: return "データファイルではありません";
-        case 3: return "インデックスファイルではない";
-        case 5: return "ファイルがオープンできません";
-        case 6: return "メモリーが確保できません";
-        case 7: return "ＮＤＸの読み込みエラー";
-        case 8: return "ＮＤＸの書き込みエラー";
-        case 15: return "インデックスの再構築が必要";
-        case 21: return "ＤＢファイル読み込みエラー";
-        case 22: return "ＤＢファイル書き込みエラー";
-        case 23: return "作業ファイルのＩ／Ｏエラー";
-        case 25: return "作業ファイルが作れません";
-        case 26: return "キー表現式が不正";
-        case 27: return "スタックオーバーフロー";
-        case 28: return "ＥＭＳメモリが確保できません";
-        case 29: return "不正なソート、又は重複";
-        default: return "なんらかのエラー発生";
-    }
-}
-
 std::string convert_outcome_text(const ConvertOutcome& o) {
     if (o.end == ConvertEnd::Done) return {};
     std::string s;
@@ -322,7 +301,7 @@ std::string convert_outcome_text(const ConvertOutcome& o) {
     s += o.what;
     if (o.code != err::OK) {
         std::snprintf(buf, sizeof buf, "%sNo %d %s", o.what.empty() ? "" : " / ", static_cast<int>(o.code),
-                      convert_error_message(o.code));
+                      error_message(o.code));
         s += buf;
     }
     if (o.converted > 0) {

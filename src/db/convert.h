@@ -86,7 +86,4 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
 // "12行目: 日付か時刻が範囲外です（11件追加済み）". Empty for Done.
 std::string convert_outcome_text(const ConvertOutcome& o);
 
-// The fixed message of an engine code ("ファイルがオープンできません" for 5).
-const char* convert_error_message(ErrorCode code);
-
 }  // namespace tarnik

@@ -38,6 +38,10 @@ constexpr ErrorCode INDEX_END = 12;           // a step through an index reached
 constexpr ErrorCode INDEX_BEGINNING = 13;     // a step back through an index reached its beginning first
 }  // namespace err
 
+// The fixed message of a code, as Shift-JIS ("なんらかのエラー発生" for every code without its
+// own).
+const char* error_message(ErrorCode code);
+
 // An error no caller handles: carried to the main loop, which shows the fatal error box.
 class FatalError : public std::runtime_error {
 public:

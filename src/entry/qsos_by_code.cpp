@@ -16,6 +16,8 @@
 #include "entry/code_window_text.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_state.h"
+#include "entry/list_scope.h"
+#include "entry/record_browse.h"
 
 namespace tarnik {
 
@@ -120,36 +122,8 @@ void show_on_form(EntryFiles& f, std::uint32_t n) {
     CompanionEntry texts;
     // A companion entry that cannot be read shows as empty texts: only the display suffers.
     if (q.ofs != 0 && f.companion && companion_read(*f.companion, q.ofs, texts) != err::OK) texts = CompanionEntry{};
-
-    EntryState& st = entry_state();
-    struct FormKept {
-        EntryForm& live;
-        EntryForm kept;
-        ~FormKept() { live = kept; }
-    } keep{st.form, st.form};
-    form_from_record(st.form, q, texts);
-    show_field_value(LETTER_CALLSIGN);
-    show_form_values();
-    put_textf(6, position_word(4, ATTR_LINE), "%-6ld", static_cast<long>(n));
+    show_record(n, q, texts);
 }
-
-// Rows 4-24, the scroll region and the function-key guide as they were, whichever way the list
-// ends.
-class ListScope {
-public:
-    ListScope() : saved_(1, 4, 80, 24), region_(console().region) {}
-    ~ListScope() {
-        saved_.restore();
-        console().region = region_;
-        show_entry_key_labels();
-    }
-    ListScope(const ListScope&) = delete;
-    ListScope& operator=(const ListScope&) = delete;
-
-private:
-    SavedArea saved_;
-    ScrollRegion region_;
-};
 
 // The small menu of step 3; false for ESC.
 bool ask_choice(bool wide, int& choice) {
@@ -226,7 +200,7 @@ int qsos_by_code(bool wide) {
             master_qth = trimmed(window_text({entry.qth.data(), entry.qth.size()}, 28));
     }
 
-    ListScope scope;
+    ListScope scope(4);  // rows 4-24
     int& choice = qsos_by_code_choice();
     if (!ask_choice(wide, choice)) return 0;
     draw_list_frame(window_text(key, key.size()), master_qth, wide);

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "entry/code_window_text.h"
 #include "entry/entry_screen.h"
+#include "entry/list_scope.h"
 #include "entry/record_browse.h"
 
 namespace tarnik {
@@ -20,24 +21,6 @@ constexpr std::uint8_t ATTR_HIGHLIGHT = 0xC5;
 constexpr int LIST_TOP = 15, LIST_BOTTOM = 23;
 constexpr int PAGE_BOTTOM = 22;  // a page filled by Roll Up or Roll Down
 constexpr std::int32_t ROLL_BACK = 17;
-
-// Rows 14-24, the scroll region and the function-key guide as they were, however the list
-// ends.
-class ListScope {
-public:
-    ListScope() : saved_(1, 14, 80, 24), region_(console().region) {}
-    ~ListScope() {
-        saved_.restore();
-        console().region = region_;
-        show_entry_key_labels();
-    }
-    ListScope(const ListScope&) = delete;
-    ListScope& operator=(const ListScope&) = delete;
-
-private:
-    SavedArea saved_;
-    ScrollRegion region_;
-};
 
 //   COLUMN  TEXT
 //   2       "%-6ld %s%-14s": record number, call sign, blanks
@@ -87,7 +70,7 @@ bool step(BrowseOrder& cursor, std::int32_t n) {
 
 void list_window(BrowseOrder& cursor) {
     clear_row(25);
-    ListScope scope;
+    ListScope scope(14);  // rows 14-24
     draw_box(1, 14, 80, 24, BOX_ALT, ATTR_BOX);
     set_scroll_region(2, LIST_TOP, 79, LIST_BOTTOM);
     fill_page(cursor, LIST_BOTTOM);

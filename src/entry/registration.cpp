@@ -69,8 +69,7 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth) {
                            form.text(form::REMARKS2));
 }
 
-void commit_log() {
-    EntryFiles& f = entry_state().files;
+void commit_log_files(const EntryFiles& f) {
     // The texts reach the disk before the records that point at them.
     if (f.companion)
         if (ErrorCode rc = companion_commit(*f.companion); rc != err::OK) raise_fatal(rc);
@@ -80,14 +79,10 @@ void commit_log() {
     if (f.code) ndx_commit(*f.code);
 }
 
-std::uint32_t register_qso() {
-    EntryState& st = entry_state();
-    EntryFiles& f = st.files;
-    if (!f.qso || !f.companion || !f.calls || !f.code) raise_fatal(err::CANNOT_OPEN);
+void commit_log() { commit_log_files(entry_state().files); }
 
-    QsoRecord rec = QsoRecord::blank();
-    record_from_form(st.form, rec);
-    CompanionEntry texts = companion_from_form(st.form, entry_settings().clear_qth_after_copy);
+std::uint32_t store_new_qso(const EntryFiles& f, QsoRecord& rec, const CompanionEntry& texts, bool commit) {
+    if (!f.qso || !f.companion || !f.calls || !f.code) raise_fatal(err::CANNOT_OPEN);
     if (ErrorCode rc = qso_append_contact(*f.qso, *f.companion, rec, texts); rc != err::OK) raise_fatal(rc);
     const std::uint32_t recno = f.qso->record_count();
 
@@ -95,8 +90,16 @@ std::uint32_t register_qso() {
     ndx_insert(*f.calls, reinterpret_cast<const std::uint8_t*>(rec.calls.data()), recno);
     ndx_insert(*f.code, reinterpret_cast<const std::uint8_t*>(rec.code.data()), recno);
 
-    if (!entry_settings().write_at_exit) commit_log();
+    if (commit) commit_log_files(f);
     return recno;
+}
+
+std::uint32_t register_qso() {
+    EntryState& st = entry_state();
+    QsoRecord rec = QsoRecord::blank();
+    record_from_form(st.form, rec);
+    CompanionEntry texts = companion_from_form(st.form, entry_settings().clear_qth_after_copy);
+    return store_new_qso(st.files, rec, texts, !entry_settings().write_at_exit);
 }
 
 }  // namespace tarnik

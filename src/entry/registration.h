@@ -11,6 +11,8 @@
 
 namespace tarnik {
 
+struct EntryFiles;
+
 // The number of a two-character text, digit by digit: a non-digit first character counts as
 // 0 tens; when the second is not a digit the number is the tens alone ("5 " 50, " 9" 9).
 int two_digit_number(std::string_view text);
@@ -25,8 +27,17 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth);
 // FatalError.
 std::uint32_t register_qso();
 
+// The write sequence of a registration on the given files (the QSO table, the companion file
+// and the "CALLS" and "CODE" indexes must be open): the companion entry and the record (its
+// OFS set), the two index keys, and, when `commit`, commit_log_files. Returns the new record
+// number. Errors are thrown as FatalError.
+std::uint32_t store_new_qso(const EntryFiles& files, QsoRecord& rec, const CompanionEntry& texts, bool commit);
+
 // Stores the headers of the QSO table and the companion file and makes them and the two QSO
-// indexes durable. An error of the table or companion commit is thrown as FatalError.
+// indexes durable (files not open are passed over). An error of the table or companion commit
+// is thrown as FatalError.
+void commit_log_files(const EntryFiles& files);
+// commit_log_files on the entry state's files.
 void commit_log();
 
 // Corrections (save_correction) and the QSL-received mark (set_qsl_received_mark) come with

@@ -29,6 +29,7 @@ TEST(DefinitionFileLines, ValuesAfterTheKeyAndItsSeparators) {
         {"D/C:\\LOG", "C:\\LOG"},                      // "/" before a drive is a separator
         {"D=C:\\LOG\\MYLOG  \t", "C:\\LOG\\MYLOG"},   // trailing blanks are not part of a name
         {"M", ""},
+        {"", ""},                                      // no key at all
     };
     for (const Case& c : cases) EXPECT_EQ(definition_value(c.line), c.value) << c.line;
 }

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "startup_test_support.h"
 #include "support/headless_console.h"
+#include "support/pass_through_vfs.h"
 
 using namespace tarnik;
 using tarnik::testing::cells_to_utf8;
@@ -63,10 +64,10 @@ void open_station(StartUpHome& h) {
 }  // namespace
 
 TEST(ErrorReportFatal, MessageTable) {
-    EXPECT_EQ(tarnik::testing::sjis_to_utf8(fatal_error_message(5)), s8(u8"ファイルがオープンできません"));
-    EXPECT_EQ(tarnik::testing::sjis_to_utf8(fatal_error_message(29)), s8(u8"不正なソート、又は重複"));
+    EXPECT_EQ(tarnik::testing::sjis_to_utf8(error_message(5)), s8(u8"ファイルがオープンできません"));
+    EXPECT_EQ(tarnik::testing::sjis_to_utf8(error_message(29)), s8(u8"不正なソート、又は重複"));
     for (ErrorCode unlisted : {1, 4, 10, 24, 40, 99})
-        EXPECT_EQ(tarnik::testing::sjis_to_utf8(fatal_error_message(unlisted)), s8(u8"なんらかのエラー発生")) << unlisted;
+        EXPECT_EQ(tarnik::testing::sjis_to_utf8(error_message(unlisted)), s8(u8"なんらかのエラー発生")) << unlisted;
 }
 
 TEST(ErrorReportFatal, DuringStartUpAnyKeyEndsWithTheCode) {
@@ -155,43 +156,28 @@ TEST(ErrorReportFatal, TheMainLoopGoesOnAfterAWithEveryFileOpen) {
 namespace {
 
 // Writes fail with the given error a number of times, then work.
-class FailingWritesVfs final : public platform::Vfs {
+class FailingWritesVfs final : public tarnik::testing::PassThroughVfs {
 public:
     int err_no = EROFS;
     int failures = 1;
     int attempts = 0;
 
-    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
-        auto inner = platform::posix_vfs().open(path, mode, err);
-        if (!inner) return nullptr;
-        return std::make_unique<Handle>(std::move(inner), *this);
-    }
-    int remove(const std::string& p) override { return platform::posix_vfs().remove(p); }
-    int rename(const std::string& a, const std::string& b) override { return platform::posix_vfs().rename(a, b); }
-    bool exists(const std::string& p) override { return platform::posix_vfs().exists(p); }
-    int sync_dir(const std::string& d) override { return platform::posix_vfs().sync_dir(d); }
-    int free_space(const std::string& p, std::uint64_t& b) override { return platform::posix_vfs().free_space(p, b); }
-    std::string resolve(const std::string& p) override { return platform::posix_vfs().resolve(p); }
-
 private:
-    struct Handle final : platform::FileHandle {
-        Handle(std::unique_ptr<platform::FileHandle> i, FailingWritesVfs& o) : inner(std::move(i)), owner(o) {}
-        platform::IoStatus read_at(std::uint64_t off, void* b, std::size_t n) override { return inner->read_at(off, b, n); }
+    struct Handle final : tarnik::testing::PassThroughHandle {
+        Handle(std::unique_ptr<platform::FileHandle> i, FailingWritesVfs& o) : PassThroughHandle(std::move(i)), owner(o) {}
         platform::IoStatus write_at(std::uint64_t off, const void* b, std::size_t n) override {
             ++owner.attempts;
             if (owner.failures > 0) {
                 --owner.failures;
                 return {owner.err_no, 0};
             }
-            return inner->write_at(off, b, n);
+            return PassThroughHandle::write_at(off, b, n);
         }
-        platform::IoStatus size(std::uint64_t& out) override { return inner->size(out); }
-        platform::IoStatus truncate(std::uint64_t len) override { return inner->truncate(len); }
-        platform::IoStatus sync() override { return inner->sync(); }
-        platform::IoStatus close() override { return inner->close(); }
-        std::unique_ptr<platform::FileHandle> inner;
         FailingWritesVfs& owner;
     };
+    std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) override {
+        return std::make_unique<Handle>(std::move(inner), *this);
+    }
 };
 
 platform::IoStatus write_once(const std::string& path) {

@@ -18,72 +18,18 @@
 #include "app/terminal_text.h"
 #include "db/ndx_file.h"
 #include "support/temp_dir.h"
+#include "tmux_session.h"
 
 using namespace tarnik;
+using namespace tarnik::testing;
 
 namespace {
 
 std::string s8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-struct RunResult {
-    int exit_code = -1;
-    std::string out;
-};
-
-// Runs a shell command and collects its standard output.
-RunResult run(const std::string& command) {
-    RunResult r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-bool exists(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
-}
-
 RunResult run_tarnik(const TempDir& t, const std::string& args) {
     return run("TARNIK_HOME=" + quoted(t.file("home")) + " " + quoted(TARNIK_BINARY) + " " + args +
                " </dev/null 2>" + quoted(t.file("stderr")));
-}
-
-// Polls until pred holds or the time is up (no fixed long sleeps).
-long monotonic_ms() {
-    timespec ts {};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-bool wait_until(const std::function<bool()>& pred, int timeout_ms = 10000) {
-    const long end = monotonic_ms() + timeout_ms;
-    while (monotonic_ms() < end) {
-        if (pred()) return true;
-        timespec pause{0, 50 * 1000000L};
-        ::nanosleep(&pause, nullptr);
-    }
-    return pred();
 }
 
 // Today in JST as the header of a new table has it: YY-MM-DD.
@@ -94,13 +40,6 @@ std::string jst_today() {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", d.tm_year % 100, d.tm_mon + 1, d.tm_mday);
     return buf;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    for (std::string line; std::getline(ss, line);) lines.push_back(line);
-    return lines;
 }
 
 }  // namespace
@@ -141,7 +80,7 @@ TEST(Program, UsageTextForHelpUnknownOptionsAndBareArgumentsExitOne) {
         EXPECT_EQ(r.out.find('\r'), std::string::npos) << args;
         EXPECT_EQ(r.out.back(), '\a') << args;
     }
-    EXPECT_FALSE(exists(t.file("home")));  // asking for help creates no folder
+    EXPECT_FALSE(file_exists(t.file("home")));  // asking for help creates no folder
 }
 
 TEST(Program, RefusesATooLongNameAndRunsOnlyOnATerminal) {
@@ -156,68 +95,6 @@ TEST(Program, RefusesATooLongNameAndRunsOnlyOnATerminal) {
 }
 
 namespace {
-
-// The program in a tmux pane of 80x25. The pane's shell notes the terminal modes before and
-// after the run, the program's pid and its exit code.
-class TmuxSession {
-public:
-    // `tag` tells apart several runs of one test (their tmux servers and their notes).
-    explicit TmuxSession(const TempDir& t, const std::string& tag = "")
-        : t_(t), tag_(tag),
-          tmux_("tmux -L tarnik-test-" + std::to_string(::getpid()) + tag + " -f /dev/null ") {
-        ::mkdir(t.file("home").c_str(), 0700);
-        const std::string script =
-            "stty -g > " + quoted(note("before")) + "; env TARNIK_HOME=" + quoted(t.file("home")) +
-            " LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " +
-            quoted("echo $$ > " + quoted(note("pid")) + "; exec " + quoted(TARNIK_BINARY)) +
-            "; echo EXIT=$? > " + quoted(note("rc")) + "; stty -g > " + quoted(note("after")) +
-            "; sleep 60";
-        started_ = run(tmux_ + "new-session -d -x 80 -y 25 " + quoted(script)).exit_code == 0;
-    }
-    ~TmuxSession() { run(tmux_ + "kill-server >/dev/null 2>&1"); }
-
-    bool started() const { return started_; }
-    std::vector<std::string> screen() const { return lines_of(run(tmux_ + "capture-pane -p").out); }
-    std::vector<std::string> screen_with_attrs() const {
-        return lines_of(run(tmux_ + "capture-pane -p -e").out);
-    }
-    bool row_has(int row, const std::string& text) const {
-        auto lines = screen();
-        return static_cast<int>(lines.size()) >= row && lines[row - 1].find(text) != std::string::npos;
-    }
-    void send(const std::string& key) const { run(tmux_ + "send-keys " + key); }
-    bool wait_for_exit() const { return wait_until([&] { return exists(note("after")); }); }
-    std::string exit_line() const { return read_file(note("rc")); }
-    bool modes_restored() const { return read_file(note("after")) == read_file(note("before")); }
-    int pid() const { return std::atoi(read_file(note("pid")).c_str()); }
-    bool screen_has(const std::string& text) const {
-        for (const std::string& line : screen())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-    // The pane's text with wrapped lines joined.
-    std::string joined_text() const { return run(tmux_ + "capture-pane -p -J").out; }
-    // A fresh home folder: the system offers the settings and master files, then the QSO
-    // table; both answered yes.
-    bool answer_fresh_start() const {
-        if (!wait_until([&] { return screen_has(s8(u8"がありません！ 新規作成しますか？ y/n")); })) return false;
-        send("y");
-        if (!wait_until([&] { return screen_has(s8(u8"TARNIK.DBSがオープンできません！ 新規作成しますか？")); }))
-            return false;
-        send("y");
-        return true;
-    }
-
-private:
-    std::string note(const std::string& name) const { return t_.file(name + tag_); }
-
-    const TempDir& t_;
-    std::string tag_;
-    std::string tmux_;
-    bool started_ = false;
-};
-
-bool have_tmux() { return run("command -v tmux >/dev/null 2>&1").exit_code == 0; }
 
 // The attribute sequences written right in front of a label (empty: same as the cells before).
 std::string attrs_before(const std::vector<std::string>& lines, const std::string& label) {
@@ -247,7 +124,7 @@ TEST(Program, EndToEndInTmux) {
     ASSERT_TRUE(tm.started());
     ASSERT_TRUE(tm.answer_fresh_start());
 
-    ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
+    ASSERT_TRUE(tm.wait_main_menu());
     EXPECT_TRUE(tm.row_has(1, " Kolvo TARNIK Version 3.41i"));
     EXPECT_TRUE(tm.row_has(4, s8(u8"《   Ｋｏｌｖｏ    ＴＡＲＮＩＫ   》")));
     EXPECT_TRUE(tm.row_has(6, " CALLSIGN"));
@@ -267,10 +144,7 @@ TEST(Program, EndToEndInTmux) {
     ASSERT_TRUE(wait_until([&] { return !attrs_before(tm.screen_with_attrs(), s8(u8"H･ Wkd")).empty(); }));
     EXPECT_TRUE(attrs_before(tm.screen_with_attrs(), s8(u8"A･ データ")).empty());
 
-    tm.send("Escape");
-    ASSERT_TRUE(wait_until([&] { return tm.row_has(20, s8(u8"終了しますか？  y/n")); }));
-    tm.send("y");
-    ASSERT_TRUE(tm.wait_for_exit());
+    ASSERT_TRUE(tm.quit_from_main_menu());
     EXPECT_EQ(tm.exit_line(), "EXIT=0\n");
     EXPECT_TRUE(tm.modes_restored());
     // Back on the shell's normal screen.
@@ -283,7 +157,7 @@ TEST(Program, SigtermLeavesThroughTheExitPath) {
     TmuxSession tm(t);
     ASSERT_TRUE(tm.started());
     ASSERT_TRUE(tm.answer_fresh_start());
-    ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
+    ASSERT_TRUE(tm.wait_main_menu());
     ASSERT_GT(tm.pid(), 0);
     ::kill(tm.pid(), SIGTERM);
     ASSERT_TRUE(tm.wait_for_exit());
@@ -300,20 +174,17 @@ TEST(Program, SecondStartAsksNothingAndASecondCopyIsRefused) {
         TmuxSession first(t, "-first");
         ASSERT_TRUE(first.started());
         ASSERT_TRUE(first.answer_fresh_start());
-        ASSERT_TRUE(wait_until([&] { return first.row_has(17, s8(u8"A･ データの入力")); }));
-        first.send("Escape");
-        ASSERT_TRUE(wait_until([&] { return first.row_has(20, s8(u8"終了しますか？  y/n")); }));
-        first.send("y");
-        ASSERT_TRUE(first.wait_for_exit());
+        ASSERT_TRUE(first.wait_main_menu());
+        ASSERT_TRUE(first.quit_from_main_menu());
         EXPECT_EQ(first.exit_line(), "EXIT=0\n");
     }
     for (const char* name : {"TARNIK.SET", "TARNIK.MST", "TARNIK.DBS", "TARNIK.DBR", "TARNIK.DX0", "TARNIK.DX1",
                              "TARNIK.DX2", "TARNIK.DX3", "TARNIK.DX4"})
-        EXPECT_TRUE(exists(t.file("home/") + name)) << name;
+        EXPECT_TRUE(file_exists(t.file("home/") + name)) << name;
 
     TmuxSession again(t, "-again");
     ASSERT_TRUE(again.started());
-    ASSERT_TRUE(wait_until([&] { return again.row_has(17, s8(u8"A･ データの入力")); }));
+    ASSERT_TRUE(again.wait_main_menu());
     EXPECT_FALSE(again.screen_has(s8(u8"新規作成しますか")));
 
     TmuxSession second(t, "-second");
@@ -323,10 +194,7 @@ TEST(Program, SecondStartAsksNothingAndASecondCopyIsRefused) {
     EXPECT_TRUE(second.modes_restored());
     EXPECT_NE(second.joined_text().find("is in use by another Kolvo TARNIK"), std::string::npos);
 
-    again.send("Escape");
-    ASSERT_TRUE(wait_until([&] { return again.row_has(20, s8(u8"終了しますか？  y/n")); }));
-    again.send("y");
-    ASSERT_TRUE(again.wait_for_exit());
+    ASSERT_TRUE(again.quit_from_main_menu());
     EXPECT_EQ(again.exit_line(), "EXIT=0\n");
 }
 
@@ -339,16 +207,11 @@ TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
         TmuxSession tm(t, "-entry");
         ASSERT_TRUE(tm.started());
         ASSERT_TRUE(tm.answer_fresh_start());
-        ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
-        const std::string tmux = "tmux -L tarnik-test-" + std::to_string(::getpid()) + "-entry -f /dev/null ";
+        ASSERT_TRUE(tm.wait_main_menu());
         // Each editor starts by putting the cursor on its field (and may drop type-ahead), so
         // a field is typed only once the cursor stands on it.
-        auto at = [&](int col, int row) {
-            const std::string want = std::to_string(col - 1) + " " + std::to_string(row - 1) + "\n";
-            return wait_until([&] { return run(tmux + "display -p '#{cursor_x} #{cursor_y}'").out == want; });
-        };
         auto type = [&](int col, int row, const std::string& keys) {
-            ASSERT_TRUE(at(col, row)) << "field at " << col << "," << row;
+            ASSERT_TRUE(tm.cursor_at(col, row)) << "field at " << col << "," << row;
             tm.send(keys);
         };
         tm.send("a");
@@ -384,13 +247,10 @@ TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
         EXPECT_TRUE(tm.row_has(18, "JA1ABC"));  // the box of recent QSOs
         EXPECT_TRUE(tm.row_has(19, "Minato-ku"));
 
-        ASSERT_TRUE(at(4, 8));
+        ASSERT_TRUE(tm.cursor_at(4, 8));
         tm.send("Escape");  // leave the entry screen
-        ASSERT_TRUE(wait_until([&] { return tm.row_has(17, s8(u8"A･ データの入力")); }));
-        tm.send("Escape");
-        ASSERT_TRUE(wait_until([&] { return tm.row_has(20, s8(u8"終了しますか？  y/n")); }));
-        tm.send("y");
-        ASSERT_TRUE(tm.wait_for_exit());
+        ASSERT_TRUE(tm.wait_main_menu());
+        ASSERT_TRUE(tm.quit_from_main_menu());
         EXPECT_EQ(tm.exit_line(), "EXIT=0\n");
     }
 

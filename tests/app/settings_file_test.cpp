@@ -13,6 +13,7 @@
 #include "console/field_editor.h"
 #include "db/dbf_table.h"
 #include "platform/file.h"
+#include "support/pass_through_vfs.h"
 #include "support/temp_dir.h"
 
 using namespace tarnik;
@@ -52,43 +53,26 @@ void set_text_at(SettingsRecord& r, std::size_t offset, std::string_view text) {
 
 // Reads of the settings file past its header fail, after scribbling over the caller's buffer
 // as a short read may.
-class FailingReadsVfs final : public platform::Vfs {
+class FailingReadsVfs final : public tarnik::testing::PassThroughVfs {
 public:
     std::uint64_t fail_from = 0;
 
-    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
-        auto inner = platform::posix_vfs().open(path, mode, err);
-        if (!inner) return nullptr;
-        return std::make_unique<Handle>(std::move(inner), fail_from);
-    }
-    int remove(const std::string& p) override { return platform::posix_vfs().remove(p); }
-    int rename(const std::string& a, const std::string& b) override { return platform::posix_vfs().rename(a, b); }
-    bool exists(const std::string& p) override { return platform::posix_vfs().exists(p); }
-    int sync_dir(const std::string& d) override { return platform::posix_vfs().sync_dir(d); }
-    int free_space(const std::string& p, std::uint64_t& b) override { return platform::posix_vfs().free_space(p, b); }
-    std::string resolve(const std::string& p) override { return platform::posix_vfs().resolve(p); }
-
 private:
-    class Handle final : public platform::FileHandle {
+    class Handle final : public tarnik::testing::PassThroughHandle {
     public:
-        Handle(std::unique_ptr<platform::FileHandle> in, std::uint64_t from) : in_(std::move(in)), from_(from) {}
+        Handle(std::unique_ptr<platform::FileHandle> in, std::uint64_t from) : PassThroughHandle(std::move(in)), from_(from) {}
         platform::IoStatus read_at(std::uint64_t off, void* buf, std::size_t len) override {
-            if (off + len <= from_) return in_->read_at(off, buf, len);
+            if (off + len <= from_) return PassThroughHandle::read_at(off, buf, len);
             std::memset(buf, 'G', len);
             return {EIO, len / 2};
         }
-        platform::IoStatus write_at(std::uint64_t off, const void* buf, std::size_t len) override {
-            return in_->write_at(off, buf, len);
-        }
-        platform::IoStatus size(std::uint64_t& out) override { return in_->size(out); }
-        platform::IoStatus truncate(std::uint64_t len) override { return in_->truncate(len); }
-        platform::IoStatus sync() override { return in_->sync(); }
-        platform::IoStatus close() override { return in_->close(); }
 
     private:
-        std::unique_ptr<platform::FileHandle> in_;
         std::uint64_t from_;
     };
+    std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) override {
+        return std::make_unique<Handle>(std::move(inner), fail_from);
+    }
 };
 
 class SettingsFileTest : public ::testing::Test {

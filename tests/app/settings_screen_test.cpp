@@ -21,6 +21,7 @@
 #include "entry/entry_settings.h"
 #include "platform/file.h"
 #include "support/headless_console.h"
+#include "support/pass_through_vfs.h"
 #include "support/temp_dir.h"
 
 using namespace tarnik;
@@ -44,42 +45,27 @@ void touch(const std::string& path) {
 }
 
 // Counts the writes to files and can make them fail (a full disk).
-class WriteWatchVfs final : public platform::Vfs {
+class WriteWatchVfs final : public tarnik::testing::PassThroughVfs {
 public:
     int writes = 0;
     bool fail_writes = false;
 
-    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
-        auto inner = platform::posix_vfs().open(path, mode, err);
-        if (!inner) return nullptr;
-        return std::make_unique<Handle>(std::move(inner), *this);
-    }
-    int remove(const std::string& p) override { return platform::posix_vfs().remove(p); }
-    int rename(const std::string& a, const std::string& b) override { return platform::posix_vfs().rename(a, b); }
-    bool exists(const std::string& p) override { return platform::posix_vfs().exists(p); }
-    int sync_dir(const std::string& d) override { return platform::posix_vfs().sync_dir(d); }
-    int free_space(const std::string& p, std::uint64_t& b) override { return platform::posix_vfs().free_space(p, b); }
-    std::string resolve(const std::string& p) override { return platform::posix_vfs().resolve(p); }
-
 private:
-    class Handle final : public platform::FileHandle {
+    class Handle final : public tarnik::testing::PassThroughHandle {
     public:
-        Handle(std::unique_ptr<platform::FileHandle> in, WriteWatchVfs& vfs) : in_(std::move(in)), vfs_(vfs) {}
-        platform::IoStatus read_at(std::uint64_t off, void* buf, std::size_t len) override { return in_->read_at(off, buf, len); }
+        Handle(std::unique_ptr<platform::FileHandle> in, WriteWatchVfs& vfs) : PassThroughHandle(std::move(in)), vfs_(vfs) {}
         platform::IoStatus write_at(std::uint64_t off, const void* buf, std::size_t len) override {
             ++vfs_.writes;
             if (vfs_.fail_writes) return {ENOSPC, 0};
-            return in_->write_at(off, buf, len);
+            return PassThroughHandle::write_at(off, buf, len);
         }
-        platform::IoStatus size(std::uint64_t& out) override { return in_->size(out); }
-        platform::IoStatus truncate(std::uint64_t len) override { return in_->truncate(len); }
-        platform::IoStatus sync() override { return in_->sync(); }
-        platform::IoStatus close() override { return in_->close(); }
 
     private:
-        std::unique_ptr<platform::FileHandle> in_;
         WriteWatchVfs& vfs_;
     };
+    std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) override {
+        return std::make_unique<Handle>(std::move(inner), *this);
+    }
 };
 
 class SettingsScreenTest : public ::testing::Test {

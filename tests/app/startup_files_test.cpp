@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/start_up.h"
 #include "console/key_codes.h"
+#include "db/companion_file.h"
+#include "db/companion_journal.h"
+#include "db/dbf_le.h"
 #include "db/dbf_table.h"
+#include "db/integrity_check.h"
+#include "db/ndx_file.h"
 #include "db/qso_record.h"
+#include "platform/fault_vfs.h"
 #include "platform/file.h"
 #include "platform/terminal_signals.h"
 #include "startup_test_support.h"
@@ -241,6 +249,146 @@ TEST(StartupFiles, MissingDamagedOrStaleIndexesAreRebuilt) {
     EXPECT_EQ(count_index_entries(4), h.state.files.master.record_count());
     EXPECT_EQ(file_bytes(h.file("TARNIK.DX2")), dx2);  // an index that fits is left alone
     EXPECT_EQ(s8(again.row_text(20)).find(s8(u8"インデックスファイル構築中 ... ")), 3u);
+}
+
+// A crash between a corrected record and its new key leaves the old key in the index with the
+// entry count still right: start-up finds it and rebuilds that index.
+TEST(StartupFiles, AnIndexKeyThatNoLongerMatchesItsRecordIsRebuilt) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(25);
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    close_all_files(h.state);
+    {
+        DbfTable t;
+        ASSERT_EQ(dbf_open(h.state.paths.qso_table, t), err::OK);
+        ASSERT_EQ(dbf_write_bytes(t, 5, "ZZ9999", 1 + qso_ofs::CODE, 6), err::OK);
+        ASSERT_EQ(dbf_close(t), err::OK);
+    }
+    const auto dx0 = file_bytes(h.file("TARNIK.DX0"));
+
+    HeadlessConsole again;
+    h.state.starting_up = true;
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_EQ(ndx_seek(index_slots().slot[1], "ZZ9999"), 5u);
+    EXPECT_EQ(file_bytes(h.file("TARNIK.DX0")), dx0);  // the CALLS keys still fit
+    close_all_files(h.state);
+    const CheckReport r = check_data_folder(check_paths_of(h.file("TARNIK")));
+    EXPECT_TRUE(r.clean()) << check_report_text(r);
+}
+
+namespace {
+
+// The log as the operator sees it: each record without its OFS, followed by its three texts.
+std::vector<std::string> log_view(const DataPaths& p) {
+    std::vector<std::string> view;
+    DbfTable t;
+    CompanionFile comp;
+    EXPECT_EQ(dbf_open(p.qso_table, t, DbfAccess::ReadOnly), err::OK);
+    EXPECT_EQ(companion_open(p.companion, comp, DbfAccess::ReadOnly), err::OK);
+    std::vector<std::uint8_t> rec(t.header.record_length);
+    for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
+        EXPECT_EQ(dbf_read_record(t, n, rec.data()), err::OK);
+        CompanionEntry e;
+        EXPECT_EQ(companion_read(comp, le_u32(rec.data() + 1 + qso_ofs::OFS), e), err::OK);
+        put_le_u32(rec.data() + 1 + qso_ofs::OFS, 0);
+        std::string line(rec.begin(), rec.end());
+        for (CompanionText w : {CompanionText::QTH, CompanionText::RMKS1, CompanionText::RMKS2})
+            line += "|" + std::string(e.get(w));
+        view.push_back(std::move(line));
+    }
+    dbf_close(t);
+    companion_close(comp);
+    return view;
+}
+
+}  // namespace
+
+// A pack or a companion optimisation killed at any change to the files: where the crash came
+// after the work was complete (the pack's whole copy, the optimisation's journal are there),
+// start-up finishes it: the log reads as after the finished operation, the work files are gone
+// and the checker finds nothing.
+TEST(StartupFiles, APackOrCompanionOptimisationCutShortByACrashIsFinished) {
+    struct Case {
+        const char* name;
+        std::function<void(DbfTable&, CompanionFile&)> prepare;
+        std::function<void(DbfTable&, CompanionFile&, const DataPaths&)> op;
+        std::function<std::string(const DataPaths&)> leftover;  // what tells the work was complete
+    };
+    const Case cases[] = {
+        {"pack",
+         [](DbfTable& t, CompanionFile&) {
+             for (std::uint32_t n : {3u, 10u, 20u}) ASSERT_EQ(dbf_mark_deleted(t, n), err::OK);
+         },
+         [](DbfTable& t, CompanionFile& comp, const DataPaths&) {
+             std::vector<std::uint8_t> work(8 * QSO_RECORD_LENGTH);
+             ASSERT_EQ(dbf_pack(t, work.data(), work.size()), err::OK);
+             companion_take_count(comp, t);
+         },
+         [](const DataPaths& p) { return p.qso_table + ".pk$"; }},
+        {"companion optimisation",
+         [](DbfTable& t, CompanionFile& comp) {
+             // Dead space: entries moved to the end by longer texts.
+             std::uint8_t d[QSO_DATA_LENGTH];
+             for (std::uint32_t n = 2; n <= 20; n += 3) {
+                 ASSERT_EQ(dbf_read(t, n, d), err::OK);
+                 std::uint32_t ofs = le_u32(d + qso_ofs::OFS);
+                 ASSERT_EQ(companion_rewrite(comp, companion_build("MOVED TO THE END OF THE FILE", "X", ""), ofs),
+                           err::OK);
+                 std::uint8_t b[4];
+                 put_le_u32(b, ofs);
+                 ASSERT_EQ(dbf_write_bytes(t, n, b, 1 + qso_ofs::OFS, 4), err::OK);
+             }
+         },
+         [](DbfTable& t, CompanionFile& comp, const DataPaths& p) {
+             ASSERT_EQ(companion_optimise(t, comp, p.companion), err::OK);
+         },
+         [](const DataPaths& p) { return companion_journal_path(p.companion); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FaultVfs vfs;
+        platform::ScopedVfs scoped(vfs);
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(30);
+        const DataPaths& p = h.state.paths;
+        auto run = [&](const std::function<void(DbfTable&, CompanionFile&)>& body) {
+            DbfTable t;
+            CompanionFile comp;
+            ASSERT_EQ(dbf_open(p.qso_table, t), err::OK);
+            ASSERT_EQ(companion_open(p.companion, comp), err::OK);
+            body(t, comp);
+            companion_close(comp);
+            dbf_close(t);
+        };
+        run(c.prepare);
+        const platform::FaultVfs::FileImage base = vfs.image();
+        vfs.reset_counts();
+        run([&](DbfTable& t, CompanionFile& comp) { c.op(t, comp, p); });
+        const unsigned mutations = vfs.mutations();
+        const std::vector<std::string> after = log_view(p);
+
+        unsigned finished = 0;
+        for (unsigned i = 1; i <= mutations; ++i) {
+            SCOPED_TRACE("killed at change " + std::to_string(i));
+            vfs.load(base);
+            vfs.crash_at(i);
+            run([&](DbfTable& t, CompanionFile& comp) { c.op(t, comp, p); });
+            vfs.restart();
+            if (!vfs.exists(c.leftover(p))) continue;
+            ++finished;
+            hc.type_keys({'y', 'y', 'y'});  // the repairs start-up may ask about
+            h.state.starting_up = true;
+            ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+            close_all_files(h.state);
+            EXPECT_FALSE(vfs.exists(c.leftover(p)));
+            EXPECT_EQ(log_view(p), after);
+            const CheckReport r = check_data_folder(check_paths_of(h.file("TARNIK")));
+            EXPECT_TRUE(r.clean()) << check_report_text(r);
+        }
+        EXPECT_GT(finished, 0u);
+    }
 }
 
 TEST(StartupFiles, ASecondCopyOnTheSameLogIsRefused) {

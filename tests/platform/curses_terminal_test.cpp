@@ -3,96 +3,27 @@
 #include "platform/curses_terminal.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/key_decoder.h"
 #include "platform/sjis_unicode.h"
 #include "platform/terminal_signals.h"
+#include "support/pty.h"
 
 using namespace tarnik::platform;
+using tarnik::testing::Pty;
 
 namespace {
-
-// A pseudo-terminal whose output is read continuously (so the backend never blocks on a
-// full buffer) and kept for inspection.
-class Pty {
-public:
-    Pty() {
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
-        reader_ = std::thread([this] {
-            while (!stop_) {
-                pollfd pf{master_, POLLIN, 0};
-                if (::poll(&pf, 1, 20) <= 0) continue;
-                char buf[4096];
-                ssize_t n = ::read(master_, buf, sizeof buf);
-                if (n <= 0) continue;
-                std::lock_guard<std::mutex> lock(mu_);
-                out_.append(buf, static_cast<std::size_t>(n));
-            }
-        });
-    }
-    ~Pty() {
-        hang_up();
-        ::close(slave_);
-    }
-    // The terminal goes away (its window is closed).
-    void hang_up() {
-        if (master_ < 0) return;
-        stop_ = true;
-        reader_.join();
-        ::close(master_);
-        master_ = -1;
-    }
-    int slave() const { return slave_; }
-    void type(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
-    void resize(int rows, int cols) {
-        winsize ws{};
-        ws.ws_row = static_cast<unsigned short>(rows);
-        ws.ws_col = static_cast<unsigned short>(cols);
-        ::ioctl(master_, TIOCSWINSZ, &ws);
-    }
-    // Everything written so far, once `needle` has arrived (or after about two seconds).
-    std::string output_with(const std::string& needle) {
-        for (int i = 0; i < 200; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mu_);
-                if (out_.find(needle) != std::string::npos) return out_;
-            }
-            ::usleep(10000);
-        }
-        std::lock_guard<std::mutex> lock(mu_);
-        return out_;
-    }
-    void forget_output() {
-        std::lock_guard<std::mutex> lock(mu_);
-        out_.clear();
-    }
-
-private:
-    int master_ = -1, slave_ = -1;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::mutex mu_;
-    std::string out_;
-};
 
 const std::string ENTER_ALT = "\x1b[?1049h";
 const std::string LEAVE_ALT = "\x1b[?1049l";
@@ -315,7 +246,7 @@ TEST(CursesTerminal, EveryWayOutRestoresTheTerminal) {
         Pty pty;
         termios before{};
         ASSERT_EQ(::tcgetattr(pty.slave(), &before), 0);
-        pid_t pid = ::fork();
+        pid_t pid = pty.fork_child();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::setpgid(0, 0);

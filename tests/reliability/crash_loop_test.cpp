@@ -1,9 +1,9 @@
 // The crash loop: a child process registers QSOs one after the other (committing each, as the
 // entry screen does) or imports a text file, and is killed with SIGKILL at a random moment,
-// over and over on the same data folder. After every kill the repairs start-up offers are
-// applied; then the checker finds nothing, the engine opens every file without complaint, and
-// the log is the planned sequence of QSOs up to its count, holding every QSO whose commit
-// the child had reported.
+// over and over on the same data folder. After every kill the program starts up on the folder
+// (answering "y" to its repairs) and ends again; then the checker finds nothing, the engine
+// opens every file without complaint, and the log is the planned sequence of QSOs up to its
+// count, holding every QSO whose commit the child had reported.
 #include "harness_support.h"
 
 #include "db/convert.h"
@@ -11,6 +11,7 @@
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
+#include "entry/registration.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
@@ -53,10 +54,7 @@ void tell(int fd, std::uint32_t n) { [[maybe_unused]] auto w = ::write(fd, &n, s
         for (int i = 0; i < 5000; ++i) {
             const std::uint32_t n = s.qso.record_count() + 1;
             auto q = pool[n - 1];
-            if (qso_append_contact(s.qso, s.comp, q.record, q.entry) != err::OK) ::_exit(2);
-            ndx_insert(s.index[0], reinterpret_cast<const std::uint8_t*>(q.record.calls.data()), n);
-            ndx_insert(s.index[1], reinterpret_cast<const std::uint8_t*>(q.record.code.data()), n);
-            commit_session(s);
+            if (store_new_qso(s.entry_files(), q.record, q.entry, true) != n) ::_exit(2);
             tell(fd, n);
         }
     } catch (...) {

@@ -1,6 +1,6 @@
 // Every writing path of the engine under an injected failure at each of its file operations
-// and under a crash at each of its changes to the files. Afterwards (and after the repairs
-// start-up offers) the checker finds nothing and the log reads as it did before the operation
+// and under a crash at each of its changes to the files. Afterwards (and after the program's
+// start-up with its repairs) the checker finds nothing and the log reads as it did before the operation
 // or as it does after it, never as something in between; a failure reaches the caller as an
 // I/O code.
 #include "harness_support.h"
@@ -13,6 +13,7 @@
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
+#include "entry/registration.h"
 #include "support/synthetic_log.h"
 
 #include <gtest/gtest.h>
@@ -68,11 +69,7 @@ const std::vector<PathCase>& cases() {
          [](Session& s, const CheckPaths&) -> ErrorCode {
              auto q = synthetic::generate_qsos(1, 4242)[0];
              q.entry = companion_build("TOKYO", "REMARK", "");
-             if (ErrorCode c = qso_append_contact(s.qso, s.comp, q.record, q.entry)) return c;
-             const std::uint32_t n = s.qso.record_count();
-             ndx_insert(s.index[0], reinterpret_cast<const std::uint8_t*>(q.record.calls.data()), n);
-             ndx_insert(s.index[1], reinterpret_cast<const std::uint8_t*>(q.record.code.data()), n);
-             commit_session(s);
+             store_new_qso(s.entry_files(), q.record, q.entry, true);
              return err::OK;
          }},
         {"field rewrite", nullptr,
@@ -204,7 +201,7 @@ protected:
         return o;
     }
 
-    // The folder after start-up's repairs: clean, and the log before or after.
+    // The folder after the program's start-up: clean, and the log before or after.
     void expect_before_or_after(const std::string& where) {
         const CheckReport r = start_up_repair(paths_);
         if (r.errors() != 0) {

@@ -1,9 +1,14 @@
 #include "harness_support.h"
 
-#include "db/companion_journal.h"
+#include "app/app_state.h"
+#include "app/exit_path.h"
+#include "app/settings.h"
+#include "app/start_up_files.h"
 #include "db/dbf_le.h"
 #include "db/index_build.h"
+#include "db/index_slots.h"
 #include "db/qso_record.h"
+#include "support/headless_console.h"
 #include "support/synthetic_log.h"
 
 #include <stdexcept>
@@ -12,31 +17,22 @@ namespace tarnik::harness {
 
 namespace {
 
-struct SlotDef {
-    const char* expression;
-    bool on_master;
-};
-constexpr SlotDef SLOTS[5] = {{"CALLS", false}, {"CODE", false}, {"CODE", true}, {"FLG+CODE", true},
-                              {"FLG+HED+ERIA", true}};
-
 void require(ErrorCode c, const std::string& what) {
     if (c != err::OK) throw std::runtime_error(what + ": error " + std::to_string(c));
 }
 
 }  // namespace
 
-CheckPaths log_paths(const std::string& folder) {
-    CheckPaths p = check_paths_of(folder + "/TARNIK");
-    p.settings.clear();  // the engine tests need no settings file
-    return p;
-}
+CheckPaths log_paths(const std::string& folder) { return check_paths_of(folder + "/TARNIK"); }
 
 void make_log(const std::string& folder, std::size_t n, std::size_t m, std::uint64_t seed) {
     const CheckPaths p = log_paths(folder);
     require(synthetic::write_log(folder, n, seed), "write_log");
     require(synthetic::write_master(folder, m, seed), "write_master");
-    for (int i = 0; i < 5; ++i)
-        require(build_index(SLOTS[i].on_master ? p.master : p.qso_table, SLOTS[i].expression, p.index[i]),
+    require(settings_create_default(p.settings), "settings_create_default");
+    for (std::size_t i = 0; i < STANDARD_INDEXES.size(); ++i)
+        require(build_index(STANDARD_INDEXES[i].on_master ? p.master : p.qso_table, STANDARD_INDEXES[i].expression,
+                            p.index[i]),
                 "build_index");
 }
 
@@ -77,33 +73,30 @@ LogContent read_content(const CheckPaths& p) {
 }
 
 CheckReport start_up_repair(const CheckPaths& p) {
-    dbf_pack_recover(p.qso_table);
-    if (!p.master.empty()) dbf_pack_recover(p.master);
-    companion_recover(p.qso_table, p.companion);
-    auto repair_count = [](const std::string& path) {
-        DbfTable t;
-        if (dbf_open(path, t) == err::TABLE_SIZE_MISMATCH) dbf_repair_count(t);
-        if (t.is_open()) dbf_close(t);
-    };
-    repair_count(p.qso_table);
-    if (!p.master.empty()) repair_count(p.master);
-    {
-        DbfTable t;
-        CompanionFile comp;
-        if (dbf_open(p.qso_table, t) == err::OK && companion_open(p.companion, comp) == err::OK &&
-            comp.entry_count() != t.record_count()) {
-            companion_take_count(comp, t);
-            companion_commit(comp);
-        }
-        if (comp.is_open()) companion_close(comp);
-        if (t.is_open()) dbf_close(t);
+    testing::HeadlessConsole hc;
+    hc.type_keys({'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y'});
+    AppState state;
+    state.home = p.qso_table.substr(0, p.qso_table.rfind('/'));
+    state.work_buffer.assign(WORK_BUFFER_SIZE, 0);
+    state.paths.qso_table = p.qso_table;
+    state.paths.companion = p.companion;
+    state.paths.master = p.master;
+    state.paths.settings = p.settings;
+    state.paths.index = p.index;
+    reset_settings();
+    std::string failure;
+    try {
+        if (open_data_files(state).result != OpenResult::Opened) failure = "start-up did not open the files";
+    } catch (const FatalError& e) {
+        failure = std::string("start-up failed: ") + e.what() + " (error " + std::to_string(e.code()) + ")";
+    } catch (const platform::KeyScriptExhausted&) {
+        failure = "start-up asked more questions than expected";
     }
+    close_all_files(state);
+    reset_settings();
     CheckReport r = check_data_folder(p);
-    if (r.rebuild_mask == 0) return r;
-    for (int i = 0; i < 5; ++i)
-        if (r.rebuild_mask & (1u << i))
-            build_index(SLOTS[i].on_master ? p.master : p.qso_table, SLOTS[i].expression, p.index[i]);
-    return check_data_folder(p);
+    if (!failure.empty()) r.add(CheckSeverity::Error, p.qso_table, failure);
+    return r;
 }
 
 void Session::open(const CheckPaths& p) {
@@ -118,6 +111,15 @@ void Session::close() {
     if (comp.is_open()) companion_close(comp);
     if (qso.is_open()) dbf_close(qso);
     if (master.is_open()) dbf_close(master);
+}
+
+EntryFiles Session::entry_files() {
+    EntryFiles f;
+    f.qso = &qso;
+    f.companion = &comp;
+    f.calls = &index[0];
+    f.code = &index[1];
+    return f;
 }
 
 void commit_session(Session& s) {

@@ -1,5 +1,5 @@
 // Shared pieces of the reliability tests: a small data folder in the fault-injecting file
-// system, the repairs start-up offers after a crash, and the log's content as an operator
+// system, the program's start-up on it after a crash, and the log's content as an operator
 // sees it (so that "before" and "after" an operation can be compared whatever offsets and
 // header dates the files carry).
 #pragma once
@@ -8,6 +8,7 @@
 #include "db/dbf_table.h"
 #include "db/integrity_check.h"
 #include "db/ndx_file.h"
+#include "entry/entry_state.h"
 #include "platform/fault_vfs.h"
 
 #include <array>
@@ -20,8 +21,8 @@ namespace tarnik::harness {
 // The data folder of the in-memory file system ("/log/TARNIK.*").
 CheckPaths log_paths(const std::string& folder = "/log");
 
-// A QSO table of n synthetic QSOs with its companion file, a master file of m codes and the
-// five indexes, all written through the Vfs in force.
+// A QSO table of n synthetic QSOs with its companion file, a master file of m codes, the
+// five indexes and a settings file, all written through the Vfs in force.
 void make_log(const std::string& folder, std::size_t n, std::size_t m, std::uint64_t seed);
 
 // One QSO as the operator sees it: the record without its offset, and its three texts.
@@ -38,10 +39,11 @@ struct LogContent {
 // Read through the engine, read-only; throws std::runtime_error when a file cannot be read.
 LogContent read_content(const CheckPaths& p);
 
-// What start-up does to a folder after a crash, in its order: an interrupted companion
-// optimisation is finished, a table whose size disagrees with its count gets its count
-// repaired, a companion count that disagrees is forced to the table's, and every index the
-// checker (or the open) finds wanting is rebuilt. Returns the checker's report afterwards.
+// The program's start-up on the folder after a crash (open_data_files on a headless console,
+// every question it asks answered "y": an interrupted pack or companion optimisation is
+// finished, a count that disagrees with its file is repaired, the companion count forced to
+// the table's, every index that does not fit rebuilt), then the run's exit path. Returns the
+// checker's report afterwards, with an error added when start-up did not open the files.
 CheckReport start_up_repair(const CheckPaths& p);
 
 // The open files of a running session.
@@ -54,9 +56,11 @@ struct Session {
     void open(const CheckPaths& p);  // throws std::runtime_error
     // Everything closed as the exit path does (errors ignored).
     void close();
+    // The files as the entry screen holds them (for store_new_qso).
+    EntryFiles entry_files();
 };
 
-// Commits a registration's files in the order that keeps them consistent on disk.
+// Commits every file of the session in the order that keeps them consistent on disk.
 void commit_session(Session& s);
 
 // The I/O codes an injected failure may surface as.

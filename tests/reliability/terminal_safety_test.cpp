@@ -10,63 +10,19 @@
 #include "db/dbf_le.h"
 #include "db/qso_record.h"
 #include "platform/curses_terminal.h"
+#include "support/pty.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 namespace tarnik::harness {
 namespace {
 
-// A pseudo-terminal of 80x25 whose output is collected by a reader thread.
-class Pty {
-public:
-    Pty() {
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
-        reader_ = std::thread([this] {
-            while (!stop_) {
-                pollfd pf{master_, POLLIN, 0};
-                if (::poll(&pf, 1, 20) <= 0) continue;
-                char buf[4096];
-                const ssize_t n = ::read(master_, buf, sizeof buf);
-                if (n <= 0) continue;
-                std::lock_guard<std::mutex> lock(mu_);
-                out_.append(buf, static_cast<std::size_t>(n));
-            }
-        });
-    }
-    ~Pty() {
-        stop_ = true;
-        reader_.join();
-        ::close(master_);
-        ::close(slave_);
-    }
-    int slave() const { return slave_; }
-    void type(const std::string& s) { [[maybe_unused]] auto n = ::write(master_, s.data(), s.size()); }
-    std::string output_after(int ms) {
-        ::usleep(ms * 1000);
-        std::lock_guard<std::mutex> lock(mu_);
-        return out_;
-    }
-
-private:
-    int master_ = -1, slave_ = -1;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    std::mutex mu_;
-    std::string out_;
-};
+using testing::Pty;
 
 // The first byte sequence that is not plain UTF-8 text or one of the backend's own controls
 // (CSI sequences, character-set selection, keypad and cursor-save modes, CR and BEL).
