@@ -235,12 +235,12 @@ ErrorCode dbf_create_open(const std::string& path, std::uint8_t version,
     t.header = h;
     t.path = path;
     std::uint32_t offset = 1;
-    for (const auto& spec : fields) {
+    for (const auto& wanted : fields) {
         DbfField fd;
-        fd.name = spec.name;
-        fd.width = spec.width;
+        fd.name = wanted.name;
+        fd.width = wanted.width;
         fd.offset = offset;
-        offset += spec.width;
+        offset += wanted.width;
         t.fields.push_back(std::move(fd));
     }
     return err::OK;
