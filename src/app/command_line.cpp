@@ -15,14 +15,13 @@ int hex_digit(char c) {
 
 // Number of file arguments each one-shot mode takes after its option (the argument counts of
 // the modes include the program and the option itself).
-bool file_count_fits(OneShotMode mode, std::size_t n) {
+bool file_count_fits(ConvertMode mode, std::size_t n) {
     switch (mode) {
-        case OneShotMode::CreateTable:
-        case OneShotMode::EmptyTable: return n == 1;
-        case OneShotMode::TableToText: return n == 2 || n == 3;
-        case OneShotMode::IndexToText: return n == 3;
-        case OneShotMode::TextToTable: return n == 2;
-        case OneShotMode::None: break;
+        case ConvertMode::CreateTable:
+        case ConvertMode::EmptyTable: return n == 1;
+        case ConvertMode::TableToText: return n == 2 || n == 3;
+        case ConvertMode::IndexToText: return n == 3;
+        case ConvertMode::TextToTable: return n == 2;
     }
     return false;
 }
@@ -92,18 +91,19 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv, Start
                 // wrong count, or an unknown second letter of -t/-n/-s, it is ignored and
                 // start-up continues.
                 OneShotRequest req;
-                req.mode = letter == 'C'   ? OneShotMode::CreateTable
-                           : letter == 'X' ? OneShotMode::EmptyTable
-                           : letter == 'T' ? OneShotMode::TableToText
-                           : letter == 'N' ? OneShotMode::IndexToText
-                                           : OneShotMode::TextToTable;
+                const ConvertMode mode = letter == 'C'   ? ConvertMode::CreateTable
+                                         : letter == 'X' ? ConvertMode::EmptyTable
+                                         : letter == 'T' ? ConvertMode::TableToText
+                                         : letter == 'N' ? ConvertMode::IndexToText
+                                                         : ConvertMode::TextToTable;
+                req.mode = mode;
                 req.files.assign(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1, argv.end());
                 bool variant_ok = true;
                 if (letter == 'T' || letter == 'N' || letter == 'S') {
                     req.k3 = second == 'K';
                     variant_ok = second == '\0' || second == 'K';
                 }
-                if (variant_ok && file_count_fits(req.mode, req.files.size())) result.one_shot = req;
+                if (variant_ok && file_count_fits(mode, req.files.size())) result.one_shot = req;
                 return result;
             }
             default:

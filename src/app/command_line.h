@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/data_paths.h"
+#include "db/convert.h"
 
 namespace tarnik {
 
@@ -37,17 +38,9 @@ struct StartupOptions {
 };
 
 // The one-shot modes end the process without taking over the console.
-enum class OneShotMode {
-    None,
-    CreateTable,  // -c table
-    EmptyTable,   // -x table
-    TableToText,  // -t / -tk table textfile [start]
-    IndexToText,  // -n / -nk table index textfile
-    TextToTable,  // -s / -sk textfile table
-};
-
+// A one-shot conversion asked for on the command line (no mode: the system starts).
 struct OneShotRequest {
-    OneShotMode mode = OneShotMode::None;
+    std::optional<ConvertMode> mode;
     bool k3 = false;  // the K3 variant (second letter K)
     std::vector<std::string> files;
 };

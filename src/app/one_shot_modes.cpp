@@ -9,14 +9,7 @@ namespace {
 // The start argument of -t stays as typed; the other arguments are file names.
 ConvertRequest conversion_request(const OneShotRequest& one_shot, const PathMap& map) {
     ConvertRequest req;
-    switch (one_shot.mode) {
-        case OneShotMode::CreateTable: req.mode = ConvertMode::CreateTable; break;
-        case OneShotMode::EmptyTable: req.mode = ConvertMode::EmptyTable; break;
-        case OneShotMode::IndexToText: req.mode = ConvertMode::IndexToText; break;
-        case OneShotMode::TextToTable: req.mode = ConvertMode::TextToTable; break;
-        case OneShotMode::TableToText:
-        case OneShotMode::None: req.mode = ConvertMode::TableToText; break;
-    }
+    req.mode = one_shot.mode.value_or(ConvertMode::TableToText);
     req.k3 = one_shot.k3;
     for (const std::string& name : one_shot.files) req.files.push_back(posix_path(name, map));
     if (req.mode == ConvertMode::TableToText && one_shot.files.size() == 3) {

@@ -120,7 +120,7 @@ Preparation prepare_start_up(AppState& state, const std::vector<std::string>& ar
     // -i: the address of the entry form is published to the cooperating program once the
     // entry form exists; the segment is kept in the options.
 
-    if (cl.one_shot.mode != OneShotMode::None) return end_with(run_one_shot_mode(cl.one_shot, map, out, err));
+    if (cl.one_shot.mode) return end_with(run_one_shot_mode(cl.one_shot, map, out, err));
     if (!ensure_home_folder(home)) {
         std::fprintf(err, "tarnik: %s\n", printable(home.error).c_str());
         return end_with(1);

@@ -168,19 +168,19 @@ TEST(CommandLine, UnknownOptionsAndBareArgumentsGiveTheUsageText) {
 TEST(CommandLine, OneShotModesTakeTheirFileArguments) {
     struct Case {
         std::vector<std::string> args;
-        OneShotMode mode;
+        ConvertMode mode;
         bool k3;
         std::size_t files;
     } cases[] = {
-        {{"-c", "NEW.DBS"}, OneShotMode::CreateTable, false, 1},
-        {{"-x", "OLD.DBS"}, OneShotMode::EmptyTable, false, 1},
-        {{"-t", "A.DBS", "A.TXT"}, OneShotMode::TableToText, false, 2},
-        {{"-tk", "A.DBS", "A.TXT", "10"}, OneShotMode::TableToText, true, 3},
-        {{"-n", "A.DBS", "A.DX0", "A.TXT"}, OneShotMode::IndexToText, false, 3},
-        {{"-nK", "A.DBS", "A.DX0", "A.TXT"}, OneShotMode::IndexToText, true, 3},
-        {{"-s", "A.TXT", "A.DBS"}, OneShotMode::TextToTable, false, 2},
-        {{"-sK", "A.TXT", "A.DBS"}, OneShotMode::TextToTable, true, 2},
-        {{"-m", "/C", "NEW.DBS"}, OneShotMode::CreateTable, false, 1},
+        {{"-c", "NEW.DBS"}, ConvertMode::CreateTable, false, 1},
+        {{"-x", "OLD.DBS"}, ConvertMode::EmptyTable, false, 1},
+        {{"-t", "A.DBS", "A.TXT"}, ConvertMode::TableToText, false, 2},
+        {{"-tk", "A.DBS", "A.TXT", "10"}, ConvertMode::TableToText, true, 3},
+        {{"-n", "A.DBS", "A.DX0", "A.TXT"}, ConvertMode::IndexToText, false, 3},
+        {{"-nK", "A.DBS", "A.DX0", "A.TXT"}, ConvertMode::IndexToText, true, 3},
+        {{"-s", "A.TXT", "A.DBS"}, ConvertMode::TextToTable, false, 2},
+        {{"-sK", "A.TXT", "A.DBS"}, ConvertMode::TextToTable, true, 2},
+        {{"-m", "/C", "NEW.DBS"}, ConvertMode::CreateTable, false, 1},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -202,6 +202,6 @@ TEST(CommandLine, OneShotModesWithTheWrongCountAreIgnoredAndStartUpContinues) {
          }) {
         Parsed p = parse(args);
         EXPECT_EQ(p.result.outcome, CommandLineOutcome::Run) << args[0];
-        EXPECT_EQ(p.result.one_shot.mode, OneShotMode::None) << args[0];
+        EXPECT_FALSE(p.result.one_shot.mode.has_value()) << args[0];
     }
 }
