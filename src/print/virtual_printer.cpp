@@ -2,7 +2,9 @@
 #include "print/virtual_printer.h"
 
 #include <algorithm>
+#include <array>
 
+#include "console/charset.h"
 #include "platform/sjis_unicode.h"
 #include "print/printer.h"
 
@@ -27,6 +29,20 @@ int escp_fs_params(std::uint8_t cmd) {
     if (in(cmd, "ST")) return 2;
     if (in(cmd, "Wkr!-")) return 1;
     return 0;
+}
+
+// The ANK byte whose full-width form has this JIS code (ASCII and half-width katakana), or 0.
+std::uint8_t ank_of_full_width(std::uint16_t jis) {
+    static const std::array<std::uint8_t, 0x10000> table = [] {
+        std::array<std::uint8_t, 0x10000> t{};
+        for (int b = 0xDF; b >= 0x21; --b) {
+            if (b > 0x7E && b < 0xA1) continue;
+            std::uint16_t j = jis_of_byte(static_cast<std::uint8_t>(b));
+            if (j != 0x2121) t[j] = static_cast<std::uint8_t>(b);
+        }
+        return t;
+    }();
+    return table[jis];
 }
 
 int digits(std::uint8_t a, std::uint8_t b) {
@@ -87,9 +103,9 @@ void VirtualPrinter::print_kanji(std::uint16_t jis) {
         g.cells = cells;
         g.x_scale = xs;
         g.y_scale = y_scale_ * kanji_scale_;
-        // A full-width letter or digit printed half width shows as its ANK character.
-        if (half_kanji_ && jis >= 0x2330 && jis <= 0x237A) {
-            g.ank = static_cast<std::uint8_t>(jis - 0x2300);
+        // A full-width form printed half width shows as the ANK character it stands for.
+        if (std::uint8_t ank = half_kanji_ ? ank_of_full_width(jis) : 0; ank != 0) {
+            g.ank = ank;
         } else {
             g.jis = platform::sjis_of_jis(jis) != 0 ? jis : 0x2222;  // 〓 for a code outside JIS
         }
