@@ -3,6 +3,9 @@
 #include <cairo.h>
 
 #include <cerrno>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/sjis_unicode.h"
 #include "print/virtual_printer.h"
@@ -49,18 +52,48 @@ int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
     const double left = VP_LEFT_OFFSET_IN * POINTS_PER_INCH;
     std::vector<PrintedPage> to_draw = pages;
     if (to_draw.empty()) to_draw.emplace_back();  // a job without a mark still gives one sheet
+    // Glyph indexes by character, looked up once; glyphs drawn at their own size go out in one
+    // call per sheet.
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    std::unordered_map<std::string, unsigned long> index_of;
+    auto glyph_index = [&](const std::string& utf8, unsigned long& out) {
+        auto it = index_of.find(utf8);
+        if (it == index_of.end()) {
+            cairo_glyph_t* glyphs = nullptr;
+            int count = 0;
+            unsigned long index = 0;
+            if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &glyphs,
+                                                 &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+                count == 1) {
+                index = glyphs[0].index;
+            }
+            cairo_glyph_free(glyphs);
+            it = index_of.emplace(utf8, index).first;
+        }
+        out = it->second;
+        return out != 0;
+    };
+    std::vector<cairo_glyph_t> run;
     for (const PrintedPage& page : to_draw) {
+        run.clear();
         for (const PrintedGlyph& g : page.glyphs) {
             const int natural = g.jis != 0 ? 2 : 1;
             const double sx = static_cast<double>(g.cells) / natural;
+            const double x = left + g.column * COLUMN_POINTS;
+            const std::string text = utf8_of(g);
+            unsigned long index = 0;
+            if (sx == 1.0 && g.y_scale == 1 && glyph_index(text, index)) {
+                run.push_back({index, x, g.y * POINTS_PER_UNIT + BASELINE_POINTS});
+                continue;
+            }
             cairo_save(cr);
-            cairo_translate(cr, left + g.column * COLUMN_POINTS,
-                            g.y * POINTS_PER_UNIT + BASELINE_POINTS * g.y_scale);
+            cairo_translate(cr, x, g.y * POINTS_PER_UNIT + BASELINE_POINTS * g.y_scale);
             cairo_scale(cr, sx, g.y_scale);
             cairo_move_to(cr, 0, 0);
-            cairo_show_text(cr, utf8_of(g).c_str());
+            cairo_show_text(cr, text.c_str());
             cairo_restore(cr);
         }
+        if (!run.empty()) cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
         cairo_set_line_width(cr, 0.6);
         for (const PrintedRule& r : page.rules) {
             double y = r.y * POINTS_PER_UNIT + RULE_POINTS;
