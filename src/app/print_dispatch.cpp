@@ -1,0 +1,81 @@
+#include "app/print_dispatch.h"
+
+#include <cstdio>
+
+#include "app/run_state.h"
+#include "app/settings.h"
+#include "entry/entry_form.h"
+#include "entry/entry_screen.h"
+#include "print/log_list_screen.h"
+#include "print/master_list.h"
+
+namespace tarnik {
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// "A:LIST.TXT" lies in the folder drive A stands for; "\" separates folders as on DOS.
+std::string output_path(const std::string& dos_path, const std::string& home) {
+    std::string rest = dos_path;
+    std::string folder;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        folder = drive_folder(rest[0], DriveRole::Output, home);
+        rest = rest.substr(2);
+    }
+    for (char& c : rest) {
+        if (c == '\\') c = '/';
+    }
+    if (folder.empty() || (!rest.empty() && rest[0] == '/')) return rest;
+    return folder + "/" + rest;
+}
+
+}  // namespace
+
+PrintSettings print_settings_of(const AppState& state) {
+    const Settings& set = settings();
+    PrintSettings s;
+    s.printer_type = set.printer_type;
+    s.left_margin = set.left_margin;
+    s.lines_per_page = set.print_lines();
+    s.output_drive = set.output_drive;
+    s.definition_stem = set.log_list_definition;
+    s.definition_folder = folder_of(state.paths.settings);
+    s.log_list_start = field_number(set.main, settings_field::LOG_LIST_START_NUMBER);
+    s.store_log_list_start = [](long n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%-6ld", n);
+        set_field_text(settings().main, settings_field::LOG_LIST_START_NUMBER, text);
+        const char* bytes = settings().main.data() + settings_field::LOG_LIST_START_NUMBER.offset - 1;
+        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_START_NUMBER.offset, bytes,
+                                   settings_field::LOG_LIST_START_NUMBER.width);
+    };
+    const std::string home = state.home;
+    s.map_path = [home](const std::string& p) { return output_path(p, home); };
+    const DataPaths& p = state.paths;
+    s.data_files = {p.qso_table, p.companion, p.master, p.settings};
+    for (const std::string& x : p.index) s.data_files.push_back(x);
+    s.home = state.home;
+    s.entry_form_image = [](const QsoRecord& rec, const CompanionEntry& texts) {
+        EntryForm form;
+        form_from_record(form, rec, texts);
+        return std::string(form.bytes.begin(), form.bytes.end());
+    };
+    return s;
+}
+
+void add_print_screens(DispatchTable& table) {
+    table['P'] = [](AppState& state) {
+        PrintSettings s = print_settings_of(state);
+        log_list_screen(s, state.files.qso, state.files.companion);
+    };
+    table['I'] = [](AppState& state) {
+        PrintSettings s = print_settings_of(state);
+        master_list_screen(s, state.files.master, state.files.indexes());
+    };
+}
+
+}  // namespace tarnik

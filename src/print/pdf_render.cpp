@@ -1,0 +1,124 @@
+// The virtual printer's pages as a PDF file, drawn with cairo in a Japanese Gothic font.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/sjis_unicode.h"
+#include "print/virtual_printer.h"
+
+namespace tarnik {
+
+namespace {
+
+constexpr double POINTS_PER_INCH = 72.0;
+constexpr double POINTS_PER_UNIT = POINTS_PER_INCH / VP_UNITS_PER_INCH;
+constexpr double COLUMN_POINTS = VP_COLUMN_IN * POINTS_PER_INCH;
+// The glyphs are drawn as wide as their cells (an ANK character 0.1 inch, a kanji 0.2 inch),
+// as a 10-cpi dot printer draws them, and 11 points high, so each glyph's advance is its cell
+// and text tools read the columns back as printed.
+constexpr double FONT_WIDTH_POINTS = 2 * COLUMN_POINTS;
+constexpr double FONT_HEIGHT_POINTS = 11.0;
+constexpr double BASELINE_POINTS = 9.6;
+constexpr double RULE_POINTS = 6.0;    // the rule's height within its line
+
+// The IPA fonts of the Debian archive (fonts-ipafont-gothic, fonts-ipaexfont-gothic), found
+// through fontconfig by family name; IPAGothic has the fixed-pitch ANK forms.
+constexpr const char* FONT_FAMILY = "IPAGothic";
+
+std::string utf8_of(const PrintedGlyph& g) {
+    char32_t cp = g.jis != 0 ? platform::unicode_of_jis(g.jis) : platform::unicode_of_single_byte(g.ank);
+    if (cp == 0) cp = g.jis != 0 ? platform::WIDE_PLACEHOLDER : U'?';
+    std::string out;
+    platform::append_utf8(out, cp);
+    return out;
+}
+
+// cairo and fontconfig keep their font caches for the life of the process; they are given
+// back when it ends, after the last page was drawn (so that leak checkers see a clean exit).
+struct FontCachesRelease {
+    ~FontCachesRelease() {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+
+}  // namespace
+
+int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
+    const double width = VP_PAPER_WIDTH_IN * POINTS_PER_INCH;
+    const double height = VP_PAPER_HEIGHT_IN * POINTS_PER_INCH;
+    static FontCachesRelease release_at_exit;
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, FONT_FAMILY, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_matrix_t font_matrix;
+    cairo_matrix_init_scale(&font_matrix, FONT_WIDTH_POINTS, FONT_HEIGHT_POINTS);
+    cairo_set_font_matrix(cr, &font_matrix);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    const double left = VP_LEFT_OFFSET_IN * POINTS_PER_INCH;
+    std::vector<PrintedPage> to_draw = pages;
+    if (to_draw.empty()) to_draw.emplace_back();  // a job without a mark still gives one sheet
+    // Glyph indexes by character, looked up once; glyphs drawn at their own size go out in one
+    // call per sheet.
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    std::unordered_map<std::string, unsigned long> index_of;
+    auto glyph_index = [&](const std::string& utf8, unsigned long& out) {
+        auto it = index_of.find(utf8);
+        if (it == index_of.end()) {
+            cairo_glyph_t* glyphs = nullptr;
+            int count = 0;
+            unsigned long index = 0;
+            if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &glyphs,
+                                                 &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+                count == 1) {
+                index = glyphs[0].index;
+            }
+            cairo_glyph_free(glyphs);
+            it = index_of.emplace(utf8, index).first;
+        }
+        out = it->second;
+        return out != 0;
+    };
+    std::vector<cairo_glyph_t> run;
+    for (const PrintedPage& page : to_draw) {
+        run.clear();
+        for (const PrintedGlyph& g : page.glyphs) {
+            const int natural = g.jis != 0 ? 2 : 1;
+            const double sx = static_cast<double>(g.cells) / natural;
+            const double x = left + g.column * COLUMN_POINTS;
+            const std::string text = utf8_of(g);
+            unsigned long index = 0;
+            if (sx == 1.0 && g.y_scale == 1 && glyph_index(text, index)) {
+                run.push_back({index, x, g.y * POINTS_PER_UNIT + BASELINE_POINTS});
+                continue;
+            }
+            cairo_save(cr);
+            cairo_translate(cr, x, g.y * POINTS_PER_UNIT + BASELINE_POINTS * g.y_scale);
+            cairo_scale(cr, sx, g.y_scale);
+            cairo_move_to(cr, 0, 0);
+            cairo_show_text(cr, text.c_str());
+            cairo_restore(cr);
+        }
+        if (!run.empty()) cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+        cairo_set_line_width(cr, 0.6);
+        for (const PrintedRule& r : page.rules) {
+            double y = r.y * POINTS_PER_UNIT + RULE_POINTS;
+            cairo_move_to(cr, left + r.column * COLUMN_POINTS, y);
+            cairo_line_to(cr, left + (r.column + r.cells) * COLUMN_POINTS, y);
+            cairo_stroke(cr);
+        }
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    return status == CAIRO_STATUS_SUCCESS ? 0 : EIO;
+}
+
+}  // namespace tarnik

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "print/output_file.h"
+#include "print/print_job.h"
+#include "support/headless_console.h"
+#include "support/temp_dir.h"
+
+namespace tarnik {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(PrintJob, SpooledUntilTheRunEndsAndAbandonedByEsc) {
+    testing::HeadlessConsole hc;
+    platform::MemorySink sink;
+    {
+        PrintJob job(sink);
+        Printer p{job, PRINTER_FM};
+        printer_write_text(p, 1, "A");
+        printer_byte(p, 0x0C);
+        EXPECT_TRUE(sink.jobs.empty());  // nothing before the end of the run
+        EXPECT_TRUE(finish_print_job(job));
+    }
+    ASSERT_EQ(sink.jobs.size(), 1u);
+    EXPECT_EQ(sink.jobs[0], std::string("\x1bK\x1c" "A\0A\x1b" "E\f", 9));
+    EXPECT_NE(hc.row_text(25).find(u8"印刷しました"), std::u8string::npos);
+
+    PrintJob abandoned(sink);
+    Printer p{abandoned, PRINTER_FM};
+    printer_write_text(p, 1, "A");
+    abandoned.abandon();
+    printer_write_text(p, 1, "B");
+    EXPECT_FALSE(finish_print_job(abandoned));
+    EXPECT_EQ(sink.jobs.size(), 1u);
+}
+
+TEST(PrintJob, SinkFailureIsReportedAndNotPrinted) {
+    testing::HeadlessConsole hc;
+    platform::MemorySink sink;
+    sink.fail = true;
+    PrintJob job(sink);
+    Printer p{job, PRINTER_ESCP};
+    printer_write_text(p, 1, "A");
+    hc.push_idle();
+    hc.push_keys({' '});
+    EXPECT_FALSE(finish_print_job(job));
+    EXPECT_TRUE(sink.jobs.empty());
+}
+
+TEST(PrintJob, NotReadyDeviceWaitsAndEscAbandons) {
+    testing::HeadlessConsole hc;
+    TempDir dir;
+    platform::DeviceSink sink(dir.file("lp0"));
+    PrintJob job(sink);
+    Printer p{job, PRINTER_ESCP};
+    hc.push_keys({KEY_ESC});
+    EXPECT_EQ(printer_ready_wait(p), 1);
+}
+
+TEST(OutputFile, ReplacedOnlyWhenComplete) {
+    TempDir dir;
+    const std::string path = dir.file("LOGLST.TXT");
+    std::ofstream(path) << "old";
+    {
+        OutputFile out;
+        ASSERT_EQ(out.open(path), 0);
+        out.write("new line\r\n");
+        EXPECT_EQ(slurp(path), "old");  // still the old file while writing
+        EXPECT_TRUE(::access(sibling_temp_name(path).c_str(), F_OK) == 0);
+        // Dropped without commit: the old file stays, the temporary one goes.
+    }
+    EXPECT_EQ(slurp(path), "old");
+    EXPECT_FALSE(::access(sibling_temp_name(path).c_str(), F_OK) == 0);
+
+    OutputFile out;
+    ASSERT_EQ(out.open(path), 0);
+    out.write("new line\r\n");
+    EXPECT_EQ(out.commit(), 0);
+    EXPECT_EQ(slurp(path), "new line\r\n");
+}
+
+TEST(OutputFile, DataFilesAreKnownByDeviceAndInode) {
+    TempDir dir;
+    std::ofstream(dir.file("TARNIK.DBS")) << "x";
+    ::symlink(dir.file("TARNIK.DBS").c_str(), dir.file("OTHER.TXT").c_str());
+    const std::vector<std::string> data = {dir.file("TARNIK.DBS")};
+    EXPECT_EQ(check_output_path(dir.file("OTHER.TXT"), data), OutputPathCheck::DataFile);
+    EXPECT_EQ(check_output_path(dir.path() + "/./TARNIK.DBS", data), OutputPathCheck::DataFile);
+    std::ofstream(dir.file("LIST.TXT")) << "x";
+    EXPECT_EQ(check_output_path(dir.file("LIST.TXT"), data), OutputPathCheck::Exists);
+    EXPECT_EQ(check_output_path(dir.file("NEW.TXT"), data), OutputPathCheck::Fresh);
+
+    testing::HeadlessConsole hc;
+    EXPECT_FALSE(confirm_output_path(dir.file("OTHER.TXT"), "A:OTHER.TXT", data));
+    hc.type_keys({'n'});
+    EXPECT_FALSE(confirm_output_path(dir.file("LIST.TXT"), "A:LIST.TXT", data));
+    hc.type_keys({'y'});
+    EXPECT_TRUE(confirm_output_path(dir.file("LIST.TXT"), "A:LIST.TXT", data));
+    EXPECT_TRUE(confirm_output_path(dir.file("NEW.TXT"), "A:NEW.TXT", data));
+}
+
+}  // namespace
+}  // namespace tarnik
