@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "app/app_state.h"
+#include "app/awards_dispatch.h"
 #include "app/exit_path.h"
 #include "app/entry_dispatch.h"
 #include "app/fatal_error.h"
@@ -33,6 +34,7 @@ DispatchTable default_dispatch_table() {
     t[KEY_F9] = nullptr;         // shell escape
     add_viewer_screens(t);
     add_entry_screen(t);
+    add_awards_screens(t);
     return t;
 }
 

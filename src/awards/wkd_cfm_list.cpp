@@ -1,0 +1,226 @@
+#include "awards/wkd_cfm_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "db/band_marks.h"
+#include "db/master_lookup.h"
+#include "db/master_record.h"
+#include "db/qso_record.h"
+#include "platform/clock.h"
+
+namespace tarnik {
+
+namespace {
+
+const char* const ASCII_BAND_LABELS[BAND_COUNT] = {"1.9", "3.5", "7",   "10",  "14",   "18",   "21",  "24",
+                                                   "28",  "50",  "144", "430", "1200", "2400", "5600"};
+
+// Sixty-five of the line character (a rule of the file list).
+std::string rule_line() {
+    std::string r;
+    for (int i = 0; i < 65; ++i) r += "─";
+    return r;
+}
+
+void trim_trailing(std::string& s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+std::string today_title(const std::string& heading) {
+    const platform::DateTime t = platform::jst_now();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "\r\n  %02d-%02d-%02d  %02d:%02d:%02d          %s", t.year % 100, t.month, t.day,
+                  t.hour, t.minute, t.second, heading.c_str());
+    return buf;
+}
+
+// The number of code characters a QSO must share with an entry of this kind.
+std::size_t match_length(char flg) { return flg == '4' ? 4 : flg == '5' ? 5 : 6; }
+
+bool date_before(const std::array<std::uint8_t, 3>& a, const std::array<std::uint8_t, 3>& b) {
+    return std::memcmp(a.data(), b.data(), 3) < 0;
+}
+
+bool qso_counts(const QsoRecord& q, const WkdCfmSelection& sel) {
+    const int kind = code_kind(q.code.data());
+    if (sel.flg == '4' && (kind == 5 || kind == 7)) return false;
+    if (sel.flg == '5' && kind == 6) return false;
+    if (sel.mode != "   " && std::string_view(q.mode.data(), 3) != std::string_view(sel.mode).substr(0, 3)) return false;
+    if (sel.bands[0] != 'P') {
+        const BandIndex b = band_of_frequency(freq_text(q.freq.data(), 7));
+        if (b == NO_BAND || sel.bands.find(static_cast<char>('A' + b)) == std::string::npos) return false;
+    }
+    if (q.qsl[0] == 'P') return false;
+    const std::array<std::uint8_t, 3> zero{};
+    if (sel.date_from != zero && date_before(q.date, sel.date_from)) return false;
+    if (date_before(sel.date_to, q.date)) return false;
+    return true;
+}
+
+struct EntryQsos {
+    std::array<std::string, 6> slots;
+    bool confirmed = false;
+    bool worked() const { return slots[0] != std::string(11, ' '); }
+};
+
+// The QSOs of one master entry through the QSO "CODE" index. False when stopped.
+bool collect(AwardsFiles& f, const MasterRecord& e, const WkdCfmSelection& sel, EntryQsos& out,
+             const std::function<bool()>& stop) {
+    out.slots.fill(std::string(11, ' '));
+    out.confirmed = false;
+    const std::size_t L = match_length(sel.flg);
+    const std::string_view prefix(e.code.data(), L);
+    std::uint8_t data[QSO_DATA_LENGTH];
+    QsoRecord q;
+    std::size_t n = 0;
+    for (std::uint32_t r = ndx_seek(*f.code, prefix, static_cast<int>(L)); r != 0; r = ndx_next(*f.code)) {
+        if (ndx_current_key(*f.code).substr(0, L) != prefix) break;
+        if (stop && stop()) return false;
+        if (dbf_read(*f.qso, r, data) != err::OK) continue;
+        qso_unpack(data, q);
+        if (std::string_view(q.code.data(), L) != prefix || !qso_counts(q, sel)) continue;
+        if (n < 6) {
+            std::string slot = " " + std::string(q.calls.data(), 6);
+            if (q.potbl == std::array<char, 3>{' ', ' ', ' '}) slot += "    ";
+            else slot += "/" + std::string(q.potbl.data(), 3);
+            out.slots[n] = slot;
+        }
+        if (q.qsl[2] != ' ') {
+            out.confirmed = true;
+            if (n < 6) out.slots[n][0] = '*';
+        }
+        ++n;
+    }
+    return true;
+}
+
+bool has_star(const MasterRecord& e) {
+    const std::string_view qth(e.qth.data(), e.qth.size());
+    if (qth.find('*') != std::string_view::npos) return true;
+    // "＊" as whole Shift-JIS characters only.
+    for (std::size_t i = 0; i + 1 < qth.size(); ++i) {
+        const auto c = static_cast<unsigned char>(qth[i]);
+        if (sjis_lead(c)) {
+            if (qth.substr(i, 2) == "＊") return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+MasterRecord read_master(DbfTable& t, std::uint32_t n) {
+    std::uint8_t data[MASTER_DATA_LENGTH];
+    if (const ErrorCode rc = dbf_read(t, n, data); rc != err::OK) raise_fatal(rc, 0, t.path);
+    MasterRecord r;
+    master_unpack(data, r);
+    return r;
+}
+
+// The next entry of "FLG+CODE" that the slot shows (hidden DX prefix entries passed over).
+std::uint32_t next_shown(IndexFile& x, std::uint32_t r) {
+    while (r != 0 && master_code_hidden(ndx_current_key(x).substr(1, 6).data())) r = ndx_next(x);
+    return r;
+}
+
+}  // namespace
+
+std::string wkd_cfm_heading(WkdCfmSelection& sel) {
+    sel.bands.resize(13, ' ');
+    std::string h;
+    if (sel.bands[0] == 'P') {
+        h = "ｵｰﾙﾊﾞﾝﾄﾞ  ";
+    } else {
+        for (char& c : sel.bands) {
+            if (c >= 'A' && c <= 'O') h += std::string(ASCII_BAND_LABELS[c - 'A']) + " ";
+            else c = ' ';
+        }
+        h += "MHz  ";
+    }
+    h += sel.mode;
+    trim_trailing(h);
+    return h;
+}
+
+WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading,
+                                TextFile& out, const std::function<bool()>& stop,
+                                const std::function<void(const char*, const WkdCfmResult&)>& progress) {
+    WkdCfmResult res;
+    const int P = sel.lines_per_page < 1 ? 5 : sel.lines_per_page;
+    IndexFile& x = *f.master_flg_code;
+    std::uint32_t r = next_shown(x, ndx_seek(x, std::string_view(&sel.flg, 1), 1));
+    const auto of_kind = [&] { return r != 0 && ndx_current_key(x)[0] == sel.flg; };
+    const auto write = [&](const std::string& s) { text_write_string(s.c_str(), out); };
+    for (;;) {
+        // Page start.
+        if (!of_kind()) break;
+        write(today_title(heading));
+        if (sel.type == 'Y') {
+            write("\r\n" + rule_line());
+            write("\r\n      CODE       Ｑ    Ｔ    Ｈ                 CALL 1        CALL 2        CALL 3        "
+                  "CALL 4        CALL 5        CALL 6");
+            write("\r\n" + rule_line());
+        }
+        int lines = 0;
+        bool end = false;
+        while (!end) {
+            const MasterRecord e = read_master(*f.master, r);
+            EntryQsos q;
+            if (!collect(f, e, sel, q, stop)) {
+                res.stopped = true;
+                break;
+            }
+            const std::string code(e.code.data(), 6);
+            if (sel.type == 'Y' && q.worked()) {
+                if (q.confirmed) ++res.confirmed;
+                std::string line = "\r\n " + std::string(q.confirmed ? "Cfm" : "Wkd") + "  " + code + "    " +
+                                   std::string(e.qth.data(), 34);
+                for (const std::string& s : q.slots) line += "   " + s;
+                trim_trailing(line);
+                write(line);
+                ++lines;
+                ++res.listed;
+                if (progress) progress(code.c_str(), res);
+            } else if ((sel.type == 'M' && !q.worked()) || (sel.type == 'C' && !q.confirmed)) {
+                if (static_cast<unsigned char>(e.code[3]) < 'B' && !has_star(e)) {
+                    std::string line = "\r\n" + code + "    " + std::string(e.qth.data(), 28) + "   " +
+                                       std::string(e.hed.data(), 2) + " " + e.eria;
+                    if (sel.type == 'C' && q.worked()) line[11] = '*';
+                    write(line);
+                    ++lines;
+                    ++res.listed;
+                    if (progress) progress(code.c_str(), res);
+                }
+            }
+            if (stop && stop()) {
+                res.stopped = true;
+                break;
+            }
+            r = next_shown(x, ndx_next(x));
+            if (r == 0) {
+                end = true;
+                break;
+            }
+            if (lines >= P) {
+                write("\r\n\f");
+                break;
+            }
+        }
+        if (end || res.stopped) break;
+    }
+    write("\r\n\f");
+    return res;
+}
+
+std::string typed_output_path(const std::string& typed) {
+    std::string p = typed;
+    p.erase(0, p.find_first_not_of(' ') == std::string::npos ? p.size() : p.find_first_not_of(' '));
+    trim_trailing(p);
+    // A DOS name is upper-cased; a path of this machine keeps its folders as they are.
+    const std::size_t name = p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1;
+    for (std::size_t i = name; i < p.size(); ++i)
+        if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+    return p;
+}
+
+}  // namespace tarnik
