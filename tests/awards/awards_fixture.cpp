@@ -37,13 +37,24 @@ MasterRecord master_entry(const std::string& code, char flg, const std::string& 
     return m;
 }
 
-AwardsLog::AwardsLog(const std::vector<MasterRecord>& master_entries, const std::vector<Qso>& qsos) {
+namespace {
+std::vector<QsoRecord> records_of(const std::vector<Qso>& qsos) {
+    std::vector<QsoRecord> out;
+    for (const Qso& q : qsos) out.push_back(qso_record(q));
+    return out;
+}
+}  // namespace
+
+AwardsLog::AwardsLog(const std::vector<MasterRecord>& master_entries, const std::vector<Qso>& qsos)
+    : AwardsLog(master_entries, records_of(qsos)) {}
+
+AwardsLog::AwardsLog(const std::vector<MasterRecord>& master_entries, const std::vector<QsoRecord>& qsos) {
     const std::string qso_path = dir.file("TARNIK.DBS"), master_path = dir.file("TARNIK.MST");
     EXPECT_EQ(qso_create_table(qso_path), err::OK);
     EXPECT_EQ(dbf_create(master_path, DBF_VERSION_DBASE3, master_fields()), err::OK);
     EXPECT_EQ(dbf_open(qso_path, qso), err::OK);
     EXPECT_EQ(dbf_open(master_path, master), err::OK);
-    for (const Qso& q : qsos) EXPECT_EQ(dbf_append(qso, qso_pack(qso_record(q)).data()), err::OK);
+    for (const QsoRecord& q : qsos) EXPECT_EQ(dbf_append(qso, qso_pack(q).data()), err::OK);
     for (const MasterRecord& m : master_entries) EXPECT_EQ(dbf_append(master, master_pack(m).data()), err::OK);
     EXPECT_EQ(dbf_commit(qso), err::OK);
     EXPECT_EQ(dbf_commit(master), err::OK);

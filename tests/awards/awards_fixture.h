@@ -38,6 +38,7 @@ class AwardsLog {
 public:
     // Writes both tables and builds the five indexes (slot 4 "FLG+HED+ERIA" on the master).
     AwardsLog(const std::vector<MasterRecord>& master, const std::vector<Qso>& qsos);
+    AwardsLog(const std::vector<MasterRecord>& master, const std::vector<QsoRecord>& qsos);
     ~AwardsLog();
 
     // Appends a QSO to the table only (its index keys are added as registration would).

@@ -36,7 +36,7 @@ std::vector<MasterRecord> small_master() {
 
 class MarksTest : public ::testing::Test {
 protected:
-    AwardsLog log{small_master(), {}};
+    AwardsLog log{small_master(), std::vector<Qso>{}};
     MarksFiles m{log.master, log.slots.slot[2]};
     int apply(const Qso& q) { return apply_qso_to_marks(m, testing::qso_record(q)); }
 };
@@ -109,7 +109,7 @@ TEST(MarksStart, StartNumberAndStoredText) {
 
 class PassTest : public ::testing::Test {
 protected:
-    AwardsLog log{small_master(),
+    AwardsLog log{small_master(), std::vector<Qso>
                   {{.code = "1001", .freq = "3.500"}, {.code = "100105", .freq = "7.050", .rcv = '*'},
                    {.code = "10010A", .freq = "14.200"}, {.code = "1002", .freq = "28.500"}}};
     MarksFiles m{log.master, log.slots.slot[2]};
