@@ -203,8 +203,9 @@ WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, cons
             }
             if (lines >= P) {
                 write("\r\n\f");
-                break;
+                break;  // the page start ends the list when this entry is of another kind
             }
+            if (!of_kind()) end = true;
         }
         if (end || res.stopped) break;
     }
