@@ -15,7 +15,7 @@ const MapColour MAP_NOT_WORKED{0.92, 0.92, 0.92};  // light grey
 namespace {
 
 constexpr double MAX_GRID = 1600;  // the longest side of the grid, before the cells shrink
-constexpr double LEGEND_HEIGHT = 60;
+constexpr double LEGEND_HEIGHT = 70;
 
 void set(cairo_t* cr, const MapColour& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -84,17 +84,18 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
         cairo_line_to(cr, L.left + cols * L.cell, L.top + r * L.cell);
     }
     cairo_stroke(cr);
+    // Field letters along the axes: longitude under the grid, latitude left of it.
+    set(cr, {0, 0, 0.5});
     for (int fc = 0; fc < cols / 10; ++fc) {
-        for (int fr = 0; fr < rows / 10; ++fr) {
-            const char name[3] = {static_cast<char>(L.first_lon_field + fc), static_cast<char>(L.first_lat_field + fr), 0};
-            const double x = L.left + fc * 10 * L.cell;
-            const double y = L.top + (rows / 10 - 1 - fr) * 10 * L.cell;
-            cairo_set_source_rgba(cr, 0, 0, 0.5, 0.35);
-            centred(cr, x + 5 * L.cell, y + 5 * L.cell, L.cell * 3, name, true);
-        }
+        const char name[2] = {static_cast<char>(L.first_lon_field + fc), 0};
+        centred(cr, L.left + (fc * 10 + 5) * L.cell, L.top + rows * L.cell + 10, 12, name, true);
+    }
+    for (int fr = 0; fr < rows / 10; ++fr) {
+        const char name[2] = {static_cast<char>(L.first_lat_field + fr), 0};
+        centred(cr, L.left - 14, L.top + (rows - fr * 10 - 5) * L.cell, 12, name, true);
     }
     // The legend.
-    const double ly = L.top + rows * L.cell + 25;
+    const double ly = L.top + rows * L.cell + 40;
     const struct {
         const MapColour* colour;
         const char* label;
