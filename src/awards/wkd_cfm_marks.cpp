@@ -4,20 +4,34 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "db/master_lookup.h"
 #include "db/master_record.h"
 
 namespace tarnik {
 
+struct MarksCache {
+    std::unordered_map<std::uint64_t, std::uint32_t> record_of;  // packed code -> record, 0 none
+    std::vector<BandMarks> marks;                                 // by record number
+    std::vector<std::uint8_t> state;                              // 0 unread, 1 read, 2 changed
+    std::vector<std::uint32_t> changed_parents, changed_others;   // records to write, in order
+};
+
 namespace {
 
 // The record of exactly these six code characters, or 0.
-std::uint32_t find_code(IndexFile& by_code, const char code[6]) {
-    const std::uint32_t r = ndx_seek(by_code, std::string_view(code, 6), 6);
-    if (r == 0) return 0;
-    const std::string_view key = ndx_current_key(by_code);
-    return key.substr(0, 6) == std::string_view(code, 6) ? r : 0;
+std::uint32_t find_code(MarksFiles& m, const char code[6]) {
+    std::uint64_t key = 0;
+    if (m.cache) {
+        std::memcpy(&key, code, 6);
+        if (const auto it = m.cache->record_of.find(key); it != m.cache->record_of.end()) return it->second;
+    }
+    std::uint32_t r = ndx_seek(m.by_code, std::string_view(code, 6), 6);
+    if (r != 0 && ndx_current_key(m.by_code).substr(0, 6) != std::string_view(code, 6)) r = 0;
+    if (m.cache) m.cache->record_of.emplace(key, r);
+    return r;
 }
 
 MasterRecord read_master(DbfTable& t, std::uint32_t n) {
@@ -29,20 +43,59 @@ MasterRecord read_master(DbfTable& t, std::uint32_t n) {
     return r;
 }
 
-// The marks with band b raised to level, or nullopt-like false when nothing would change.
+BandMarks marks_of(MarksFiles& m, std::uint32_t n) {
+    if (!m.cache) return read_master(m.master, n).marks;
+    MarksCache& c = *m.cache;
+    if (c.marks.size() <= n) {
+        c.marks.resize(n + 1u);
+        c.state.resize(n + 1u, 0);
+    }
+    if (c.state[n] == 0) {
+        c.marks[n] = read_master(m.master, n).marks;
+        c.state[n] = 1;
+    }
+    return c.marks[n];
+}
+
+// The marks with band b raised to level; false when they would not change. The same as
+// decoding the mark text, setting character b and encoding it again: a confirmed band keeps
+// only its Cfm bit, and bits beyond the fifteen bands are dropped.
 bool raised(const BandMarks& marks, int b, char level, BandMarks& out) {
-    std::string text = decode_band_marks(marks);
-    if (text[0] == '-') return false;
-    const char now = text[static_cast<std::size_t>(b)];
-    if (now == 'C' || (now == 'W' && level == 'W')) return false;
-    text[static_cast<std::size_t>(b)] = level;
-    out = encode_band_marks(text);
+    if (marks.cfm & MARKS_STRUCK_OUT) return false;
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << b), bands = 0x7FFF;
+    if ((marks.cfm & bit) || (level == 'W' && (marks.wkd & bit))) return false;
+    out.cfm = static_cast<std::uint16_t>(marks.cfm & bands);
+    out.wkd = static_cast<std::uint16_t>(marks.wkd & bands & ~marks.cfm);
+    if (level == 'C') {
+        out.cfm |= bit;
+        out.wkd &= static_cast<std::uint16_t>(~bit);
+    } else {
+        out.wkd |= bit;
+    }
     return true;
 }
 
-void write_marks(DbfTable& t, std::uint32_t n, const BandMarks& marks) {
+void write_now(DbfTable& t, std::uint32_t n, const BandMarks& marks) {
     const ErrorCode rc = master_write_marks(t, n, marks);
     if (rc != err::OK) raise_fatal(rc, 0, t.path);
+}
+
+// Outside a pass the mark is written at once; during one it is written when the pass ends,
+// the cities and counties first (see the header).
+void write_marks(MarksFiles& m, std::uint32_t n, const BandMarks& marks, bool parent) {
+    if (!m.cache) return write_now(m.master, n, marks);
+    MarksCache& c = *m.cache;
+    c.marks[n] = marks;
+    if (c.state[n] != 2) {
+        c.state[n] = 2;
+        (parent ? c.changed_parents : c.changed_others).push_back(n);
+    }
+}
+
+void write_changed(MarksFiles& m) {
+    MarksCache& c = *m.cache;
+    for (const auto* list : {&c.changed_parents, &c.changed_others})
+        for (std::uint32_t n : *list) write_now(m.master, n, c.marks[n]);
 }
 
 }  // namespace
@@ -53,10 +106,10 @@ int apply_qso_to_marks(MarksFiles& m, const char freq[7], const char code[6], ch
     const BandIndex b = band_of_frequency(std::string_view(freq, 7));
     if (b == NO_BAND) return 0;
     const int kind = code_kind(code);
-    const std::uint32_t own = find_code(m.by_code, code);
+    const std::uint32_t own = find_code(m, code);
     if (own == 0) return 0;
     BandMarks own_new;
-    if (!raised(read_master(m.master, own).marks, b, level, own_new)) return 0;
+    if (!raised(marks_of(m, own), b, level, own_new)) return 0;
 
     int written = 0;
     if (kind == 6 || kind == 7) {
@@ -65,15 +118,15 @@ int apply_qso_to_marks(MarksFiles& m, const char freq[7], const char code[6], ch
         if (kind == 6) parent[4] = ' ';
         parent[5] = ' ';
         // The parent first: see the header on why the own mark is written last.
-        if (const std::uint32_t p = find_code(m.by_code, parent); p != 0) {
+        if (const std::uint32_t p = find_code(m, parent); p != 0) {
             BandMarks parent_new;
-            if (raised(read_master(m.master, p).marks, b, level, parent_new)) {
-                write_marks(m.master, p, parent_new);
+            if (raised(marks_of(m, p), b, level, parent_new)) {
+                write_marks(m, p, parent_new, true);
                 ++written;
             }
         }
     }
-    write_marks(m.master, own, own_new);
+    write_marks(m, own, own_new, kind == 4 || kind == 5);
     return written + 1;
 }
 
@@ -82,7 +135,10 @@ int apply_qso_to_marks(MarksFiles& m, const QsoRecord& q) {
     return apply_qso_to_marks(m, freq.c_str(), q.code.data(), q.qsl[0], q.qsl[2]);
 }
 
-std::uint32_t check_log_for_marks(MarksFiles& m, DbfTable& qso, std::uint32_t n, const MarksPass& pass) {
+std::uint32_t check_log_for_marks(MarksFiles& files, DbfTable& qso, std::uint32_t n, const MarksPass& pass) {
+    MarksCache cache;
+    cache.record_of.reserve(1u << 16);
+    MarksFiles m{files.master, files.by_code, &cache};
     std::uint8_t data[QSO_DATA_LENGTH];
     QsoRecord q;
     for (;; ++n) {
@@ -92,6 +148,7 @@ std::uint32_t check_log_for_marks(MarksFiles& m, DbfTable& qso, std::uint32_t n,
         qso_unpack(data, q);
         apply_qso_to_marks(m, q);
     }
+    write_changed(m);
     return n;
 }
 

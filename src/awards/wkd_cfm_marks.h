@@ -6,9 +6,12 @@
 // second time changes nothing, and the start number is stored only after the pass, after the
 // master file was made durable: a pass killed at any point leaves a start number at or before
 // the first QSO not taken in, and the next pass takes the QSOs after it in again. The one
-// place where order matters is a ward, town or village: its parent is only visited when its
-// own mark changes, so the parent's mark is written first and the code's own mark last. A
-// kill between the two writes leaves the own mark unraised, and the next pass raises both.
+// place where order matters is a ward, town or village: its city or county is only visited
+// when its own mark changes, so a parent's mark must reach the file before the mark of a code
+// under it. The pass keeps the marks it changed and writes them when it ends (ESC included),
+// 4 bytes each, the cities and counties first and the other codes after them: a kill during
+// those writes leaves no raised ward above an unraised city, and the next pass raises what is
+// missing.
 #pragma once
 
 #include <array>
@@ -22,9 +25,14 @@
 
 namespace tarnik {
 
+struct MarksCache;
+
 struct MarksFiles {
     DbfTable& master;
     IndexFile& by_code;  // master "CODE"
+    // During a pass: the codes looked up and the marks read so far (the pass is the only
+    // writer of the marks while it runs, so they stay true).
+    MarksCache* cache = nullptr;
 };
 
 // What one QSO did: the number of mark fields written (0, 1 or 2).
