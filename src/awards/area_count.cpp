@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "awards/shown_text.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/master_lookup.h"
@@ -13,13 +14,6 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 bool esc_pending() { return poll_key() == KEY_ESC; }
 
-// Bytes of the file shown on screen: control bytes become "?".
-std::string shown(std::string_view bytes) {
-    std::string s(bytes);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return s;
-}
 }  // namespace
 
 char qso_area(const QsoRecord& q, std::string_view area1_prefix_list) {
@@ -109,7 +103,7 @@ void area_count_screen(DbfTable& qso, IndexFile& calls, std::string_view area1_p
     put_text(2, position_word(2, 0x83), "総交信局数計算中");
     std::uint32_t stations = 0;
     p.station_progress = [](std::string_view key, std::uint32_t n) {
-        put_textf(20, position_word(2, 0xE1), "%.6s･･･%lu", shown(key).c_str(), static_cast<unsigned long>(n));
+        put_textf(20, position_word(2, 0xE1), "%.6s･･･%lu", shown_bytes(key).c_str(), static_cast<unsigned long>(n));
     };
     if (!count_stations(calls, stations, p)) {
         clear_screen();

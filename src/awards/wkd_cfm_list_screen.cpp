@@ -2,6 +2,7 @@
 #include <string>
 
 #include "awards/award_printer.h"
+#include "awards/shown_text.h"
 #include "awards/wkd_cfm_list.h"
 #include "db/band_marks.h"
 #include "db/qso_record.h"
@@ -170,10 +171,10 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
         }
         write_wkd_cfm_list(f, sel, heading, out, esc_pending, [&](const char* code, const WkdCfmResult& r) {
             if (sel.type == 'Y')
-                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   Wkd.%lu／Cfm.%lu", code,
+                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   Wkd.%lu／Cfm.%lu", shown_bytes(code).c_str(),
                           static_cast<unsigned long>(r.listed), static_cast<unsigned long>(r.confirmed));
             else
-                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", code, static_cast<unsigned long>(r.listed));
+                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(), static_cast<unsigned long>(r.listed));
         });
     }
     if (out.is_open()) {
