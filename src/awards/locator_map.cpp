@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -178,6 +179,10 @@ bool write_locator_map(const WorkedSquares& squares, const std::string& path, Ma
     cairo_surface_finish(surface);
     ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
+    // The font caches of cairo and fontconfig are given back: a map is drawn seldom, and the
+    // rest of the run should not carry them (nor a leak checker report them at exit).
+    cairo_debug_reset_static_data();
+    FcFini();
     if (summary) *summary = sum;
     return ok;
 }
