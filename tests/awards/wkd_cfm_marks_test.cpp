@@ -195,3 +195,65 @@ TEST_F(PassTest, CountsShownPerKindAndBand) {
 
 }  // namespace
 }  // namespace tarnik
+
+#include <cerrno>
+
+#include "support/pass_through_vfs.h"
+
+namespace tarnik {
+namespace {
+
+// Watches the 4-byte mark writes to the master file: their order, and (when armed) a failure
+// after the first `allowed` of them, as a kill would leave the file.
+class MarkWrites final : public testing::PassThroughVfs {
+public:
+    std::vector<std::uint64_t> offsets;
+    int allowed = 1 << 30;
+
+protected:
+    std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) override {
+        struct Handle final : testing::PassThroughHandle {
+            Handle(std::unique_ptr<platform::FileHandle> in, MarkWrites& w) : PassThroughHandle(std::move(in)), w_(w) {}
+            platform::IoStatus write_at(std::uint64_t off, const void* buf, std::size_t len) override {
+                if (len == 4) {
+                    if (static_cast<int>(w_.offsets.size()) >= w_.allowed) return {EIO, 0};
+                    w_.offsets.push_back(off);
+                }
+                return PassThroughHandle::write_at(off, buf, len);
+            }
+            MarkWrites& w_;
+        };
+        return std::make_unique<Handle>(std::move(inner), *this);
+    }
+};
+
+TEST(PassWrites, CitiesAndCountiesReachTheFileFirstSoAKillNeverStrandsAParent) {
+    MarkWrites writes;
+    platform::ScopedVfs scoped(writes);
+    // Ward and town first in the log, their city and county records after them in the file.
+    AwardsLog log({master_entry("100105", '6'), master_entry("10010A", '7'), master_entry("1001", '4'),
+                   master_entry("10010", '5')},
+                  std::vector<Qso>{{.code = "100105", .freq = "7.050"}, {.code = "10010A", .freq = "7.050"}});
+    MarksFiles m{log.master, log.slots.slot[2]};
+    const auto record_of = [&](std::uint64_t off) {
+        return static_cast<std::uint32_t>((off - log.master.header.header_length) / MASTER_RECORD_LENGTH + 1);
+    };
+    writes.offsets.clear();
+    writes.allowed = 1;  // the pass is killed after its first mark write
+    EXPECT_THROW(check_log_for_marks(m, log.qso, 1), FatalError);
+    ASSERT_EQ(writes.offsets.size(), 1u);
+    EXPECT_GE(record_of(writes.offsets[0]), 3u);  // a city or county, not a ward or town
+
+    writes.offsets.clear();
+    writes.allowed = 1 << 30;
+    check_log_for_marks(m, log.qso, 1);  // the next pass, from the same start
+    for (const char* code : {"100105", "10010A", "1001", "10010"}) EXPECT_EQ(log.marks_of(code), on_7('W')) << code;
+    std::vector<std::uint32_t> order;
+    for (std::uint64_t off : writes.offsets) order.push_back(record_of(off));
+    // Three marks were missing; the county's and the city's writes precede the ward's and town's.
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_GE(order[0], 3u);
+}
+
+}  // namespace
+}  // namespace tarnik
