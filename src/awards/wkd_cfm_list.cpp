@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "awards/award_printer.h"
 #include "db/band_marks.h"
 #include "db/master_lookup.h"
 #include "db/master_record.h"
@@ -27,13 +28,6 @@ void trim_trailing(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
-std::string today_title(const std::string& heading) {
-    const platform::DateTime t = platform::jst_now();
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "\r\n  %02d-%02d-%02d  %02d:%02d:%02d          %s", t.year % 100, t.month, t.day,
-                  t.hour, t.minute, t.second, heading.c_str());
-    return buf;
-}
 
 // The number of code characters a QSO must share with an entry of this kind.
 std::size_t match_length(char flg) { return flg == '4' ? 4 : flg == '5' ? 5 : 6; }
@@ -142,25 +136,72 @@ std::string wkd_cfm_heading(WkdCfmSelection& sel) {
     return h;
 }
 
-WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading,
-                                TextFile& out, const std::function<bool()>& stop,
-                                const std::function<void(const char*, const WkdCfmResult&)>& progress) {
+namespace {
+
+// Where the list goes: a text file as it stands, or the printer with its left margin, print
+// modes, page start sequence and rules.
+struct ListSink {
+    TextFile* file = nullptr;
+    AwardPrinter* printer = nullptr;
+    bool ten_inch = false;
+    std::string margin;  // CR LF and the left margin (the printer's "M")
+
+    void write(const std::string& s) const { text_write_string(s.c_str(), *file); }
+    // A line that starts with CR LF: to the file as it is, to the printer after M.
+    void line(const std::string& s, int mode) const {
+        if (file) return write(s);
+        printer->print(margin, mode);
+        printer->print(s.substr(2), mode);
+    }
+    void page_end() const {
+        if (file) write("\r\n\f");
+        else printer->send_raw("\r\n\f");
+    }
+    // False: the printer was not ready and the operator gave up.
+    bool page_start(const std::string& heading, char type) const {
+        const platform::DateTime t = platform::jst_now();
+        char date[64];
+        std::snprintf(date, sizeof date, "%02d-%02d-%02d  %02d:%02d:%02d          ", t.year % 100, t.month, t.day,
+                      t.hour, t.minute, t.second);
+        const char* const header = "      CODE       Ｑ    Ｔ    Ｈ                 CALL 1        CALL 2        CALL 3        "
+                                   "CALL 4        CALL 5        CALL 6";
+        if (file) {
+            write("\r\n  " + std::string(date) + heading);
+            if (type == 'Y') write("\r\n" + rule_line() + "\r\n" + header + "\r\n" + rule_line());
+            return true;
+        }
+        if (!printer->ready()) return false;
+        printer->send_raw(printer->type() == 2 ? "\r\n\x1bU0\x1b" "2\x1bP" : "\r\n\x1b]\x1b" "A\x1bH");
+        printer->print(margin + "  " + date + heading, 1);
+        if (type == 'Y') {
+            const int mode = ten_inch ? 0 : 1;
+            const int width = ten_inch ? 94 : 116;
+            printer->print(margin, mode);
+            printer->rule(width);
+            printer->print(margin, mode);
+            printer->print(ten_inch ? "      CODE       Ｑ  Ｔ  Ｈ           CALL 1        CALL 2        CALL 3        "
+                                      "CALL 4        CALL 5        CALL 6"
+                                    : header,
+                           mode);
+            printer->print(margin, mode);
+            printer->rule(width);
+        }
+        return true;
+    }
+};
+
+WkdCfmResult write_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading, const ListSink& out,
+                        const std::function<bool()>& stop,
+                        const std::function<void(const char*, const WkdCfmResult&)>& progress) {
     WkdCfmResult res;
     const int P = sel.lines_per_page < 1 ? 5 : sel.lines_per_page;
     IndexFile& x = *f.master_flg_code;
     std::uint32_t r = next_shown(x, ndx_seek(x, std::string_view(&sel.flg, 1), 1));
     const auto of_kind = [&] { return r != 0 && ndx_current_key(x)[0] == sel.flg; };
-    const auto write = [&](const std::string& s) { text_write_string(s.c_str(), out); };
+    const bool narrow = out.printer && out.ten_inch;
     for (;;) {
-        // Page start.
         if (!of_kind()) break;
-        write(today_title(heading));
-        if (sel.type == 'Y') {
-            write("\r\n" + rule_line());
-            write("\r\n      CODE       Ｑ    Ｔ    Ｈ                 CALL 1        CALL 2        CALL 3        "
-                  "CALL 4        CALL 5        CALL 6");
-            write("\r\n" + rule_line());
-        }
+        if (!out.page_start(heading, sel.type)) return res;  // no page end after a printer abort
         int lines = 0;
         bool end = false;
         while (!end) {
@@ -174,10 +215,10 @@ WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, cons
             if (sel.type == 'Y' && q.worked()) {
                 if (q.confirmed) ++res.confirmed;
                 std::string line = "\r\n " + std::string(q.confirmed ? "Cfm" : "Wkd") + "  " + code + "    " +
-                                   std::string(e.qth.data(), 34);
-                for (const std::string& s : q.slots) line += "   " + s;
+                                   std::string(e.qth.data(), narrow ? 18 : 34);
+                for (const std::string& slot : q.slots) line += "   " + slot;
                 trim_trailing(line);
-                write(line);
+                out.line(line, narrow ? 0 : 1);
                 ++lines;
                 ++res.listed;
                 if (progress) progress(code.c_str(), res);
@@ -186,7 +227,7 @@ WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, cons
                     std::string line = "\r\n" + code + "    " + std::string(e.qth.data(), 28) + "   " +
                                        std::string(e.hed.data(), 2) + " " + e.eria;
                     if (sel.type == 'C' && q.worked()) line[11] = '*';
-                    write(line);
+                    out.line(line, 1);
                     ++lines;
                     ++res.listed;
                     if (progress) progress(code.c_str(), res);
@@ -202,15 +243,36 @@ WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, cons
                 break;
             }
             if (lines >= P) {
-                write("\r\n\f");
+                out.page_end();
                 break;  // the page start ends the list when this entry is of another kind
             }
             if (!of_kind()) end = true;
         }
         if (end || res.stopped) break;
     }
-    write("\r\n\f");
+    out.page_end();
     return res;
+}
+
+}  // namespace
+
+WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading,
+                                TextFile& out, const std::function<bool()>& stop,
+                                const std::function<void(const char*, const WkdCfmResult&)>& progress) {
+    ListSink sink;
+    sink.file = &out;
+    return write_list(f, sel, heading, sink, stop, progress);
+}
+
+WkdCfmResult print_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading,
+                                AwardPrinter& printer, bool ten_inch, int left_margin,
+                                const std::function<bool()>& stop,
+                                const std::function<void(const char*, const WkdCfmResult&)>& progress) {
+    ListSink sink;
+    sink.printer = &printer;
+    sink.ten_inch = ten_inch;
+    sink.margin = "\r\n" + std::string(static_cast<std::size_t>(left_margin < 0 ? 0 : left_margin), ' ');
+    return write_list(f, sel, heading, sink, stop, progress);
 }
 
 std::string typed_output_path(const std::string& typed) {

@@ -39,6 +39,14 @@ WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, cons
                                 TextFile& out, const std::function<bool()>& stop_requested = {},
                                 const std::function<void(const char* code, const WkdCfmResult&)>& progress = {});
 
+class AwardPrinter;
+// The same on the printer: the left margin before every line, the narrow form on a 10-inch
+// carriage, the page start sequence of the printer family.
+WkdCfmResult print_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading,
+                                AwardPrinter& printer, bool ten_inch, int left_margin,
+                                const std::function<bool()>& stop_requested = {},
+                                const std::function<void(const char* code, const WkdCfmResult&)>& progress = {});
+
 // Main-menu letter W.
 void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s);
 

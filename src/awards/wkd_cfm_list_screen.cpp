@@ -134,7 +134,6 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
             break;
         }
     }
-    (void)ten_inch;  // the narrow header of a 10-inch printer, once the printer output exists
 
     WkdCfmSelection sel;
     sel.mode = s.mode;
@@ -169,13 +168,15 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
             pause_seconds(2);
             continue;
         }
-        write_wkd_cfm_list(f, sel, heading, out, esc_pending, [&](const char* code, const WkdCfmResult& r) {
+        const auto shown = [&](const char* code, const WkdCfmResult& r) {
             if (sel.type == 'Y')
                 put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   Wkd.%lu／Cfm.%lu", shown_bytes(code).c_str(),
                           static_cast<unsigned long>(r.listed), static_cast<unsigned long>(r.confirmed));
             else
                 put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(), static_cast<unsigned long>(r.listed));
-        });
+        };
+        if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out, esc_pending, shown);
+        else print_wkd_cfm_list(f, sel, heading, *award_printer(), ten_inch, s.left_margin, esc_pending, shown);
     }
     if (out.is_open()) {
         text_write_string("\r\n", out);

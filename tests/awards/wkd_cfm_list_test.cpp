@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "awards/award_printer.h"
 #include "awards/wkd_cfm_list.h"
 #include "awards_fixture.h"
 #include "support/headless_console.h"
@@ -120,6 +121,30 @@ TEST_F(ListTest, FullPagesEndWithAFormFeedAndAnEmptyLastPageWhenTheKindEnds) {
     for (std::size_t at = 0; (at = whole.find("\r\n\f", at)) != std::string::npos; at += 3) ++pages;
     // 1001 fills page 1, 1002 is confirmed, 1004 fills page 2; the county that follows ends it.
     EXPECT_EQ(pages, 3u);
+}
+
+// The printer's calls as one text: raw bytes in [], print modes as <0> / <1>, rules as {n}.
+class FakePrinter final : public AwardPrinter {
+public:
+    std::string seen;
+    int family = 2;
+    bool ready() override { return true; }
+    void send_raw(std::string_view b) override { seen += "[" + std::string(b) + "]"; }
+    void print(std::string_view t, int mode) override { seen += "<" + std::to_string(mode) + ">" + std::string(t); }
+    void rule(int n) override { seen += "{" + std::to_string(n) + "}"; }
+    int type() const override { return family; }
+};
+
+TEST_F(ListTest, TenInchPrinterGetsTheMarginTheNarrowFormAndThePageSequences) {
+    FakePrinter p;
+    WkdCfmSelection s = select('Y');
+    const std::string heading = wkd_cfm_heading(s);
+    print_wkd_cfm_list(log.files, s, heading, p, true, 2, {});
+    EXPECT_EQ(p.seen.rfind("[\r\n\x1bU0\x1b" "2\x1bP]<1>\r\n    24-05-06  12:00:00          ", 0), 0u) << p.seen;
+    EXPECT_NE(p.seen.find("<0>\r\n  {94}<0>\r\n  <0>      CODE       "), std::string::npos);
+    // The QTH cut to 18 characters on a 10-inch carriage, each line after the margin in mode 0.
+    EXPECT_NE(p.seen.find("<0>\r\n  <0> Wkd  1001      Tokyo                 JA1AAA"), std::string::npos) << p.seen;
+    EXPECT_EQ(p.seen.substr(p.seen.size() - 5), "[\r\n\f]");
 }
 
 TEST(TypedOutputPath, TrimmedAndUpperCased) {
