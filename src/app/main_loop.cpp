@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "app/app_state.h"
+#include "app/awards_dispatch.h"
 #include "app/exit_path.h"
 #include "app/entry_dispatch.h"
 #include "app/fatal_error.h"
@@ -35,6 +36,7 @@ DispatchTable default_dispatch_table() {
     add_viewer_screens(t);
     add_entry_screen(t);
     add_print_screens(t);
+    add_awards_screens(t);
     return t;
 }
 

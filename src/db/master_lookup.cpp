@@ -116,6 +116,11 @@ int code_kind(const char code[6]) {
     return 0;
 }
 
+bool in_area1_prefix_list(std::string_view call, std::string_view list) {
+    if (call.size() >= 3 && list.find(call.substr(0, 3)) != std::string_view::npos) return true;
+    return call.size() >= 2 && list.find(call.substr(0, 2)) != std::string_view::npos;
+}
+
 std::vector<Prefecture> prefectures_of_area(char area) {
     std::vector<Prefecture> out;
     for (int i = 0; i < 47; ++i) {

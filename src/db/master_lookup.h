@@ -25,6 +25,10 @@ namespace tarnik {
 // Only these positions are looked at.
 int code_kind(const char code[6]);
 
+// A call sign whose first three, or else first two, characters occur anywhere in the area-1
+// prefix list of the settings (the two lines of 64 characters taken as one text).
+bool in_area1_prefix_list(std::string_view call, std::string_view list);
+
 // The prefecture table: 47 entries of 7 bytes, the call-area digit and the name in three
 // full-width characters (Shift-JIS); the position (01-47) is the first two digits of every
 // code of that prefecture.

@@ -159,11 +159,6 @@ char& code_window_area() {
     return area;
 }
 
-bool in_area1_prefix_list(std::string_view call, std::string_view list) {
-    if (call.size() >= 3 && list.find(call.substr(0, 3)) != std::string_view::npos) return true;
-    return call.size() >= 2 && list.find(call.substr(0, 2)) != std::string_view::npos;
-}
-
 char propose_area_digit(const EntryForm& form, std::string_view area1_list, char current) {
     const char* ign = form.field(form::IGN);
     const std::string_view call = form.text(form::CALLSIGN);

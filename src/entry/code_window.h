@@ -6,16 +6,13 @@
 
 #include <string_view>
 
+#include "db/master_lookup.h"  // in_area1_prefix_list
 #include "entry/entry_form.h"
 
 namespace tarnik {
 
 // The call-area digit of the windows, kept for the run ("1" at the start).
 char& code_window_area();
-
-// A call sign whose first three, or else first two, characters occur anywhere in the area-1
-// prefix list of the settings.
-bool in_area1_prefix_list(std::string_view call, std::string_view list);
 
 // The area digit proposed when a window opens, the first rule that applies: the suffix's third
 // character when it is a digit and its first two are not blank; the suffix's first character

@@ -1,0 +1,90 @@
+#include "app/awards_dispatch.h"
+
+#include "app/data_paths.h"
+#include "app/settings.h"
+#include "awards/area_count.h"
+#include "awards/awards_files.h"
+#include "awards/grid_locator_screen.h"
+#include "awards/wkd_cfm_list.h"
+#include "awards/wkd_cfm_screen.h"
+#include "db/companion_file.h"
+
+namespace tarnik {
+
+namespace {
+
+AwardsFiles awards_files(AppState& state) {
+    AwardsFiles f;
+    IndexSlots& slots = state.files.indexes();
+    f.qso = &state.files.qso;
+    f.calls = &slots.slot[0];
+    f.code = &slots.slot[1];
+    f.master = &state.files.master;
+    f.master_code = &slots.slot[2];
+    f.master_flg_code = &slots.slot[3];
+    f.slots = &slots;
+    f.borrowed_slot = 4;
+    f.master_flg_hed_eria_path = state.paths.index[4];
+    f.qso_table_path = state.paths.qso_table;
+    return f;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+AwardsSettings awards_settings(AppState& state) {
+    const Settings& set = settings();
+    AwardsSettings s;
+    s.last_counted_record = field_text(set.main, settings_field::LAST_COUNTED_RECORD);
+    s.store_last_counted = [](const std::string& text) {
+        set_field_text(settings().main, settings_field::LAST_COUNTED_RECORD, text);
+        // A settings file that cannot be written keeps the number for this run.
+        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
+                                   text.data(), settings_field::LAST_COUNTED_RECORD.width);
+    };
+    s.main_band = set.main_band();
+    s.mode = set.default_mode();
+    s.area1_prefix_list = field_text(set.area, settings_field::AREA1_PREFIX_LIST);
+    s.output_drive = set.output_drive;
+    s.left_margin = set.left_margin;
+    s.print_lines = set.print_lines();
+    s.settings_folder = folder_of(state.paths.settings);
+    s.work_folder = work_folder(state);
+    const std::string home = state.home;
+    s.output_path = [home](const std::string& typed) { return posix_path(typed, PathMap::from_environment(home)); };
+    s.commit_qso_files = [&state] {
+        DataFiles& d = state.files;
+        if (ErrorCode rc = dbf_commit(d.qso); rc != err::OK) raise_fatal(rc, 0, state.paths.qso_table);
+        if (ErrorCode rc = companion_commit(d.companion); rc != err::OK) raise_fatal(rc, 0, state.paths.companion);
+        ndx_commit(d.indexes().slot[0]);
+        ndx_commit(d.indexes().slot[1]);
+    };
+    return s;
+}
+
+}  // namespace
+
+void add_awards_screens(DispatchTable& table) {
+    table['H'] = [](AppState& state) {
+        AwardsFiles f = awards_files(state);
+        AwardsSettings s = awards_settings(state);
+        wkd_cfm_count_screen(f, s);
+    };
+    table['E'] = [](AppState& state) {
+        AwardsFiles f = awards_files(state);
+        area_count_screen(*f.qso, *f.calls, awards_settings(state).area1_prefix_list);
+    };
+    table['W'] = [](AppState& state) {
+        AwardsFiles f = awards_files(state);
+        wkd_cfm_list_screen(f, awards_settings(state));
+    };
+    table['G'] = [](AppState& state) {
+        AwardsFiles f = awards_files(state);
+        AwardsSettings s = awards_settings(state);
+        grid_locator_screen(f, s);
+    };
+}
+
+}  // namespace tarnik

@@ -1,0 +1,215 @@
+#include "awards/grid_locator_screen.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "awards/award_printer.h"
+#include "awards/locator_map.h"
+#include "awards/wkd_cfm_list.h"
+#include "console/field_editor.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace tarnik {
+
+namespace {
+
+bool esc_pending() { return poll_key() == KEY_ESC; }
+KeyCode key_of(KeyCode k) { return static_cast<KeyCode>(k & 0xFF); }
+
+const char* const LABELS[16] = {"1.9", "3.5", "7",   "10",   "14",   "18",   "21",   "24",
+                                "28",  "50",  "144", "430",  "1200", "2400", "5600", "ALL"};
+const int LABEL_COLUMNS[16] = {4, 9, 14, 17, 21, 25, 29, 33, 37, 41, 45, 50, 55, 61, 67, 73};
+
+void out_of_step() {
+    put_text(10, position_word(22, 0x45), "  エラー！ GLTEMP.NDXを再構築して下さい。 \a");
+    flush_and_read_key();
+    clear_row(22);
+}
+
+// The band and mode choice of a count. False: ESC.
+bool choose_band_and_mode(std::string& mode) {
+    put_textf(13, position_word(20, 0xA1), "MODE =>［%s］ 空白でｵｰﾙﾓｰﾄﾞ", mode.c_str());
+    for (int i = 0; i < 16; ++i) put_text(LABEL_COLUMNS[i], position_word(18, 0xE1), LABELS[i]);
+    int& band = grid_band_selection();
+    for (;;) {
+        put_text(LABEL_COLUMNS[band], position_word(18, 0xC7), LABELS[band]);
+        const KeyCode k = read_key();
+        put_text(LABEL_COLUMNS[band], position_word(18, 0xE1), LABELS[band]);
+        key_click();
+        if (k == KEY_ARROW_LEFT) band = band == 0 ? 15 : band - 1;
+        else if (k == KEY_ARROW_RIGHT) band = band == 15 ? 0 : band + 1;
+        else if (k == KEY_ESC) return false;
+        else {
+            put_text(LABEL_COLUMNS[band], position_word(18, 0xA5), LABELS[band]);
+            const KeyCode e = key_of(edit_fixed(22, position_word(20), "!!!", mode));
+            if (e == KEY_ESC) return false;
+            if (e == KEY_RETURN) return true;
+        }
+    }
+}
+
+void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
+    if (!choose_band_and_mode(mode)) return;
+    LocatorFilter filter{grid_band_selection(), mode};
+    const LocatorCounts c = count_locators(gl.index(), *f.qso, k, filter, esc_pending, [](const LocatorCounts& c) {
+        put_textf(66, position_word(1, 0xE1), "%6lu/%-6lu", static_cast<unsigned long>(c.wkd), static_cast<unsigned long>(c.cfm));
+    });
+    if (c.result == LocatorWalk::Stopped) return;
+    if (c.result == LocatorWalk::OutOfStep) {
+        out_of_step();
+        return;
+    }
+    put_textf(52, position_word(k == 4 ? 5 : 7, 0xE1), "･････%6lu/%-6lu\a", static_cast<unsigned long>(c.wkd),
+              static_cast<unsigned long>(c.cfm));
+}
+
+void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const std::string& mode) {
+    for (;;) {
+        put_textf(13, position_word(19, 0x81), "出力先のパス・ファイル名 [%-25s]", "");
+        std::string text = std::string(1, s.output_drive) + ":GLMAP.PDF";
+        text.resize(25, ' ');
+        if (key_of(edit_text(39, position_word(19), text)) == KEY_ESC) {
+            clear_row(19);
+            return;
+        }
+        const std::string typed = typed_output_path(text);
+        if (typed.empty()) continue;
+        const std::string path = s.output_path ? s.output_path(typed) : typed;
+        if (path == f.qso_table_path) continue;
+        clear_row(19);
+        put_text(28, position_word(19, 0x63), "出 力 中 ..");
+        WorkedSquares squares;
+        const LocatorWalk w = collect_squares(gl.index(), *f.qso, LocatorFilter{grid_band_selection(), mode}, squares, esc_pending);
+        clear_row(19);
+        if (w == LocatorWalk::Stopped) return;
+        if (w == LocatorWalk::OutOfStep) {
+            out_of_step();
+            return;
+        }
+        std::string title = "Worked grid squares";
+        if (grid_band_selection() != NO_BAND) title += std::string("  ") + LABELS[grid_band_selection()] + " MHz";
+        std::string m = mode;
+        while (!m.empty() && m.back() == ' ') m.pop_back();
+        if (!m.empty()) title += "  " + m;
+        MapSummary sum;
+        if (!write_locator_map(squares, path, map_format_of(path), title, &sum)) continue;  // asked again
+        clear_row(1);
+        std::string shown = typed;
+        if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
+        put_textf(2, position_word(1, 0xE1), "%s  Cfm %d / Wkd %d", shown.c_str(), sum.confirmed, sum.worked + sum.confirmed);
+        return;
+    }
+}
+
+unsigned number_of(const std::string& s) { return static_cast<unsigned>(std::strtoul(s.c_str(), nullptr, 10)); }
+
+}  // namespace
+
+int& grid_band_selection() {
+    static int band = -1;
+    return band;
+}
+
+void locator_from_position() {
+    put_text(14, position_word(19, 0xC1), "東経 [   ]度 [   ]分 [   ]秒");
+    put_text(14, position_word(21, 0xC1), "北緯 [   ]度 [   ]分 [   ]秒");
+    std::string v[6] = {"   ", "   ", "   ", "   ", "   ", "   "};
+    const int cols[3] = {20, 28, 36};
+    int i = 0;
+    for (;;) {
+        const KeyCode k = key_of(edit_fixed(static_cast<std::uint16_t>(cols[i % 3]), position_word(i < 3 ? 19 : 21), "###", v[i]));
+        if (k == KEY_ESC) return;
+        if (k == KEY_ARROW_UP || k == KEY_ARROW_LEFT || k == KEY_BS) {
+            i = i == 0 ? 5 : i - 1;
+            if (k != KEY_ARROW_UP) field_editor_state().edit_start_position = -1;
+            continue;
+        }
+        if (k != KEY_RETURN && k != KEY_ARROW_DOWN) continue;
+        if (++i < 6) continue;
+        i = 0;
+        const Position p{number_of(v[0]), number_of(v[1]), number_of(v[2]), number_of(v[3]), number_of(v[4]), number_of(v[5])};
+        clear_row(22);
+        const auto gl = locator_of_position(p);
+        if (!gl) {
+            put_text(10, position_word(22, 0x45), "  エラー！ 東経は180度、北緯は90度まで、分と秒は59までです。 \a");
+            continue;
+        }
+        put_text(50, position_word(20, 0xC1), "ＧＬ：" + full_width_locator(*gl) + "\a");
+    }
+}
+
+void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
+    clear_screen();
+    if (s.commit_qso_files) s.commit_qso_files();
+    if (s.release_reference_indexes) s.release_reference_indexes();
+    struct Reopen {
+        const AwardsSettings& s;
+        ~Reopen() {
+            if (s.reopen_reference_indexes) s.reopen_reference_indexes();
+        }
+    } reopen{s};
+    if (grid_band_selection() < 0) grid_band_selection() = band_of_frequency(s.main_band);
+    std::string mode = s.mode;
+    mode.resize(3, ' ');
+
+    LocatorIndex gl(f, s);
+    const auto building = [] { put_text(20, position_word(22, 0x83), "しばらくお待ちください"); };
+    const auto opened = [&](LocatorIndex::Open o) {
+        clear_row(22);
+        if (o == LocatorIndex::Open::BuildFailed) {
+            put_text(20, position_word(19, 0xC5), " インデックスが作成できませんでした \a");
+            flush_and_read_key();
+            return false;
+        }
+        return o != LocatorIndex::Open::OpenFailed;
+    };
+    bool ok = opened(gl.open(building));
+    while (ok) {
+        clear_rows(18, 25);
+        put_text(24, position_word(3, 0xA1), "【 グリッドロケーター管理 】");
+        put_text(10, position_word(5, 0xC1), "1. スクエア（４桁まで） Wkd/Cfm件数");
+        put_text(10, position_word(7, 0xC1), "2. サブスクエア（６桁） Wkd/Cfm件数");
+        put_text(10, position_word(9, 0xC1), "3. グリッドロケーター順ログ印刷");
+        put_text(10, position_word(11, 0xC1), "4. グリッドロケーター順テキスト出力");
+        put_text(10, position_word(13, 0xC1), "5. インデックス再構築(GLTEMP.NDX)");
+        put_text(10, position_word(15, 0xC1), "6. グリッドロケーターの計算");
+        put_text(10, position_word(16, 0xC1), "7. 交信スクエアの地図（PDF・PNG）");
+        put_text(13, position_word(17, 0xA1), "処理を選択してください。  [ ]");
+        std::string c = " ";
+        if (key_of(edit_fixed(40, position_word(17), "9", c)) == KEY_ESC) break;
+        clear_row(1);
+        switch (c[0]) {
+        case '1': count_screen(gl, f, mode, 4); break;
+        case '2': count_screen(gl, f, mode, 6); break;
+        case '3':
+        case '4': {
+            if (c[0] == '3') {
+                put_text(23, position_word(18, 0xE1), "よろしいですか？  y/n\a");
+                const bool yes = read_key_translated(-1) == 'Y';
+                clear_row(18);
+                if (!yes) break;
+            }
+            // The list in locator order goes through the log-list definition.
+            clear_row(25);
+            put_text(1, position_word(25, 0x45), " ロケーター順の一覧はまだ使えません（ログリスト出力の準備中） \a");
+            pause_seconds(2);
+            break;
+        }
+        case '5': {
+            put_text(23, position_word(18, 0xE1), "よろしいですか？  y/n\a");
+            const bool yes = read_key_translated(-1) == 'Y';
+            clear_row(18);
+            if (yes) ok = opened(gl.rebuild(building));
+            break;
+        }
+        case '6': locator_from_position(); break;
+        case '7': map_screen(gl, f, s, mode); break;
+        default: break;
+        }
+    }
+    gl.close();  // a master index that cannot be reopened is a fatal error
+    clear_screen();
+}
+
+}  // namespace tarnik

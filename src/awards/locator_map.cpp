@@ -1,0 +1,190 @@
+#include "awards/locator_map.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tarnik {
+
+const MapColour MAP_CONFIRMED{0.13, 0.55, 0.13};  // green
+const MapColour MAP_WORKED{1.00, 0.80, 0.00};     // amber
+const MapColour MAP_NOT_WORKED{0.92, 0.92, 0.92};  // light grey
+
+namespace {
+
+constexpr double MAX_GRID = 1600;  // the longest side of the grid, before the cells shrink
+constexpr double LEGEND_HEIGHT = 70;
+
+void set(cairo_t* cr, const MapColour& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void text_at(cairo_t* cr, double x, double y, double size, const char* s, bool bold = false) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, s);
+}
+
+void centred(cairo_t* cr, double cx, double cy, double size, const char* s, bool bold = false) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s, &e);
+    cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
+    cairo_show_text(cr, s);
+}
+
+void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const std::string& title, MapSummary& sum) {
+    set(cr, {1, 1, 1});
+    cairo_paint(cr);
+    set(cr, {0, 0, 0});
+    text_at(cr, L.left, 30, 18, title.c_str(), true);
+
+    const int cols = L.columns(), rows = L.rows();
+    for (int c = 0; c < cols; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            std::string sq(4, ' ');
+            sq[0] = static_cast<char>(L.first_lon_field + c / 10);
+            sq[1] = static_cast<char>(L.first_lat_field + r / 10);
+            sq[2] = static_cast<char>('0' + c % 10);
+            sq[3] = static_cast<char>('0' + r % 10);
+            const double x = L.left + c * L.cell;
+            const double y = L.top + (rows - 1 - r) * L.cell;
+            const auto it = squares.find(sq);
+            const MapColour& fill = it == squares.end() ? MAP_NOT_WORKED
+                                    : it->second == SquareState::Confirmed ? MAP_CONFIRMED
+                                                                           : MAP_WORKED;
+            if (it != squares.end()) ++(it->second == SquareState::Confirmed ? sum.confirmed : sum.worked);
+            set(cr, fill);
+            cairo_rectangle(cr, x, y, L.cell, L.cell);
+            cairo_fill(cr);
+            set(cr, {0.6, 0.6, 0.6});
+            cairo_set_line_width(cr, 0.5);
+            cairo_rectangle(cr, x, y, L.cell, L.cell);
+            cairo_stroke(cr);
+            if (L.cell >= 18) {
+                set(cr, it != squares.end() && it->second == SquareState::Confirmed ? MapColour{1, 1, 1}
+                                                                                    : MapColour{0.2, 0.2, 0.2});
+                centred(cr, x + L.cell / 2, y + L.cell / 2, L.cell * 0.28, sq.c_str());
+            }
+        }
+    }
+    // Field boundaries and labels.
+    set(cr, {0, 0, 0});
+    cairo_set_line_width(cr, 1.5);
+    for (int c = 0; c <= cols; c += 10) {
+        cairo_move_to(cr, L.left + c * L.cell, L.top);
+        cairo_line_to(cr, L.left + c * L.cell, L.top + rows * L.cell);
+    }
+    for (int r = 0; r <= rows; r += 10) {
+        cairo_move_to(cr, L.left, L.top + r * L.cell);
+        cairo_line_to(cr, L.left + cols * L.cell, L.top + r * L.cell);
+    }
+    cairo_stroke(cr);
+    // Field letters along the axes: longitude under the grid, latitude left of it.
+    set(cr, {0, 0, 0.5});
+    for (int fc = 0; fc < cols / 10; ++fc) {
+        const char name[2] = {static_cast<char>(L.first_lon_field + fc), 0};
+        centred(cr, L.left + (fc * 10 + 5) * L.cell, L.top + rows * L.cell + 10, 12, name, true);
+    }
+    for (int fr = 0; fr < rows / 10; ++fr) {
+        const char name[2] = {static_cast<char>(L.first_lat_field + fr), 0};
+        centred(cr, L.left - 14, L.top + (rows - fr * 10 - 5) * L.cell, 12, name, true);
+    }
+    // The legend.
+    const double ly = L.top + rows * L.cell + 40;
+    const struct {
+        const MapColour* colour;
+        const char* label;
+        int count;
+    } items[3] = {{&MAP_CONFIRMED, "Confirmed", sum.confirmed},
+                  {&MAP_WORKED, "Worked", sum.worked},
+                  {&MAP_NOT_WORKED, "Not worked", -1}};
+    double x = L.left;
+    for (const auto& item : items) {
+        set(cr, *item.colour);
+        cairo_rectangle(cr, x, ly - 12, 16, 16);
+        cairo_fill_preserve(cr);
+        set(cr, {0, 0, 0});
+        cairo_set_line_width(cr, 0.5);
+        cairo_stroke(cr);
+        char label[64];
+        if (item.count >= 0) std::snprintf(label, sizeof label, "%s (%d)", item.label, item.count);
+        else std::snprintf(label, sizeof label, "%s", item.label);
+        text_at(cr, x + 22, ly + 1, 13, label);
+        x += 170;
+    }
+}
+
+}  // namespace
+
+MapFormat map_format_of(const std::string& path) {
+    if (path.size() >= 4) {
+        std::string ext = path.substr(path.size() - 4);
+        for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (ext == ".PNG") return MapFormat::Png;
+    }
+    return MapFormat::Pdf;
+}
+
+bool MapLayout::square_origin(const std::string& sq, double& x, double& y) const {
+    if (sq.size() < 4) return false;
+    const int c = (sq[0] - first_lon_field) * 10 + (sq[2] - '0');
+    const int r = (sq[1] - first_lat_field) * 10 + (sq[3] - '0');
+    if (c < 0 || c >= columns() || r < 0 || r >= rows()) return false;
+    x = left + c * cell;
+    y = top + (rows() - 1 - r) * cell;
+    return true;
+}
+
+MapLayout locator_map_layout(const WorkedSquares& squares) {
+    MapLayout L;
+    // Japan and its neighbours at least: fields O-R by L-O hold PM, QM, QN, PN and those around.
+    for (const auto& [sq, state] : squares) {
+        L.first_lon_field = std::min(L.first_lon_field, sq[0]);
+        L.last_lon_field = std::max(L.last_lon_field, sq[0]);
+        L.first_lat_field = std::min(L.first_lat_field, sq[1]);
+        L.last_lat_field = std::max(L.last_lat_field, sq[1]);
+    }
+    const double longest = std::max(L.columns(), L.rows());
+    L.cell = std::min(24.0, std::max(4.0, MAX_GRID / longest));
+    L.width = L.left * 2 + L.columns() * L.cell;
+    L.height = L.top + L.rows() * L.cell + LEGEND_HEIGHT;
+    L.width = std::max(L.width, 600.0);
+    return L;
+}
+
+bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
+                       const std::string& title, MapSummary* summary) {
+    const MapLayout L = locator_map_layout(squares);
+    MapSummary sum;
+    cairo_surface_t* surface = format == MapFormat::Pdf
+                                   ? cairo_pdf_surface_create(path.c_str(), L.width, L.height)
+                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(L.width),
+                                                                static_cast<int>(L.height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    draw(cr, L, squares, title, sum);
+    cairo_show_page(cr);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    if (format == MapFormat::Png) ok = ok && cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_finish(surface);
+    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    // The font caches of cairo and fontconfig are given back: a map is drawn seldom, and the
+    // rest of the run should not carry them (nor a leak checker report them at exit).
+    cairo_debug_reset_static_data();
+    FcFini();
+    if (summary) *summary = sum;
+    return ok;
+}
+
+}  // namespace tarnik

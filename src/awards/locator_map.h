@@ -1,0 +1,46 @@
+// A picture of the worked grid squares: the Maidenhead fields the log reaches (and at least
+// Japan's fields PM, QM, QN, PN with their neighbours), each square coloured confirmed, worked
+// or not worked, with its label, and a legend. Written as PDF or PNG through cairo.
+#pragma once
+
+#include <string>
+
+#include "awards/grid_locator.h"
+
+namespace tarnik {
+
+enum class MapFormat { Pdf, Png };
+
+// The format a file name asks for: ".PNG" (any case) PNG, anything else PDF.
+MapFormat map_format_of(const std::string& path);
+
+// Where the squares lie on the picture (in points for PDF, pixels for PNG).
+struct MapLayout {
+    char first_lon_field = 'O', last_lon_field = 'R';  // field letters, west to east
+    char first_lat_field = 'L', last_lat_field = 'O';  // south to north
+    double cell = 24;      // side of one square
+    double left = 40, top = 70;  // the top-left corner of the grid
+    double width = 0, height = 0;  // the whole picture
+    int columns() const { return (last_lon_field - first_lon_field + 1) * 10; }
+    int rows() const { return (last_lat_field - first_lat_field + 1) * 10; }
+    // The top-left corner of a square ("PM95"); false when it is outside the picture.
+    bool square_origin(const std::string& square, double& x, double& y) const;
+};
+MapLayout locator_map_layout(const WorkedSquares& squares);
+
+struct MapSummary {
+    int confirmed = 0;
+    int worked = 0;  // worked and not confirmed
+};
+
+// Writes the picture; false when the file cannot be written. title is plain ASCII/UTF-8.
+bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
+                       const std::string& title, MapSummary* summary = nullptr);
+
+// The colours of the three states (red, green, blue in 0-1), also for tests that read a PNG.
+struct MapColour {
+    double r, g, b;
+};
+extern const MapColour MAP_CONFIRMED, MAP_WORKED, MAP_NOT_WORKED;
+
+}  // namespace tarnik

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <set>
+
+#include "awards/grid_locator.h"
+#include "awards/grid_locator_screen.h"
+#include "awards/locator_map.h"
+#include "awards_fixture.h"
+#include "console/key_codes.h"
+#include "support/headless_console.h"
+#include "support/synthetic_log.h"
+
+namespace tarnik {
+namespace {
+
+using testing::AwardsLog;
+using testing::master_entry;
+using testing::Qso;
+
+TEST(LocatorOfPosition, KnownPlaces) {
+    struct Case {
+        Position p;
+        const char* gl;
+    } cases[] = {
+        {{135, 0, 0, 35, 0, 0}, "PM75MA"},
+        {{139, 45, 0, 35, 40, 0}, "PM95VQ"},
+        {{139, 46, 0, 35, 40, 53}, "PM95VQ"},  // 139.7667 E 35.6814 N
+        {{140, 0, 0, 36, 0, 0}, "QM06AA"},
+        {{0, 0, 0, 0, 0, 0}, "JJ00AA"},        // all six fields blank
+        {{180, 0, 0, 90, 0, 0}, "SS00AA"},     // the edge of the ranges is still a position
+    };
+    for (const Case& c : cases) EXPECT_EQ(locator_of_position(c.p).value_or("none"), c.gl) << c.gl;
+    EXPECT_EQ(testing::as_u8(testing::sjis_to_utf8(full_width_locator("PM95VQ"))), u8"ＰＭ９５ＶＱ");
+}
+
+TEST(LocatorOfPosition, OutOfRangeIsRefused) {
+    const Position refused[] = {{181, 0, 0, 35, 0, 0}, {180, 0, 1, 35, 0, 0}, {139, 0, 0, 91, 0, 0},
+                                {139, 0, 0, 90, 1, 0}, {139, 60, 0, 35, 0, 0}, {139, 0, 60, 35, 0, 0},
+                                {139, 0, 0, 35, 60, 0}, {139, 0, 0, 35, 0, 75}};
+    for (const Position& p : refused) EXPECT_FALSE(locator_of_position(p)) << p.lon_deg << " " << p.lat_deg;
+}
+
+TEST(LocatorOfPosition, ScreenShowsTheLocatorAndRefusesMinutesOf60) {
+    testing::HeadlessConsole hc;
+    std::u8string refused;
+    // 139 fills its field; the others end with Return.
+    hc.push_text("139");
+    hc.push_text("45\r0\r35\r40\r0\r");
+    hc.push_idle();
+    hc.push_text("\r60\r\r\r\r\r");  // longitude minutes of 60
+    hc.push_idle();
+    hc.push_keys({KEY_ESC});
+    std::u8string first;
+    hc.console.idle_hook = [&, n = 0]() mutable {
+        if (n++ == 0) first = hc.text_at(20, 50, 18);
+        refused = hc.text_at(22, 12, 8);
+    };
+    locator_from_position();
+    EXPECT_EQ(first, u8"ＧＬ：ＰＭ９５ＶＱ");
+    EXPECT_EQ(refused, u8"エラー！");
+}
+
+std::vector<MasterRecord> one_master() { return {master_entry("1001", '4')}; }
+
+TEST(CountLocators, SquaresAndSubSquares) {
+    AwardsLog log(one_master(), std::vector<Qso>{
+                                    {.freq = "7.050", .gl = "PM95AB"},
+                                    {.freq = "7.050", .gl = "PM95CD"},
+                                    {.freq = "7.050", .gl = "PM96"},           // square only
+                                    {.freq = "7.050", .gl = "QM05AA"},
+                                    {.freq = "7.050", .rcv = '*', .gl = "QM05AB"},  // confirms QM05
+                                    {.freq = "7.050", .route = 'N', .rcv = '*', .gl = "QN01AA"},  // left out
+                                    {.freq = "135", .gl = "PN10AA"},           // no band: only with ALL
+                                    {.freq = "14.050", .mode = "CW", .gl = "PM74AA"},
+                                });
+    LocatorIndex gl(log.files, log.settings);
+    ASSERT_EQ(gl.open(), LocatorIndex::Open::Built);
+    struct Case {
+        int k;
+        BandIndex band;
+        const char* mode;
+        std::uint32_t wkd, cfm;
+    } cases[] = {
+        {4, NO_BAND, "   ", 5, 1},  // PM95 PM96 QM05 PN10 PM74
+        {6, NO_BAND, "   ", 6, 1},  // PM95AB PM95CD QM05AA QM05AB PN10AA PM74AA
+        {4, 2, "   ", 3, 1},
+        {4, NO_BAND, "CW ", 1, 0},
+        {6, 2, "SSB", 4, 1},
+    };
+    for (const Case& c : cases) {
+        const LocatorCounts r = count_locators(gl.index(), log.qso, c.k, {c.band, c.mode});
+        EXPECT_EQ(r.result, LocatorWalk::Done);
+        EXPECT_EQ(r.wkd, c.wkd) << c.k << " " << c.band << " " << c.mode;
+        EXPECT_EQ(r.cfm, c.cfm) << c.k << " " << c.band << " " << c.mode;
+    }
+}
+
+TEST(CountLocators, SyntheticLogAgainstASetOfSquares) {
+    std::vector<QsoRecord> records;
+    for (const auto& s : synthetic::generate_qsos(2000, 5)) records.push_back(s.record);
+    AwardsLog log(one_master(), records);
+    std::set<std::string> worked, confirmed;
+    for (const QsoRecord& r : records) {
+        const std::string g(r.gl.data(), 4);
+        if (g == "    " || r.qsl[0] == 'N' || r.qsl[0] == 'P') continue;
+        worked.insert(g);
+        if (r.qsl[2] != ' ') confirmed.insert(g);
+    }
+    LocatorIndex gl(log.files, log.settings);
+    ASSERT_EQ(gl.open(), LocatorIndex::Open::Built);
+    const LocatorCounts c = count_locators(gl.index(), log.qso, 4, {});
+    EXPECT_GT(worked.size(), 100u);
+    EXPECT_EQ(c.wkd, worked.size());
+    EXPECT_EQ(c.cfm, confirmed.size());
+    WorkedSquares squares;
+    ASSERT_EQ(collect_squares(gl.index(), log.qso, {}, squares), LocatorWalk::Done);
+    EXPECT_EQ(squares.size(), worked.size());
+}
+
+std::string slot_expression(AwardsLog& log) { return log.slots.slot[4].header.expression; }
+
+TEST(LocatorIndexSlot, CheckedAgainstTheTableAndTheMasterIndexAlwaysReopened) {
+    AwardsLog log(one_master(), std::vector<Qso>{{.gl = "PM95AA"}});
+    {
+        LocatorIndex gl(log.files, log.settings);
+        EXPECT_EQ(gl.open(), LocatorIndex::Open::Built);
+        EXPECT_EQ(slot_expression(log), "GL");
+        gl.close();
+        EXPECT_EQ(slot_expression(log), "FLG+HED+ERIA");
+    }
+    // A QSO logged since the index was built: the index is built again and counts it.
+    log.append({.gl = "QM05AA"});
+    {
+        LocatorIndex gl(log.files, log.settings);
+        EXPECT_EQ(gl.open(), LocatorIndex::Open::Built);
+        EXPECT_EQ(count_locators(gl.index(), log.qso, 4, {}).wkd, 2u);
+        gl.close();
+    }
+    {
+        LocatorIndex gl(log.files, log.settings);
+        EXPECT_EQ(gl.open(), LocatorIndex::Open::Opened);
+    }
+    EXPECT_EQ(slot_expression(log), "FLG+HED+ERIA");  // the way out without close()
+    // A fatal error while the locator index is in the slot.
+    try {
+        LocatorIndex gl(log.files, log.settings);
+        gl.open();
+        raise_fatal(err::DB_READ);
+    } catch (const FatalError&) {
+    }
+    EXPECT_EQ(slot_expression(log), "FLG+HED+ERIA");
+    EXPECT_TRUE(log.slots.slot[4].is_open());
+}
+
+TEST(LocatorIndexSlot, AKeyOutOfStepWithItsRecordStopsTheCount) {
+    AwardsLog log(one_master(), std::vector<Qso>{{.gl = "PM95AA"}, {.gl = "QM05AA"}});
+    LocatorIndex gl(log.files, log.settings);
+    ASSERT_EQ(gl.open(), LocatorIndex::Open::Built);
+    ASSERT_EQ(dbf_write_bytes(log.qso, 2, "QN", 1 + qso_ofs::GL, 2), err::OK);  // changed behind the index
+    EXPECT_EQ(count_locators(gl.index(), log.qso, 4, {}).result, LocatorWalk::OutOfStep);
+}
+
+TEST(LocatorMap, PngColoursEverySquareByItsState) {
+    TempDir dir;
+    const WorkedSquares squares = {{"PM95", SquareState::Confirmed}, {"QM05", SquareState::Worked},
+                                   {"PM74", SquareState::Worked}, {"FN31", SquareState::Confirmed}};
+    const std::string path = dir.file("MAP.PNG");
+    MapSummary sum;
+    ASSERT_TRUE(write_locator_map(squares, path, map_format_of(path), "Worked grid squares", &sum));
+    EXPECT_EQ(sum.confirmed, 2);
+    EXPECT_EQ(sum.worked, 2);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const MapLayout L = locator_map_layout(squares);
+    EXPECT_EQ(L.first_lon_field, 'F');  // FN31 widens the map westwards
+    const unsigned char* data = cairo_image_surface_get_data(png);
+    const int stride = cairo_image_surface_get_stride(png);
+    const auto colour_at = [&](const std::string& sq) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(L.square_origin(sq, x, y)) << sq;
+        const unsigned char* p = data + static_cast<int>(y + 2) * stride + static_cast<int>(x + 2) * 4;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    const auto near = [](std::array<int, 3> c, const MapColour& m) {
+        return std::abs(c[0] - m.r * 255) < 3 && std::abs(c[1] - m.g * 255) < 3 && std::abs(c[2] - m.b * 255) < 3;
+    };
+    int confirmed = 0, worked = 0, other = 0;
+    for (char f0 = L.first_lon_field; f0 <= L.last_lon_field; ++f0)
+        for (char f1 = L.first_lat_field; f1 <= L.last_lat_field; ++f1)
+            for (char d0 = '0'; d0 <= '9'; ++d0)
+                for (char d1 = '0'; d1 <= '9'; ++d1) {
+                    const auto c = colour_at({f0, f1, d0, d1});
+                    if (near(c, MAP_CONFIRMED)) ++confirmed;
+                    else if (near(c, MAP_WORKED)) ++worked;
+                    else if (!near(c, MAP_NOT_WORKED)) ++other;
+                }
+    EXPECT_EQ(confirmed, 2);
+    EXPECT_EQ(worked, 2);
+    EXPECT_EQ(other, 0);
+    EXPECT_TRUE(near(colour_at("PM95"), MAP_CONFIRMED));
+    EXPECT_TRUE(near(colour_at("QM05"), MAP_WORKED));
+    cairo_surface_destroy(png);
+    EXPECT_EQ(map_format_of("x.pdf"), MapFormat::Pdf);
+}
+
+}  // namespace
+}  // namespace tarnik
