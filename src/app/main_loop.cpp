@@ -5,6 +5,7 @@
 #include "app/entry_dispatch.h"
 #include "app/fatal_error.h"
 #include "app/main_menu.h"
+#include "app/maint_dispatch.h"
 #include "app/record_form.h"
 #include "app/start_up_notice.h"
 #include "app/settings_screen.h"
@@ -33,6 +34,7 @@ DispatchTable default_dispatch_table() {
     t[KEY_F9] = nullptr;         // shell escape
     add_viewer_screens(t);
     add_entry_screen(t);
+    add_maint_screens(t);
     return t;
 }
 
