@@ -133,7 +133,9 @@ ErrorCode transfer_qth(MaintFiles& f, TransferResult& out, const Progress& progr
         CompanionEntry e;
         if (const ErrorCode c = companion_read(comp, le_u32(data.data() + qso_ofs::OFS), e); c != err::OK) return c;
         if (!e.get(CompanionText::QTH).empty()) continue;
-        if (table_seek(*f.master, mrec.data(), std::string_view(code, 6), 2, *f.slots) != err::OK) continue;
+        const ErrorCode found = table_seek(*f.master, mrec.data(), std::string_view(code, 6), 2, *f.slots);
+        if (found == err::INDEX_END) continue;  // not listed
+        if (found != err::OK) return found;
         const CompanionEntry ne = companion_build(
             std::string_view(reinterpret_cast<const char*>(mrec.data() + master_ofs::QTH), 34),
             e.get(CompanionText::RMKS1), e.get(CompanionText::RMKS2));

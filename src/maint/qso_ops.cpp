@@ -14,11 +14,12 @@
 namespace tarnik::maint {
 
 ErrorCode commit_qso_files(MaintFiles& f) {
+    // The texts before the records that point at them.
     ErrorCode first = err::OK;
-    if (f.qso && f.qso->is_open())
-        if (const ErrorCode c = dbf_commit(*f.qso); c != err::OK && first == err::OK) first = c;
     if (f.companion && f.companion->is_open())
         if (const ErrorCode c = companion_commit(*f.companion); c != err::OK && first == err::OK) first = c;
+    if (f.qso && f.qso->is_open())
+        if (const ErrorCode c = dbf_commit(*f.qso); c != err::OK && first == err::OK) first = c;
     if (f.slots)
         for (int s : {0, 1})
             if (f.slots->slot[s].is_open()) ndx_commit(f.slots->slot[s]);
