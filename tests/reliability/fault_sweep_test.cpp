@@ -66,30 +66,6 @@ ErrorCode rebuild(Session& s, const CheckPaths& p, int slot) {
     return ndx_open(p.index[slot], s.index[slot]);
 }
 
-// The maintenance tasks take the run's index slots: the session's indexes are handed over to a
-// set of slots for the operation and taken back after it (also when it throws).
-ErrorCode with_maint_files(Session& s, const CheckPaths& p, const std::function<ErrorCode(maint::MaintFiles&)>& op) {
-    IndexSlots slots;
-    for (int k = 0; k < 5; ++k) slots.slot[k] = std::move(s.index[k]);
-    struct GiveBack {
-        Session& s;
-        IndexSlots& slots;
-        ~GiveBack() {
-            for (int k = 0; k < 5; ++k) s.index[k] = std::move(slots.slot[k]);
-        }
-    } give_back{s, slots};
-    maint::MaintFiles f;
-    f.qso = &s.qso;
-    f.companion = &s.comp;
-    f.master = &s.master;
-    f.slots = &slots;
-    f.index_paths.qso_table = p.qso_table;
-    f.index_paths.master_table = p.master;
-    f.index_paths.index = p.index;
-    f.companion_path = p.companion;
-    return op(f);
-}
-
 // After a preparation that rewrote records behind the indexes' back: the slots built anew.
 void rebuild_slots(Session& s, const CheckPaths& p, std::initializer_list<int> which) {
     commit_session(s);
