@@ -55,24 +55,33 @@ ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size) {
 }
 
 void date_time_order(const std::uint8_t* records, std::uint32_t count, std::size_t L, std::vector<std::uint32_t>& order) {
-    // A stable radix sort on the five key bytes, least significant first.
     constexpr std::size_t KEY = 1 + qso_ofs::DATE;  // DATE then TIME, 5 bytes
-    std::vector<std::uint32_t> a(count), b(count);
-    for (std::uint32_t i = 0; i < count; ++i) a[i] = i;
-    std::array<std::uint32_t, 257> at{};
-    for (int byte = 4; byte >= 0; --byte) {
-        at.fill(0);
-        for (std::uint32_t i = 0; i < count; ++i) ++at[records[static_cast<std::size_t>(i) * L + KEY + byte] + 1u];
-        if (std::count(at.begin() + 1, at.end(), count) == 1) continue;  // one value only: nothing moves
-        for (int v = 0; v < 256; ++v) at[v + 1] += at[v];
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t r = a[i];
-            b[at[records[static_cast<std::size_t>(r) * L + KEY + byte]]++] = r;
-        }
-        a.swap(b);
-    }
     order.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) order[i] = a[i] + 1;
+    if (count < (1u << 24)) {
+        // The five key bytes above a 24-bit position: one ascending order of these numbers is
+        // the stable order by key. A radix sort on the key bytes, least significant first.
+        std::vector<std::uint64_t> a(count), b(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* k = records + static_cast<std::size_t>(i) * L + KEY;
+            std::uint64_t v = 0;
+            for (int j = 0; j < 5; ++j) v = (v << 8) | k[j];
+            a[i] = (v << 24) | i;
+        }
+        for (int shift = 24; shift < 64; shift += 8) {
+            std::array<std::uint32_t, 257> at{};
+            for (std::uint64_t v : a) ++at[((v >> shift) & 0xFF) + 1];
+            if (std::count(at.begin() + 1, at.end(), count) == 1) continue;  // one value only: nothing moves
+            for (int v = 0; v < 256; ++v) at[v + 1] += at[v];
+            for (std::uint64_t v : a) b[at[(v >> shift) & 0xFF]++] = v;
+            a.swap(b);
+        }
+        for (std::uint32_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(a[i] & 0xFFFFFF) + 1;
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) order[i] = i + 1;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return std::memcmp(records + (x - 1) * L + KEY, records + (y - 1) * L + KEY, 5) < 0;
+    });
 }
 
 std::uint64_t sort_space_needed(std::uint64_t table_bytes) { return (table_bytes + 8192) * 14 / 10; }
