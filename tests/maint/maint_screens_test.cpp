@@ -3,6 +3,7 @@
 
 #include "console/key_codes.h"
 #include "maint/backup_ops.h"
+#include "db/master_record.h"
 #include "maint/maint_screens.h"
 #include "platform/headless_terminal.h"
 #include "support/headless_console.h"
@@ -156,6 +157,90 @@ TEST_F(ScreenTest, RestoreFromTheDialogGivesBackTheBackedUpLog) {
     EXPECT_TRUE(run_until_keys_end([&] { EXPECT_FALSE(backup_at_exit(ctx, s)); }));
     EXPECT_EQ(log.lines(), before);
     EXPECT_EQ(log.replaced, 1);
+}
+
+TEST_F(ScreenTest, OptimisationThroughTheMenuKeepsTheTexts) {
+    // Dead space: longer texts moved to the end of the companion file.
+    for (std::uint32_t n : {2u, 4u}) {
+        std::uint8_t d[QSO_DATA_LENGTH];
+        dbf_read(log.qso, n, d);
+        QsoRecord r;
+        qso_unpack(d, r);
+        ASSERT_EQ(companion_rewrite(log.comp, companion_build("A MUCH LONGER PLACE NAME HERE", "R", ""), r.ofs), err::OK);
+        const auto p = qso_pack(r);
+        dbf_write(log.qso, n, p.data());
+    }
+    dbf_commit(log.qso);
+    companion_commit(log.comp);
+    const auto before = log.lines();
+    std::uint64_t size_before = 0, size_after = 0;
+    log.comp.file.size(size_before);
+    hc.type_keys({'O', 'y', KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    log.comp.file.size(size_after);
+    EXPECT_LT(size_after, size_before);
+    EXPECT_EQ(log.lines(), before);
+    log.close();
+    EXPECT_TRUE(log.clean());
+}
+
+TEST_F(ScreenTest, MasterMaintenanceAddsACodeThatLandsInCodeOrder) {
+    // Code 123456, not listed: add it as a ward named "NEWWARD".
+    hc.push_idle();  // the screen flushes the type-ahead as it opens
+    type("123456");  // six characters end the field
+    hc.type_keys({'y'});
+    type("NEWWARD");
+    hc.type_keys({KEY_RETURN});
+    type("6");  // the one-digit kind ends its field
+    hc.type_keys({KEY_RETURN, KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    const std::uint32_t count = log.master.record_count();
+    EXPECT_TRUE(run_until_keys_end([&] { master_maintenance(ctx); }));
+    ASSERT_EQ(log.master.record_count(), count + 1);
+    std::string prev;
+    bool found = false;
+    std::uint8_t d[MASTER_DATA_LENGTH];
+    for (std::uint32_t n = 1; n <= log.master.record_count(); ++n) {
+        dbf_read(log.master, n, d);
+        const std::string code(reinterpret_cast<char*>(d), 6);
+        EXPECT_LE(prev, code);
+        if (code == "123456") {
+            found = true;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(d) + 6, 7), "NEWWARD");
+            EXPECT_EQ(d[40], '6');
+        }
+        prev = code;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(log.slots.hide_master_entries);
+    log.close();
+    EXPECT_TRUE(log.clean());
+}
+
+TEST_F(ScreenTest, MasterMaintenanceCorrectsAPlaceNameInPlace) {
+    std::uint8_t d[MASTER_DATA_LENGTH];
+    dbf_read(log.master, 1, d);
+    const std::string code(reinterpret_cast<char*>(d), 6);
+    hc.push_idle();  // the screen flushes the type-ahead as it opens
+    type(code);
+    hc.type_keys({KEY_RETURN});
+    // S: CODE unchanged (Return), QTH retyped, then f･1 ends the fields; confirm.
+    hc.type_keys({'S', KEY_RETURN});
+    hc.type_keys({KEY_CTRL_A});
+    type("RENAMED");
+    hc.type_keys({KEY_F1, 'y'});
+    hc.push_idle();
+    hc.type_keys({'Q'});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { master_maintenance(ctx); }));
+    dbf_read(log.master, 1, d);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d) + 6, 7), "RENAMED");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d), 6), code);
+    log.close();
+    EXPECT_TRUE(log.clean());
 }
 
 }  // namespace
