@@ -81,3 +81,91 @@ TEST(Program, SortingAShuffledLogThroughLetterS) {
     std::sort(after.begin(), after.end());
     EXPECT_EQ(before, after);
 }
+
+namespace {
+
+// Settings of a home folder: backup at exit on, and the backup state of record 4.
+void backup_settings(const std::string& home, std::uint32_t start) {
+    DbfTable s;
+    ASSERT_EQ(dbf_open(home + "/TARNIK.SET", s), err::OK);
+    ASSERT_EQ(dbf_write_bytes(s, 1, "*", 47, 1), err::OK);
+    char state[10] = {'B', '\0', '2', '0', '0', '\0'};
+    for (int i = 0; i < 4; ++i) state[6 + i] = static_cast<char>((start >> (8 * i)) & 0xFF);
+    ASSERT_EQ(dbf_write_bytes(s, 4, state, 1, 10), err::OK);
+    ASSERT_EQ(dbf_close(s), err::OK);
+}
+
+// Escape, y to the quit box: the backup dialog comes up.
+bool quit_to_backup_dialog(const TmuxSession& p) {
+    p.send("Escape");
+    if (!p.wait_row(20, s8(u8"終了しますか？  y/n"))) return false;
+    p.send("y");
+    return p.wait_row(5, s8(u8"バックアップ開始番号"));
+}
+
+void fresh_home(const TempDir& t, const char* tag) {
+    TmuxSession p(t, tag);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.answer_fresh_start());
+    ASSERT_TRUE(p.wait_main_menu());
+    ASSERT_TRUE(p.quit_from_main_menu());
+}
+
+}  // namespace
+
+TEST(Program, BackupAtExitIntoThreeFilesAndRestoreIntoAFreshHome) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t, u;
+    fresh_home(t, "-fresh");
+    const std::string home = t.file("home");
+    ASSERT_EQ(synthetic::write_log(home, 13000, 23), err::OK);
+    for (const char* x : {"/TARNIK.DX0", "/TARNIK.DX1"}) platform::vfs().remove(home + x);
+    backup_settings(home, 1);
+    const std::vector<std::string> original = export_lines(t, "original.txt");
+    {
+        TmuxSession p(t, "-backup");
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.wait_main_menu());
+        ASSERT_TRUE(quit_to_backup_dialog(p));
+        p.send("Enter");  // the start number as it stands: 1
+        for (const char8_t* disk : {u8"１枚目", u8"２枚目", u8"３枚目"}) {
+            ASSERT_TRUE(p.wait_row(8, s8(disk))) << s8(disk);
+            p.send("Space");
+        }
+        ASSERT_TRUE(p.wait_for_exit());
+        EXPECT_EQ(p.exit_line(), "EXIT=0\n");
+    }
+    // The backup drive B stands for the home folder here: three files of 202-byte lines.
+    const std::string files[] = {home + "/BAK0001.TXT", home + "/BAK0002.TXT", home + "/BAK0003.TXT"};
+    EXPECT_EQ(read_file(files[0]).size(), 6000u * 202);
+    EXPECT_EQ(read_file(files[1]).size(), 6000u * 202);
+    EXPECT_EQ(read_file(files[2]).size(), 1000u * 202);
+
+    // A fresh home folder with the three disks' files; the restore from the dialog at exit.
+    fresh_home(u, "-fresh2");
+    const std::string home2 = u.file("home");
+    for (int k = 0; k < 3; ++k) {
+        const std::string bytes = read_file(files[k]);
+        int e = 0;
+        platform::File f = platform::File::open(home2 + files[k].substr(home.size()), platform::OpenMode::Create, e);
+        ASSERT_TRUE(f.write_at(0, bytes.data(), bytes.size()).ok());
+        ASSERT_TRUE(f.close().ok());
+    }
+    backup_settings(home2, 1);
+    {
+        TmuxSession p(u, "-restore");
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.wait_main_menu());
+        ASSERT_TRUE(quit_to_backup_dialog(p));
+        p.send("S-Home");
+        ASSERT_TRUE(p.wait_row(8, s8(u8"データのリストアを行いますか？")));
+        p.send("y");
+        for (const char8_t* disk : {u8"１枚目", u8"２枚目", u8"３枚目", u8"４枚目"}) {
+            ASSERT_TRUE(p.wait_row(3, s8(disk))) << s8(disk);
+            p.send(std::u8string(disk) == u8"４枚目" ? "Escape" : "Space");  // no fourth disk
+        }
+        ASSERT_TRUE(p.wait_for_exit());
+        EXPECT_EQ(p.exit_line(), "EXIT=0\n");
+    }
+    EXPECT_EQ(export_lines(u, "restored.txt"), original);
+}
