@@ -169,3 +169,36 @@ TEST(Program, BackupAtExitIntoThreeFilesAndRestoreIntoAFreshHome) {
     }
     EXPECT_EQ(export_lines(u, "restored.txt"), original);
 }
+
+TEST(Program, DeletingThreeQsosPacksTheLogWhenTheScreenIsLeft) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t;
+    fresh_home(t, "-fresh");
+    const std::string home = t.file("home");
+    ASSERT_EQ(synthetic::write_log(home, 8, 5), err::OK);
+    for (const char* x : {"/TARNIK.DX0", "/TARNIK.DX1"}) platform::vfs().remove(home + x);
+    const std::vector<std::string> before = export_lines(t, "before.txt");
+    {
+        TmuxSession p(t, "-delete");
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.wait_main_menu());
+        p.send("d");
+        ASSERT_TRUE(p.wait_row(21, s8(u8"D. ＱＳＯデータの削除")));
+        p.send("d");
+        for (const char* n : {"2", "5", "7"}) {
+            ASSERT_TRUE(p.wait_row(10, s8(u8"削除するレコードナンバーを指定してください.")));
+            ASSERT_TRUE(p.cursor_at(20, 12));
+            p.send(std::string(n) + " Enter");
+            ASSERT_TRUE(p.wait_row(17, s8(u8"以下を削除します。よろしいですか？")));
+            p.send("y");
+            ASSERT_TRUE(p.wait_row(23, std::string("No ") + n));
+        }
+        ASSERT_TRUE(p.cursor_at(20, 12));
+        p.send("Escape");
+        ASSERT_TRUE(p.wait_main_menu());
+        ASSERT_TRUE(p.wait_row(15, s8(u8"レコード件数 5件")));
+        ASSERT_TRUE(p.quit_from_main_menu());
+    }
+    const std::vector<std::string> after = export_lines(t, "after.txt");
+    EXPECT_EQ(after, (std::vector<std::string>{before[0], before[2], before[3], before[5], before[7]}));
+}
