@@ -243,5 +243,28 @@ TEST_F(ScreenTest, MasterMaintenanceCorrectsAPlaceNameInPlace) {
     EXPECT_TRUE(log.clean());
 }
 
+TEST_F(ScreenTest, EveryOneShotTaskRunsAfterItsConfirmationAndLeavesTheFilesConsistent) {
+    bool restarted = false;
+    ctx.files.counting_restarts = [&] { restarted = true; };
+    for (KeyCode task : {'W', 'Q', 'J', 'G', 'T'}) {
+        hc.type_keys({task, 'y'});
+        hc.push_idle();
+    }
+    hc.type_keys({'X', 'D', 'y'});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    const std::uint32_t master_before = log.master.record_count();
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    EXPECT_TRUE(restarted);
+    EXPECT_LE(log.master.record_count(), master_before);
+    for (std::uint32_t n = 1; n <= log.master.record_count(); ++n) {
+        std::uint8_t d[MASTER_DATA_LENGTH];
+        dbf_read(log.master, n, d);
+        EXPECT_LT(d[0], '5');  // X with D took the DX entries out
+    }
+    log.close();
+    EXPECT_TRUE(log.clean());
+}
+
 }  // namespace
 }  // namespace tarnik::testing
