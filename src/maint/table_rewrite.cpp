@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace tarnik::maint {
@@ -36,40 +37,45 @@ ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
 
     std::vector<std::uint8_t> head;
     if (const ErrorCode c = read_table_header(t, head); c != err::OK) return c;
-    std::vector<std::uint8_t> all(static_cast<std::size_t>(count) * L);
+    // Every byte is read into it before use: no need to clear it first.
+    std::unique_ptr<std::uint8_t[]> all(new std::uint8_t[static_cast<std::size_t>(count) * L + 1]);
     constexpr std::uint32_t CHUNK = 4096;
     for (std::uint32_t r = 1; r <= count; r += CHUNK) {
         const std::uint32_t m = std::min<std::uint32_t>(CHUNK, count - r + 1);
-        if (const ErrorCode c = dbf_read_block(t, r, all.data() + (r - 1) * L, m * L); c != err::OK) return c;
+        if (const ErrorCode c = dbf_read_block(t, r, all.get() + static_cast<std::size_t>(r - 1) * L, m * L); c != err::OK)
+            return c;
     }
 
     std::vector<std::uint32_t> order;
-    if (how.arrange) how.arrange(all.data(), count, order);
+    if (how.arrange) how.arrange(all.get(), count, order);
 
     ReplacementFile out;
     if (const ErrorCode c = out.create(path, how.suffix); c != err::OK) return c;
-    std::vector<std::uint8_t> buf;
-    buf.reserve(std::min<std::size_t>(all.size() + 1, std::size_t{1} << 20));
+    // Records are gathered into chunks of about 1 MiB, each written with one call.
+    const std::size_t chunk_records = std::max<std::size_t>(1, (std::size_t{1} << 20) / L);
+    std::vector<std::uint8_t> buf(chunk_records * L + 1);
+    std::size_t used = 0;
     std::uint64_t at = head.size();
     std::uint32_t kept = 0;
     auto flush = [&]() -> ErrorCode {
-        const ErrorCode c = out.write_at(at, buf.data(), buf.size());
-        at += buf.size();
-        buf.clear();
+        const ErrorCode c = out.write_at(at, buf.data(), used);
+        at += used;
+        used = 0;
         return c;
     };
     const std::uint32_t n_out = order.empty() ? count : static_cast<std::uint32_t>(order.size());
     for (std::uint32_t i = 0; i < n_out; ++i) {
         const std::uint32_t r = order.empty() ? i + 1 : order[i];
         if (r < 1 || r > count) return err::DB_READ;
-        std::uint8_t* rec = all.data() + static_cast<std::size_t>(r - 1) * L;
+        std::uint8_t* rec = all.get() + static_cast<std::size_t>(r - 1) * L;
         if (how.edit && !how.edit(rec)) continue;
-        buf.insert(buf.end(), rec, rec + L);
+        std::memcpy(buf.data() + used, rec, L);
+        used += L;
         ++kept;
-        if (buf.size() >= (std::size_t{1} << 20))
+        if (used == chunk_records * L)
             if (const ErrorCode c = flush(); c != err::OK) return c;
     }
-    buf.push_back(DBF_EOF);
+    buf[used++] = DBF_EOF;
     if (const ErrorCode c = flush(); c != err::OK) return c;
     DbfHeader h = t.header;
     h.record_count = kept;
