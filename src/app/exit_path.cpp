@@ -1,4 +1,5 @@
 #include "app/exit_path.h"
+#include "app/maint_dispatch.h"
 
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -89,7 +90,8 @@ void give_back_console(AppState& state, const char* final_sequence) {
 
 int shut_down(AppState& state) {
     if (state.console_taken_over) clear_screen();
-    // The backup at exit (settings "終了時にﾊﾞｯｸｱｯﾌﾟ" = "*") runs here once the backup exists.
+    // The backup at exit (settings "終了時にﾊﾞｯｸｱｯﾌﾟ" = "*").
+    if (state.console_taken_over) backup_at_exit_if_set(state);
     const ErrorCode closed = close_all_files(state);
     release_reference_data(state);
     // Cursor to row 22, function-key line and cursor shown again.

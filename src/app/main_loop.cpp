@@ -7,6 +7,7 @@
 #include "app/fatal_error.h"
 #include "app/main_menu.h"
 #include "app/print_dispatch.h"
+#include "app/maint_dispatch.h"
 #include "app/record_form.h"
 #include "app/start_up_notice.h"
 #include "app/settings_screen.h"
@@ -37,6 +38,7 @@ DispatchTable default_dispatch_table() {
     add_entry_screen(t);
     add_print_screens(t);
     add_awards_screens(t);
+    add_maint_screens(t);
     return t;
 }
 

@@ -16,6 +16,7 @@
 #include "db/index_key.h"
 #include "db/master_seed.h"
 #include "db/qso_record.h"
+#include "maint/backup_ops.h"
 #include "platform/file.h"
 
 namespace tarnik {
@@ -254,6 +255,7 @@ OpenOutcome open_data_files(AppState& state) {
 
     // Work that a crash interrupted is finished before anything is read: a pack's complete
     // copy is put in place, a companion optimisation's new offsets are applied.
+    if (ErrorCode c = maint::restore_recover(p.qso_table, p.companion); c != err::OK) fail_with_name(p.qso_table, c);
     for (const std::string* table : {&p.master, &p.qso_table}) {
         if (file_missing(*table)) continue;
         if (ErrorCode c = dbf_pack_recover(*table); c != err::OK) fail_with_name(*table, c);

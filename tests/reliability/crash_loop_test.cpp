@@ -11,7 +11,10 @@
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
+#include "db/index_build.h"
 #include "entry/registration.h"
+#include "maint/backup_ops.h"
+#include "maint/qso_ops.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +22,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <algorithm>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +152,146 @@ TEST(CrashLoop, NoCommittedQsoIsLostWhateverMomentTheProcessIsKilled) {
     std::printf("[ crash    ] %d kills (%d rounds of imports), %zu QSOs in the log at the end\n", kills, imports,
                 planned.size());
     EXPECT_GE(kills, 200);
+}
+
+}  // namespace
+}  // namespace tarnik::harness
+
+namespace tarnik::harness {
+namespace {
+
+constexpr int MAINT_ROUNDS = 60;
+constexpr std::size_t MAINT_LOG = 400;
+constexpr std::uint32_t JOIN_QSOS = 60;
+
+// The log in reverse record order (indexes rebuilt), so that the sort moves every record.
+void reverse_log(const CheckPaths& p) {
+    Session s;
+    s.open(p);
+    const std::uint32_t n = s.qso.record_count();
+    std::vector<std::uint8_t> a(QSO_DATA_LENGTH), b(QSO_DATA_LENGTH);
+    for (std::uint32_t i = 1, j = n; i < j; ++i, --j) {
+        dbf_read(s.qso, i, a.data());
+        dbf_read(s.qso, j, b.data());
+        dbf_write(s.qso, i, b.data());
+        dbf_write(s.qso, j, a.data());
+    }
+    commit_session(s);
+    s.close();
+    for (int k : {0, 1}) ASSERT_EQ(build_index(p.qso_table, STANDARD_INDEXES[k].expression, p.index[k]), err::OK);
+}
+
+std::vector<LoggedQso> sorted_by_date_time(std::vector<LoggedQso> q) {
+    std::stable_sort(q.begin(), q.end(), [](const LoggedQso& x, const LoggedQso& y) {
+        return x.data.compare(1 + qso_ofs::DATE, 5, y.data, 1 + qso_ofs::DATE, 5) < 0;
+    });
+    return q;
+}
+
+TEST(CrashLoop, SortJoinAndRestoreLeaveTheLogAsBeforeOrAsAfter) {
+    TempDir dir;
+    make_log(dir.path(), MAINT_LOG, 20, 31);
+    const CheckPaths p = log_paths(dir.path());
+    const std::string src_dir = dir.file("disk"), bak_dir = dir.file("bak");
+    ASSERT_EQ(::mkdir(src_dir.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(bak_dir.c_str(), 0700), 0);
+    std::mt19937 rng(77);
+    int kills = 0;
+    const char* kinds[] = {"sort", "join", "restore"};
+    for (int round = 0; round < MAINT_ROUNDS; ++round) {
+        const int kind = round % 3;
+        std::vector<LoggedQso> before, after;
+        std::vector<LoggedQso> source;  // join: what may follow, QSO by QSO
+        if (kind == 0) {
+            reverse_log(p);
+            before = read_content(p).qsos;
+            after = sorted_by_date_time(before);
+        } else if (kind == 1) {
+            before = read_content(p).qsos;
+            ASSERT_EQ(synthetic::write_log(src_dir, JOIN_QSOS, 1000 + round), err::OK);
+            CheckPaths sp = log_paths(src_dir);
+            sp.master.clear();  // a log without a master file
+            source = read_content(sp).qsos;
+        } else {
+            before = read_content(p).qsos;
+            Session s;
+            s.open(p);
+            const maint::BackupOutcome o = maint::backup_log(s.qso, s.comp, bak_dir, 1, 200, 0, {});
+            s.close();
+            ASSERT_TRUE(o.complete);
+            TextFile f;
+            ASSERT_EQ(text_open(f, maint::backup_file_name(bak_dir, 1), "r"), 0);
+            f.fixed_width = true;
+            char line[204];
+            while (text_read_line(line, sizeof line, f) >= 0) {
+                const TextLineQso q = qso_from_text_line(std::string_view(line, 200));
+                after.push_back(logged(q.record, q.entry));
+            }
+            text_close(f);
+            ASSERT_EQ(after.size(), before.size());
+        }
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                Session s;
+                s.open(p);
+                const ErrorCode c = with_maint_files(s, p, [&](maint::MaintFiles& f) -> ErrorCode {
+                    if (kind == 0) return maint::sort_qsos_by_date_time(f);
+                    if (kind == 1) {
+                        const CheckPaths sp = log_paths(src_dir);
+                        DbfTable t;
+                        CompanionFile comp;
+                        if (dbf_open(sp.qso_table, t, DbfAccess::ReadOnly) != err::OK ||
+                            companion_open(sp.companion, comp, DbfAccess::ReadOnly) != err::OK)
+                            return err::CANNOT_OPEN;
+                        maint::JoinRequest r;
+                        r.last = JOIN_QSOS;
+                        return maint::join_qsos(f, t, comp, r).failure;
+                    }
+                    maint::RestoreBuild b;
+                    if (ErrorCode e = b.begin(p.qso_table, p.companion)) return e;
+                    if (b.add_file(maint::backup_file_name(bak_dir, 1), 1) != maint::RestoreBuild::FileResult::Added)
+                        return err::DB_WRITE;
+                    return b.finish(f);
+                });
+                s.close();
+                ::_exit(c == err::OK ? 0 : 5);
+            } catch (...) {
+                ::_exit(3);
+            }
+        }
+        ::usleep(std::uniform_int_distribution<int>(0, 15000)(rng));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "round " << round << " (" << kinds[kind] << "): the child failed with " << WEXITSTATUS(status);
+        const bool killed = WIFSIGNALED(status);
+        kills += killed ? 1 : 0;
+
+        const CheckReport r = start_up_repair(p);
+        ASSERT_EQ(r.errors(), 0u) << "round " << round << " (" << kinds[kind] << ")\n" << check_report_text(r);
+        const std::vector<LoggedQso> now = read_content(p).qsos;
+        if (kind == 1) {
+            // The log so far and a prefix of the source, each QSO whole.
+            ASSERT_GE(now.size(), before.size()) << "round " << round;
+            ASSERT_LE(now.size(), before.size() + source.size()) << "round " << round;
+            ASSERT_TRUE(std::equal(before.begin(), before.end(), now.begin())) << "round " << round;
+            ASSERT_TRUE(std::equal(now.begin() + static_cast<std::ptrdiff_t>(before.size()), now.end(), source.begin()))
+                << "round " << round;
+            if (!killed) {
+                ASSERT_EQ(now.size(), before.size() + source.size()) << "round " << round;
+            }
+        } else {
+            ASSERT_TRUE(now == before || now == after) << "round " << round << " (" << kinds[kind] << ")";
+            if (!killed) {
+                ASSERT_TRUE(now == after) << "round " << round << " (" << kinds[kind] << ")";
+            }
+        }
+    }
+    std::printf("[ crash    ] %d of %d maintenance rounds killed\n", kills, MAINT_ROUNDS);
+    EXPECT_GE(kills, MAINT_ROUNDS / 4);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
 #include "entry/registration.h"
+#include "maint/backup_ops.h"
+#include "maint/master_ops.h"
+#include "maint/qso_ops.h"
 #include "support/synthetic_log.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +64,31 @@ ErrorCode rebuild(Session& s, const CheckPaths& p, int slot) {
     const char* expr = slot == 0 ? "CALLS" : "CODE";
     if (ErrorCode c = build_index(p.qso_table, expr, p.index[slot]); c != err::OK) return c;
     return ndx_open(p.index[slot], s.index[slot]);
+}
+
+// After a preparation that rewrote records behind the indexes' back: the slots built anew.
+void rebuild_slots(Session& s, const CheckPaths& p, std::initializer_list<int> which) {
+    commit_session(s);
+    for (int k : which) {
+        ndx_close(s.index[k]);
+        const StandardIndex& x = STANDARD_INDEXES[static_cast<std::size_t>(k)];
+        if (build_index(x.on_master ? p.master : p.qso_table, x.expression, p.index[k]) != err::OK ||
+            ndx_open(p.index[k], s.index[k]) != err::OK)
+            raise_fatal(err::NDX_WRITE);
+    }
+}
+
+// Another log on another disk, for the join.
+constexpr const char* JOIN_SOURCE = "/disk";
+// The backup disk.
+constexpr const char* BACKUP_DISK = "/bak";
+
+ErrorCode restore_code(maint::RestoreBuild::FileResult r) {
+    switch (r) {
+        case maint::RestoreBuild::FileResult::Added: return err::OK;
+        case maint::RestoreBuild::FileResult::WriteFailed: return err::DB_WRITE;
+        default: return err::CANNOT_OPEN;
+    }
 }
 
 const std::vector<PathCase>& cases() {
@@ -135,6 +163,137 @@ const std::vector<PathCase>& cases() {
              return o.end == ConvertEnd::Done ? err::OK : (o.code != err::OK ? o.code : err::WORK_IO);
          },
          false, true},
+        {"delete and pack",
+         [](Session& s, const CheckPaths&) {
+             for (std::uint32_t n : {2u, 30u, 61u}) dbf_mark_deleted(s.qso, n);
+             commit_session(s);
+         },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [](maint::MaintFiles& f) {
+                 std::vector<std::uint8_t> work(10242);
+                 return maint::pack_deleted_qsos(f, work.data(), work.size());
+             });
+         }},
+        {"date and time sort",
+         [](Session& s, const CheckPaths& p) {
+             // Reverse the log, so that the sort moves every record.
+             std::vector<std::uint8_t> a(QSO_DATA_LENGTH), b(QSO_DATA_LENGTH);
+             for (std::uint32_t i = 1, j = s.qso.record_count(); i < j; ++i, --j) {
+                 dbf_read(s.qso, i, a.data());
+                 dbf_read(s.qso, j, b.data());
+                 dbf_write(s.qso, i, b.data());
+                 dbf_write(s.qso, j, a.data());
+             }
+             rebuild_slots(s, p, {0, 1});
+         },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [](maint::MaintFiles& f) { return maint::sort_qsos_by_date_time(f); });
+         }},
+        {"join",
+         [](Session&, const CheckPaths&) { synthetic::write_log(JOIN_SOURCE, 6, 99); },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [](maint::MaintFiles& f) -> ErrorCode {
+                 const CheckPaths src = log_paths(JOIN_SOURCE);
+                 DbfTable t;
+                 CompanionFile c;
+                 if (ErrorCode e = dbf_open(src.qso_table, t, DbfAccess::ReadOnly)) return e;
+                 if (ErrorCode e = companion_open(src.companion, c, DbfAccess::ReadOnly)) {
+                     dbf_close(t);
+                     return e;
+                 }
+                 maint::JoinRequest r;
+                 r.first = 1;
+                 r.last = 6;
+                 r.check_duplicates = true;
+                 const maint::JoinResult out = maint::join_qsos(f, t, c, r);
+                 dbf_close(t);
+                 companion_close(c);
+                 return out.failure;
+             });
+         },
+         true, true},
+        {"master sort",
+         [](Session& s, const CheckPaths& p) {
+             // An added code at the end, out of order.
+             std::vector<std::uint8_t> d(s.master.data_length());
+             dbf_read(s.master, 3, d.data());
+             std::memcpy(d.data(), "000001", 6);
+             dbf_append(s.master, d.data());
+             rebuild_slots(s, p, {2, 3, 4});
+         },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [](maint::MaintFiles& f) {
+                 return maint::finish_master_maintenance(f, maint::MASTER_ADDED);
+             });
+         }},
+        {"master maintenance write",
+         [](Session& s, const CheckPaths& p) {
+             std::vector<std::uint8_t> d(s.master.data_length());
+             dbf_read(s.master, 5, d.data());
+             std::memcpy(d.data(), "000002", 6);
+             dbf_append(s.master, d.data());
+             dbf_mark_deleted(s.master, 7);
+             rebuild_slots(s, p, {2, 3, 4});
+         },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [](maint::MaintFiles& f) {
+                 return maint::finish_master_maintenance(f, maint::MASTER_ADDED | maint::MASTER_DELETED);
+             });
+         }},
+        {"village merge",
+         [](Session& s, const CheckPaths& p) {
+             for (std::uint32_t n : {4u, 9u, 20u}) master_write_kind(s.master, n, '8');
+             rebuild_slots(s, p, {3, 4});
+         },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [](maint::MaintFiles& f) { return maint::merge_villages(f); });
+         }},
+        {"QTH transfer",
+         [](Session& s, const CheckPaths& p) {
+             // Three QSOs with a listed code and no QTH.
+             std::vector<std::uint8_t> m(s.master.data_length());
+             for (std::uint32_t n : {5u, 17u, 33u}) {
+                 dbf_read(s.master, n % s.master.record_count() + 1, m.data());
+                 dbf_write_bytes(s.qso, n, m.data(), 1 + qso_ofs::CODE, 6);
+                 std::uint32_t o = ofs_of(s.qso, n);
+                 companion_rewrite(s.comp, companion_build("", "ONLY A REMARK", ""), o);
+                 set_ofs(s.qso, n, o);
+             }
+             rebuild_slots(s, p, {1});
+         },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [](maint::MaintFiles& f) {
+                 maint::TransferResult r;
+                 return maint::transfer_qth(f, r);
+             });
+         }},
+        {"restore",
+         [](Session&, const CheckPaths&) {
+             // A backup of another log.
+             std::string bytes;
+             for (const auto& q : synthetic::generate_qsos(40, 123)) {
+                 std::string line = qso_text_line(q.record, &q.entry);
+                 line.resize(200, ' ');
+                 bytes += line + "\r\n";
+             }
+             int e = 0;
+             platform::File f = platform::File::open(maint::backup_file_name(BACKUP_DISK, 1), platform::OpenMode::Create, e);
+             f.write_at(0, bytes.data(), bytes.size());
+             f.close();
+         },
+         [](Session& s, const CheckPaths& p) {
+             return with_maint_files(s, p, [&p](maint::MaintFiles& f) -> ErrorCode {
+                 maint::RestoreBuild b;
+                 if (ErrorCode c = b.begin(p.qso_table, p.companion)) return c;
+                 if (ErrorCode c = restore_code(b.add_file(maint::backup_file_name(BACKUP_DISK, 1), 1))) return c;
+                 return b.finish(f);
+             });
+         }},
+        {"backup", nullptr,
+         [](Session& s, const CheckPaths&) -> ErrorCode {
+             const maint::BackupOutcome o = maint::backup_log(s.qso, s.comp, BACKUP_DISK, 1, 25, 0, {});
+             return o.complete ? err::OK : err::DB_WRITE;
+         }},
     };
     return all;
 }
@@ -300,7 +459,7 @@ TEST_P(FaultSweep, ACrashAtEveryChangeToTheFiles) {
     report("crashes", points);
 }
 
-INSTANTIATE_TEST_SUITE_P(WritingPaths, FaultSweep, ::testing::Range<std::size_t>(0, 7),
+INSTANTIATE_TEST_SUITE_P(WritingPaths, FaultSweep, ::testing::Range<std::size_t>(0, cases().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              std::string n = cases()[info.param].name;
                              for (char& ch : n)

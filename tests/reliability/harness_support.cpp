@@ -131,6 +131,28 @@ void commit_session(Session& s) {
     for (IndexFile& x : s.index) ndx_commit(x);
 }
 
+ErrorCode with_maint_files(Session& s, const CheckPaths& p, const std::function<ErrorCode(maint::MaintFiles&)>& op) {
+    IndexSlots slots;
+    for (int k = 0; k < 5; ++k) slots.slot[k] = std::move(s.index[k]);
+    struct GiveBack {
+        Session& s;
+        IndexSlots& slots;
+        ~GiveBack() {
+            for (int k = 0; k < 5; ++k) s.index[k] = std::move(slots.slot[k]);
+        }
+    } give_back{s, slots};
+    maint::MaintFiles f;
+    f.qso = &s.qso;
+    f.companion = &s.comp;
+    f.master = &s.master;
+    f.slots = &slots;
+    f.index_paths.qso_table = p.qso_table;
+    f.index_paths.master_table = p.master;
+    f.index_paths.index = p.index;
+    f.companion_path = p.companion;
+    return op(f);
+}
+
 bool is_io_code(ErrorCode c) {
     switch (c) {
         case err::CANNOT_OPEN:

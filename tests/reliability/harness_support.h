@@ -9,10 +9,12 @@
 #include "db/integrity_check.h"
 #include "db/ndx_file.h"
 #include "entry/entry_state.h"
+#include "maint/maint_files.h"
 #include "platform/fault_vfs.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,10 @@ struct Session {
     // The files as the entry screen holds them (for store_new_qso).
     EntryFiles entry_files();
 };
+
+// The maintenance tasks take the run's index slots: the session's indexes are handed over to a
+// set of slots for the operation and taken back after it (also when it throws).
+ErrorCode with_maint_files(Session& s, const CheckPaths& p, const std::function<ErrorCode(maint::MaintFiles&)>& op);
 
 // Commits every file of the session in the order that keeps them consistent on disk.
 void commit_session(Session& s);

@@ -1,0 +1,114 @@
+#include "app/maint_dispatch.h"
+
+#include "app/entry_dispatch.h"
+#include "app/settings.h"
+#include "console/text_utils.h"
+#include "entry/backup_mark.h"
+#include "entry/entry_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tarnik {
+
+namespace {
+
+// The last counted record of the Wkd/Cfm check (settings record 1, 6 characters), lowered to n.
+void lower_last_counted(std::uint32_t n) {
+    SettingsRecord& r = settings().main;
+    const int now = field_number(r, settings_field::LAST_COUNTED_RECORD);
+    if (now >= 0 && static_cast<std::uint32_t>(now) <= n) return;  // 0: nothing counted yet
+    char b[8];
+    std::snprintf(b, sizeof b, "%-6u", static_cast<unsigned>(n % 1000000));
+    set_field_text(r, settings_field::LAST_COUNTED_RECORD, b);
+    (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
+                               &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
+}
+
+void lower_backup_start(std::uint32_t n) {
+    char* data = settings().backup.data();
+    if (backup_start_of(data) <= n) return;
+    set_backup_start(data, n);
+    (void)settings_store_bytes(BACKUP_STATE_RECORD, BACKUP_START_OFFSET, data + BACKUP_START_OFFSET - 1, 4);
+}
+
+}  // namespace
+
+maint::MaintContext maint_context(AppState& state) {
+    maint::MaintContext ctx;
+    maint::MaintFiles& f = ctx.files;
+    f.qso = &state.files.qso;
+    f.companion = &state.files.companion;
+    f.master = &state.files.master;
+    f.slots = &state.files.indexes();
+    f.index_paths.qso_table = state.paths.qso_table;
+    f.index_paths.master_table = state.paths.master;
+    f.index_paths.index = state.paths.index;
+    f.companion_path = state.paths.companion;
+    f.rebuild.work_dir = work_folder(state);
+    f.rebuild.progress = &maint::screen_build_progress();
+    f.qso_table_replaced = [&state] { state.files.qso_lock.acquire(state.paths.qso_table); };
+    f.records_renumbered = [](std::uint32_t n) {
+        lower_backup_start(n);
+        lower_last_counted(n);
+    };
+    f.counting_restarts = [] {
+        SettingsRecord& r = settings().main;
+        set_field_text(r, settings_field::LAST_COUNTED_RECORD, "1     ");
+        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
+                                   &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
+    };
+    ctx.work_buffer = &state.work_buffer;
+    const std::string home = state.home;
+    ctx.drive_folder = [home](char letter) { return drive_folder(letter, DriveRole::Output, home); };
+    ctx.open_data_files = {state.paths.qso_table, state.paths.companion, state.paths.master, state.paths.settings};
+    return ctx;
+}
+
+void add_maint_screens(DispatchTable& table) {
+    auto run = [](void (*screen)(maint::MaintContext&)) {
+        return [screen](AppState& state) {
+            connect_entry_files(state);  // commit_log and the backup start number
+            connect_backup_start();
+            struct Disconnect {
+                ~Disconnect() { entry_state().files = EntryFiles{}; }
+            } disconnect;
+            maint::MaintContext ctx = maint_context(state);
+            screen(ctx);
+            note_data_state(state);
+        };
+    };
+    table['D'] = run(maint::maintenance_menu);
+    table['T'] = run(maint::join_qso_data);
+    table['S'] = run(maint::sort_by_date_time);
+}
+
+void backup_at_exit_if_set(AppState& state) {
+    if (!settings().backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
+    connect_entry_files(state);
+    connect_backup_start();
+    maint::MaintContext ctx = maint_context(state);
+    char* data = settings().backup.data();
+    maint::BackupSettings s;
+    const char drive = data[BACKUP_DRIVE_OFFSET - 1];
+    s.drive = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z') ? drive : 'B';
+    s.batch.assign(data + BACKUP_BATCH_OFFSET - 1, 3);
+    for (char& c : s.batch)
+        if (c == '\0') c = ' ';
+    s.start = backup_start_of(data);
+    if (s.start == 0 || s.start > state.files.qso.record_count()) s.start = state.files.qso.record_count();
+    const bool write = maint::backup_at_exit(ctx, s);
+    entry_state().files = EntryFiles{};
+    if (!write) return;
+    // Settings record 4: drive, NUL, batch size (up to 3 digits, NUL-terminated), start number.
+    data[BACKUP_DRIVE_OFFSET - 1] = s.drive;
+    data[BACKUP_DRIVE_OFFSET] = '\0';
+    std::string batch = trimmed_copy(s.batch);
+    batch.resize(3, '\0');
+    std::memcpy(data + BACKUP_BATCH_OFFSET - 1, batch.data(), 3);
+    data[BACKUP_BATCH_OFFSET + 2] = '\0';
+    set_backup_start(data, s.start);
+    (void)settings_store_bytes(BACKUP_STATE_RECORD, 1, data, BACKUP_STATE_LENGTH - 1);
+}
+
+}  // namespace tarnik

@@ -1,0 +1,105 @@
+#include "maint/table_rewrite.h"
+
+#include "db/dbf_le.h"
+#include "maint/maint_replace_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace tarnik::maint {
+
+ErrorCode read_table_header(DbfTable& t, std::vector<std::uint8_t>& out) {
+    out.resize(t.header.header_length);
+    if (!t.file.read_exact(0, out.data(), out.size()).ok()) return err::DB_READ;
+    return err::OK;
+}
+
+namespace {
+
+// Reopens the table on its file after a rewrite (or a failed one).
+ErrorCode reopen(DbfTable& t, const std::string& path, DbfAccess access) {
+    // Committed before the rewrite: nothing of the old handle is to be stored.
+    t.file.close();
+    t = DbfTable{};
+    return dbf_open(path, t, access);
+}
+
+}  // namespace
+
+ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    const std::string path = t.path;
+    const DbfAccess access = t.access;
+    const std::size_t L = t.header.record_length;
+    const std::uint32_t count = t.header.record_count;
+
+    std::vector<std::uint8_t> head;
+    if (const ErrorCode c = read_table_header(t, head); c != err::OK) return c;
+    // Every byte is read into it before use: no need to clear it first.
+    std::unique_ptr<std::uint8_t[]> all(new std::uint8_t[static_cast<std::size_t>(count) * L + 1]);
+    constexpr std::uint32_t CHUNK = 4096;
+    for (std::uint32_t r = 1; r <= count; r += CHUNK) {
+        const std::uint32_t m = std::min<std::uint32_t>(CHUNK, count - r + 1);
+        if (const ErrorCode c = dbf_read_block(t, r, all.get() + static_cast<std::size_t>(r - 1) * L, m * L); c != err::OK)
+            return c;
+    }
+
+    std::vector<std::uint32_t> order;
+    if (how.arrange) how.arrange(all.get(), count, order);
+
+    ReplacementFile out;
+    if (const ErrorCode c = out.create(path, how.suffix); c != err::OK) return c;
+    // Records are gathered into chunks of about 1 MiB, each written with one call.
+    const std::size_t chunk_records = std::max<std::size_t>(1, (std::size_t{1} << 20) / L);
+    std::vector<std::uint8_t> buf(chunk_records * L + 1);
+    std::size_t used = 0;
+    std::uint64_t at = head.size();
+    std::uint32_t kept = 0;
+    auto flush = [&]() -> ErrorCode {
+        const ErrorCode c = out.write_at(at, buf.data(), used);
+        at += used;
+        used = 0;
+        return c;
+    };
+    const std::uint32_t n_out = order.empty() ? count : static_cast<std::uint32_t>(order.size());
+    for (std::uint32_t i = 0; i < n_out; ++i) {
+        const std::uint32_t r = order.empty() ? i + 1 : order[i];
+        if (r < 1 || r > count) return err::DB_READ;
+        std::uint8_t* rec = all.get() + static_cast<std::size_t>(r - 1) * L;
+        if (how.edit && !how.edit(rec)) continue;
+        std::memcpy(buf.data() + used, rec, L);
+        used += L;
+        ++kept;
+        if (used == chunk_records * L)
+            if (const ErrorCode c = flush(); c != err::OK) return c;
+    }
+    buf[used++] = DBF_EOF;
+    if (const ErrorCode c = flush(); c != err::OK) return c;
+    DbfHeader h = t.header;
+    h.record_count = kept;
+    today_ymd(h.date.data());
+    const auto img = h.image();
+    std::memcpy(head.data(), img.data(), 8);
+    if (const ErrorCode c = out.write_at(0, head.data(), head.size()); c != err::OK) return c;
+    if (how.before_swap) {
+        if (const ErrorCode c = out.finish_as_temporary(); c != err::OK) return c;
+        // finish_as_temporary kept the file: it is renamed here, or removed.
+        const std::string temp = out.temp_path();
+        out.abandon();
+        if (const ErrorCode c = how.before_swap(); c != err::OK) {
+            platform::vfs().remove(temp);
+            return c;
+        }
+        const ErrorCode c = durable_rename(temp, platform::vfs().resolve(path));
+        if (c != err::OK && platform::vfs().exists(temp)) platform::vfs().remove(temp);
+        const ErrorCode r = reopen(t, path, access);
+        return c != err::OK ? c : r;
+    }
+    const ErrorCode c = out.commit();
+    const ErrorCode r = reopen(t, path, access);
+    return c != err::OK ? c : r;
+}
+
+}  // namespace tarnik::maint

@@ -1,0 +1,270 @@
+// The maintenance screens driven through the headless console.
+#include "maint_test_support.h"
+
+#include "console/key_codes.h"
+#include "maint/backup_ops.h"
+#include "db/master_record.h"
+#include "maint/maint_screens.h"
+#include "platform/headless_terminal.h"
+#include "support/headless_console.h"
+#include "support/synthetic_log.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace tarnik::testing {
+namespace {
+
+using namespace maint;
+
+class ScreenTest : public ::testing::Test {
+protected:
+    HeadlessConsole hc;
+    MaintLog log{6};
+    TempDir disk;
+    MaintContext ctx;
+    void SetUp() override {
+        ctx.files = log.files;
+        ctx.drive_folder = [this](char) { return disk.path(); };
+        ctx.open_data_files = {log.paths.qso_table, log.paths.companion};
+    }
+    void type(std::string_view text) {
+        for (char c : text) hc.type_keys({static_cast<KeyCode>(static_cast<unsigned char>(c))});
+    }
+    // Runs a screen until the script runs out; true when it returned by itself.
+    template <class F>
+    bool run_until_keys_end(F f) {
+        try {
+            f();
+            return true;
+        } catch (const platform::KeyScriptExhausted&) {
+            return false;
+        }
+    }
+};
+
+TEST_F(ScreenTest, MenuCursorWrapsAndSwitchesColumns) {
+    // Item 4 (G) and the other column: 4 + 5 is capped at 8 (T); Return asks to confirm T.
+    hc.type_keys({KEY_ARROW_DOWN, KEY_ARROW_DOWN, KEY_ARROW_DOWN, KEY_ARROW_DOWN, KEY_ARROW_RIGHT, KEY_RETURN});
+    EXPECT_FALSE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    EXPECT_NE(hc.row_text(18).find(u8"TARNIK.MSTのＱＴＨをTARNIK.DBRに転送します"), std::u8string::npos);
+    EXPECT_NE(hc.row_text(20).find(u8"実施してよろしいですか？"), std::u8string::npos);
+}
+
+TEST_F(ScreenTest, MenuItemSevenMovesToItemTwoAndEscLeaves) {
+    // ↑ from item 0 wraps to item 8; ↑ once more is item 7 (O); → goes to item 2 (M).
+    hc.type_keys({KEY_ARROW_UP, KEY_ARROW_UP, KEY_ARROW_RIGHT});
+    EXPECT_FALSE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    EXPECT_EQ(hc.attr_at(20, 6), 0xA5);  // "M. マスターデータ追加訂正削除" current
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+}
+
+TEST_F(ScreenTest, DeclinedTaskChangesNothing) {
+    const auto before = log.lines();
+    hc.type_keys({'X', 'C', 'n', KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    EXPECT_EQ(log.lines(), before);
+}
+
+TEST_F(ScreenTest, DeletingTwoRecordsPacksWhenTheScreenIsLeft) {
+    const auto before = log.lines();
+    // Each round ends with a pause and a new round, both flushing the type-ahead.
+    hc.type_keys({'3', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({'5', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({'9', KEY_RETURN});  // past the end: the message, nothing deleted
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { delete_qsos(ctx); }));
+    EXPECT_EQ(log.qso.record_count(), 4u);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{before[0], before[1], before[3], before[5]}));
+    EXPECT_EQ(log.renumbered_from, 3u);
+}
+
+TEST_F(ScreenTest, WrongRecordNumberIsRefused) {
+    hc.type_keys({'7', KEY_RETURN});
+    hc.push_idle();
+    hc.type_keys({'0', KEY_RETURN});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { delete_qsos(ctx); }));
+    EXPECT_EQ(hc.bells(), 2);  // "  ナンバーの指定が違います  \a" twice
+    EXPECT_EQ(log.qso.record_count(), 6u);
+}
+
+TEST_F(ScreenTest, SortAsksThenSorts) {
+    log.add("JA1OLD", 1980, 1, 1, 0, 0);
+    hc.type_keys({'y'});
+    EXPECT_TRUE(run_until_keys_end([&] { sort_by_date_time(ctx); }));
+    std::uint8_t d[QSO_DATA_LENGTH];
+    dbf_read(log.qso, 1, d);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d), 6), "JA1OLD");
+}
+
+TEST_F(ScreenTest, JoinWithTheCheckTwiceAddsNothingTheSecondTime) {
+    ASSERT_EQ(synthetic::write_log(disk.path(), 4, 77), err::OK);
+    // Drives, the default range (1 to 4), C; the key after "完 了"; and once more.
+    for (int round = 0; round < 2; ++round) {
+        hc.type_keys({'B', 'B', KEY_RETURN, KEY_RETURN, 'C'});
+        for (int i = 0; i < 5; ++i) hc.push_idle();  // the join polls for ESC before each QSO
+        hc.type_keys({' '});
+        hc.push_idle();
+    }
+    hc.type_keys({KEY_ESC});
+    const bool ended = run_until_keys_end([&] { join_qso_data(ctx); });
+    for (int r = 1; r <= 25 && !ended; ++r) {
+        const std::u8string t = hc.row_text(r);
+        ADD_FAILURE() << std::string(t.begin(), t.end());
+    }
+    EXPECT_EQ(log.qso.record_count(), 10u);
+    EXPECT_EQ(log.comp.entry_count(), 10u);
+}
+
+TEST_F(ScreenTest, JoinRefusesTheOpenDataFiles) {
+    ctx.drive_folder = [this](char) { return log.dir.path(); };
+    hc.type_keys({'C', 'C'});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { join_qso_data(ctx); }));
+    EXPECT_EQ(hc.bells(), 1);  // " データドライブは指定できません ！ \a"
+    EXPECT_EQ(log.qso.record_count(), 6u);
+}
+
+TEST_F(ScreenTest, BackupAtExitWritesTheDiskAndRemembersTheLastQso) {
+    BackupSettings s;
+    s.start = 1;
+    s.batch = "0  ";  // used as 1
+    hc.type_keys({KEY_RETURN, ' '});  // leave the start number; disk 1 is in
+    EXPECT_TRUE(run_until_keys_end([&] { EXPECT_TRUE(backup_at_exit(ctx, s)); }));
+    struct stat st{};
+    ASSERT_EQ(::stat(backup_file_name(disk.path(), 1).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 6 * 202);
+    EXPECT_EQ(s.start, 6u);
+}
+
+TEST_F(ScreenTest, RestoreFromTheDialogGivesBackTheBackedUpLog) {
+    ASSERT_TRUE(backup_log(log.qso, log.comp, disk.path(), 1, 200, 0, {}).complete);
+    const auto before = log.lines();
+    log.add("JA9NEW", 2024, 1, 1, 0, 0);
+    BackupSettings s;
+    // SHIFT+HOME in the start-number field, Y; disk 1, then ESC at the prompt for disk 2.
+    hc.push_idle();
+    hc.push_key(KEY_HOME_CLR, true);
+    hc.type_keys({'y', ' ', KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { EXPECT_FALSE(backup_at_exit(ctx, s)); }));
+    EXPECT_EQ(log.lines(), before);
+    EXPECT_EQ(log.replaced, 1);
+}
+
+TEST_F(ScreenTest, OptimisationThroughTheMenuKeepsTheTexts) {
+    // Dead space: longer texts moved to the end of the companion file.
+    for (std::uint32_t n : {2u, 4u}) {
+        std::uint8_t d[QSO_DATA_LENGTH];
+        dbf_read(log.qso, n, d);
+        QsoRecord r;
+        qso_unpack(d, r);
+        ASSERT_EQ(companion_rewrite(log.comp, companion_build("A MUCH LONGER PLACE NAME HERE", "R", ""), r.ofs), err::OK);
+        const auto p = qso_pack(r);
+        dbf_write(log.qso, n, p.data());
+    }
+    dbf_commit(log.qso);
+    companion_commit(log.comp);
+    const auto before = log.lines();
+    std::uint64_t size_before = 0, size_after = 0;
+    log.comp.file.size(size_before);
+    hc.type_keys({'O', 'y', KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    log.comp.file.size(size_after);
+    EXPECT_LT(size_after, size_before);
+    EXPECT_EQ(log.lines(), before);
+    log.close();
+    EXPECT_TRUE(log.clean());
+}
+
+TEST_F(ScreenTest, MasterMaintenanceAddsACodeThatLandsInCodeOrder) {
+    // Code 123456, not listed: add it as a ward named "NEWWARD".
+    hc.push_idle();  // the screen flushes the type-ahead as it opens
+    type("123456");  // six characters end the field
+    hc.type_keys({'y'});
+    type("NEWWARD");
+    hc.type_keys({KEY_RETURN});
+    type("6");  // the one-digit kind ends its field
+    hc.type_keys({KEY_RETURN, KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    const std::uint32_t count = log.master.record_count();
+    EXPECT_TRUE(run_until_keys_end([&] { master_maintenance(ctx); }));
+    ASSERT_EQ(log.master.record_count(), count + 1);
+    std::string prev;
+    bool found = false;
+    std::uint8_t d[MASTER_DATA_LENGTH];
+    for (std::uint32_t n = 1; n <= log.master.record_count(); ++n) {
+        dbf_read(log.master, n, d);
+        const std::string code(reinterpret_cast<char*>(d), 6);
+        EXPECT_LE(prev, code);
+        if (code == "123456") {
+            found = true;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(d) + 6, 7), "NEWWARD");
+            EXPECT_EQ(d[40], '6');
+        }
+        prev = code;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(log.slots.hide_master_entries);
+    log.close();
+    EXPECT_TRUE(log.clean());
+}
+
+TEST_F(ScreenTest, MasterMaintenanceCorrectsAPlaceNameInPlace) {
+    std::uint8_t d[MASTER_DATA_LENGTH];
+    dbf_read(log.master, 1, d);
+    const std::string code(reinterpret_cast<char*>(d), 6);
+    hc.push_idle();  // the screen flushes the type-ahead as it opens
+    type(code);
+    hc.type_keys({KEY_RETURN});
+    // S: CODE unchanged (Return), QTH retyped, then f･1 ends the fields; confirm.
+    hc.type_keys({'S', KEY_RETURN});
+    hc.type_keys({KEY_CTRL_A});
+    type("RENAMED");
+    hc.type_keys({KEY_F1, 'y'});
+    hc.push_idle();
+    hc.type_keys({'Q'});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { master_maintenance(ctx); }));
+    dbf_read(log.master, 1, d);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d) + 6, 7), "RENAMED");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d), 6), code);
+    log.close();
+    EXPECT_TRUE(log.clean());
+}
+
+TEST_F(ScreenTest, EveryOneShotTaskRunsAfterItsConfirmationAndLeavesTheFilesConsistent) {
+    bool restarted = false;
+    ctx.files.counting_restarts = [&] { restarted = true; };
+    for (KeyCode task : {'W', 'Q', 'J', 'G', 'T'}) {
+        hc.type_keys({task, 'y'});
+        hc.push_idle();
+    }
+    hc.type_keys({'X', 'D', 'y'});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    const std::uint32_t master_before = log.master.record_count();
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    EXPECT_TRUE(restarted);
+    EXPECT_LE(log.master.record_count(), master_before);
+    for (std::uint32_t n = 1; n <= log.master.record_count(); ++n) {
+        std::uint8_t d[MASTER_DATA_LENGTH];
+        dbf_read(log.master, n, d);
+        EXPECT_LT(d[0], '5');  // X with D took the DX entries out
+    }
+    log.close();
+    EXPECT_TRUE(log.clean());
+}
+
+}  // namespace
+}  // namespace tarnik::testing
