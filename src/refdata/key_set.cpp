@@ -42,7 +42,7 @@ constexpr std::size_t PACKED_HEADER_END = 2116;
 constexpr std::uint32_t PLAIN_RECORD = 26;
 constexpr std::uint32_t PACKED_RECORD = 20;
 constexpr std::size_t SOURCE_BLOCK = 1u << 18;  // bytes of source read at once (whole records)
-constexpr std::size_t CACHE_BLOCK = 1u << 18;
+constexpr std::size_t CACHE_BLOCK = 1u << 18;  // bytes of cache written at once
 constexpr std::uint8_t ATTR_LOAD_NOTE = 0xA1;
 
 const std::uint8_t PACKED_MARK[4] = {0x0D, 0x0A, 0x1A, 0x1A};
@@ -66,48 +66,33 @@ CallKey record_key(const ReferenceSet& set, const std::uint8_t* rec, long& odd) 
 }
 
 // Fills the pages from an up-to-date cache; false when it does not hold exactly the set's
-// keys in ascending order (it is then built again).
+// keys in ascending order (it is then built again). The cache is read whole: at most five
+// bytes a key.
 bool keys_from_cache(ReferenceSet& set, platform::File& cache, std::uint64_t size) {
     console_write("読み込み中..\r\n");
-    std::vector<std::uint8_t> buf;
-    std::uint64_t pos = 4;
-    std::uint32_t n = 0;
     const std::uint32_t count = set.pages.count();
+    if (size - 4 > static_cast<std::uint64_t>(count) * 5) return false;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(size - 4));
+    const platform::IoStatus st = cache.read_at(4, buf.data(), buf.size());
+    if (!st.ok() || st.count != buf.size()) return false;
+    const std::uint8_t* p = buf.data();
+    const std::uint8_t* const end = p + buf.size();
     CallKey prev = 0;
-    std::size_t have = 0, at = 0;
-    buf.resize(CACHE_BLOCK + 5);
-    auto refill = [&]() -> bool {
-        // Keeps the bytes not yet decoded at the front (a full key cut by the block's end).
-        std::memmove(buf.data(), buf.data() + at, have - at);
-        have -= at;
-        at = 0;
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(CACHE_BLOCK, size - pos));
-        if (want == 0) return false;
-        const platform::IoStatus st = cache.read_at(pos, buf.data() + have, want);
-        if (!st.ok() || st.count != want) return false;
-        pos += want;
-        have += want;
-        return true;
-    };
-    while (n < count) {
-        if (at >= have && !refill()) return false;
-        const std::uint8_t b = buf[at];
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (p == end) return false;
         CallKey key;
-        if (b != 0 && n > 0) {
-            key = prev + b;
-            ++at;
+        if (*p != 0 && n > 0) {
+            key = prev + *p++;
         } else {
-            if (b != 0) return false;  // the first key is always given in full
-            while (have - at < 5)
-                if (!refill()) return false;
-            key = get_u32(buf.data() + at + 1);
-            at += 5;
+            if (*p != 0 || end - p < 5) return false;  // the first key is always given in full
+            key = get_u32(p + 1);
+            p += 5;
+            if (n > 0 && key <= prev) return false;
         }
-        if (n > 0 && key <= prev) return false;
-        set.pages.set(n++, key);
+        set.pages.set(n, key);
         prev = key;
     }
-    return at == have && pos == size;  // nothing behind the last key
+    return p == end;  // nothing behind the last key
 }
 
 // Reads every record's key from the source into the pages and writes the cache; the stamp
