@@ -33,6 +33,8 @@ public:
 
     CallKey key(std::uint32_t n) const { return pages_[n / KEYS_PER_PAGE][n % KEYS_PER_PAGE]; }
     void set(std::uint32_t n, CallKey k) { pages_[n / KEYS_PER_PAGE][n % KEYS_PER_PAGE] = k; }
+    // The keys of page p (keys_in_page(p) of them), for filling a page at a time.
+    CallKey* page_data(std::size_t p) { return pages_[p].data(); }
 
     // The station number of the key: a binary search over the pages' first keys for the
     // first page whose first key is not below it; when that first key is not the key itself,

@@ -78,19 +78,26 @@ bool keys_from_cache(ReferenceSet& set, platform::File& cache, std::uint64_t siz
     const std::uint8_t* p = buf.data();
     const std::uint8_t* const end = p + buf.size();
     CallKey prev = 0;
-    for (std::uint32_t n = 0; n < count; ++n) {
-        if (p == end) return false;
-        CallKey key;
-        if (*p != 0 && n > 0) {
-            key = prev + *p++;
-        } else {
-            if (*p != 0 || end - p < 5) return false;  // the first key is always given in full
-            key = get_u32(p + 1);
-            p += 5;
-            if (n > 0 && key <= prev) return false;
+    bool first = true;
+    for (std::size_t page = 0; page < set.pages.page_count(); ++page) {
+        CallKey* dst = set.pages.page_data(page);
+        const std::size_t m = set.pages.keys_in_page(page);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (p == end) return false;
+            const std::uint8_t b = *p;
+            if (b != 0 && !first) {
+                prev += b;
+                ++p;
+            } else {
+                if (b != 0 || end - p < 5) return false;  // the first key is always given in full
+                const CallKey key = get_u32(p + 1);
+                if (!first && key <= prev) return false;
+                prev = key;
+                p += 5;
+                first = false;
+            }
+            dst[i] = prev;
         }
-        set.pages.set(n, key);
-        prev = key;
     }
     return p == end;  // nothing behind the last key
 }
