@@ -47,7 +47,10 @@ struct Fixture {
     }
     ~Fixture() {
         reference_reset();
-        for (const std::string& f : {source, cache, sqlite_path}) std::remove(f.c_str());
+        for (const std::string& f : {source, cache, sqlite_path})
+            std::remove(f.c_str());
+        for (const char* name : {"/CLUB.TXT", "/CLUB.IDB", "/CLUB.ID0", "/CLUB.ID1"})
+            std::remove((dir + name).c_str());
         std::remove(dir.c_str());
     }
 };
@@ -115,6 +118,37 @@ void BM_KeySetLookups(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(LOOKUPS));
 }
 BENCHMARK(BM_KeySetLookups)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// ---- Set V: a club list of 500 stations, converted, then reused at the next start -----------
+
+void BM_TextSetConvert(benchmark::State& state) {
+    Fixture& f = fx();
+    const std::string src = f.dir + "/CLUB.TXT";
+    reflists::write_bytes(src, reflists::text_source(static_cast<std::uint64_t>(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        reference_release(false);
+        std::remove((f.dir + "/CLUB.IDB").c_str());
+        state.ResumeTiming();
+        if (reference_load(REFERENCE_SLOT_V, src) != err::OK) state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TextSetConvert)->Arg(500)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_TextSetReuse(benchmark::State& state) {
+    Fixture& f = fx();
+    const std::string src = f.dir + "/CLUB.TXT";
+    reflists::write_bytes(src, reflists::text_source(static_cast<std::uint64_t>(state.range(0))));
+    reference_load(REFERENCE_SLOT_V, src);
+    for (auto _ : state) {
+        state.PauseTiming();
+        reference_release(false);
+        state.ResumeTiming();
+        if (reference_load(REFERENCE_SLOT_V, src) != err::OK) state.SkipWithError("load failed");
+    }
+}
+BENCHMARK(BM_TextSetReuse)->Arg(500)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 // ---- SQLite 3 on the same list --------------------------------------------------------------
 
