@@ -73,9 +73,37 @@ TEST(ReferenceProgram, TypedCallSignsAreFilledFromVAndEAndF7BrowsesV) {
         ASSERT_TRUE(tm.quit_from_main_menu());
         EXPECT_EQ(tm.exit_line(), "EXIT=0\n");
     }
-    EXPECT_TRUE(file_exists(home + "/CLUB.IDB"));
-    EXPECT_TRUE(file_exists(home + "/CLUB.ID0"));
-    EXPECT_TRUE(file_exists(home + "/BOOK.IDX"));
+    ASSERT_TRUE(file_exists(home + "/CLUB.IDB"));
+    ASSERT_TRUE(file_exists(home + "/CLUB.ID0"));
+    ASSERT_TRUE(file_exists(home + "/BOOK.IDX"));
+
+    // The second start finds the lists unchanged: the converted files are used as they are.
+    const std::string table = read_file(home + "/CLUB.IDB"), cache = read_file(home + "/BOOK.IDX");
+    struct stat before {};
+    ASSERT_EQ(::stat((home + "/CLUB.IDB").c_str(), &before), 0);
+    {
+        TmuxSession tm(t, "-again");
+        ASSERT_TRUE(tm.started());
+        ASSERT_TRUE(wait_until([&] { return tm.screen_has(s8(u8"リターンキーを押してください")); }));
+        tm.send("Enter");
+        ASSERT_TRUE(tm.wait_main_menu());
+        tm.send("a");
+        ASSERT_TRUE(tm.cursor_at(4, 8));
+        tm.send(v_call + " Enter");
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(10, "NAME123"); }));
+        ASSERT_TRUE(tm.cursor_at(12, 8));
+        tm.send("Tab");
+        ASSERT_TRUE(tm.cursor_at(4, 8));
+        tm.send("Escape");
+        ASSERT_TRUE(tm.wait_main_menu());
+        ASSERT_TRUE(tm.quit_from_main_menu());
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((home + "/CLUB.IDB").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "the table was not written again";
+    EXPECT_EQ(read_file(home + "/CLUB.IDB"), table);
+    EXPECT_EQ(read_file(home + "/BOOK.IDX"), cache);
 }
 
 }  // namespace
