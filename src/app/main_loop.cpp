@@ -8,6 +8,7 @@
 #include "app/main_menu.h"
 #include "app/print_dispatch.h"
 #include "app/maint_dispatch.h"
+#include "app/refdata_dispatch.h"
 #include "app/record_form.h"
 #include "app/start_up_notice.h"
 #include "app/settings_screen.h"
@@ -31,14 +32,13 @@ DispatchTable default_dispatch_table() {
     t[KEY_ROLL_DOWN] = nullptr;  // text viewer on TARNIK.TXT
     t[KEY_ROLL_UP] = nullptr;    // text viewer on TARNIK.YOU
     t[KEY_HELP_KEY] = nullptr;   // text viewer on TARNIK.DOC
-    t[KEY_F6] = nullptr;         // browse reference set W, when it is loaded
-    t[KEY_F7] = nullptr;         // browse reference set V, when it is loaded
     t[KEY_F9] = nullptr;         // shell escape
     add_viewer_screens(t);
     add_entry_screen(t);
     add_print_screens(t);
     add_awards_screens(t);
     add_maint_screens(t);
+    add_reference_browsers(t);  // f･6 set W, f･7 set V, when loaded
     return t;
 }
 

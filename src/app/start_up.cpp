@@ -6,6 +6,7 @@
 #include "app/fatal_error.h"
 #include "app/main_loop.h"
 #include "app/one_shot_modes.h"
+#include "app/refdata_dispatch.h"
 #include "app/shell_escape.h"
 #include "app/start_up_files.h"
 #include "app/terminal_text.h"
@@ -65,6 +66,7 @@ SessionEnd open_for_session(AppState& state, const Preparation& prep) {
         put_text(20, position_word(11, 0xC1), shown_text(prep.deferred_message));
         raise_fatal(prep.deferred_error, 0, "definition file");
     }
+    if (!state.load_reference) connect_reference_data(state);
     load_reference_sets(state);
     const OpenOutcome o = open_data_files(state);
     if (o.result == OpenResult::Opened) return {};

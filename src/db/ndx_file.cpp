@@ -321,12 +321,14 @@ std::uint32_t ndx_seek(IndexFile& x, std::string_view k, int length) {
     len = std::min({len, K, k.size()});
     std::uint8_t num[4] = {};
     if (!k.empty()) std::memcpy(num, k.data(), std::min<std::size_t>(4, k.size()));  // an empty view may have no data
-    const auto nv = static_cast<std::int32_t>(get_u32(num));
+    // Numeric searches compare unsigned numbers, the order in which the numeric index build
+    // sorts (call-sign keys of K to Z lie above 2^31).
+    const std::uint32_t nv = get_u32(num);
     const auto* s = reinterpret_cast<const std::uint8_t*>(k.data());
     // <0 when the search sorts before the key, 0 when the key begins with it.
     auto compare = [&](const std::uint8_t* key_bytes) -> int {
         if (!numeric) return len == 0 ? 0 : std::memcmp(s, key_bytes, len);
-        auto kv = static_cast<std::int32_t>(get_u32(key_bytes));
+        const std::uint32_t kv = get_u32(key_bytes);
         return nv < kv ? -1 : (nv > kv ? 1 : 0);
     };
     if (numeric && K < 4) return ran_off(x, -1);

@@ -92,7 +92,7 @@ void ndx_commit(IndexFile& x);
 // number; 0 when there is none, the position then being where such a key would stand.
 // length > 0: that many bytes of key (at most K and the size of key). length 0: the key's text
 // length (up to its first NUL). A negative length, or 0 with an empty text, compares the first
-// four bytes as signed 32-bit little-endian numbers.
+// four bytes as unsigned 32-bit little-endian numbers (the order of a numeric build).
 std::uint32_t ndx_seek(IndexFile& x, std::string_view key, int length = 0);
 std::uint32_t ndx_first(IndexFile& x);
 std::uint32_t ndx_last(IndexFile& x);

@@ -173,6 +173,13 @@ Vfs& posix_vfs() {
 
 Vfs& vfs() { return current_vfs ? *current_vfs : posix_vfs(); }
 
+int Vfs::modified_time(const std::string& path, std::int64_t& epoch_seconds) {
+    struct stat st {};
+    if (::stat(resolve(path).c_str(), &st) != 0) return errno;
+    epoch_seconds = static_cast<std::int64_t>(st.st_mtime);
+    return 0;
+}
+
 ScopedVfs::ScopedVfs(Vfs& v) : previous_(current_vfs) { current_vfs = &v; }
 ScopedVfs::~ScopedVfs() { current_vfs = previous_; }
 

@@ -55,6 +55,10 @@ public:
     virtual int free_space(const std::string& path, std::uint64_t& bytes) = 0;
     // The name under which an existing file is found (case-insensitive match), or path itself.
     virtual std::string resolve(const std::string& path) = 0;
+    // The time of the file's last change in seconds since 1970-01-01 00:00 UTC (what DOS keeps
+    // as a file's date and time). 0 or an errno value. By default the file that resolve() names
+    // is asked on the real file system.
+    virtual int modified_time(const std::string& path, std::int64_t& epoch_seconds);
 };
 
 // The Vfs in force (the POSIX one unless a test installed another).

@@ -102,6 +102,7 @@ TEST(StartupCautionNotice, NamedReferenceSetsAskForReturnBeforeTheMenu) {
         HeadlessConsole hc;
         StartUpHome h;
         h.make_station(0);
+        tarnik::testing::write_bytes(h.file("W.TXT"), "1W LIST\r\n'JA1ABC SATO\r\n");  // drive C: is the home folder
         h.state.options.reference_w = {true, "C:\\W.TXT", false};
         std::string ran;
         h.state.dispatch['A'] = [&](AppState&) { ran += 'A'; };  // what Return would choose on the menu

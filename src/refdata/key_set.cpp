@@ -1,0 +1,303 @@
+// Set E: a file of fixed records sorted by call-sign key, in one of two forms.
+//
+// Plain form:
+//   OFFSET      SIZE  DESCRIPTION
+//   0           26    title: colour digit, tag, filler (25 characters), LF
+//   26 + 26 n   26    station n: call sign 6, name 12, code 6, one character, LF
+// The station count is the file length / 26 - 1.
+//
+// Packed form (recognised by 0D 0A 1A 1A at byte 2088):
+//   0     24    title: colour digit and tag
+//   2088  4     0D 0A 1A 1A
+//   2092  4     byte offset of the first record
+//   2096  4     CallKey of the last station
+//   2100  4     not interpreted
+//   2104  2     seed word, low
+//   2106  2     seed word, high
+//   2108  4     station count
+//   2112  4     checksum: sum modulo 2^32 of the 528 little-endian words of bytes 0-2111
+//   records of 20 bytes: CallKey of the call sign, then 16 scrambled bytes (the 12-character
+//   name and the CallKey of the code)
+//
+// Key cache ".IDX":
+//   0     4     the source's DOS date-and-time stamp (written last)
+//   4     ...   the keys in record order as differences from the previous key: one byte
+//               1-255, or a zero byte and the full key (4 bytes); the first key in full
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "console/file_names.h"
+#include "console/screen.h"
+#include "refdata/reference_internal.h"
+
+namespace tarnik::refdata_detail {
+
+namespace {
+
+constexpr std::size_t HEADER_READ = 2124;
+constexpr std::size_t PACKED_MARK_AT = 2088;
+constexpr std::size_t PACKED_HEADER_END = 2116;
+constexpr std::uint32_t PLAIN_RECORD = 26;
+constexpr std::uint32_t PACKED_RECORD = 20;
+constexpr std::size_t SOURCE_BLOCK = 1u << 18;  // bytes of source read at once (whole records)
+constexpr std::size_t CACHE_BLOCK = 1u << 18;  // bytes of cache written at once
+constexpr std::uint8_t ATTR_LOAD_NOTE = 0xA1;
+
+const std::uint8_t PACKED_MARK[4] = {0x0D, 0x0A, 0x1A, 0x1A};
+
+struct CacheError {
+    ErrorCode code;
+};
+
+bool all_bytes_written(platform::File& f, std::uint64_t at, const std::uint8_t* p, std::size_t n) {
+    const platform::IoStatus st = f.write_at(at, p, n);
+    return st.ok() && st.count == n;
+}
+
+// The key of a record as the cache holds it.
+CallKey record_key(const ReferenceSet& set, const std::uint8_t* rec, long& odd) {
+    if (set.packed) return get_u32(rec);
+    bool other = false;
+    const CallKey k = pack_call_key_lenient(std::string_view(reinterpret_cast<const char*>(rec), 6), other);
+    if (other) ++odd;
+    return k;
+}
+
+// Fills the pages from an up-to-date cache; false when it does not hold exactly the set's
+// keys in ascending order (it is then built again). The cache is read whole: at most five
+// bytes a key.
+bool keys_from_cache(ReferenceSet& set, platform::File& cache, std::uint64_t size) {
+    console_write("読み込み中..\r\n");
+    const std::uint32_t count = set.pages.count();
+    if (size - 4 > static_cast<std::uint64_t>(count) * 5) return false;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(size - 4));
+    const platform::IoStatus st = cache.read_at(4, buf.data(), buf.size());
+    if (!st.ok() || st.count != buf.size()) return false;
+    const std::uint8_t* p = buf.data();
+    const std::uint8_t* const end = p + buf.size();
+    CallKey prev = 0;
+    bool first = true;
+    for (std::size_t page = 0; page < set.pages.page_count(); ++page) {
+        CallKey* dst = set.pages.page_data(page);
+        const std::size_t m = set.pages.keys_in_page(page);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (p == end) return false;
+            const std::uint8_t b = *p;
+            if (b != 0 && !first) {
+                prev += b;
+                ++p;
+            } else {
+                if (b != 0 || end - p < 5) return false;  // the first key is always given in full
+                const CallKey key = get_u32(p + 1);
+                if (!first && key <= prev) return false;
+                prev = key;
+                p += 5;
+                first = false;
+            }
+            dst[i] = prev;
+        }
+    }
+    return p == end;  // nothing behind the last key
+}
+
+// Reads every record's key from the source into the pages and writes the cache; the stamp
+// goes in last. Throws CacheError.
+void keys_from_source(ReferenceSet& set, platform::File& cache, std::uint32_t stamp) {
+    console_write("構築中..\r\n");
+    const std::uint8_t zero[4] = {0, 0, 0, 0};
+    if (!cache.truncate(0).ok() || !all_bytes_written(cache, 0, zero, 4)) throw CacheError{err::DB_WRITE};
+
+    const std::uint32_t count = set.pages.count();
+    const std::size_t per_block = std::max<std::size_t>(1, SOURCE_BLOCK / set.record_length);
+    std::vector<std::uint8_t> block(per_block * set.record_length);
+    std::vector<std::uint8_t> out;
+    out.reserve(CACHE_BLOCK + 5);
+    std::uint64_t out_at = 4;
+    long odd = 0;
+    CallKey prev = 0;
+    for (std::uint32_t n = 0; n < count;) {
+        const std::size_t take = std::min<std::size_t>(per_block, count - n);
+        const std::size_t bytes = take * set.record_length;
+        const platform::IoStatus st =
+            set.source.read_at(set.first_offset + static_cast<std::uint64_t>(n) * set.record_length, block.data(), bytes);
+        if (!st.ok() || st.count != bytes) throw CacheError{err::CANNOT_OPEN};  // the source shrank meanwhile
+        for (std::size_t i = 0; i < take; ++i, ++n) {
+            const CallKey key = record_key(set, block.data() + i * set.record_length, odd);
+            if (n > 0 && key <= prev) throw CacheError{err::BAD_SORT};
+            const CallKey diff = key - prev;
+            if (n > 0 && diff <= 255) {
+                out.push_back(static_cast<std::uint8_t>(diff));
+            } else {
+                std::uint8_t full[5] = {0};
+                put_u32(full + 1, key);
+                out.insert(out.end(), full, full + 5);
+            }
+            set.pages.set(n, key);
+            prev = key;
+            if (out.size() >= CACHE_BLOCK) {
+                if (!all_bytes_written(cache, out_at, out.data(), out.size())) throw CacheError{err::DB_WRITE};
+                out_at += out.size();
+                out.clear();
+            }
+        }
+    }
+    if (!out.empty() && !all_bytes_written(cache, out_at, out.data(), out.size())) throw CacheError{err::DB_WRITE};
+    std::uint8_t st[4];
+    put_u32(st, stamp);
+    if (!cache.sync().ok() || !all_bytes_written(cache, 0, st, 4) || !cache.sync().ok())
+        throw CacheError{err::DB_WRITE};
+    set.odd_calls = odd;
+}
+
+// Unscrambles bytes 4-19 of a packed record in place. The generator is a 32-bit linear
+// congruential one whose output is the high half of the new state.
+constexpr std::uint32_t PACKED_MULTIPLIER = 22695477u;
+constexpr std::uint32_t PACKED_ADDEND = 1u;
+
+void unscramble(const ReferenceSet& set, std::uint8_t* rec) {
+    std::uint32_t state = static_cast<std::uint32_t>(set.seed_high ^ get_u16(rec + 2)) << 16 |
+                          static_cast<std::uint32_t>(set.seed_low ^ get_u16(rec));
+    for (std::size_t w = 4; w < 20; w += 2) {
+        state = state * PACKED_MULTIPLIER + PACKED_ADDEND;
+        const std::uint16_t v = static_cast<std::uint16_t>(get_u16(rec + w) ^ (state >> 16));
+        rec[w] = static_cast<std::uint8_t>(v);
+        rec[w + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+}
+
+}  // namespace
+
+void scramble_packed_record(std::uint16_t seed_low, std::uint16_t seed_high, std::uint8_t* rec) {
+    ReferenceSet s;
+    s.seed_low = seed_low;
+    s.seed_high = seed_high;
+    unscramble(s, rec);  // XOR with the same stream both ways
+}
+
+ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
+    set.cache_path = set_extension(set.source_path, ".IDX");
+    set.odd_calls = 0;
+    if (overwrites_guarded(set.cache_path, set, data)) return err::CANNOT_OPEN;
+
+    int e = 0;
+    platform::File source = platform::File::open(set.source_path, platform::OpenMode::ReadOnly, e);
+    if (!source.is_open()) return err::CANNOT_OPEN;
+    std::uint64_t size = 0;
+    const std::optional<std::uint32_t> stamp = file_dos_stamp(set.source_path);
+    if (!source.size(size).ok() || !stamp) return err::CANNOT_OPEN;
+    std::uint8_t head[HEADER_READ] = {};
+    const platform::IoStatus got = source.read_at(0, head, HEADER_READ);
+    if (!got.ok()) return err::CANNOT_OPEN;
+    const std::size_t head_bytes = got.count;
+
+    std::uint64_t count = 0;
+    if (head_bytes >= PACKED_HEADER_END && std::memcmp(head + PACKED_MARK_AT, PACKED_MARK, 4) == 0) {
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < 2112; i += 4) sum += get_u32(head + i);
+        if (sum != get_u32(head + 2112)) return err::NOT_A_TABLE;
+        set.packed = true;
+        set.record_length = PACKED_RECORD;
+        set.first_offset = get_u32(head + 2092);
+        set.seed_low = get_u16(head + 2104);
+        set.seed_high = get_u16(head + 2106);
+        count = get_u32(head + 2108);
+        // The header's figures must describe records that are in the file.
+        if (set.first_offset < PACKED_HEADER_END || set.first_offset > size ||
+            count > (size - set.first_offset) / PACKED_RECORD)
+            return err::NOT_A_TABLE;
+    } else {
+        const std::uint8_t* lf = static_cast<const std::uint8_t*>(std::memchr(head, '\n', std::min<std::size_t>(head_bytes, 26)));
+        if (lf == nullptr || lf - head != 25) return err::CANNOT_OPEN;
+        set.packed = false;
+        set.record_length = PLAIN_RECORD;
+        set.first_offset = PLAIN_RECORD;
+        count = size / PLAIN_RECORD - 1;
+    }
+    take_title(set, reinterpret_cast<const char*>(head), 24);
+
+    char note[200];
+    std::snprintf(note, sizeof note, "%sの登録件数は %ld件", shown_name(set.source_path).c_str(), static_cast<long>(count));
+    put_text(20, position_word(10, ATTR_LOAD_NOTE), note);
+
+    if (KeyPages::pages_for(count) > data.page_limit || count > 0xFFFFFFFFu) {
+        put_text(20, position_word(11, ATTR_LOAD_NOTE), "EMSﾒﾓﾘが足りません");
+        raise_fatal(err::EMS, 0, set.source_path);
+    }
+    try {
+        set.pages.allocate(static_cast<std::uint32_t>(count));
+    } catch (const std::bad_alloc&) {
+        put_text(20, position_word(11, ATTR_LOAD_NOTE), "EMSﾒﾓﾘが足りません");
+        raise_fatal(err::EMS, 0, set.source_path);
+    }
+
+    platform::File cache = platform::File::open(set.cache_path, platform::OpenMode::ReadWrite, e);
+    if (!cache.is_open()) cache = platform::File::open(set.cache_path, platform::OpenMode::Create, e);
+    if (!cache.is_open()) {
+        set.pages.release();
+        return err::CANNOT_OPEN;
+    }
+    set.source = std::move(source);
+    std::uint64_t cache_size = 0;
+    std::uint8_t cached_stamp[4] = {};
+    const bool cache_current = cache.size(cache_size).ok() && cache_size >= 8 &&
+                               cache.read_at(0, cached_stamp, 4).count == 4 && get_u32(cached_stamp) == *stamp;
+    if (!cache_current || !keys_from_cache(set, cache, cache_size)) {
+        try {
+            keys_from_source(set, cache, *stamp);
+        } catch (const CacheError& ce) {
+            cache.close();
+            platform::vfs().remove(set.cache_path);
+            release_key_set(set);
+            if (ce.code == err::CANNOT_OPEN) return ce.code;
+            raise_fatal(ce.code, 0, set.cache_path);
+        }
+    } else {
+        // Keys from the cache: the odd-character count is the source's, not needed again.
+    }
+    set.count = static_cast<long>(count);
+    if (set.odd_calls > 0) {
+        std::snprintf(note, sizeof note, "使えない文字を含むコールサイン %ld 件があります\r\n", set.odd_calls);
+        console_write(note);
+    }
+    return err::OK;
+}
+
+bool lookup_key_set(ReferenceSet& set, const ReferenceData& data, CallKey key, ReferenceHit& hit) {
+    const std::optional<std::uint32_t> n = set.pages.find(key);
+    if (!n) return false;
+    std::uint8_t rec[PLAIN_RECORD];
+    const platform::IoStatus st =
+        set.source.read_at(set.first_offset + static_cast<std::uint64_t>(*n) * set.record_length, rec, set.record_length);
+    if (!st.ok() || st.count != set.record_length) return false;  // the source changed since
+    long odd = 0;
+    if (record_key(set, rec, odd) != key) return false;
+    if (set.packed) {
+        unscramble(set, rec);
+        hit.put(0, unpack_call_key(key));
+        hit.put(6, std::string_view(reinterpret_cast<const char*>(rec + 4), 12));
+        hit.put(18, unpack_call_key(get_u32(rec + 16)));
+    } else {
+        hit.put(0, std::string_view(reinterpret_cast<const char*>(rec), 24));
+    }
+    hit.blank_from_control();
+    const std::string code = hit.code();
+    if (code.compare(0, 2, "  ") != 0 && data.master_qth) {
+        if (std::optional<std::string> qth = data.master_qth(code)) {
+            std::string q = *qth;
+            q.resize(28, ' ');
+            hit.put(24, q);
+            hit.blank_from_control();
+        }
+    }
+    return true;
+}
+
+void release_key_set(ReferenceSet& set) {
+    set.source.close();
+    set.pages.release();
+    set.count = -1;
+}
+
+}  // namespace tarnik::refdata_detail
