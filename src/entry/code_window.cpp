@@ -11,7 +11,7 @@
 #include "db/band_marks.h"
 #include "db/master_lookup.h"
 #include "entry/code_window_text.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/field_hooks.h"
 #include "fep/fep.h"
@@ -137,7 +137,7 @@ void show_prompt(bool dx, bool by_prefecture, int kind, char area) {
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "都道府県ナンバー [   ]");
         show_prefectures(area);
     } else {
-        if (entry_settings().fep_fields & ENTRY_FEP_CODE) fep_on();
+        if (settings().fep_fields() & FEP_CODE) fep_on();
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "頭文字を入力  => [   ]");
     }
     put_text(28, position_word(23, ATTR_GUIDE), "[↑]･[↓]・[Roll UP]･[Roll DOWN]キーで前後");
@@ -188,8 +188,8 @@ void show_prefectures(char area) {
 
 int code_window(int n) {
     EntryState& st = entry_state();
-    if (!st.files.has_master()) return CODE_WINDOW_ESC;
-    MasterFiles m = st.files.master_files();
+    if (!entry_log().has_master()) return CODE_WINDOW_ESC;
+    MasterFiles m = entry_log().master_files();
     EntryForm& form = st.form;
     const BandIndex band = band_of_frequency(form.text(form::FREQ));
 
@@ -204,7 +204,7 @@ int code_window(int n) {
     const bool dx = !domestic || n == CODE_WINDOW_DX;
     int kind = dx ? CODE_WINDOW_DX : (n >= CODE_WINDOW_CITY && n <= CODE_WINDOW_VILLAGE ? n : CODE_WINDOW_CITY);
     char& area = code_window_area();
-    if (!dx) area = propose_area_digit(form, entry_settings().area1_prefix_list, area);
+    if (!dx) area = propose_area_digit(form, field_text(settings().area, settings_field::AREA1_PREFIX_LIST), area);
     bool by_prefecture = false;
 
     for (;;) {

@@ -1,7 +1,7 @@
 // The state of the QSO entry screen for the run: the one EntryForm, the ten entry pages, the
 // band-and-mode defaults, entry or correction mode, the current field letter, the run-wide
 // helpers of the field editors (clipboard, call-sign history, memo), the open files the screen
-// writes, and the hooks through which screens built elsewhere are reached.
+// works on, and the hooks through which screens built elsewhere are reached.
 #pragma once
 
 #include <array>
@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "db/companion_file.h"
-#include "db/dbf_table.h"
-#include "db/master_lookup.h"
-#include "db/ndx_file.h"
+#include "db/log_files.h"
 #include "entry/entry_form.h"
+#include "entry/entry_options.h"
 #include "entry/next_field.h"
 
 namespace tarnik {
@@ -76,29 +74,6 @@ struct EntryReferenceHit {
     std::string name, code, qth, remark;
 };
 
-// The open files the screen reads and writes (set by the application once they are open;
-// null while they are not).
-struct EntryFiles {
-    DbfTable* qso = nullptr;
-    CompanionFile* companion = nullptr;
-    IndexFile* calls = nullptr;  // slot 0 "CALLS"
-    IndexFile* code = nullptr;   // slot 1 "CODE"
-    DbfTable* master = nullptr;
-    IndexFile* master_code = nullptr;          // slot 2 "CODE"
-    IndexFile* master_flg_code = nullptr;      // slot 3 "FLG+CODE"
-    IndexFile* master_flg_hed_eria = nullptr;  // slot 4 "FLG+HED+ERIA"
-    std::string qso_table_path;  // its file system's free space is shown on the status line
-
-    long record_count() const { return qso ? static_cast<long>(qso->record_count()) : 0; }
-    bool has_master() const {
-        return master && master_code && master_flg_code && master_flg_hed_eria;
-    }
-    // The master file as the look-ups take it; only when has_master().
-    MasterFiles master_files() const {
-        return MasterFiles{*master, *master_code, *master_flg_code, *master_flg_hed_eria};
-    }
-};
-
 // Screens reached from the entry screen that are built elsewhere. An empty hook is a screen that
 // is not there: the step goes on as the screen's absence asks.
 struct EntryHooks {
@@ -139,6 +114,7 @@ struct EntryState {
     std::array<BandAndMode, ENTRY_PAGE_COUNT> band_mode_defaults{};
     bool opened_before = false;
 
+    EntryOptions options;  // set by the application each time the screen opens
     int help_topic = 0;  // the topic the help viewer opens at
     FieldClipboard clipboard;
     CallHistory call_history;
@@ -148,7 +124,9 @@ struct EntryState {
     // QSL marks lower it, new QSOs leave it.
     std::uint32_t first_changed_record = 0;
 
-    EntryFiles files;
+    // The run's open log files, set by the application while the screen is open (null
+    // otherwise).
+    LogFiles* files = nullptr;
     EntryHooks hooks;
 
     bool pages_open() const { return !pages.empty(); }
@@ -159,6 +137,9 @@ struct EntryState {
 EntryState& entry_state();
 // Back to the start-of-run state (tests); files and hooks are kept.
 void reset_entry_state();
+// The log files the screen works on: those the application set, else a set that is all
+// closed (every file reads as not open).
+LogFiles& entry_log();
 
 // The full-width letter of a page (Ａ .. Ｊ) as Shift-JIS.
 std::string page_letter(int page);

@@ -2,7 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/exit_path.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "app/start_up_files.h"
 #include "db/dbf_le.h"
 #include "db/index_build.h"
@@ -111,15 +111,6 @@ void Session::close() {
     if (comp.is_open()) companion_close(comp);
     if (qso.is_open()) dbf_close(qso);
     if (master.is_open()) dbf_close(master);
-}
-
-EntryFiles Session::entry_files() {
-    EntryFiles f;
-    f.qso = &qso;
-    f.companion = &comp;
-    f.calls = &index[0];
-    f.code = &index[1];
-    return f;
 }
 
 void commit_session(Session& s) {

@@ -1,10 +1,9 @@
 // Loading, storing and creating the settings file.
-#include "app/settings.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "console/field_editor.h"
 #include "db/definition_chooser.h"
 #include "platform/file.h"
 
@@ -131,11 +130,6 @@ void derive_key_settings(Settings& s) {
     s.qsl_definition = trimmed_right(field_text(s.area, sf::QSL_DEFINITION));
 }
 
-void apply_function_key_strings(const Settings& s) {
-    for (int i = 0; i < FUNCTION_KEY_STRING_COUNT; ++i)
-        set_function_key_string(i, s.function_key_strings[static_cast<std::size_t>(i)]);
-}
-
 ErrorCode load_settings(const std::string& path) {
     Settings& s = settings();
     s = Settings{};
@@ -193,13 +187,6 @@ void load_settings_records_2_3() {
     s.keys_stored = s.keys;
     s.area_stored = s.area;
     derive_key_settings(s);
-}
-
-ErrorCode settings_load(const std::string& path) {
-    if (ErrorCode c = load_settings(path); c != err::OK) return c;
-    load_settings_records_2_3();
-    apply_function_key_strings(settings());
-    return err::OK;
 }
 
 ErrorCode settings_store(const std::string& path, const std::vector<SettingsWrite>& writes) {
