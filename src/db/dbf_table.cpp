@@ -1,6 +1,6 @@
 #include "db/dbf_table.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -244,6 +244,39 @@ ErrorCode dbf_create_open(const std::string& path, std::uint8_t version,
         t.fields.push_back(std::move(fd));
     }
     return err::OK;
+}
+
+std::vector<std::uint8_t> dbf_table_image(std::uint8_t version, const std::array<std::uint8_t, 3>& date,
+                                          const std::vector<DbfFieldSpec>& fields,
+                                          const std::vector<std::string>& records) {
+    if (!fields_valid(fields)) return {};
+    DbfHeader h;
+    std::vector<std::uint8_t> bytes = make_header(version, fields, h);
+    h.date = date;
+    h.record_count = static_cast<std::uint32_t>(records.size());
+    const auto img = h.image();
+    std::memcpy(bytes.data(), img.data(), img.size());
+    bytes.resize(h.header_length);  // without the end-of-file byte of an empty table
+    const std::size_t data_length = h.record_length - 1u;
+    bytes.reserve(bytes.size() + records.size() * h.record_length + 1);
+    for (const std::string& r : records) {
+        bytes.push_back(' ');
+        const std::size_t n = std::min(r.size(), data_length);
+        bytes.insert(bytes.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n));
+        bytes.insert(bytes.end(), data_length - n, static_cast<std::uint8_t>(' '));
+    }
+    bytes.push_back(DBF_EOF);
+    return bytes;
+}
+
+bool dbf_read_bytes(DbfTable& t, std::uint32_t n, void* buf, std::size_t offset, std::size_t len) {
+    if (!t.is_open() || n < 1) return false;
+    const std::uint64_t at = t.header.record_offset(n) + offset;
+    if (at + len > t.header.end_offset()) return false;
+    std::vector<std::uint8_t> bytes(len);
+    if (!t.file.read_exact(at, bytes.data(), len).ok()) return false;
+    std::memcpy(buf, bytes.data(), len);
+    return true;
 }
 
 ErrorCode dbf_create(const std::string& path, std::uint8_t version,

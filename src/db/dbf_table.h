@@ -187,6 +187,19 @@ ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& imag
 bool dbf_read_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
                             void* buf, std::size_t offset, std::size_t len);
 
+// The bytes of a whole table built in memory (a file installed in one write): the header with
+// that date and the count of the records, a descriptor per field, the terminator, each record
+// (a blank deletion flag, then its data padded with blanks or cut to the record length), and
+// the end-of-file byte. Empty when the field list cannot be a table.
+std::vector<std::uint8_t> dbf_table_image(std::uint8_t version, const std::array<std::uint8_t, 3>& date,
+                                          const std::vector<DbfFieldSpec>& fields,
+                                          const std::vector<std::string>& records);
+
+// Reads len bytes at offset of record n (0 is the deletion flag) of an open table, straight
+// from the file. False, the buffer untouched, when n is not a record or the bytes do not lie
+// within the records or cannot be read.
+bool dbf_read_bytes(DbfTable& t, std::uint32_t n, void* buf, std::size_t offset, std::size_t len);
+
 // Today's date (JST) as year % 100, month, day.
 void today_ymd(std::uint8_t out[3]);
 

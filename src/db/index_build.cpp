@@ -159,7 +159,7 @@ private:
             std::size_t n = 0;
             while (n < M_ && src_.more()) {
                 const std::uint8_t* item = src_.next();
-                set_recno(pg, n, E_, get_u32(item));
+                set_recno(pg, n, E_, le_u32(item));
                 set_key(pg, n, E_, item + 4, K_);
                 std::memcpy(last_key_.data(), item + 4, K_);
                 ++n;
@@ -297,7 +297,7 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint8_t* rec = reader.next();
                 std::uint8_t* item = buffer.data() + i * S;
-                put_u32(item, done + static_cast<std::uint32_t>(i) + 1);
+                put_le_u32(item, done + static_cast<std::uint32_t>(i) + 1);
                 index_key_build(key, rec + 1, item + 4);
             }
             sort_items(order, buffer.data(), n);

@@ -169,8 +169,8 @@ void guarded(IndexFile& x, Fn&& fn) {
 
 void store_header_start(IndexFile& x) {
     std::uint8_t b[8];
-    put_u32(b, x.header.root);
-    put_u32(b + 4, x.header.next_free);
+    put_le_u32(b, x.header.root);
+    put_le_u32(b + 4, x.header.next_free);
     auto st = x.file.write_at(0, b, sizeof b);
     if (!st.ok()) raise_fatal(err::NDX_WRITE, st.err, x.path);
     x.dirty = false;
@@ -212,11 +212,11 @@ IndexFile::~IndexFile() { ndx_close(*this); }
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,
                                           std::size_t key_length, std::string_view expression) {
     std::vector<std::uint8_t> h(PAGE_SIZE, 0);
-    put_u32(h.data(), root);
-    put_u32(h.data() + 4, next_free);
-    put_u16(h.data() + 12, static_cast<std::uint16_t>(key_length));
-    put_u16(h.data() + 14, static_cast<std::uint16_t>(max_entries(key_length)));
-    put_u16(h.data() + 18, static_cast<std::uint16_t>(entry_size(key_length)));
+    put_le_u32(h.data(), root);
+    put_le_u32(h.data() + 4, next_free);
+    put_le_u16(h.data() + 12, static_cast<std::uint16_t>(key_length));
+    put_le_u16(h.data() + 14, static_cast<std::uint16_t>(max_entries(key_length)));
+    put_le_u16(h.data() + 18, static_cast<std::uint16_t>(entry_size(key_length)));
     // The expression followed by one blank; the rest stays zero (NUL-terminated).
     std::size_t n = std::min(expression.size(), EXPR_ROOM - 2);
     std::memcpy(h.data() + EXPR_OFFSET, expression.data(), n);
@@ -248,12 +248,12 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x) {
     if (!st.ok() || st.count < HEADER_FIXED) return err::NDX_READ;
 
     NdxHeader hd;
-    hd.root = get_u32(h);
-    hd.next_free = get_u32(h + 4);
-    hd.key_length = get_u16(h + 12);
-    hd.max_entries = get_u16(h + 14);
-    hd.key_type = get_u16(h + 16);
-    hd.entry_size = get_u16(h + 18);
+    hd.root = le_u32(h);
+    hd.next_free = le_u32(h + 4);
+    hd.key_length = le_u16(h + 12);
+    hd.max_entries = le_u16(h + 14);
+    hd.key_type = le_u16(h + 16);
+    hd.entry_size = le_u16(h + 18);
     if (hd.key_type != 0 || h[23] != 0) return err::NOT_AN_INDEX;
     if (hd.key_length == 0 || hd.key_length > MAX_KEY_LENGTH) return err::NOT_AN_INDEX;
     if (hd.entry_size != entry_size(hd.key_length)) return err::NOT_AN_INDEX;
@@ -321,12 +321,12 @@ std::uint32_t ndx_seek(IndexFile& x, std::string_view k, int length) {
     len = std::min({len, K, k.size()});
     std::uint8_t num[4] = {};
     if (!k.empty()) std::memcpy(num, k.data(), std::min<std::size_t>(4, k.size()));  // an empty view may have no data
-    const auto nv = static_cast<std::int32_t>(get_u32(num));
+    const auto nv = static_cast<std::int32_t>(le_u32(num));
     const auto* s = reinterpret_cast<const std::uint8_t*>(k.data());
     // <0 when the search sorts before the key, 0 when the key begins with it.
     auto compare = [&](const std::uint8_t* key_bytes) -> int {
         if (!numeric) return len == 0 ? 0 : std::memcmp(s, key_bytes, len);
-        auto kv = static_cast<std::int32_t>(get_u32(key_bytes));
+        auto kv = static_cast<std::int32_t>(le_u32(key_bytes));
         return nv < kv ? -1 : (nv > kv ? 1 : 0);
     };
     if (numeric && K < 4) return ran_off(x, -1);

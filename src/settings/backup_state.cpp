@@ -1,6 +1,6 @@
 #include "settings/backup_state.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 
 namespace tarnik {
 

@@ -217,12 +217,8 @@ bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, 
     DbfTable t;
     const ErrorCode c = dbf_open(settings().path, t, DbfAccess::ReadOnly);
     if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return false;
-    std::vector<char> buf(length);
-    bool ok = record >= 1 && t.header.record_length == SETTINGS_RECORD_LENGTH &&
-              t.header.record_offset(record) + offset + length <= t.header.end_offset() &&
-              t.file.read_exact(t.header.record_offset(record) + offset, buf.data(), length).ok();
+    const bool ok = t.header.record_length == SETTINGS_RECORD_LENGTH && dbf_read_bytes(t, record, bytes, offset, length);
     dbf_close(t);
-    if (ok) std::memcpy(bytes, buf.data(), length);
     return ok;
 }
 

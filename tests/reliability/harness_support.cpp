@@ -4,7 +4,7 @@
 #include "app/exit_path.h"
 #include "settings/settings_file.h"
 #include "app/start_up_files.h"
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/index_build.h"
 #include "db/index_slots.h"
 #include "db/qso_record.h"
