@@ -38,10 +38,7 @@ void usage() {
         u8"  --data   組み込みのデータの代わりにこのデータファイル (UTF-8 TSV) を使う\n");
 }
 
-bool is_folder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_folder(const std::string& path) { return tarnik::platform::vfs().is_directory(path); }
 
 // Asks on the terminal; true only for an answer beginning with y or Y.
 bool ask_replace(const std::string& path) {

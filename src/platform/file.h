@@ -39,6 +39,9 @@ public:
     virtual IoStatus close() = 0;
 };
 
+// What a path names.
+enum class PathKind { Missing, File, Folder, Other };
+
 class Vfs {
 public:
     virtual ~Vfs() = default;
@@ -55,6 +58,14 @@ public:
     virtual int free_space(const std::string& path, std::uint64_t& bytes) = 0;
     // The name under which an existing file is found (case-insensitive match), or path itself.
     virtual std::string resolve(const std::string& path) = 0;
+    // What the path names, spelled as given (a folder is not looked up by case). The POSIX
+    // answer unless a Vfs has files of its own.
+    virtual PathKind kind(const std::string& path);
+    // The names a folder holds (not "." and ".."), in no particular order; false when it
+    // cannot be read. The POSIX answer unless a Vfs has files of its own.
+    virtual bool list_folder(const std::string& folder, std::vector<std::string>& names);
+    bool is_directory(const std::string& path) { return kind(path) == PathKind::Folder; }
+    bool is_regular_file(const std::string& path) { return kind(path) == PathKind::File; }
 };
 
 // The Vfs in force (the POSIX one unless a test installed another).
