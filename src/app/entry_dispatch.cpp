@@ -1,11 +1,8 @@
 #include "app/entry_dispatch.h"
 
 #include "app/help.h"
-#include "entry/code_window.h"
-#include "entry/earlier_qsos.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_state.h"
-#include "entry/record_browse.h"
 
 namespace tarnik {
 
@@ -24,9 +21,6 @@ void add_entry_screen(DispatchTable& table) {
         const std::string home = state.home;
         EntryHooks& hooks = entry_state().hooks;
         if (!hooks.show_help) hooks.show_help = [home](int topic) { show_help(home, topic); };
-        if (!hooks.show_earlier_qsos) install_earlier_qso_hooks();
-        install_code_window_hooks();
-        if (!hooks.correct_record) hooks.correct_record = [](std::uint32_t n) { correct_newest_record(n); };
         // The files belong to the run's state: the screen holds them only while it is open.
         struct Disconnect {
             ~Disconnect() { entry_state().files = nullptr; }

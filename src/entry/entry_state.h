@@ -74,21 +74,37 @@ struct EntryReferenceHit {
     std::string name, code, qth, remark;
 };
 
-// Screens reached from the entry screen that are built elsewhere. An empty hook is a screen that
-// is not there: the step goes on as the screen's absence asks.
+// The entry screen's own windows (earlier_qsos.h, call_history.h, station_memo.h,
+// station_line.h, record_browse.h): the defaults of the hooks below.
+FieldLetter show_earlier_qsos(std::uint32_t first_record);
+KeyCode edit_call_with_history(bool entry_mode, std::string& text);
+KeyCode memo_window();
+void append_station_line();
+void correct_newest_record(std::uint32_t n);
+
+// The windows the entry screen opens. The entry screen's own are there by default; those
+// built elsewhere (help viewer, master data list, reference look-ups) are set by the
+// application. An empty hook is a window that is not there: the step goes on as the window's
+// absence asks (tests take windows out to try a step on its own).
 struct EntryHooks {
     // The earlier-QSO window on the record the "CALLS" look-up found; returns the next letter.
     // Absent: the call-sign step goes on with its next letter.
-    std::function<FieldLetter(std::uint32_t first_record)> show_earlier_qsos;
+    std::function<FieldLetter(std::uint32_t first_record)> show_earlier_qsos = [](std::uint32_t first) {
+        return ::tarnik::show_earlier_qsos(first);
+    };
     // The call-sign editor with the history (row 8, column 4). Absent: a plain masked edit.
-    std::function<KeyCode(std::string& call)> edit_call_with_history;
+    std::function<KeyCode(std::string& call)> edit_call_with_history = [](std::string& call) {
+        return ::tarnik::edit_call_with_history(true, call);
+    };
     // f･2 in the call-sign step; the key that ended it (Return: a memo line was taken over).
-    std::function<KeyCode()> memo_window;
+    std::function<KeyCode()> memo_window = [] { return ::tarnik::memo_window(); };
     // SHIFT+f･1 in any field.
-    std::function<void()> append_station_line;
+    std::function<void()> append_station_line = [] { ::tarnik::append_station_line(); };
     // ↑ in the call-sign step: the record browser on the newest record, in correction mode.
-    std::function<void(std::uint32_t record)> correct_record;
-    // HOME in the call-sign step: the master data list.
+    std::function<void(std::uint32_t record)> correct_record = [](std::uint32_t n) {
+        ::tarnik::correct_newest_record(n);
+    };
+    // HOME in the call-sign step: the master data list (maintenance, not built yet).
     std::function<void()> master_list;
     // The help viewer at a topic.
     std::function<void(int topic)> show_help;

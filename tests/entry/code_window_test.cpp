@@ -285,7 +285,7 @@ TEST_F(CodeWindowTest, InsInTheCodeFieldOpensTheCityWindowAndTakesItsChoice) {
     EXPECT_EQ(form_text(form::CODE), "1001  ");
     EXPECT_EQ(form_text(form::QTH).substr(0, utf8(u8"東京23区").size()), utf8(u8"東京23区"));
     EXPECT_TRUE(shots.seen(13, 33, u8"【 １エリア・ＪＣＣウインドウ 】"));
-    field_hooks() = FieldHooks{};
+    field_hooks() = testing::bare_field_hooks();
 }
 
 }  // namespace

@@ -374,7 +374,7 @@ TEST_F(EarlierQsosTest, EntryScreenShowsTheWindowAfterTheCallSignAndStoresWhatWa
     EXPECT_EQ(std::string(r.name.data(), 4), "TARO");
     EXPECT_EQ(std::string(r.code.data(), 6), "0101  ");
     EXPECT_EQ(date_text(r.date.data()), "240506") << "today's date";
-    entry_state().hooks = EntryHooks{};
+    entry_state().hooks = testing::bare_entry_hooks();
 }
 
 TEST_F(EarlierQsosTest, RecordThatDoesNotFitTheIndexEndsTheSystem) {

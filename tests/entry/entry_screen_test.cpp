@@ -23,10 +23,11 @@ protected:
         reset_entry_state();
         testing::reset_test_settings();
         log = std::make_unique<EntryLog>();
+        entry_state().hooks = testing::bare_entry_hooks();  // each test puts in the windows it needs
         entry_state().hooks.edit_field_by_letter = [this](FieldLetter l) { return editors(l); };
     }
     void TearDown() override {
-        entry_state().hooks = EntryHooks{};
+        entry_state().hooks = testing::bare_entry_hooks();
         log.reset();
         testing::reset_test_settings();
     }

@@ -50,9 +50,9 @@ protected:
     FieldEditorTest() {
         reset_entry_state();
         entry_state().files = nullptr;
-        entry_state().hooks = EntryHooks{};
+        entry_state().hooks = bare_entry_hooks();
         reset_test_settings();
-        field_hooks() = FieldHooks{};
+        field_hooks() = bare_field_hooks();
         reset_field_editor_state();
         // A domestic entry under way.
         EntryForm& f = form();

@@ -99,7 +99,7 @@ TEST_F(NextFieldTest, ShiftF1AppendsTheStationLine) {
     entry_state().hooks.append_station_line = [&] { ++appended; };
     EXPECT_EQ(next_field(KEY_SHIFT_FLAG | KEY_F1, LETTER_TIME, LETTER_MY), LETTER_HIS);
     EXPECT_EQ(appended, 1);
-    entry_state().hooks = EntryHooks{};
+    entry_state().hooks = testing::bare_entry_hooks();
 }
 
 }  // namespace

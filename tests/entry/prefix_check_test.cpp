@@ -24,7 +24,7 @@ protected:
         master = std::make_unique<SeededMasterFiles>();
     }
     void TearDown() override {
-        field_hooks() = FieldHooks{};
+        field_hooks() = testing::bare_field_hooks();
         master.reset();
     }
     void type(std::initializer_list<KeyCode> keys) {

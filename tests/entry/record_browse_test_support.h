@@ -27,17 +27,17 @@ class BrowseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_state().hooks = EntryHooks{};
+        entry_state().hooks = bare_entry_hooks();
         reset_test_settings();
-        field_hooks() = FieldHooks{};
+        field_hooks() = bare_field_hooks();
         reset_settings();
         reset_field_editor_state();
         log = std::make_unique<EntryLog>();
     }
     void TearDown() override {
         reset_settings();
-        field_hooks() = FieldHooks{};
-        entry_state().hooks = EntryHooks{};
+        field_hooks() = bare_field_hooks();
+        entry_state().hooks = bare_entry_hooks();
         log.reset();
         reset_test_settings();
     }

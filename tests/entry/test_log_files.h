@@ -6,6 +6,7 @@
 #include "db/index_slots.h"
 #include "db/log_files.h"
 #include "entry/entry_state.h"
+#include "entry/field_hooks.h"
 #include "settings/settings_file.h"
 
 namespace tarnik::testing {
@@ -33,5 +34,18 @@ inline void reset_test_settings() {
     s.edit_item_flags.fill('*');
     entry_state().options = EntryOptions{};
 }
+
+// Hooks without any window, so that a step is tried on its own (a test puts back the windows
+// it wants).
+inline EntryHooks bare_entry_hooks() {
+    EntryHooks h;
+    h.show_earlier_qsos = nullptr;
+    h.edit_call_with_history = nullptr;
+    h.memo_window = nullptr;
+    h.append_station_line = nullptr;
+    h.correct_record = nullptr;
+    return h;
+}
+inline FieldHooks bare_field_hooks() { return FieldHooks{nullptr, nullptr, nullptr}; }
 
 }  // namespace tarnik::testing
