@@ -154,10 +154,7 @@ int window_from_index(MasterFiles& m, EntryForm& form, BandIndex band) {
 
 }  // namespace
 
-char& code_window_area() {
-    static char area = '1';
-    return area;
-}
+char& code_window_area() { return entry_state().code_window_area; }
 
 bool in_area1_prefix_list(std::string_view call, std::string_view list) {
     if (call.size() >= 3 && list.find(call.substr(0, 3)) != std::string_view::npos) return true;

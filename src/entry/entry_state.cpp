@@ -13,9 +13,11 @@ void reset_entry_state() {
     EntryState& s = entry_state();
     LogFiles* files = s.files;
     EntryHooks hooks = std::move(s.hooks);
+    FieldHooks field = std::move(s.field_hooks);
     s = EntryState{};
     s.files = files;
     s.hooks = std::move(hooks);
+    s.field_hooks = std::move(field);
 }
 
 LogFiles& entry_log() {

@@ -15,6 +15,7 @@
 #include "db/log_files.h"
 #include "entry/entry_form.h"
 #include "entry/entry_options.h"
+#include "entry/field_hooks.h"
 #include "entry/next_field.h"
 
 namespace tarnik {
@@ -144,6 +145,12 @@ struct EntryState {
     // otherwise).
     LogFiles* files = nullptr;
     EntryHooks hooks;
+    FieldHooks field_hooks;  // the windows of the field editors (field_hooks())
+
+    // Kept for the run: the call area the code windows list (code_window_area()) and the
+    // menu choice of the list of QSOs by code (qsos_by_code_choice()).
+    char code_window_area = '1';
+    int qsos_by_code_choice = 1;
 
     bool pages_open() const { return !pages.empty(); }
     EntryPageFlags& current_flags() { return page_flags[static_cast<std::size_t>(current_page)]; }
@@ -151,7 +158,7 @@ struct EntryState {
 
 // The entry state of this run.
 EntryState& entry_state();
-// Back to the start-of-run state (tests); files and hooks are kept.
+// Back to the start-of-run state (tests); files and both sets of hooks are kept.
 void reset_entry_state();
 // The log files the screen works on: those the application set, else a set that is all
 // closed (every file reads as not open).

@@ -162,10 +162,7 @@ void draw_list_frame(const std::string& key, const std::string& master_qth, bool
 
 }  // namespace
 
-int& qsos_by_code_choice() {
-    static int choice = 1;
-    return choice;
-}
+int& qsos_by_code_choice() { return entry_state().qsos_by_code_choice; }
 
 std::string qsos_by_code_key(const char code[6], bool wide) {
     std::size_t length = 6;
