@@ -154,7 +154,8 @@ bool open_companion(AppState& state) {
     return true;
 }
 
-// Step 15.
+// The QSO table and its companion file must count the same QSOs; when they do not, the user
+// is asked whether the companion file takes the table's count.
 void check_counts(LogFiles& f) {
     if (f.qso.record_count() == f.companion.entry_count()) return;
     console_write("\r\n\n\t\x1b[46m TARNIK.DBS \x1b[mと\x1b[43m TARNIK.DBR \x1b[mの登録件数が合いません！"
@@ -209,7 +210,8 @@ bool index_agrees(int slot, DbfTable& table) {
     return std::find(seen.begin() + 1, seen.end(), false) == seen.end();
 }
 
-// Step 18.
+// The five indexes: each is opened into its slot; one that does not open, is not the standard
+// one, or does not hold every record of its table under the record's present key is rebuilt.
 void open_indexes(AppState& state) {
     LogFiles& f = state.files;
     const DataPaths& p = state.paths;

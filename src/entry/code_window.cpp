@@ -80,7 +80,7 @@ void draw_entry(int row, const MasterRecord& r, BandIndex band, std::uint8_t att
 
 enum class CursorEnd { Chosen, Escaped, OtherKey };
 
-// Steps 9 and 10: the listed entries, then the cursor over the index from the first of them.
+// The listed entries, then the cursor over the index from the first of them.
 CursorEnd list_and_choose(MasterFiles& m, const CodeWindowListing& listing, int kind, BandIndex band,
                           EntryForm& form) {
     clear_region();

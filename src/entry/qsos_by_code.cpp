@@ -125,7 +125,8 @@ void show_on_form(LogFiles& f, std::uint32_t n) {
     show_record(n, q, texts);
 }
 
-// The small menu of step 3; false for ESC.
+// The small menu of which QSOs with the code to list (all, or those of the current band,
+// mode, or both); false for ESC.
 bool ask_choice(bool wide, int& choice) {
     draw_box(41, 14, 58, 20, BOX_ROUNDED, ATTR_MENU_BOX);
     draw_box(42, 15, 57, 19, BOX_ERASE, 0);
