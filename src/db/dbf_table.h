@@ -36,6 +36,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ enum class DbfAccess {
     ReadOnly,  // opened read-only, so a table that is only read works on read-only media
 };
 
+namespace dbf_detail {
+struct ReadAhead;  // the engine's copy of the records after a sequential read (db/dbf_read_ahead.h)
+}
+
 // An open table. Not open is its own state (no file), never a magic handle value.
 struct DbfTable {
     DbfHeader header;
@@ -103,11 +108,13 @@ struct DbfTable {
     platform::File file;
     std::string path;
 
-    // Read-ahead of sequential reads: whole records [ahead_first, ahead_first + ahead_count).
-    // Every write through this table updates the copy, so reads always see the writes.
-    std::vector<std::uint8_t> ahead;
-    std::uint32_t ahead_first = 0;
-    std::uint32_t ahead_count = 0;
+    // The engine's read-ahead of sequential reads, made when first needed.
+    std::unique_ptr<dbf_detail::ReadAhead> read_ahead;
+
+    DbfTable();
+    DbfTable(DbfTable&&) noexcept;
+    DbfTable& operator=(DbfTable&&) noexcept;
+    ~DbfTable();
 
     bool is_open() const { return file.is_open(); }
     std::uint32_t record_count() const { return header.record_count; }

@@ -1,4 +1,5 @@
 #include "db/ndx_file.h"
+#include "db/ndx_work.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,19 +23,19 @@ std::size_t esize(const IndexFile& x) { return x.header.entry_size; }
 void cache_put(IndexFile& x, std::uint32_t p, const std::uint8_t* data) {
     std::size_t need = (static_cast<std::size_t>(p) + 1) * PAGE_SIZE;
     if (need > NDX_CACHE_LIMIT) return;
-    if (x.cache.size() < need) {
-        std::size_t grown = std::min(std::max(need, x.cache.size() * 2), NDX_CACHE_LIMIT);
-        x.cache.resize(grown);
-        x.cached.resize(grown / PAGE_SIZE, false);
+    if (work_of(x).cache.size() < need) {
+        std::size_t grown = std::min(std::max(need, work_of(x).cache.size() * 2), NDX_CACHE_LIMIT);
+        work_of(x).cache.resize(grown);
+        work_of(x).cached.resize(grown / PAGE_SIZE, false);
     }
-    std::memcpy(x.cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, data, PAGE_SIZE);
-    x.cached[p] = true;
+    std::memcpy(work_of(x).cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, data, PAGE_SIZE);
+    work_of(x).cached[p] = true;
 }
 
 void read_page(IndexFile& x, std::uint32_t p, std::uint8_t* buf) {
     if (p == 0 || p >= x.header.next_free) damaged(x, "child page past the end of the file");
-    if (p < x.cached.size() && x.cached[p]) {
-        std::memcpy(buf, x.cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, PAGE_SIZE);
+    if (p < work_of(x).cached.size() && work_of(x).cached[p]) {
+        std::memcpy(buf, work_of(x).cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, PAGE_SIZE);
     } else {
         auto st = x.file.read_at(static_cast<std::uint64_t>(p) * PAGE_SIZE, buf, PAGE_SIZE);
         if (!st.ok() || st.count != PAGE_SIZE) raise_fatal(err::NDX_READ, st.err, x.path);
@@ -61,9 +62,9 @@ NdxLevel make_level(const IndexFile& x) {
 NdxLevel& load(IndexFile& x, std::size_t L, std::uint32_t p) {
     if (L >= MAX_LEVELS) damaged(x, "tree deeper than any index can be");
     for (std::size_t i = 0; i < L; ++i)
-        if (x.levels[i].page_no == p) damaged(x, "loop of child pages");
-    while (x.levels.size() <= L) x.levels.push_back(make_level(x));
-    NdxLevel& lv = x.levels[L];
+        if (work_of(x).levels[i].page_no == p) damaged(x, "loop of child pages");
+    while (work_of(x).levels.size() <= L) work_of(x).levels.push_back(make_level(x));
+    NdxLevel& lv = work_of(x).levels[L];
     if (lv.page_no != p) {
         lv.page_no = 0;
         read_page(x, p, lv.page.data());
@@ -73,7 +74,7 @@ NdxLevel& load(IndexFile& x, std::size_t L, std::uint32_t p) {
 }
 
 void forget_levels(IndexFile& x) {
-    for (auto& lv : x.levels) lv.page_no = 0;
+    for (auto& lv : work_of(x).levels) lv.page_no = 0;
     x.current = -1;
     x.current_key.clear();
     x.current_recno = 0;
@@ -81,7 +82,7 @@ void forget_levels(IndexFile& x) {
 
 // Makes the entry at level L's position current and returns its record number.
 std::uint32_t settle(IndexFile& x, int L) {
-    NdxLevel& lv = x.levels[L];
+    NdxLevel& lv = work_of(x).levels[L];
     std::size_t e = esize(x);
     x.current = L;
     const std::uint8_t* k = key(lv.page.data(), lv.pos, e);
@@ -101,11 +102,11 @@ std::uint32_t step_next(IndexFile& x) {
     const std::size_t e = esize(x);
     int L = x.current;
     {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         lv.pos = std::min(lv.pos + 1, static_cast<int>(count(lv.page.data())) + 1);
     }
     for (;;) {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         const std::uint8_t* pg = lv.page.data();
         const int n = count(pg);
         lv.pos = std::clamp(lv.pos, 0, n + 1);
@@ -122,7 +123,7 @@ std::uint32_t step_next(IndexFile& x) {
         }
         if (L == 0) return ran_off(x, 0);
         --L;
-        ++x.levels[L].pos;
+        ++work_of(x).levels[L].pos;
     }
 }
 
@@ -130,11 +131,11 @@ std::uint32_t step_prev(IndexFile& x) {
     const std::size_t e = esize(x);
     int L = x.current;
     {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         lv.pos = std::min(lv.pos, static_cast<int>(count(lv.page.data())) + 1) - 1;
     }
     for (;;) {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         const std::uint8_t* pg = lv.page.data();
         const int n = count(pg);
         lv.pos = std::clamp(lv.pos, -1, n);
@@ -152,7 +153,7 @@ std::uint32_t step_prev(IndexFile& x) {
         }
         if (L == 0) return ran_off(x, 0);
         --L;
-        --x.levels[L].pos;
+        --work_of(x).levels[L].pos;
     }
 }
 
@@ -195,18 +196,21 @@ void reset(IndexFile& x) {
     x.dirty = false;
     x.unsynced = false;
     x.header = NdxHeader();
-    x.levels.clear();
+    work_of(x).levels.clear();
     x.current = -1;
     x.current_key.clear();
     x.current_recno = 0;
-    x.cache.clear();
-    x.cache.shrink_to_fit();
-    x.cached.clear();
-    x.scratch.clear();
+    work_of(x).cache.clear();
+    work_of(x).cache.shrink_to_fit();
+    work_of(x).cached.clear();
+    work_of(x).scratch.clear();
 }
 
 }  // namespace
 
+IndexFile::IndexFile() = default;
+IndexFile::IndexFile(IndexFile&&) noexcept = default;
+IndexFile& IndexFile::operator=(IndexFile&&) noexcept = default;
 IndexFile::~IndexFile() { ndx_close(*this); }
 
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,
@@ -268,8 +272,8 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x) {
         x.file = std::move(f);
         x.path = path;
         x.header = hd;
-        x.levels.reserve(MAX_LEVELS + 1);
-        x.scratch.assign(PAGE_SIZE + 2 * hd.entry_size, 0);
+        work_of(x).levels.reserve(MAX_LEVELS + 1);
+        work_of(x).scratch.assign(PAGE_SIZE + 2 * hd.entry_size, 0);
         ndx_first(x);
     } catch (const FatalError& fe) {
         reset(x);
@@ -376,7 +380,7 @@ std::uint32_t ndx_first(IndexFile& x) {
             if (c == 0) break;
             p = c;
         }
-        NdxLevel& leaf = x.levels[L];
+        NdxLevel& leaf = work_of(x).levels[L];
         if (count(leaf.page.data()) > 0 && recno(leaf.page.data(), 0, e) != 0) {
             result = settle(x, static_cast<int>(L));
             return;
@@ -405,7 +409,7 @@ std::uint32_t ndx_last(IndexFile& x) {
             if (c == 0) break;
             p = c;
         }
-        NdxLevel& leaf = x.levels[L];
+        NdxLevel& leaf = work_of(x).levels[L];
         const int n = count(leaf.page.data());
         if (n > 0 && recno(leaf.page.data(), n - 1, e) != 0) {
             leaf.pos = n - 1;
@@ -470,13 +474,13 @@ void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
                 p = c;
             }
             x.current = static_cast<int>(L);
-            NdxLevel& leaf = x.levels[L];
+            NdxLevel& leaf = work_of(x).levels[L];
             if (leaf.pos >= count(leaf.page.data())) {
                 // Nothing above k in this leaf: the following entry is in a later one.
                 --leaf.pos;
                 if (step_next(x) == 0) {
                     ndx_last(x);
-                    NdxLevel& last = x.levels[x.current];
+                    NdxLevel& last = work_of(x).levels[x.current];
                     last.pos = count(last.page.data());
                 }
             }
@@ -490,7 +494,7 @@ void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
         bool at_leaf = true;
         int L = x.current;
         for (;;) {
-            NdxLevel* lv = &x.levels[L];
+            NdxLevel* lv = &work_of(x).levels[L];
             std::uint8_t* pg = lv->page.data();
             const std::size_t n = count(pg);
             const std::size_t p = static_cast<std::size_t>(std::clamp(lv->pos, 0, static_cast<int>(n)));
@@ -517,8 +521,8 @@ void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
             const std::size_t h = (n + 2) / 2;
             const bool leaf_split = up_rec != 0;
             std::vector<std::uint8_t> sep(key(pg, h - 1, e), key(pg, h - 1, e) + K);
-            std::uint8_t* right = x.scratch.data();
-            std::memset(right, 0, x.scratch.size());
+            std::uint8_t* right = work_of(x).scratch.data();
+            std::memset(right, 0, work_of(x).scratch.size());
             std::memcpy(right + 4, pg + 4 + h * e, (total - h) * e + 4);
             set_count(right, total - h);
             set_count(pg, leaf_split ? h : h - 1);
@@ -552,7 +556,7 @@ void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
                 x.header.root = root.page_no;
                 x.header.next_free++;
                 x.dirty = true;
-                x.levels.insert(x.levels.begin(), std::move(root));
+                work_of(x).levels.insert(work_of(x).levels.begin(), std::move(root));
                 ++x.current;
             } else {
                 --L;
@@ -568,14 +572,14 @@ void ndx_delete_current(IndexFile& x) {
     const std::size_t e = esize(x);
     const std::size_t K = x.header.key_length;
     {
-        NdxLevel& leaf = x.levels[x.current];
+        NdxLevel& leaf = work_of(x).levels[x.current];
         const int n = count(leaf.page.data());
         if (leaf.pos < 0 || leaf.pos >= n || recno(leaf.page.data(), leaf.pos, e) == 0) return;
     }
     guarded(x, [&] {
         std::vector<std::uint8_t> pending;
         for (int L = x.current; L >= 0; --L) {
-            NdxLevel& lv = x.levels[L];
+            NdxLevel& lv = work_of(x).levels[L];
             std::uint8_t* pg = lv.page.data();
             const std::size_t n = count(pg);
             const std::size_t p = static_cast<std::size_t>(std::clamp(lv.pos, 0, static_cast<int>(n)));
