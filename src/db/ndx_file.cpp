@@ -443,125 +443,140 @@ std::string_view ndx_current_key(const IndexFile& x) {
     return {reinterpret_cast<const char*>(x.current_key.data()), x.current_key.size()};
 }
 
-void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
-    if (!x.is_open() || rec == 0) return;  // record numbers count from 1
+namespace {
+
+// Where a new entry with key k goes: after every entry with an equal key, at the entry that
+// follows the last of them in key order (one past the last entry when none follows). Rather
+// than stepping over every equal key, the cursor descends to the first key above k: in an
+// ordered tree that is the same entry, found in log(n) page visits however many QSOs share a
+// call sign or code.
+void position_after_equal_keys(IndexFile& x, const std::uint8_t* k) {
+    const std::size_t K = x.header.key_length;
+    const std::size_t e = esize(x);
+    std::uint32_t p = x.header.root;
+    std::size_t L = 0;
+    for (;; ++L) {
+        NdxLevel& lv = load(x, L, p);
+        const std::uint8_t* pg = lv.page.data();
+        int lo = 0, hi = count(pg);
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (std::memcmp(k, key(pg, mid, e), K) < 0) hi = mid;
+            else lo = mid + 1;
+        }
+        lv.pos = lo;
+        std::uint32_t c = child(pg, lo, e);
+        if (c == 0) break;
+        p = c;
+    }
+    x.current = static_cast<int>(L);
+    NdxLevel& leaf = work_of(x).levels[L];
+    if (leaf.pos >= count(leaf.page.data())) {
+        // Nothing above k in this leaf: the following entry is in a later one.
+        --leaf.pos;
+        if (step_next(x) == 0) {
+            ndx_last(x);
+            NdxLevel& last = work_of(x).levels[x.current];
+            last.pos = count(last.page.data());
+        }
+    }
+}
+
+// Puts the entry (k, rec) at the cursor's leaf position; a page that overflows is split, its
+// separator goes up a level, and a split root gets a new root above it. The cursor follows
+// the new entry.
+void insert_at_cursor(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
     const std::size_t K = x.header.key_length;
     const std::size_t e = esize(x);
     const std::size_t M = x.header.max_entries;
+    std::vector<std::uint8_t> up_key(k, k + K);
+    std::uint32_t up_rec = rec;
+    std::uint32_t up_child = 0;
+    bool went_right = false;
+    bool at_leaf = true;
+    int L = x.current;
+    for (;;) {
+        NdxLevel* lv = &work_of(x).levels[L];
+        std::uint8_t* pg = lv->page.data();
+        const std::size_t n = count(pg);
+        const std::size_t p = static_cast<std::size_t>(std::clamp(lv->pos, 0, static_cast<int>(n)));
+        // The entry (leaf) or child (interior) on the path to the new entry.
+        const std::size_t q = at_leaf ? p : p + (went_right ? 1 : 0);
+        at_leaf = false;
+
+        // Shift entry p on, from its record-number field, one entry to the right; entry p's
+        // child stays, the child passed up follows the new entry.
+        std::memmove(pg + 8 + (p + 1) * e, pg + 8 + p * e, (n - p) * e);
+        set_recno(pg, p, e, up_rec);
+        set_key(pg, p, e, up_key.data(), K);
+        set_child(pg, p + 1, e, up_child);
+        set_count(pg, n + 1);
+        if (n + 1 <= M) {
+            write_page(x, lv->page_no, pg);
+            lv->pos = static_cast<int>(q);
+            break;
+        }
+
+        // Split: the left page keeps the first half under its number, the rest goes to a
+        // new page, and the key of entry h - 1 goes up as the separator.
+        const std::size_t total = n + 1;
+        const std::size_t h = (n + 2) / 2;
+        const bool leaf_split = up_rec != 0;
+        std::vector<std::uint8_t> sep(key(pg, h - 1, e), key(pg, h - 1, e) + K);
+        std::uint8_t* right = work_of(x).scratch.data();
+        std::memset(right, 0, work_of(x).scratch.size());
+        std::memcpy(right + 4, pg + 4 + h * e, (total - h) * e + 4);
+        set_count(right, total - h);
+        set_count(pg, leaf_split ? h : h - 1);
+        write_page(x, lv->page_no, pg);
+        const std::uint32_t right_no = x.header.next_free;
+        x.header.next_free++;
+        x.dirty = true;
+        write_page(x, right_no, right);
+
+        // The left page keeps entries 0 to h - 1 of a leaf, children 0 to h - 1 of an
+        // interior page; the cursor follows the half that holds the new entry.
+        if (q < h) {
+            lv->pos = static_cast<int>(q);
+            went_right = false;
+        } else {
+            std::memcpy(pg, right, PAGE_SIZE);
+            lv->page_no = right_no;
+            lv->pos = static_cast<int>(q - h);
+            went_right = true;
+        }
+
+        up_key = std::move(sep);
+        up_rec = 0;
+        up_child = right_no;
+        if (L == 0) {
+            // A new root above the old one, holding only the old root as its first child.
+            NdxLevel root = make_level(x);
+            root.page_no = x.header.next_free;
+            set_child(root.page.data(), 0, e, x.header.root);
+            root.pos = 0;
+            x.header.root = root.page_no;
+            x.header.next_free++;
+            x.dirty = true;
+            work_of(x).levels.insert(work_of(x).levels.begin(), std::move(root));
+            ++x.current;
+        } else {
+            --L;
+        }
+    }
+}
+
+}  // namespace
+
+void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
+    if (!x.is_open() || rec == 0) return;  // record numbers count from 1
+    const std::size_t K = x.header.key_length;
     const std::string_view kv(reinterpret_cast<const char*>(k), K);
 
     guarded(x, [&] {
-        // Where the entry goes: after every entry with an equal key, at the entry that follows
-        // the last of them in key order (one past the last entry when none follows).
-        if (ndx_seek(x, kv, static_cast<int>(K)) != 0) {
-            // Rather than stepping over every equal key, descend to the first key above k: in
-            // an ordered tree that is the same entry, found in log(n) page visits however many
-            // QSOs share a call sign or code.
-            std::uint32_t p = x.header.root;
-            std::size_t L = 0;
-            for (;; ++L) {
-                NdxLevel& lv = load(x, L, p);
-                const std::uint8_t* pg = lv.page.data();
-                int lo = 0, hi = count(pg);
-                while (lo < hi) {
-                    int mid = (lo + hi) / 2;
-                    if (std::memcmp(k, key(pg, mid, e), K) < 0) hi = mid;
-                    else lo = mid + 1;
-                }
-                lv.pos = lo;
-                std::uint32_t c = child(pg, lo, e);
-                if (c == 0) break;
-                p = c;
-            }
-            x.current = static_cast<int>(L);
-            NdxLevel& leaf = work_of(x).levels[L];
-            if (leaf.pos >= count(leaf.page.data())) {
-                // Nothing above k in this leaf: the following entry is in a later one.
-                --leaf.pos;
-                if (step_next(x) == 0) {
-                    ndx_last(x);
-                    NdxLevel& last = work_of(x).levels[x.current];
-                    last.pos = count(last.page.data());
-                }
-            }
-        }
+        if (ndx_seek(x, kv, static_cast<int>(K)) != 0) position_after_equal_keys(x, k);
         if (x.current < 0) damaged(x, "no leaf on the search path");
-
-        std::vector<std::uint8_t> up_key(k, k + K);
-        std::uint32_t up_rec = rec;
-        std::uint32_t up_child = 0;
-        bool went_right = false;
-        bool at_leaf = true;
-        int L = x.current;
-        for (;;) {
-            NdxLevel* lv = &work_of(x).levels[L];
-            std::uint8_t* pg = lv->page.data();
-            const std::size_t n = count(pg);
-            const std::size_t p = static_cast<std::size_t>(std::clamp(lv->pos, 0, static_cast<int>(n)));
-            // The entry (leaf) or child (interior) on the path to the new entry.
-            const std::size_t q = at_leaf ? p : p + (went_right ? 1 : 0);
-            at_leaf = false;
-
-            // Shift entry p on, from its record-number field, one entry to the right; entry p's
-            // child stays, the child passed up follows the new entry.
-            std::memmove(pg + 8 + (p + 1) * e, pg + 8 + p * e, (n - p) * e);
-            set_recno(pg, p, e, up_rec);
-            set_key(pg, p, e, up_key.data(), K);
-            set_child(pg, p + 1, e, up_child);
-            set_count(pg, n + 1);
-            if (n + 1 <= M) {
-                write_page(x, lv->page_no, pg);
-                lv->pos = static_cast<int>(q);
-                break;
-            }
-
-            // Split: the left page keeps the first half under its number, the rest goes to a
-            // new page, and the key of entry h - 1 goes up as the separator.
-            const std::size_t total = n + 1;
-            const std::size_t h = (n + 2) / 2;
-            const bool leaf_split = up_rec != 0;
-            std::vector<std::uint8_t> sep(key(pg, h - 1, e), key(pg, h - 1, e) + K);
-            std::uint8_t* right = work_of(x).scratch.data();
-            std::memset(right, 0, work_of(x).scratch.size());
-            std::memcpy(right + 4, pg + 4 + h * e, (total - h) * e + 4);
-            set_count(right, total - h);
-            set_count(pg, leaf_split ? h : h - 1);
-            write_page(x, lv->page_no, pg);
-            const std::uint32_t right_no = x.header.next_free;
-            x.header.next_free++;
-            x.dirty = true;
-            write_page(x, right_no, right);
-
-            // The left page keeps entries 0 to h - 1 of a leaf, children 0 to h - 1 of an
-            // interior page; the cursor follows the half that holds the new entry.
-            if (q < h) {
-                lv->pos = static_cast<int>(q);
-                went_right = false;
-            } else {
-                std::memcpy(pg, right, PAGE_SIZE);
-                lv->page_no = right_no;
-                lv->pos = static_cast<int>(q - h);
-                went_right = true;
-            }
-
-            up_key = std::move(sep);
-            up_rec = 0;
-            up_child = right_no;
-            if (L == 0) {
-                // A new root above the old one, holding only the old root as its first child.
-                NdxLevel root = make_level(x);
-                root.page_no = x.header.next_free;
-                set_child(root.page.data(), 0, e, x.header.root);
-                root.pos = 0;
-                x.header.root = root.page_no;
-                x.header.next_free++;
-                x.dirty = true;
-                work_of(x).levels.insert(work_of(x).levels.begin(), std::move(root));
-                ++x.current;
-            } else {
-                --L;
-            }
-        }
+        insert_at_cursor(x, k, rec);
         x.current_key.assign(k, k + K);
         x.current_recno = rec;
     });
