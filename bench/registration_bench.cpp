@@ -4,14 +4,16 @@
 // commit (" 終 了 時 ").
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
+#include "db/index_slots.h"
+#include "db/log_files.h"
 #include "db/index_build.h"
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
 #include "entry/entry_form.h"
 #include "entry/entry_screen.h"
-#include "entry/entry_settings.h"
 #include "entry/entry_state.h"
 #include "entry/registration.h"
+#include "settings/settings_file.h"
 #include "support/bench_log.h"
 #include "support/synthetic_log.h"
 
@@ -44,20 +46,20 @@ void register_into_big_log(benchmark::State& state, bool write_at_exit) {
         state.SkipWithError("build failed");
         return;
     }
-    DbfTable t;
-    CompanionFile c;
-    IndexFile calls, code;
+    IndexSlots slots;
+    LogFiles files;
+    files.index_set = &slots;
+    DbfTable& t = files.qso;
+    CompanionFile& c = files.companion;
+    IndexFile& calls = slots.slot[SLOT_QSO_CALLS];
+    IndexFile& code = slots.slot[SLOT_QSO_CODE];
     if (dbf_open(log_file("TARNIK.DBS"), t) != err::OK || companion_open(log_file("TARNIK.DBR"), c) != err::OK ||
         ndx_open(log_file("TARNIK.DX0"), calls) != err::OK || ndx_open(log_file("TARNIK.DX1"), code) != err::OK) {
         state.SkipWithError("open failed");
         return;
     }
-    EntryFiles& files = entry_state().files;
-    files.qso = &t;
-    files.companion = &c;
-    files.calls = &calls;
-    files.code = &code;
-    entry_settings().write_at_exit = write_at_exit;
+    entry_state().files = &files;
+    field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = write_at_exit ? '*' : ' ';
 
     const std::vector<EntryForm> forms = entry_forms(4096);
     std::size_t i = 0;
@@ -65,7 +67,7 @@ void register_into_big_log(benchmark::State& state, bool write_at_exit) {
         entry_state().form = forms[i++ % forms.size()];
         benchmark::DoNotOptimize(register_qso());
     }
-    entry_state().files = EntryFiles{};
+    entry_state().files = nullptr;
     ndx_close(calls);
     ndx_close(code);
     companion_close(c);

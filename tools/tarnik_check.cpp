@@ -5,6 +5,7 @@
 //
 // Exit code: 0 no error found (warnings may be shown), 1 errors found, 2 wrong usage.
 #include "db/integrity_check.h"
+#include "platform/plain_terminal.h"
 
 #include "platform/version.h"
 
@@ -23,11 +24,7 @@ void usage(std::FILE* to) {
 }
 
 // A name from the command line as it is shown: no byte may steer the terminal.
-std::string printable(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-    return out;
-}
+std::string printable(const std::string& s) { return tarnik::platform::terminal_safe_name(s); }
 
 void print_repairs(const tarnik::CheckReport& r) {
     std::vector<std::string> steps;

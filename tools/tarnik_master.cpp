@@ -11,6 +11,7 @@
 // the built-in list. Exit codes: 0 written, 1 not replaced, 2 usage, 3 failed.
 #include "db/master_seed.h"
 #include "platform/file.h"
+#include "platform/plain_terminal.h"
 #include "platform/version.h"
 
 #include <cstdio>
@@ -27,14 +28,7 @@ using tarnik::SeedMasterPaths;
 void say(std::FILE* out, const char8_t* text) { std::fputs(reinterpret_cast<const char*>(text), out); }
 
 // A path as the terminal may show it: no byte of it can act as a control sequence.
-std::string shown(const std::string& path) {
-    std::string s = path;
-    for (char& c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) c = '?';
-    }
-    return s;
-}
+std::string shown(const std::string& path) { return tarnik::platform::terminal_safe_name(path); }
 
 void usage() {
     say(stderr,
@@ -45,10 +39,7 @@ void usage() {
         u8"  --data   組み込みのデータの代わりにこのデータファイル (UTF-8 TSV) を使う\n");
 }
 
-bool is_folder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_folder(const std::string& path) { return tarnik::platform::vfs().is_directory(path); }
 
 // Asks on the terminal; true only for an answer beginning with y or Y.
 bool ask_replace(const std::string& path) {

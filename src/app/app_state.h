@@ -43,7 +43,7 @@ struct AppState {
     std::string home;  // the home folder (absolute)
 
     // The data files, open from start-up to the exit path.
-    DataFiles files;
+    LogFiles files;
 
     // On from the start until the indexes have been opened; a fatal error meanwhile ends the
     // run without offering to go on.

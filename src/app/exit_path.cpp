@@ -2,7 +2,7 @@
 #include "app/maint_dispatch.h"
 
 #include "app/app_state.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/qso_record.h"
@@ -22,7 +22,7 @@ ErrorCode open_table(const std::string& path, DbfTable& t, std::uint16_t record_
 }  // namespace
 
 ErrorCode close_all_files(AppState& state) {
-    DataFiles& f = state.files;
+    LogFiles& f = state.files;
     ErrorCode first = index_slots_close(f.indexes());
     auto keep = [&first](ErrorCode c) {
         if (first == err::OK && c != err::OK) first = c;
@@ -43,7 +43,7 @@ ErrorCode close_all_files(AppState& state) {
 
 ErrorCode open_all_files(AppState& state) {
     state.work_buffer.assign(WORK_BUFFER_SIZE, 0);
-    DataFiles& f = state.files;
+    LogFiles& f = state.files;
     const DataPaths& p = state.paths;
     {
         // The settings are only looked at: they stay loaded in memory.

@@ -9,7 +9,6 @@
 #include "console/keyboard.h"
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "db/dbf_le.h"
 #include "db/dbf_table.h"
 #include "platform/file.h"
 
@@ -29,7 +28,6 @@ namespace {
 //   64      1       terminator 0x0D
 //   65      69 x n  the lines, each a blank deletion flag and 68 bytes
 //   65+69n  1       end-of-file byte 0x1A
-constexpr std::uint16_t HELP_HEADER_LENGTH = DBF_HEADER_SIZE + DBF_DESCRIPTOR_SIZE + 1;
 constexpr std::uint16_t HELP_RECORD_LENGTH = HELP_LINE_WIDTH + 1;
 
 constexpr int WINDOW_LEFT = 7;
@@ -123,25 +121,8 @@ std::vector<std::string> help_lines() {
 }
 
 std::vector<std::uint8_t> help_file_image() {
-    const std::vector<std::string> lines = help_lines();
-    std::vector<std::uint8_t> out(HELP_HEADER_LENGTH, 0);
-    out[0] = HELP_FILE_VERSION;
-    std::copy(std::begin(HELP_FILE_DATE), std::end(HELP_FILE_DATE), out.begin() + 1);
-    const auto count = static_cast<std::uint32_t>(lines.size());
-    put_le_u32(&out[4], count);
-    put_le_u16(&out[8], HELP_HEADER_LENGTH);
-    put_le_u16(&out[10], HELP_RECORD_LENGTH);
-    const char name[] = "HELP";
-    std::copy(name, name + 4, out.begin() + DBF_HEADER_SIZE);
-    out[DBF_HEADER_SIZE + 11] = 'C';
-    out[DBF_HEADER_SIZE + 16] = static_cast<std::uint8_t>(HELP_LINE_WIDTH);
-    out[HELP_HEADER_LENGTH - 1] = DBF_TERMINATOR;
-    for (const std::string& line : lines) {
-        out.push_back(' ');
-        out.insert(out.end(), line.begin(), line.end());
-    }
-    out.push_back(DBF_EOF);
-    return out;
+    return dbf_table_image(HELP_FILE_VERSION, {HELP_FILE_DATE[0], HELP_FILE_DATE[1], HELP_FILE_DATE[2]},
+                           {{"HELP", static_cast<std::uint8_t>(HELP_LINE_WIDTH)}}, help_lines());
 }
 
 bool install_help_file(const std::string& path) {

@@ -35,10 +35,7 @@ std::string folder_of(const std::string& file) {
     return file.substr(0, slash);
 }
 
-bool is_folder(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool is_folder(const std::string& p) { return platform::vfs().is_directory(p); }
 
 }  // namespace
 

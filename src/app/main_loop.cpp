@@ -53,7 +53,7 @@ namespace {
 
 constexpr std::uint8_t ATTR_TOP_CLOCK = 0x85;
 
-// Steps 22-25: draws the record form before the first menu, warns when the data drive is
+// The way into the menu: draws the record form before the first menu, warns when the data drive is
 // nearly full, and with reference data loaded asks for the caution notice to be accepted.
 // False when the notice was declined (the run ends through the exit path).
 bool enter_menu_loop(AppState& state) {

@@ -15,7 +15,7 @@ struct LoopEnd {
     int exit_code = 0;
 };
 
-// Step 22 onwards of the start-up (also where a fatal error that the user chose to survive
+// The rest of the start-up and the run (also where a fatal error that the user chose to survive
 // comes back): top-line clock stopped, record form drawn with the disk check, the console's
 // CTRL keys off, then the menu loop until the user quits.
 LoopEnd main_loop(AppState& state);

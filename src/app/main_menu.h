@@ -34,7 +34,7 @@ constexpr std::uint8_t ATTR_EMS_NOTE = 0x61;
 constexpr std::uint8_t ATTR_QUIT_BOX = 0x45;
 constexpr std::uint8_t ATTR_QUIT_TEXT = 0xE1;
 
-// The whole main screen (steps 1-9): type-ahead flushed, title, banner, record form, menu
+// The whole main screen: type-ahead flushed, title, banner, record form, menu
 // frame, dates on row 23 and the function-key line. Returns the record form's disk check.
 bool draw_main_screen(const AppState& state);
 // Row 25 alone: EMS note and the labels of f･6, f･7 (when their sets are loaded), f･9, f･10.

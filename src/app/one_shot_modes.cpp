@@ -1,6 +1,6 @@
 #include "app/one_shot_modes.h"
 
-#include "db/convert_terminal.h"
+#include "app/convert_terminal.h"
 
 namespace tarnik {
 

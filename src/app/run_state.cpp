@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 
 namespace tarnik {
 

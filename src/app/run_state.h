@@ -1,36 +1,19 @@
-// The data files of one run, open from start-up to the exit path (and closed and opened again
-// around the shell escape and after a fatal error that the user chose to survive), and the
-// folders the settings' drive letters stand for.
+// The folders the settings' drive letters stand for, and what the main screen shows of the
+// data. The run's open data files are a LogFiles (db/log_files.h) held in AppState::files:
 //
-//   FILE                 HELD IN                    OPENED BY
-//   QSO table .DBS       DataFiles::qso             start-up steps 12-13, open_all_files
-//   companion .DBR       DataFiles::companion       start-up step 14, open_all_files
-//   master .MST          DataFiles::master          start-up step 11, open_all_files
-//   indexes .DX0-.DX4    index_slots() (db)         start-up step 18, open_all_files
-//   settings .SET        settings() (closed again)  start-up steps 10 and 17
+//   FILE                 OPENED BY
+//   QSO table .DBS       start-up (after the master file), open_all_files
+//   companion .DBR       start-up (after the QSO table), open_all_files
+//   master .MST          start-up (first of the data files), open_all_files
+//   indexes .DX0-.DX4    start-up (last, rebuilt when damaged), open_all_files
+//   settings .SET        start-up (read and closed again, in two halves)
 #pragma once
 
 #include <string>
 
-#include "db/companion_file.h"
-#include "db/dbf_table.h"
-#include "db/index_slots.h"
-#include "db/master_record.h"
-#include "platform/file_lock.h"
+#include "db/log_files.h"
 
 namespace tarnik {
-
-struct DataFiles {
-    DbfTable qso;
-    DbfTable master;
-    CompanionFile companion;
-    // Held on the QSO table for the whole run (also while the files are closed), so that a
-    // second copy of the system on the same files is refused.
-    platform::FileLock qso_lock;
-
-    // The five index slots (one run-wide set, shared with the engine).
-    IndexSlots& indexes() const { return index_slots(); }
-};
 
 // The folder a drive letter of the settings stands for. TARNIK_DRIVE_<letter> (an absolute
 // path) wins; otherwise work files go to the system's temporary folder ($TMPDIR when it is an

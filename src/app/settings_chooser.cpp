@@ -1,6 +1,6 @@
 #include "app/settings_chooser.h"
 
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "console/boxes.h"
 #include "console/charset.h"
 #include "console/keyboard.h"

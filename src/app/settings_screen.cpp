@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/settings.h"
+#include "app/settings_load.h"
+#include "settings/settings_file.h"
 #include "app/settings_chooser.h"
-#include "app/settings_entry.h"
 #include "console/boxes.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_utils.h"
-#include "entry/entry_settings.h"
 
 namespace tarnik {
 
@@ -439,7 +438,6 @@ void settings_screen_2(bool load_only) {
 void run_settings_screens(AppState& state) {
     if (settings_screen()) settings_screen_2(false);
     state.my_call = settings().my_call();
-    fill_entry_settings(settings(), entry_settings());
 }
 
 }  // namespace tarnik

@@ -1,6 +1,6 @@
 #include "app/shell_escape_history.h"
 
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "platform/file.h"
 
 namespace tarnik {

@@ -13,6 +13,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/curses_terminal.h"
+#include "platform/plain_terminal.h"
 #include "platform/terminal_signals.h"
 
 extern char** environ;
@@ -20,29 +21,6 @@ extern char** environ;
 namespace tarnik {
 
 namespace {
-
-// Ignores SIGINT and SIGQUIT in this process while a child runs, then puts back the handlers
-// that were there (the terminal backend's among them).
-class KeyboardSignalsIgnored {
-public:
-    KeyboardSignalsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &old_int_);
-        ::sigaction(SIGQUIT, &ignore, &old_quit_);
-    }
-    ~KeyboardSignalsIgnored() {
-        ::sigaction(SIGINT, &old_int_, nullptr);
-        ::sigaction(SIGQUIT, &old_quit_, nullptr);
-    }
-    KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
-    KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
-
-private:
-    struct sigaction old_int_ {};
-    struct sigaction old_quit_ {};
-};
 
 class SpawnAttributes {
 public:
@@ -99,15 +77,7 @@ private:
     }
     // One key without echo; what else the key sent (an escape sequence) is discarded.
     static void wait_for_key() {
-        termios saved{};
-        const bool is_tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-        if (is_tty) {
-            termios raw = saved;
-            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        }
+        platform::RawInput raw(STDIN_FILENO, 1);
         for (;;) {
             if (platform::termination_requested()) break;
             pollfd pf{STDIN_FILENO, POLLIN, 0};
@@ -120,10 +90,7 @@ private:
             if (n < 0 && errno == EINTR) continue;
             break;
         }
-        if (is_tty) {
-            ::tcflush(STDIN_FILENO, TCIFLUSH);
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        }
+        raw.discard_typed();
     }
 
     platform::CursesTerminal& terminal_;
@@ -150,7 +117,7 @@ std::string user_shell() {
 
 CommandOutcome run_shell_command(const std::string& shell, const std::string& command) {
     CommandOutcome outcome;
-    KeyboardSignalsIgnored ignored;
+    platform::IgnoredSignals ignored{SIGINT, SIGQUIT};  // the child gets the keyboard signals
     SpawnAttributes attributes;
     std::string arg0 = shell, dash_c = "-c", line = command;
     char* argv[] = {arg0.data(), dash_c.data(), line.data(), nullptr};

@@ -39,7 +39,7 @@ int stop_exit_code() {
     return sig > 0 ? 128 + sig : 1;
 }
 
-// Step 7: the reference data sets the options name are loaded; a set that does not load
+// The reference data sets the options name are loaded; a set that does not load
 // shows its file name and ends the start with code 5.
 void load_reference_sets(AppState& state) {
     struct Named {
@@ -163,7 +163,7 @@ SessionEnd start_session(AppState& state, const Preparation& prep) {
 SessionEnd run_session(AppState& state) {
     state.starting_up = false;
 
-    // Step 20: device errors are asked about on the console from here on; the console is
+    // Device errors are asked about on the console from here on; the console is
     // taken over (function-key line and cursor hidden, 25 lines, kanji mode; the system's
     // function-key definitions in force; input-method control started).
     platform::ScopedDeviceErrorHandler dialogue(device_error_dialog);

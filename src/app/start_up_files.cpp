@@ -10,7 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/fatal_error.h"
-#include "app/settings.h"
+#include "app/settings_load.h"
+#include "settings/settings_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/index_key.h"
@@ -110,10 +111,11 @@ bool offer_fresh_install(AppState& state) {
     return true;
 }
 
-// Steps 12 and 13. False when the user declined.
+// The QSO table, created (with an empty companion file) when missing. False when the user
+// declined.
 bool open_qso_table(AppState& state, OpenOutcome& outcome) {
     const DataPaths& p = state.paths;
-    DataFiles& f = state.files;
+    LogFiles& f = state.files;
     if (file_missing(p.qso_table)) {
         if (!ask_create(p.qso_table)) return false;
         if (ErrorCode c = qso_create_table(p.qso_table); c != err::OK) fail_with_name(p.qso_table, c);
@@ -128,10 +130,10 @@ bool open_qso_table(AppState& state, OpenOutcome& outcome) {
     return open_existing_table(p.qso_table, f.qso, QSO_RECORD_LENGTH);
 }
 
-// Step 14: a missing companion file is created empty and every record's link cleared.
+// A missing companion file is created empty and every record's link cleared.
 bool open_companion(AppState& state) {
     const DataPaths& p = state.paths;
-    DataFiles& f = state.files;
+    LogFiles& f = state.files;
     if (file_missing(p.companion)) {
         if (!ask_create(p.companion)) return false;
         console_write("\r\n\n\t初期化中 ...");
@@ -153,8 +155,9 @@ bool open_companion(AppState& state) {
     return true;
 }
 
-// Step 15.
-void check_counts(DataFiles& f) {
+// The QSO table and its companion file must count the same QSOs; when they do not, the user
+// is asked whether the companion file takes the table's count.
+void check_counts(LogFiles& f) {
     if (f.qso.record_count() == f.companion.entry_count()) return;
     console_write("\r\n\n\t\x1b[46m TARNIK.DBS \x1b[mと\x1b[43m TARNIK.DBR \x1b[mの登録件数が合いません！"
                   "\r\n\n\t強引に合わせますか？  y/n\a");
@@ -208,9 +211,10 @@ bool index_agrees(int slot, DbfTable& table) {
     return std::find(seen.begin() + 1, seen.end(), false) == seen.end();
 }
 
-// Step 18.
+// The five indexes: each is opened into its slot; one that does not open, is not the standard
+// one, or does not hold every record of its table under the record's present key is rebuilt.
 void open_indexes(AppState& state) {
-    DataFiles& f = state.files;
+    LogFiles& f = state.files;
     const DataPaths& p = state.paths;
     StandardIndexPaths paths;
     paths.qso_table = p.qso_table;
@@ -246,7 +250,7 @@ OpenOutcome open_data_files(AppState& state) {
     OpenOutcome outcome;
     const OpenOutcome declined{OpenResult::Declined, {}};
     const DataPaths& p = state.paths;
-    DataFiles& f = state.files;
+    LogFiles& f = state.files;
 
     // The lock comes first, so that nothing below (a repair above all) touches the files of
     // a run still going on.
@@ -266,22 +270,21 @@ OpenOutcome open_data_files(AppState& state) {
 
     if (!offer_fresh_install(state)) return declined;
 
-    // Step 10.
+    // The settings' first half (records 1, 4 and 30), then the master file.
     if (ErrorCode c = load_settings(p.settings); c != err::OK) fail_with_name(p.settings, c);
-    // Step 11.
     if (!open_existing_table(p.master, f.master, MASTER_RECORD_LENGTH)) return declined;
-    // Steps 12-15.
+    // The QSO table and its companion file, created when missing; their counts must agree.
     if (!open_qso_table(state, outcome)) return outcome.result == OpenResult::Opened ? declined : outcome;
+    f.qso_table_path = p.qso_table;
     if (!open_companion(state)) return declined;
     check_counts(f);
-    // Steps 16-17: the drives preset, then the settings' records 2 and 3.
+    // The drives preset, then the settings' records 2 and 3.
     settings().work_drive = 'A';
     settings().output_drive = 'A';
     load_settings_records_2_3();
     apply_function_key_strings(settings());
-    // Step 18.
+    // The five indexes, rebuilt when damaged; from here on a fatal error may be survived.
     open_indexes(state);
-    // Step 19.
     state.starting_up = false;
     note_data_state(state);
     return outcome;

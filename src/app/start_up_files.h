@@ -20,7 +20,7 @@ struct OpenOutcome {
     std::string message;  // for InUse: what to print on the plain terminal (UTF-8)
 };
 
-// Start-up steps 10 to 19, preceded by the lock on the QSO table and, on a fresh install (no
+// Opening the data files at start-up, preceded by the lock on the QSO table and, on a fresh install (no
 // settings file and no master file), the offer to create both:
 //  - the settings file (load mode, first half), then the master file (record length 55);
 //  - the QSO table: when it does not exist the user is asked to create it (with a new

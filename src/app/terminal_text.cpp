@@ -1,60 +1,11 @@
 #include "app/terminal_text.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "platform/plain_terminal.h"
 
 namespace tarnik {
 
-namespace {
-
-bool allowed_control(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\a'; }
-
-}  // namespace
-
-std::string sjis_to_utf8_text(std::string_view sjis) {
-    std::string out;
-    iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // No converter: ASCII passes, everything else shows as "?".
-        for (unsigned char c : sjis) {
-            if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-            else if (allowed_control(c)) out += static_cast<char>(c);
-            else out += '?';
-        }
-        return out;
-    }
-    std::size_t i = 0;
-    while (i < sjis.size()) {
-        unsigned char c = static_cast<unsigned char>(sjis[i]);
-        if (c < 0x20 || c == 0x7F) {
-            if (allowed_control(c)) out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // One character at a time, so that a bad byte costs only itself.
-        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-        std::size_t len = (lead && i + 1 < sjis.size()) ? 2 : 1;
-        char in_buf[2] = {sjis[i], len == 2 ? sjis[i + 1] : '\0'};
-        char out_buf[16];
-        char* in_p = in_buf;
-        char* out_p = out_buf;
-        std::size_t in_left = len, out_left = sizeof out_buf;
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (::iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<std::size_t>(-1) ||
-            in_left != 0) {
-            out += '?';
-            i += 1;
-            continue;
-        }
-        out.append(out_buf, static_cast<std::size_t>(out_p - out_buf));
-        i += len;
-    }
-    ::iconv_close(cd);
-    return out;
-}
-
 void write_system_text(std::FILE* out, std::string_view sjis) {
-    std::string text = sjis_to_utf8_text(sjis);
+    std::string text = platform::terminal_utf8(sjis);
     std::string plain;
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

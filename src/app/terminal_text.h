@@ -1,6 +1,6 @@
 // Texts the system writes to the plain terminal before it takes over the console or after it
 // gave it back (usage text, start-up refusals). The system's texts are Shift-JIS; the terminal
-// speaks UTF-8, so they are converted here.
+// speaks UTF-8, so they are converted on the way out.
 #pragma once
 
 #include <cstdio>
@@ -9,11 +9,8 @@
 
 namespace tarnik {
 
-// Shift-JIS (CP932) to UTF-8. Bytes that do not convert become "?"; control bytes other than
-// TAB, LF, CR and BEL are dropped so that no text can steer the terminal.
-std::string sjis_to_utf8_text(std::string_view sjis);
-
-// Converts and writes the text; "\r\n" becomes "\n" (the POSIX terminal adds the CR itself).
+// Converts (platform::terminal_utf8) and writes the text; "\r\n" becomes "\n" (the POSIX
+// terminal adds the CR itself).
 void write_system_text(std::FILE* out, std::string_view sjis);
 
 // The usage text, exactly as the system words it (Shift-JIS, lines ending "\r\n", a bell at

@@ -1,7 +1,7 @@
 #include "db/companion_file.h"
 
 #include "db/companion_journal.h"
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/free_space.h"
 
 #include <algorithm>

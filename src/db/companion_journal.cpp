@@ -1,6 +1,6 @@
 #include "db/companion_journal.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/qso_record.h"
 #include "platform/file.h"
 

@@ -9,6 +9,8 @@
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
 #include "platform/file.h"
+
+#include <optional>
 #include "platform/file_lock.h"
 
 #include <algorithm>
@@ -413,6 +415,39 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
     return o;
 }
 
+namespace {
+
+// One line of the text file appended to the table: for a QSO table the line (a K3 line turned
+// into a text line first) gives the record and its companion entry, for any other table the
+// line is the record data. The outcome that ends the import when the line cannot be taken.
+std::optional<ConvertOutcome> append_text_line(LineReader& lines, bool qso, bool k3, DbfTable& t, CompanionFile& comp,
+                                               const std::string& text, const std::string& table,
+                                               std::string& text_line) {
+    ErrorCode c = err::OK;
+    if (qso) {
+        std::string_view line(lines.data(), lines.area());
+        if (k3) {
+            if (!k3_to_text_line(line, text_line)) return failure(err::OK, text, "フォーマットが違います！");
+            line = text_line;
+        }
+        TextLineQso q = qso_from_text_line(line);
+        if (!q.date_valid || !q.time_valid)
+            return failure(err::OK, text, q.date_valid ? "時刻が範囲外です" : "日付が範囲外です");
+        if (comp.is_open()) {
+            c = qso_append_contact(t, comp, q.record, q.entry);
+        } else {
+            const auto data = qso_pack(q.record);
+            c = dbf_append(t, data.data());
+        }
+    } else {
+        c = dbf_append(t, lines.data());
+    }
+    if (c != err::OK) return failure(c, table);
+    return std::nullopt;
+}
+
+}  // namespace
+
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,
                                      ConvertConsole& console) {
     // Reading the table while appending to it would never end.
@@ -469,34 +504,8 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
             o.line = lines.line_no;
             break;
         }
-        ErrorCode c = err::OK;
-        if (qso) {
-            std::string_view line(lines.data(), lines.area());
-            if (k3) {
-                if (!k3_to_text_line(line, text_line)) {
-                    o = failure(err::OK, text, "フォーマットが違います！");
-                    o.line = lines.line_no;
-                    break;
-                }
-                line = text_line;
-            }
-            TextLineQso q = qso_from_text_line(line);
-            if (!q.date_valid || !q.time_valid) {
-                o = failure(err::OK, text, q.date_valid ? "時刻が範囲外です" : "日付が範囲外です");
-                o.line = lines.line_no;
-                break;
-            }
-            if (comp.is_open()) {
-                c = qso_append_contact(t, comp, q.record, q.entry);
-            } else {
-                const auto data = qso_pack(q.record);
-                c = dbf_append(t, data.data());
-            }
-        } else {
-            c = dbf_append(t, lines.data());
-        }
-        if (c != err::OK) {
-            o = failure(c, table);
+        if (std::optional<ConvertOutcome> refused = append_text_line(lines, qso, k3, t, comp, text, table, text_line)) {
+            o = *refused;
             o.line = lines.line_no;
             break;
         }

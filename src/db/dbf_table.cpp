@@ -1,6 +1,7 @@
 #include "db/dbf_table.h"
+#include "db/dbf_read_ahead.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -14,19 +15,19 @@ namespace {
 constexpr std::size_t READ_AHEAD_BYTES = 256 * 1024;
 
 void drop_read_ahead(DbfTable& t) {
-    t.ahead_first = 0;
-    t.ahead_count = 0;
+    read_ahead_of(t).first = 0;
+    read_ahead_of(t).count = 0;
 }
 
 // Brings the read-ahead copy up to date after len bytes were written at file offset pos.
 void patch_read_ahead(DbfTable& t, std::uint64_t pos, const void* bytes, std::size_t len) {
-    if (t.ahead_count == 0) return;
-    const std::uint64_t a0 = t.header.record_offset(t.ahead_first);
-    const std::uint64_t a1 = a0 + static_cast<std::uint64_t>(t.ahead_count) * t.header.record_length;
+    if (read_ahead_of(t).count == 0) return;
+    const std::uint64_t a0 = t.header.record_offset(read_ahead_of(t).first);
+    const std::uint64_t a1 = a0 + static_cast<std::uint64_t>(read_ahead_of(t).count) * t.header.record_length;
     const std::uint64_t w0 = std::max(a0, pos);
     const std::uint64_t w1 = std::min(a1, pos + len);
     if (w0 >= w1) return;
-    std::memcpy(t.ahead.data() + (w0 - a0), static_cast<const std::uint8_t*>(bytes) + (w0 - pos),
+    std::memcpy(read_ahead_of(t).bytes.data() + (w0 - a0), static_cast<const std::uint8_t*>(bytes) + (w0 - pos),
                 static_cast<std::size_t>(w1 - w0));
 }
 
@@ -118,6 +119,11 @@ bool fields_valid(const std::vector<DbfFieldSpec>& fields) {
 }
 
 }  // namespace
+
+DbfTable::DbfTable() = default;
+DbfTable::DbfTable(DbfTable&&) noexcept = default;
+DbfTable& DbfTable::operator=(DbfTable&&) noexcept = default;
+DbfTable::~DbfTable() = default;
 
 std::array<std::uint8_t, DBF_IMAGE_SIZE> DbfHeader::image() const {
     std::array<std::uint8_t, DBF_IMAGE_SIZE> b{};
@@ -246,6 +252,39 @@ ErrorCode dbf_create_open(const std::string& path, std::uint8_t version,
     return err::OK;
 }
 
+std::vector<std::uint8_t> dbf_table_image(std::uint8_t version, const std::array<std::uint8_t, 3>& date,
+                                          const std::vector<DbfFieldSpec>& fields,
+                                          const std::vector<std::string>& records) {
+    if (!fields_valid(fields)) return {};
+    DbfHeader h;
+    std::vector<std::uint8_t> bytes = make_header(version, fields, h);
+    h.date = date;
+    h.record_count = static_cast<std::uint32_t>(records.size());
+    const auto img = h.image();
+    std::memcpy(bytes.data(), img.data(), img.size());
+    bytes.resize(h.header_length);  // without the end-of-file byte of an empty table
+    const std::size_t data_length = h.record_length - 1u;
+    bytes.reserve(bytes.size() + records.size() * h.record_length + 1);
+    for (const std::string& r : records) {
+        bytes.push_back(' ');
+        const std::size_t n = std::min(r.size(), data_length);
+        bytes.insert(bytes.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n));
+        bytes.insert(bytes.end(), data_length - n, static_cast<std::uint8_t>(' '));
+    }
+    bytes.push_back(DBF_EOF);
+    return bytes;
+}
+
+bool dbf_read_bytes(DbfTable& t, std::uint32_t n, void* buf, std::size_t offset, std::size_t len) {
+    if (!t.is_open() || n < 1) return false;
+    const std::uint64_t at = t.header.record_offset(n) + offset;
+    if (at + len > t.header.end_offset()) return false;
+    std::vector<std::uint8_t> bytes(len);
+    if (!t.file.read_exact(at, bytes.data(), len).ok()) return false;
+    std::memcpy(buf, bytes.data(), len);
+    return true;
+}
+
 ErrorCode dbf_create(const std::string& path, std::uint8_t version,
                      const std::vector<DbfFieldSpec>& fields) {
     DbfTable t;
@@ -259,21 +298,21 @@ ErrorCode dbf_read_record(DbfTable& t, std::uint32_t n, void* buf) {
     const std::size_t L = t.header.record_length;
     const bool sequential = n == t.current_record + 1;
     t.current_record = n;
-    if (n >= t.ahead_first && n - t.ahead_first < t.ahead_count && t.ahead_count > 0) {
-        std::memcpy(buf, t.ahead.data() + static_cast<std::size_t>(n - t.ahead_first) * L, L);
+    if (n >= read_ahead_of(t).first && n - read_ahead_of(t).first < read_ahead_of(t).count && read_ahead_of(t).count > 0) {
+        std::memcpy(buf, read_ahead_of(t).bytes.data() + static_cast<std::size_t>(n - read_ahead_of(t).first) * L, L);
         return err::OK;
     }
     if (sequential) {
         const std::uint32_t per_fill = static_cast<std::uint32_t>(std::max<std::size_t>(1, READ_AHEAD_BYTES / L));
         const std::uint32_t count = std::min(per_fill, t.header.record_count - n + 1);
         if (count > 1) {
-            t.ahead.resize(static_cast<std::size_t>(count) * L);
-            const auto st = t.file.read_at(t.header.record_offset(n), t.ahead.data(), t.ahead.size());
+            read_ahead_of(t).bytes.resize(static_cast<std::size_t>(count) * L);
+            const auto st = t.file.read_at(t.header.record_offset(n), read_ahead_of(t).bytes.data(), read_ahead_of(t).bytes.size());
             const std::uint32_t got = st.ok() ? static_cast<std::uint32_t>(st.count / L) : 0;
             if (got >= 1) {
-                t.ahead_first = n;
-                t.ahead_count = got;
-                std::memcpy(buf, t.ahead.data(), L);
+                read_ahead_of(t).first = n;
+                read_ahead_of(t).count = got;
+                std::memcpy(buf, read_ahead_of(t).bytes.data(), L);
                 return err::OK;
             }
             drop_read_ahead(t);
@@ -288,9 +327,9 @@ ErrorCode dbf_read(DbfTable& t, std::uint32_t n, void* buf) {
     if (const ErrorCode c = range_check(t, n); c != err::OK) return c;
     const std::size_t L = t.header.record_length;
     // A record already in the read-ahead is copied from there directly (walks read every record).
-    if (t.ahead_count > 0 && n >= t.ahead_first && n - t.ahead_first < t.ahead_count) {
+    if (read_ahead_of(t).count > 0 && n >= read_ahead_of(t).first && n - read_ahead_of(t).first < read_ahead_of(t).count) {
         t.current_record = n;
-        std::memcpy(buf, t.ahead.data() + static_cast<std::size_t>(n - t.ahead_first) * L + 1, L - 1);
+        std::memcpy(buf, read_ahead_of(t).bytes.data() + static_cast<std::size_t>(n - read_ahead_of(t).first) * L + 1, L - 1);
         return err::OK;
     }
     // Whole record through the read-ahead, then the data without the flag.

@@ -36,6 +36,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ enum class DbfAccess {
     ReadOnly,  // opened read-only, so a table that is only read works on read-only media
 };
 
+namespace dbf_detail {
+struct ReadAhead;  // the engine's copy of the records after a sequential read (db/dbf_read_ahead.h)
+}
+
 // An open table. Not open is its own state (no file), never a magic handle value.
 struct DbfTable {
     DbfHeader header;
@@ -103,11 +108,13 @@ struct DbfTable {
     platform::File file;
     std::string path;
 
-    // Read-ahead of sequential reads: whole records [ahead_first, ahead_first + ahead_count).
-    // Every write through this table updates the copy, so reads always see the writes.
-    std::vector<std::uint8_t> ahead;
-    std::uint32_t ahead_first = 0;
-    std::uint32_t ahead_count = 0;
+    // The engine's read-ahead of sequential reads, made when first needed.
+    std::unique_ptr<dbf_detail::ReadAhead> read_ahead;
+
+    DbfTable();
+    DbfTable(DbfTable&&) noexcept;
+    DbfTable& operator=(DbfTable&&) noexcept;
+    ~DbfTable();
 
     bool is_open() const { return file.is_open(); }
     std::uint32_t record_count() const { return header.record_count; }
@@ -186,6 +193,19 @@ ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& imag
 // file cannot be opened (the buffer is left as it was). Returns whether the bytes were read.
 bool dbf_read_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
                             void* buf, std::size_t offset, std::size_t len);
+
+// The bytes of a whole table built in memory (a file installed in one write): the header with
+// that date and the count of the records, a descriptor per field, the terminator, each record
+// (a blank deletion flag, then its data padded with blanks or cut to the record length), and
+// the end-of-file byte. Empty when the field list cannot be a table.
+std::vector<std::uint8_t> dbf_table_image(std::uint8_t version, const std::array<std::uint8_t, 3>& date,
+                                          const std::vector<DbfFieldSpec>& fields,
+                                          const std::vector<std::string>& records);
+
+// Reads len bytes at offset of record n (0 is the deletion flag) of an open table, straight
+// from the file. False, the buffer untouched, when n is not a record or the bytes do not lie
+// within the records or cannot be read.
+bool dbf_read_bytes(DbfTable& t, std::uint32_t n, void* buf, std::size_t offset, std::size_t len);
 
 // Today's date (JST) as year % 100, month, day.
 void today_ymd(std::uint8_t out[3]);

@@ -1,7 +1,5 @@
 #include "db/definition_chooser.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -60,15 +58,6 @@ std::string usable_stem(std::string_view file_name) {
     return padded;
 }
 
-bool is_regular_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
 }  // namespace
 
 ChooserPlace chooser_place(int j) {
@@ -100,13 +89,13 @@ std::vector<std::string> find_definition_files(std::string_view pattern) {
     const std::string_view name_pattern = pattern.substr(cut);
 
     std::vector<std::string> stems;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
-    if (!dir) return stems;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view file_name = entry->d_name;
+    platform::Vfs& vfs = platform::vfs();
+    std::vector<std::string> names;
+    if (!vfs.list_folder(directory, names)) return stems;
+    for (const std::string& file_name : names) {
         if (!glob_match(name_pattern, file_name)) continue;
         std::string stem = usable_stem(file_name);
-        if (stem.empty() || !is_regular_file(directory + std::string(file_name))) continue;
+        if (stem.empty() || !vfs.is_regular_file(directory + file_name)) continue;
         // Two files that differ only in case offer the same stem once.
         if (std::find(stems.begin(), stems.end(), stem) == stems.end()) stems.push_back(std::move(stem));
     }

@@ -159,7 +159,7 @@ private:
             std::size_t n = 0;
             while (n < M_ && src_.more()) {
                 const std::uint8_t* item = src_.next();
-                set_recno(pg, n, E_, get_u32(item));
+                set_recno(pg, n, E_, le_u32(item));
                 set_key(pg, n, E_, item + 4, K_);
                 std::memcpy(last_key_.data(), item + 4, K_);
                 ++n;
@@ -218,6 +218,72 @@ std::string index_temp_dir(const std::string& index_path, const std::string& wor
     return work_dir.empty() ? dir_of(index_path) : work_dir;
 }
 
+namespace {
+
+// The sort buffer and its runs: items_per_run items of the table in each run.
+struct SortSpace {
+    std::vector<std::uint8_t> buffer;
+    std::vector<SortRun> runs;
+    std::size_t items_per_run = 0;
+};
+
+// The sort buffer: room for the whole table first, then the smaller sizes, the first that
+// can be had within the memory limit. False when none can.
+bool take_sort_space(std::uint32_t count, std::size_t S, const IndexBuildOptions& options, SortSpace& space) {
+    const std::uint64_t need = static_cast<std::uint64_t>(count) * S;
+    std::size_t first = options.sort_buffer;
+    if (first == 0)
+        first = static_cast<std::size_t>(std::clamp<std::uint64_t>(need, SORT_BUFFER_SIZES[0], SORT_BUFFER_MAX));
+    std::vector<std::size_t> sizes{first};
+    for (std::size_t s : SORT_BUFFER_SIZES)
+        if (s < first) sizes.push_back(s);
+    for (std::size_t s : sizes) {
+        if (s > options.memory_limit || (s / 3) / S == 0) continue;
+        std::size_t r = s / S;
+        std::size_t nruns = count == 0 ? 1 : (count - 1) / r + 1;
+        try {
+            space.runs.assign(nruns, SortRun{});
+            space.buffer.assign(s, 0);
+        } catch (const std::bad_alloc&) {
+            space.runs.clear();
+            space.runs.shrink_to_fit();
+            continue;
+        }
+        space.items_per_run = r;
+        return true;
+    }
+    return false;
+}
+
+// The run phase: items_per_run items per run (record number and key), each run sorted in
+// memory and appended to the first work file (a single run stays in memory).
+ErrorCode write_sorted_runs(DbfTable& table, const IndexKey& key, const SortOrder& order, SortSpace& space,
+                            platform::File& work1, const IndexBuildOptions& options) {
+    const std::uint32_t count = table.record_count();
+    const std::size_t S = order.item_size();
+    std::vector<SortRun>& runs = space.runs;
+    RecordReader reader(table);
+    std::uint32_t done = 0;
+    for (std::size_t j = 0; j < runs.size(); ++j) {
+        std::size_t n = std::min<std::size_t>(space.items_per_run, count - done);
+        runs[j] = {n, static_cast<std::uint64_t>(done) * S};
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t* rec = reader.next();
+            std::uint8_t* item = space.buffer.data() + i * S;
+            put_le_u32(item, done + static_cast<std::uint32_t>(i) + 1);
+            index_key_build(key, rec + 1, item + 4);
+        }
+        sort_items(order, space.buffer.data(), n);
+        if (runs.size() > 1 && n > 0 && !work1.write_at(runs[j].offset, space.buffer.data(), n * S).ok())
+            return err::WORK_IO;
+        done += static_cast<std::uint32_t>(n);
+        if (options.progress) options.progress->records_read(done, count);
+    }
+    return err::OK;
+}
+
+}  // namespace
+
 ErrorCode build_index(const std::string& table_path, std::string_view expression,
                       const std::string& index_path, const IndexBuildOptions& options) {
     platform::File index_file, work1, work2;
@@ -257,56 +323,14 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
         if (work2.is_open()) cleanup.remove_always.push_back(w2);
         if (!work1.is_open() || !work2.is_open()) return err::WORK_CREATE;
 
-        // The sort buffer: room for the whole table first, then the small sizes.
         const std::uint32_t count = table.record_count();
-        const std::uint64_t need = static_cast<std::uint64_t>(count) * S;
-        std::size_t first = options.sort_buffer;
-        if (first == 0)
-            first = static_cast<std::size_t>(std::clamp<std::uint64_t>(need, SORT_BUFFER_SIZES[0], SORT_BUFFER_MAX));
-        std::vector<std::size_t> sizes{first};
-        for (std::size_t s : SORT_BUFFER_SIZES)
-            if (s < first) sizes.push_back(s);
-        std::vector<std::uint8_t> buffer;
-        std::vector<SortRun> runs;
-        std::size_t B = 0, R = 0;
-        for (std::size_t s : sizes) {
-            if (s > options.memory_limit || (s / 3) / S == 0) continue;
-            std::size_t r = s / S;
-            std::size_t nruns = count == 0 ? 1 : (count - 1) / r + 1;
-            try {
-                runs.assign(nruns, SortRun{});
-                buffer.assign(s, 0);
-            } catch (const std::bad_alloc&) {
-                runs.clear();
-                runs.shrink_to_fit();
-                continue;
-            }
-            B = s;
-            R = r;
-            break;
-        }
-        if (B == 0) return err::NO_MEMORY;
-
-        // Run phase: R items per run, each run sorted in memory and appended to the first work
-        // file (a single run stays in memory).
-        RecordReader reader(table);
-        std::uint32_t done = 0;
-        for (std::size_t j = 0; j < runs.size(); ++j) {
-            std::size_t n = std::min<std::size_t>(R, count - done);
-            runs[j] = {n, static_cast<std::uint64_t>(done) * S};
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint8_t* rec = reader.next();
-                std::uint8_t* item = buffer.data() + i * S;
-                put_u32(item, done + static_cast<std::uint32_t>(i) + 1);
-                index_key_build(key, rec + 1, item + 4);
-            }
-            sort_items(order, buffer.data(), n);
-            if (runs.size() > 1 && n > 0 &&
-                !work1.write_at(runs[j].offset, buffer.data(), n * S).ok())
-                return err::WORK_IO;
-            done += static_cast<std::uint32_t>(n);
-            if (options.progress) options.progress->records_read(done, count);
-        }
+        SortSpace space;
+        if (!take_sort_space(count, S, options, space)) return err::NO_MEMORY;
+        std::vector<std::uint8_t>& buffer = space.buffer;
+        std::vector<SortRun>& runs = space.runs;
+        const std::size_t B = space.buffer.size();
+        rc = write_sorted_runs(table, key, order, space, work1, options);
+        if (rc != err::OK) return rc;
 
         // Merge phase and the tree.
         PageWriter writer(index_file);

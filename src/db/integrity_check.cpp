@@ -1,6 +1,6 @@
 #include "db/integrity_check.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/ndx_page.h"
 #include "platform/file.h"
 
@@ -351,12 +351,12 @@ void check_index(CheckReport& r, int slot, const std::string& path, const Table&
     auto fail = [&](const std::string& what) { r.add(CheckSeverity::Error, path, what); };
     [&] {
         if (b.size() < ndx::PAGE_SIZE) return fail(fmt("only %zu bytes: shorter than the header page", b.size()));
-        const std::uint32_t root = ndx::get_u32(&b[0]);
-        const std::uint32_t next_free = ndx::get_u32(&b[4]);
-        const std::size_t K = ndx::get_u16(&b[12]);
-        const std::size_t M = ndx::get_u16(&b[14]);
-        const std::size_t E = ndx::get_u16(&b[18]);
-        if (ndx::get_u16(&b[16]) != 0 || b[23] != 0) return fail("not an index of this kind (key type or byte 23)");
+        const std::uint32_t root = le_u32(&b[0]);
+        const std::uint32_t next_free = le_u32(&b[4]);
+        const std::size_t K = le_u16(&b[12]);
+        const std::size_t M = le_u16(&b[14]);
+        const std::size_t E = le_u16(&b[18]);
+        if (le_u16(&b[16]) != 0 || b[23] != 0) return fail("not an index of this kind (key type or byte 23)");
         // The expression followed by a blank, NUL-terminated.
         std::string expr;
         for (std::size_t i = ndx::EXPR_OFFSET; i < ndx::PAGE_SIZE && b[i] != 0; ++i) expr += static_cast<char>(b[i]);

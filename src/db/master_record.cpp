@@ -1,6 +1,6 @@
 #include "db/master_record.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 
 #include <cstring>
 

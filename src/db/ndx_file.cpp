@@ -1,4 +1,5 @@
 #include "db/ndx_file.h"
+#include "db/ndx_work.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,19 +23,19 @@ std::size_t esize(const IndexFile& x) { return x.header.entry_size; }
 void cache_put(IndexFile& x, std::uint32_t p, const std::uint8_t* data) {
     std::size_t need = (static_cast<std::size_t>(p) + 1) * PAGE_SIZE;
     if (need > NDX_CACHE_LIMIT) return;
-    if (x.cache.size() < need) {
-        std::size_t grown = std::min(std::max(need, x.cache.size() * 2), NDX_CACHE_LIMIT);
-        x.cache.resize(grown);
-        x.cached.resize(grown / PAGE_SIZE, false);
+    if (work_of(x).cache.size() < need) {
+        std::size_t grown = std::min(std::max(need, work_of(x).cache.size() * 2), NDX_CACHE_LIMIT);
+        work_of(x).cache.resize(grown);
+        work_of(x).cached.resize(grown / PAGE_SIZE, false);
     }
-    std::memcpy(x.cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, data, PAGE_SIZE);
-    x.cached[p] = true;
+    std::memcpy(work_of(x).cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, data, PAGE_SIZE);
+    work_of(x).cached[p] = true;
 }
 
 void read_page(IndexFile& x, std::uint32_t p, std::uint8_t* buf) {
     if (p == 0 || p >= x.header.next_free) damaged(x, "child page past the end of the file");
-    if (p < x.cached.size() && x.cached[p]) {
-        std::memcpy(buf, x.cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, PAGE_SIZE);
+    if (p < work_of(x).cached.size() && work_of(x).cached[p]) {
+        std::memcpy(buf, work_of(x).cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, PAGE_SIZE);
     } else {
         auto st = x.file.read_at(static_cast<std::uint64_t>(p) * PAGE_SIZE, buf, PAGE_SIZE);
         if (!st.ok() || st.count != PAGE_SIZE) raise_fatal(err::NDX_READ, st.err, x.path);
@@ -61,9 +62,9 @@ NdxLevel make_level(const IndexFile& x) {
 NdxLevel& load(IndexFile& x, std::size_t L, std::uint32_t p) {
     if (L >= MAX_LEVELS) damaged(x, "tree deeper than any index can be");
     for (std::size_t i = 0; i < L; ++i)
-        if (x.levels[i].page_no == p) damaged(x, "loop of child pages");
-    while (x.levels.size() <= L) x.levels.push_back(make_level(x));
-    NdxLevel& lv = x.levels[L];
+        if (work_of(x).levels[i].page_no == p) damaged(x, "loop of child pages");
+    while (work_of(x).levels.size() <= L) work_of(x).levels.push_back(make_level(x));
+    NdxLevel& lv = work_of(x).levels[L];
     if (lv.page_no != p) {
         lv.page_no = 0;
         read_page(x, p, lv.page.data());
@@ -73,7 +74,7 @@ NdxLevel& load(IndexFile& x, std::size_t L, std::uint32_t p) {
 }
 
 void forget_levels(IndexFile& x) {
-    for (auto& lv : x.levels) lv.page_no = 0;
+    for (auto& lv : work_of(x).levels) lv.page_no = 0;
     x.current = -1;
     x.current_key.clear();
     x.current_recno = 0;
@@ -81,7 +82,7 @@ void forget_levels(IndexFile& x) {
 
 // Makes the entry at level L's position current and returns its record number.
 std::uint32_t settle(IndexFile& x, int L) {
-    NdxLevel& lv = x.levels[L];
+    NdxLevel& lv = work_of(x).levels[L];
     std::size_t e = esize(x);
     x.current = L;
     const std::uint8_t* k = key(lv.page.data(), lv.pos, e);
@@ -101,11 +102,11 @@ std::uint32_t step_next(IndexFile& x) {
     const std::size_t e = esize(x);
     int L = x.current;
     {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         lv.pos = std::min(lv.pos + 1, static_cast<int>(count(lv.page.data())) + 1);
     }
     for (;;) {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         const std::uint8_t* pg = lv.page.data();
         const int n = count(pg);
         lv.pos = std::clamp(lv.pos, 0, n + 1);
@@ -122,7 +123,7 @@ std::uint32_t step_next(IndexFile& x) {
         }
         if (L == 0) return ran_off(x, 0);
         --L;
-        ++x.levels[L].pos;
+        ++work_of(x).levels[L].pos;
     }
 }
 
@@ -130,11 +131,11 @@ std::uint32_t step_prev(IndexFile& x) {
     const std::size_t e = esize(x);
     int L = x.current;
     {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         lv.pos = std::min(lv.pos, static_cast<int>(count(lv.page.data())) + 1) - 1;
     }
     for (;;) {
-        NdxLevel& lv = x.levels[L];
+        NdxLevel& lv = work_of(x).levels[L];
         const std::uint8_t* pg = lv.page.data();
         const int n = count(pg);
         lv.pos = std::clamp(lv.pos, -1, n);
@@ -152,7 +153,7 @@ std::uint32_t step_prev(IndexFile& x) {
         }
         if (L == 0) return ran_off(x, 0);
         --L;
-        --x.levels[L].pos;
+        --work_of(x).levels[L].pos;
     }
 }
 
@@ -169,8 +170,8 @@ void guarded(IndexFile& x, Fn&& fn) {
 
 void store_header_start(IndexFile& x) {
     std::uint8_t b[8];
-    put_u32(b, x.header.root);
-    put_u32(b + 4, x.header.next_free);
+    put_le_u32(b, x.header.root);
+    put_le_u32(b + 4, x.header.next_free);
     auto st = x.file.write_at(0, b, sizeof b);
     if (!st.ok()) raise_fatal(err::NDX_WRITE, st.err, x.path);
     x.dirty = false;
@@ -195,28 +196,31 @@ void reset(IndexFile& x) {
     x.dirty = false;
     x.unsynced = false;
     x.header = NdxHeader();
-    x.levels.clear();
+    work_of(x).levels.clear();
     x.current = -1;
     x.current_key.clear();
     x.current_recno = 0;
-    x.cache.clear();
-    x.cache.shrink_to_fit();
-    x.cached.clear();
-    x.scratch.clear();
+    work_of(x).cache.clear();
+    work_of(x).cache.shrink_to_fit();
+    work_of(x).cached.clear();
+    work_of(x).scratch.clear();
 }
 
 }  // namespace
 
+IndexFile::IndexFile() = default;
+IndexFile::IndexFile(IndexFile&&) noexcept = default;
+IndexFile& IndexFile::operator=(IndexFile&&) noexcept = default;
 IndexFile::~IndexFile() { ndx_close(*this); }
 
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,
                                           std::size_t key_length, std::string_view expression) {
     std::vector<std::uint8_t> h(PAGE_SIZE, 0);
-    put_u32(h.data(), root);
-    put_u32(h.data() + 4, next_free);
-    put_u16(h.data() + 12, static_cast<std::uint16_t>(key_length));
-    put_u16(h.data() + 14, static_cast<std::uint16_t>(max_entries(key_length)));
-    put_u16(h.data() + 18, static_cast<std::uint16_t>(entry_size(key_length)));
+    put_le_u32(h.data(), root);
+    put_le_u32(h.data() + 4, next_free);
+    put_le_u16(h.data() + 12, static_cast<std::uint16_t>(key_length));
+    put_le_u16(h.data() + 14, static_cast<std::uint16_t>(max_entries(key_length)));
+    put_le_u16(h.data() + 18, static_cast<std::uint16_t>(entry_size(key_length)));
     // The expression followed by one blank; the rest stays zero (NUL-terminated).
     std::size_t n = std::min(expression.size(), EXPR_ROOM - 2);
     std::memcpy(h.data() + EXPR_OFFSET, expression.data(), n);
@@ -248,12 +252,12 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x) {
     if (!st.ok() || st.count < HEADER_FIXED) return err::NDX_READ;
 
     NdxHeader hd;
-    hd.root = get_u32(h);
-    hd.next_free = get_u32(h + 4);
-    hd.key_length = get_u16(h + 12);
-    hd.max_entries = get_u16(h + 14);
-    hd.key_type = get_u16(h + 16);
-    hd.entry_size = get_u16(h + 18);
+    hd.root = le_u32(h);
+    hd.next_free = le_u32(h + 4);
+    hd.key_length = le_u16(h + 12);
+    hd.max_entries = le_u16(h + 14);
+    hd.key_type = le_u16(h + 16);
+    hd.entry_size = le_u16(h + 18);
     if (hd.key_type != 0 || h[23] != 0) return err::NOT_AN_INDEX;
     if (hd.key_length == 0 || hd.key_length > MAX_KEY_LENGTH) return err::NOT_AN_INDEX;
     if (hd.entry_size != entry_size(hd.key_length)) return err::NOT_AN_INDEX;
@@ -268,8 +272,8 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x) {
         x.file = std::move(f);
         x.path = path;
         x.header = hd;
-        x.levels.reserve(MAX_LEVELS + 1);
-        x.scratch.assign(PAGE_SIZE + 2 * hd.entry_size, 0);
+        work_of(x).levels.reserve(MAX_LEVELS + 1);
+        work_of(x).scratch.assign(PAGE_SIZE + 2 * hd.entry_size, 0);
         ndx_first(x);
     } catch (const FatalError& fe) {
         reset(x);
@@ -323,12 +327,12 @@ std::uint32_t ndx_seek(IndexFile& x, std::string_view k, int length) {
     if (!k.empty()) std::memcpy(num, k.data(), std::min<std::size_t>(4, k.size()));  // an empty view may have no data
     // Numeric searches compare unsigned numbers, the order in which the numeric index build
     // sorts (call-sign keys of K to Z lie above 2^31).
-    const std::uint32_t nv = get_u32(num);
+    const std::uint32_t nv = le_u32(num);
     const auto* s = reinterpret_cast<const std::uint8_t*>(k.data());
     // <0 when the search sorts before the key, 0 when the key begins with it.
     auto compare = [&](const std::uint8_t* key_bytes) -> int {
         if (!numeric) return len == 0 ? 0 : std::memcmp(s, key_bytes, len);
-        const std::uint32_t kv = get_u32(key_bytes);
+        const std::uint32_t kv = le_u32(key_bytes);
         return nv < kv ? -1 : (nv > kv ? 1 : 0);
     };
     if (numeric && K < 4) return ran_off(x, -1);
@@ -378,7 +382,7 @@ std::uint32_t ndx_first(IndexFile& x) {
             if (c == 0) break;
             p = c;
         }
-        NdxLevel& leaf = x.levels[L];
+        NdxLevel& leaf = work_of(x).levels[L];
         if (count(leaf.page.data()) > 0 && recno(leaf.page.data(), 0, e) != 0) {
             result = settle(x, static_cast<int>(L));
             return;
@@ -407,7 +411,7 @@ std::uint32_t ndx_last(IndexFile& x) {
             if (c == 0) break;
             p = c;
         }
-        NdxLevel& leaf = x.levels[L];
+        NdxLevel& leaf = work_of(x).levels[L];
         const int n = count(leaf.page.data());
         if (n > 0 && recno(leaf.page.data(), n - 1, e) != 0) {
             leaf.pos = n - 1;
@@ -441,125 +445,140 @@ std::string_view ndx_current_key(const IndexFile& x) {
     return {reinterpret_cast<const char*>(x.current_key.data()), x.current_key.size()};
 }
 
-void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
-    if (!x.is_open() || rec == 0) return;  // record numbers count from 1
+namespace {
+
+// Where a new entry with key k goes: after every entry with an equal key, at the entry that
+// follows the last of them in key order (one past the last entry when none follows). Rather
+// than stepping over every equal key, the cursor descends to the first key above k: in an
+// ordered tree that is the same entry, found in log(n) page visits however many QSOs share a
+// call sign or code.
+void position_after_equal_keys(IndexFile& x, const std::uint8_t* k) {
+    const std::size_t K = x.header.key_length;
+    const std::size_t e = esize(x);
+    std::uint32_t p = x.header.root;
+    std::size_t L = 0;
+    for (;; ++L) {
+        NdxLevel& lv = load(x, L, p);
+        const std::uint8_t* pg = lv.page.data();
+        int lo = 0, hi = count(pg);
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (std::memcmp(k, key(pg, mid, e), K) < 0) hi = mid;
+            else lo = mid + 1;
+        }
+        lv.pos = lo;
+        std::uint32_t c = child(pg, lo, e);
+        if (c == 0) break;
+        p = c;
+    }
+    x.current = static_cast<int>(L);
+    NdxLevel& leaf = work_of(x).levels[L];
+    if (leaf.pos >= count(leaf.page.data())) {
+        // Nothing above k in this leaf: the following entry is in a later one.
+        --leaf.pos;
+        if (step_next(x) == 0) {
+            ndx_last(x);
+            NdxLevel& last = work_of(x).levels[x.current];
+            last.pos = count(last.page.data());
+        }
+    }
+}
+
+// Puts the entry (k, rec) at the cursor's leaf position; a page that overflows is split, its
+// separator goes up a level, and a split root gets a new root above it. The cursor follows
+// the new entry.
+void insert_at_cursor(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
     const std::size_t K = x.header.key_length;
     const std::size_t e = esize(x);
     const std::size_t M = x.header.max_entries;
+    std::vector<std::uint8_t> up_key(k, k + K);
+    std::uint32_t up_rec = rec;
+    std::uint32_t up_child = 0;
+    bool went_right = false;
+    bool at_leaf = true;
+    int L = x.current;
+    for (;;) {
+        NdxLevel* lv = &work_of(x).levels[L];
+        std::uint8_t* pg = lv->page.data();
+        const std::size_t n = count(pg);
+        const std::size_t p = static_cast<std::size_t>(std::clamp(lv->pos, 0, static_cast<int>(n)));
+        // The entry (leaf) or child (interior) on the path to the new entry.
+        const std::size_t q = at_leaf ? p : p + (went_right ? 1 : 0);
+        at_leaf = false;
+
+        // Shift entry p on, from its record-number field, one entry to the right; entry p's
+        // child stays, the child passed up follows the new entry.
+        std::memmove(pg + 8 + (p + 1) * e, pg + 8 + p * e, (n - p) * e);
+        set_recno(pg, p, e, up_rec);
+        set_key(pg, p, e, up_key.data(), K);
+        set_child(pg, p + 1, e, up_child);
+        set_count(pg, n + 1);
+        if (n + 1 <= M) {
+            write_page(x, lv->page_no, pg);
+            lv->pos = static_cast<int>(q);
+            break;
+        }
+
+        // Split: the left page keeps the first half under its number, the rest goes to a
+        // new page, and the key of entry h - 1 goes up as the separator.
+        const std::size_t total = n + 1;
+        const std::size_t h = (n + 2) / 2;
+        const bool leaf_split = up_rec != 0;
+        std::vector<std::uint8_t> sep(key(pg, h - 1, e), key(pg, h - 1, e) + K);
+        std::uint8_t* right = work_of(x).scratch.data();
+        std::memset(right, 0, work_of(x).scratch.size());
+        std::memcpy(right + 4, pg + 4 + h * e, (total - h) * e + 4);
+        set_count(right, total - h);
+        set_count(pg, leaf_split ? h : h - 1);
+        write_page(x, lv->page_no, pg);
+        const std::uint32_t right_no = x.header.next_free;
+        x.header.next_free++;
+        x.dirty = true;
+        write_page(x, right_no, right);
+
+        // The left page keeps entries 0 to h - 1 of a leaf, children 0 to h - 1 of an
+        // interior page; the cursor follows the half that holds the new entry.
+        if (q < h) {
+            lv->pos = static_cast<int>(q);
+            went_right = false;
+        } else {
+            std::memcpy(pg, right, PAGE_SIZE);
+            lv->page_no = right_no;
+            lv->pos = static_cast<int>(q - h);
+            went_right = true;
+        }
+
+        up_key = std::move(sep);
+        up_rec = 0;
+        up_child = right_no;
+        if (L == 0) {
+            // A new root above the old one, holding only the old root as its first child.
+            NdxLevel root = make_level(x);
+            root.page_no = x.header.next_free;
+            set_child(root.page.data(), 0, e, x.header.root);
+            root.pos = 0;
+            x.header.root = root.page_no;
+            x.header.next_free++;
+            x.dirty = true;
+            work_of(x).levels.insert(work_of(x).levels.begin(), std::move(root));
+            ++x.current;
+        } else {
+            --L;
+        }
+    }
+}
+
+}  // namespace
+
+void ndx_insert(IndexFile& x, const std::uint8_t* k, std::uint32_t rec) {
+    if (!x.is_open() || rec == 0) return;  // record numbers count from 1
+    const std::size_t K = x.header.key_length;
     const std::string_view kv(reinterpret_cast<const char*>(k), K);
 
     guarded(x, [&] {
-        // Where the entry goes: after every entry with an equal key, at the entry that follows
-        // the last of them in key order (one past the last entry when none follows).
-        if (ndx_seek(x, kv, static_cast<int>(K)) != 0) {
-            // Rather than stepping over every equal key, descend to the first key above k: in
-            // an ordered tree that is the same entry, found in log(n) page visits however many
-            // QSOs share a call sign or code.
-            std::uint32_t p = x.header.root;
-            std::size_t L = 0;
-            for (;; ++L) {
-                NdxLevel& lv = load(x, L, p);
-                const std::uint8_t* pg = lv.page.data();
-                int lo = 0, hi = count(pg);
-                while (lo < hi) {
-                    int mid = (lo + hi) / 2;
-                    if (std::memcmp(k, key(pg, mid, e), K) < 0) hi = mid;
-                    else lo = mid + 1;
-                }
-                lv.pos = lo;
-                std::uint32_t c = child(pg, lo, e);
-                if (c == 0) break;
-                p = c;
-            }
-            x.current = static_cast<int>(L);
-            NdxLevel& leaf = x.levels[L];
-            if (leaf.pos >= count(leaf.page.data())) {
-                // Nothing above k in this leaf: the following entry is in a later one.
-                --leaf.pos;
-                if (step_next(x) == 0) {
-                    ndx_last(x);
-                    NdxLevel& last = x.levels[x.current];
-                    last.pos = count(last.page.data());
-                }
-            }
-        }
+        if (ndx_seek(x, kv, static_cast<int>(K)) != 0) position_after_equal_keys(x, k);
         if (x.current < 0) damaged(x, "no leaf on the search path");
-
-        std::vector<std::uint8_t> up_key(k, k + K);
-        std::uint32_t up_rec = rec;
-        std::uint32_t up_child = 0;
-        bool went_right = false;
-        bool at_leaf = true;
-        int L = x.current;
-        for (;;) {
-            NdxLevel* lv = &x.levels[L];
-            std::uint8_t* pg = lv->page.data();
-            const std::size_t n = count(pg);
-            const std::size_t p = static_cast<std::size_t>(std::clamp(lv->pos, 0, static_cast<int>(n)));
-            // The entry (leaf) or child (interior) on the path to the new entry.
-            const std::size_t q = at_leaf ? p : p + (went_right ? 1 : 0);
-            at_leaf = false;
-
-            // Shift entry p on, from its record-number field, one entry to the right; entry p's
-            // child stays, the child passed up follows the new entry.
-            std::memmove(pg + 8 + (p + 1) * e, pg + 8 + p * e, (n - p) * e);
-            set_recno(pg, p, e, up_rec);
-            set_key(pg, p, e, up_key.data(), K);
-            set_child(pg, p + 1, e, up_child);
-            set_count(pg, n + 1);
-            if (n + 1 <= M) {
-                write_page(x, lv->page_no, pg);
-                lv->pos = static_cast<int>(q);
-                break;
-            }
-
-            // Split: the left page keeps the first half under its number, the rest goes to a
-            // new page, and the key of entry h - 1 goes up as the separator.
-            const std::size_t total = n + 1;
-            const std::size_t h = (n + 2) / 2;
-            const bool leaf_split = up_rec != 0;
-            std::vector<std::uint8_t> sep(key(pg, h - 1, e), key(pg, h - 1, e) + K);
-            std::uint8_t* right = x.scratch.data();
-            std::memset(right, 0, x.scratch.size());
-            std::memcpy(right + 4, pg + 4 + h * e, (total - h) * e + 4);
-            set_count(right, total - h);
-            set_count(pg, leaf_split ? h : h - 1);
-            write_page(x, lv->page_no, pg);
-            const std::uint32_t right_no = x.header.next_free;
-            x.header.next_free++;
-            x.dirty = true;
-            write_page(x, right_no, right);
-
-            // The left page keeps entries 0 to h - 1 of a leaf, children 0 to h - 1 of an
-            // interior page; the cursor follows the half that holds the new entry.
-            if (q < h) {
-                lv->pos = static_cast<int>(q);
-                went_right = false;
-            } else {
-                std::memcpy(pg, right, PAGE_SIZE);
-                lv->page_no = right_no;
-                lv->pos = static_cast<int>(q - h);
-                went_right = true;
-            }
-
-            up_key = std::move(sep);
-            up_rec = 0;
-            up_child = right_no;
-            if (L == 0) {
-                // A new root above the old one, holding only the old root as its first child.
-                NdxLevel root = make_level(x);
-                root.page_no = x.header.next_free;
-                set_child(root.page.data(), 0, e, x.header.root);
-                root.pos = 0;
-                x.header.root = root.page_no;
-                x.header.next_free++;
-                x.dirty = true;
-                x.levels.insert(x.levels.begin(), std::move(root));
-                ++x.current;
-            } else {
-                --L;
-            }
-        }
+        insert_at_cursor(x, k, rec);
         x.current_key.assign(k, k + K);
         x.current_recno = rec;
     });
@@ -570,14 +589,14 @@ void ndx_delete_current(IndexFile& x) {
     const std::size_t e = esize(x);
     const std::size_t K = x.header.key_length;
     {
-        NdxLevel& leaf = x.levels[x.current];
+        NdxLevel& leaf = work_of(x).levels[x.current];
         const int n = count(leaf.page.data());
         if (leaf.pos < 0 || leaf.pos >= n || recno(leaf.page.data(), leaf.pos, e) == 0) return;
     }
     guarded(x, [&] {
         std::vector<std::uint8_t> pending;
         for (int L = x.current; L >= 0; --L) {
-            NdxLevel& lv = x.levels[L];
+            NdxLevel& lv = work_of(x).levels[L];
             std::uint8_t* pg = lv.page.data();
             const std::size_t n = count(pg);
             const std::size_t p = static_cast<std::size_t>(std::clamp(lv.pos, 0, static_cast<int>(n)));

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,34 +31,27 @@ struct NdxHeader {
     std::string expression;         // as stored, without the trailing blank
 };
 
-// One level of the cursor: a page image (with room for the entry too many of an insertion),
-// the page it holds and the current entry position in it.
-struct NdxLevel {
-    std::vector<std::uint8_t> page;
-    std::uint32_t page_no = 0;  // 0: holds nothing
-    int pos = 0;
-};
+namespace ndx_detail {
+struct Work;  // the engine's working state (db/ndx_work.h): cursor levels, page cache, scratch
+}
 
 struct IndexFile {
     platform::File file;
     std::string path;
     bool dirty = false;  // root or next free page changed since the header was stored
     NdxHeader header;
-    std::vector<NdxLevel> levels;  // levels[0] holds the root
-    int current = -1;              // deepest level in use; -1 when not positioned
+    int current = -1;              // deepest level of the cursor in use; -1 when not positioned
     std::vector<std::uint8_t> current_key;  // empty when no entry is current
     std::uint32_t current_recno = 0;
     bool unsynced = false;         // pages were written since the last commit
 
-    // Write-through copy of the pages read or written (reads of the same page then need no
-    // system call; every write still goes to the file at once).
-    std::vector<std::uint8_t> cache;
-    std::vector<bool> cached;
-    std::vector<std::uint8_t> scratch;  // the new page of a split
+    // The engine's own: the pages of the cursor's path, a write-through copy of the pages read
+    // or written, the new page of a split. Made when first needed.
+    std::unique_ptr<ndx_detail::Work> work;
 
-    IndexFile() = default;
-    IndexFile(IndexFile&&) noexcept = default;
-    IndexFile& operator=(IndexFile&&) noexcept = default;
+    IndexFile();
+    IndexFile(IndexFile&&) noexcept;
+    IndexFile& operator=(IndexFile&&) noexcept;
     IndexFile(const IndexFile&) = delete;
     IndexFile& operator=(const IndexFile&) = delete;
     ~IndexFile();

@@ -24,6 +24,8 @@
 //   4 + n*E    4     interior page: the child after the last key (rightmost); 0 in a leaf
 #pragma once
 
+#include "db/le_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,35 +40,17 @@ constexpr std::size_t ENTRY_AREA = PAGE_SIZE - 4;           // 508 bytes for ent
 // Keys longer than this would leave fewer than two entries per page.
 constexpr std::size_t MAX_KEY_LENGTH = 244;
 
-inline std::uint16_t get_u16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t get_u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void put_u16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void put_u32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
 // Entry size and entries per page for a key length.
 constexpr std::size_t entry_size(std::size_t key_len) { return ((key_len - 1) & ~std::size_t{3}) + 12; }
 constexpr std::size_t max_entries(std::size_t key_len) { return ENTRY_AREA / entry_size(key_len); }
 
 // Accessors of one page image; e is the entry size. Entry n's child field is the rightmost child.
-inline std::uint16_t count(const std::uint8_t* pg) { return get_u16(pg); }
-inline void set_count(std::uint8_t* pg, std::size_t n) { put_u16(pg, static_cast<std::uint16_t>(n)); }
-inline std::uint32_t child(const std::uint8_t* pg, std::size_t i, std::size_t e) { return get_u32(pg + 4 + i * e); }
-inline void set_child(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) { put_u32(pg + 4 + i * e, v); }
-inline std::uint32_t recno(const std::uint8_t* pg, std::size_t i, std::size_t e) { return get_u32(pg + 8 + i * e); }
-inline void set_recno(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) { put_u32(pg + 8 + i * e, v); }
+inline std::uint16_t count(const std::uint8_t* pg) { return le_u16(pg); }
+inline void set_count(std::uint8_t* pg, std::size_t n) { put_le_u16(pg, static_cast<std::uint16_t>(n)); }
+inline std::uint32_t child(const std::uint8_t* pg, std::size_t i, std::size_t e) { return le_u32(pg + 4 + i * e); }
+inline void set_child(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) { put_le_u32(pg + 4 + i * e, v); }
+inline std::uint32_t recno(const std::uint8_t* pg, std::size_t i, std::size_t e) { return le_u32(pg + 8 + i * e); }
+inline void set_recno(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) { put_le_u32(pg + 8 + i * e, v); }
 inline const std::uint8_t* key(const std::uint8_t* pg, std::size_t i, std::size_t e) { return pg + 12 + i * e; }
 inline std::uint8_t* key(std::uint8_t* pg, std::size_t i, std::size_t e) { return pg + 12 + i * e; }
 // Stores a key and zero-fills the rest of the entry.

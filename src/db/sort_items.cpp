@@ -14,7 +14,7 @@ namespace {
 // compares bytes; or, in numeric order, the first four as little-endian.
 std::uint64_t lead(const SortOrder& o, const std::uint8_t* item) {
     const std::uint8_t* k = item + 4;
-    if (o.numeric) return ndx::get_u32(k);
+    if (o.numeric) return le_u32(k);
     std::uint64_t v = 0;
     std::size_t n = std::min<std::size_t>(8, o.key_length);
     for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? k[i] : 0);
@@ -42,12 +42,12 @@ void write_items(platform::File& f, std::uint64_t off, const std::uint8_t* buf, 
 
 int sort_item_compare(const SortOrder& o, const std::uint8_t* a, const std::uint8_t* b) {
     if (o.numeric) {
-        std::uint32_t x = ndx::get_u32(a + 4), y = ndx::get_u32(b + 4);
+        std::uint32_t x = le_u32(a + 4), y = le_u32(b + 4);
         if (x != y) return x < y ? -1 : 1;
     } else if (int c = std::memcmp(a + 4, b + 4, o.key_length)) {
         return c;
     }
-    std::uint32_t ra = ndx::get_u32(a), rb = ndx::get_u32(b);
+    std::uint32_t ra = le_u32(a), rb = le_u32(b);
     return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
@@ -56,7 +56,7 @@ void sort_items(const SortOrder& o, std::uint8_t* items, std::size_t count) {
     std::vector<SortKey> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = items + i * S;
-        keys[i] = {lead(o, p), ndx::get_u32(p), static_cast<std::uint32_t>(i)};
+        keys[i] = {lead(o, p), le_u32(p), static_cast<std::uint32_t>(i)};
     }
     const bool tail = !o.numeric && o.key_length > 8;
     std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {

@@ -5,13 +5,15 @@
 
 #include "console/field_editor_input.h"
 #include "console/screen.h"
+#include "entry/entry_state.h"
+#include "settings/settings_file.h"
 
 namespace tarnik {
 
 namespace {
 
 constexpr std::size_t FREQ_WIDTH = 7;
-constexpr int MEMORY_COLUMNS[ENTRY_BAND_MEMORY_COUNT] = {9, 16, 23, 30, 38, 45, 52, 59, 66};
+constexpr int MEMORY_COLUMNS[BAND_MEMORY_COUNT] = {9, 16, 23, 30, 38, 45, 52, 59, 66};
 constexpr std::uint8_t ATTR_GUIDE = 0xA1;
 
 char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : ' '; }
@@ -21,7 +23,7 @@ char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i]
 int band_memory_of_key(KeyCode key) {
     if (!(key & KEY_SHIFT_FLAG)) return -1;
     const KeyCode base = static_cast<KeyCode>(key & 0xFF);
-    for (int k = 0; k < ENTRY_BAND_MEMORY_COUNT; ++k)
+    for (int k = 0; k < BAND_MEMORY_COUNT; ++k)
         if (FUNCTION_KEY_CODES[k + 1] == base) return k;
     return -1;
 }
@@ -72,17 +74,18 @@ void apply_rst_rule(EntryForm& form) {
     }
 }
 
-void adjust_rst_for_mode(EntryForm& form, const EntrySettings& settings) {
-    if (!settings.report_auto_off) apply_rst_rule(form);
+void adjust_rst_for_mode(EntryForm& form) {
+    if (!entry_state().options.report_auto_off) apply_rst_rule(form);
     show_form_field(form, form::HIS, 8, 36);
     show_form_field(form, form::MY, 8, 42);
 }
 
-void show_band_memories(const EntrySettings& settings) {
+void show_band_memories() {
+    const Settings& s = settings();
     clear_row(24);
     put_text(1, position_word(24, ATTR_GUIDE), "SHIFT →");
-    for (int k = 0; k < ENTRY_BAND_MEMORY_COUNT; ++k) {
-        std::string memory = settings.band_memories[k];
+    for (int k = 0; k < BAND_MEMORY_COUNT; ++k) {
+        std::string memory = s.band_memory(k);
         memory.resize(BAND_MEMORY_WIDTH, ' ');
         field_editor_detail::draw_field(MEMORY_COLUMNS[k], position_word(24, ATTR_GUIDE), memory);
     }

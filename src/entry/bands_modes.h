@@ -10,11 +10,9 @@
 
 #include "console/key_codes.h"
 #include "entry/entry_form.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 
 namespace tarnik {
-
-constexpr std::size_t BAND_MEMORY_WIDTH = 4;
 
 // The memory number (0-8) that a key applies: SHIFT+f･2 memory 0 ... SHIFT+f･10 memory 8;
 // -1 for any other key.
@@ -44,13 +42,13 @@ bool is_cw_mode(std::string_view mode);
 // blank. Nothing is shown.
 void apply_rst_rule(EntryForm& form);
 
-// `adjust_rst_for_mode`: the rule above unless option -o is given, then HIS and MY are shown
-// again (row 8, columns 36 and 42).
-void adjust_rst_for_mode(EntryForm& form, const EntrySettings& settings);
+// `adjust_rst_for_mode`: the rule above unless option -o is given (EntryOptions), then HIS and
+// MY are shown again (row 8, columns 36 and 42).
+void adjust_rst_for_mode(EntryForm& form);
 
 // `show_band_memories`: the guide on row 24, "SHIFT →" and memories 0 to 8 under the labels of
-// f･2 to f･10.
-void show_band_memories(const EntrySettings& settings);
+// f･2 to f･10, as the settings hold them.
+void show_band_memories();
 
 // Shows one value of the form at its place in the normal value attribute (0xE1); control
 // bytes show as blanks.

@@ -13,7 +13,7 @@
 #include "entry/field_clipboard.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_screen_steps.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "platform/clock.h"
 
@@ -117,10 +117,10 @@ void warn_same_call_on_other_pages() {
 }
 
 bool newest_record(QsoRecord& out) {
-    EntryFiles& f = entry_state().files;
-    if (!f.qso || f.qso->record_count() == 0) return false;
+    LogFiles& f = entry_log();
+    if (!f.open_qso() || f.qso.record_count() == 0) return false;
     std::uint8_t data[QSO_DATA_LENGTH];
-    if (f.qso->data_length() != QSO_DATA_LENGTH || dbf_read(*f.qso, f.qso->record_count(), data) != err::OK)
+    if (f.qso.data_length() != QSO_DATA_LENGTH || dbf_read(f.qso, f.qso.record_count(), data) != err::OK)
         return false;
     qso_unpack(data, out);
     return true;
@@ -139,10 +139,10 @@ void place_suffix_only_call(char* c) {
 
 FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& final) {
     EntryState& st = entry_state();
-    const EntrySettings& s = entry_settings();
+    const EntryOptions& o = st.options;
     final = false;
     std::string kept_date, kept_time;
-    if (s.reuse_last_date_time) {
+    if (o.reuse_last_date_time) {
         QsoRecord newest;
         if (newest_record(newest)) {
             st.form.set(form::DATE, date_text(newest.date.data()));
@@ -156,7 +156,7 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
     warn_same_call_on_other_pages();
     const int sets_holding = take_reference_hits();
 
-    std::uint32_t found = st.files.calls ? ndx_seek(*st.files.calls, st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
+    std::uint32_t found = entry_log().calls() ? ndx_seek(*entry_log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
     if (found != 0) {
         if (ended_with_down) st.current_flags().earlier_shown = true;
         // Without the earlier-QSO window the step goes on with its next field.
@@ -167,7 +167,7 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
                 return r;
             }
             letter = r;
-            if (s.reuse_last_date_time) {
+            if (o.reuse_last_date_time) {
                 st.form.set(form::DATE, kept_date);
                 st.form.set(form::TIME, kept_time);
             }
@@ -185,7 +185,7 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
 
 FieldLetter call_sign_step() {
     EntryState& st = entry_state();
-    const EntrySettings& s = entry_settings();
+    const Settings& s = settings();
     for (;;) {
         st.current_flags().earlier_shown = false;
         clear_rows(2, 3);
@@ -226,12 +226,12 @@ FieldLetter call_sign_step() {
                 handle_clipboard_key(key, LETTER_CALLSIGN, st.form, st.clipboard);
                 continue;
             case KEY_ARROW_UP:
-                if (st.files.record_count() >= 1 && st.hooks.correct_record) {
+                if (entry_log().record_count() >= 1 && st.hooks.correct_record) {
                     st.pages[static_cast<std::size_t>(st.current_page)].form = st.form;
                     draw_entry_form();
                     put_text(48, position_word(4, 0x81), "修 正");
                     st.mode = EntryMode::Correction;
-                    st.hooks.correct_record(static_cast<std::uint32_t>(st.files.record_count()));
+                    st.hooks.correct_record(static_cast<std::uint32_t>(entry_log().record_count()));
                     st.mode = EntryMode::Entry;
                     st.form = st.pages[static_cast<std::size_t>(st.current_page)].form;
                     return STEP_REDRAW;
@@ -252,17 +252,18 @@ FieldLetter call_sign_step() {
         letter = next_field(key, LETTER_REMARKS2, LETTER_IGN);
         if (letter == LETTER_CALLSIGN && key != KEY_ROLL_UP && key != KEY_ROLL_DOWN) continue;
         if (letter == LETTER_CALLSIGN || key == KEY_ROLL_UP || key == KEY_ROLL_DOWN) return letter;
-        if (letter == LETTER_IGN && st.files.record_count() >= 1) {
+        if (letter == LETTER_IGN && entry_log().record_count() >= 1) {
             bool final = false;
             letter = look_up_station(letter, key == KEY_ARROW_DOWN, final);
             if (final) return letter;
         }
-        if (st.current_flags().date_pending && !s.reuse_last_date_time) {
+        if (st.current_flags().date_pending && !st.options.reuse_last_date_time) {
             st.current_flags().date_pending = false;
-            fill_date_time_from_clock(st.form, s.utc);
+            fill_date_time_from_clock(st.form, s.utc());
         }
-        if (s.remarks1_default.find_first_not_of(' ') != std::string::npos) st.form.set(form::REMARKS1, s.remarks1_default);
-        if (s.remarks2_default.find_first_not_of(' ') != std::string::npos) st.form.set(form::REMARKS2, s.remarks2_default);
+        const std::string remarks1 = s.remarks1_default(), remarks2 = s.remarks2_default();
+        if (remarks1.find_first_not_of(' ') != std::string::npos) st.form.set(form::REMARKS1, remarks1);
+        if (remarks2.find_first_not_of(' ') != std::string::npos) st.form.set(form::REMARKS2, remarks2);
         show_form_values();
         entry_link_publish(st.form);
         return letter;

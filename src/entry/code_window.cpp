@@ -11,7 +11,7 @@
 #include "db/band_marks.h"
 #include "db/master_lookup.h"
 #include "entry/code_window_text.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/field_hooks.h"
 #include "fep/fep.h"
@@ -80,7 +80,7 @@ void draw_entry(int row, const MasterRecord& r, BandIndex band, std::uint8_t att
 
 enum class CursorEnd { Chosen, Escaped, OtherKey };
 
-// Steps 9 and 10: the listed entries, then the cursor over the index from the first of them.
+// The listed entries, then the cursor over the index from the first of them.
 CursorEnd list_and_choose(MasterFiles& m, const CodeWindowListing& listing, int kind, BandIndex band,
                           EntryForm& form) {
     clear_region();
@@ -137,7 +137,7 @@ void show_prompt(bool dx, bool by_prefecture, int kind, char area) {
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "都道府県ナンバー [   ]");
         show_prefectures(area);
     } else {
-        if (entry_settings().fep_fields & ENTRY_FEP_CODE) fep_on();
+        if (settings().fep_fields() & FEP_CODE) fep_on();
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "頭文字を入力  => [   ]");
     }
     put_text(28, position_word(23, ATTR_GUIDE), "[↑]･[↓]・[Roll UP]･[Roll DOWN]キーで前後");
@@ -154,10 +154,7 @@ int window_from_index(MasterFiles& m, EntryForm& form, BandIndex band) {
 
 }  // namespace
 
-char& code_window_area() {
-    static char area = '1';
-    return area;
-}
+char& code_window_area() { return entry_state().code_window_area; }
 
 char propose_area_digit(const EntryForm& form, std::string_view area1_list, char current) {
     const char* ign = form.field(form::IGN);
@@ -183,8 +180,8 @@ void show_prefectures(char area) {
 
 int code_window(int n) {
     EntryState& st = entry_state();
-    if (!st.files.has_master()) return CODE_WINDOW_ESC;
-    MasterFiles m = st.files.master_files();
+    if (!entry_log().has_master()) return CODE_WINDOW_ESC;
+    MasterFiles m = entry_log().master_files();
     EntryForm& form = st.form;
     const BandIndex band = band_of_frequency(form.text(form::FREQ));
 
@@ -199,7 +196,7 @@ int code_window(int n) {
     const bool dx = !domestic || n == CODE_WINDOW_DX;
     int kind = dx ? CODE_WINDOW_DX : (n >= CODE_WINDOW_CITY && n <= CODE_WINDOW_VILLAGE ? n : CODE_WINDOW_CITY);
     char& area = code_window_area();
-    if (!dx) area = propose_area_digit(form, entry_settings().area1_prefix_list, area);
+    if (!dx) area = propose_area_digit(form, field_text(settings().area, settings_field::AREA1_PREFIX_LIST), area);
     bool by_prefecture = false;
 
     for (;;) {

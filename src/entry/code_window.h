@@ -31,8 +31,8 @@ void show_prefectures(char area);
 // CODE_WINDOW_ESC (27). Rows 9-24, columns 22-77 are saved and restored.
 int code_window(int n);
 
-// Puts the code windows, the DX candidate list and the list of QSOs by code into the hooks
-// of the field editors (CODE, IGN and QTH).
+// Puts the code windows, the DX candidate list and the list of QSOs by code back into the
+// hooks of the field editors (CODE, IGN and QTH), as they are by default.
 void install_code_window_hooks();
 
 }  // namespace tarnik

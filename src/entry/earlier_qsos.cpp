@@ -13,7 +13,7 @@
 #include "db/qso_record.h"
 #include "entry/earlier_qsos_text.h"
 #include "entry/entry_screen.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/record_browse.h"
 
@@ -112,7 +112,7 @@ void take_over(const QsoRecord& r, const CompanionEntry& texts) {
     form_from_record(form, r, texts);
     for (EntryFieldSpan f : {form::DATE, form::TIME, form::HIS, form::MY, form::FREQ, form::MODE})
         std::copy_n(kept.field(f), f.width, form.field(f));
-    const char qsl = entry_settings().qsl_initial;
+    const char qsl = settings().qsl_initial();
     form.set(form::QSL, std::string(1, qsl == '\0' ? ' ' : qsl));
     form.set(form::SEND, " ");
     form.set(form::RCV, " ");
@@ -133,12 +133,12 @@ private:
 
 FieldLetter show_earlier_qsos(std::uint32_t first_record) {
     EntryState& st = entry_state();
-    EntryFiles& files = st.files;
-    if (!files.qso || !files.calls || first_record == 0) return LETTER_IGN;
+    LogFiles& files = entry_log();
+    if (!files.open_qso() || !files.calls() || first_record == 0) return LETTER_IGN;
     const bool short_mode = st.current_flags().earlier_shown;
     const std::string call7(st.form.text(form::CALLSIGN));
     const std::string call6 = call7.substr(0, 6);
-    const EarlierList list = collect(*files.calls, first_record, call6);
+    const EarlierList list = collect(*files.calls(), first_record, call6);
     const std::size_t count = list.records.size();
 
     KeyCode key = 0;
@@ -173,9 +173,9 @@ FieldLetter show_earlier_qsos(std::uint32_t first_record) {
             } else {
                 ++row;
             }
-            cur = read_earlier(*files.qso, list.records[i], call6);
+            cur = read_earlier(files.qso, list.records[i], call6);
             const bool with_texts = i >= recent;
-            cur_texts = with_texts ? read_texts(files.companion, cur) : CompanionEntry{};
+            cur_texts = with_texts ? read_texts(files.open_companion(), cur) : CompanionEntry{};
             draw_line(row, list.number(i), cur, with_texts ? &cur_texts : nullptr, false);
             if (cur.qsl[2] != ' ') ++received;
             if (cur.qsl[0] != 'N') all_no_qsl = false;
@@ -211,8 +211,8 @@ FieldLetter show_earlier_qsos(std::uint32_t first_record) {
                 } else {
                     break;
                 }
-                cur = read_earlier(*files.qso, list.records[at], call6);
-                cur_texts = read_texts(files.companion, cur);
+                cur = read_earlier(files.qso, list.records[at], call6);
+                cur_texts = read_texts(files.open_companion(), cur);
                 show_record(list.records[at], cur, cur_texts);  // as the record browser shows it
             }
             if (!short_mode) {

@@ -36,7 +36,7 @@ constexpr std::size_t EARLIER_QSO_RECENT = 8;
 FieldLetter show_earlier_qsos(std::uint32_t first_record);
 
 // Puts the earlier-QSO window, the call-sign editor with the history, the memo window and the
-// station line into the entry screen's hooks.
+// station line back into the entry screen's hooks, as they are by default.
 void install_earlier_qso_hooks();
 
 }  // namespace tarnik

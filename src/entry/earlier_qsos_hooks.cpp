@@ -8,10 +8,11 @@ namespace tarnik {
 
 void install_earlier_qso_hooks() {
     EntryHooks& h = entry_state().hooks;
-    h.show_earlier_qsos = [](std::uint32_t first) { return show_earlier_qsos(first); };
-    h.edit_call_with_history = [](std::string& call) { return edit_call_with_history(true, call); };
-    h.memo_window = [] { return memo_window(); };
-    h.append_station_line = [] { append_station_line(); };
+    const EntryHooks defaults;
+    h.show_earlier_qsos = defaults.show_earlier_qsos;
+    h.edit_call_with_history = defaults.edit_call_with_history;
+    h.memo_window = defaults.memo_window;
+    h.append_station_line = defaults.append_station_line;
 }
 
 }  // namespace tarnik

@@ -9,7 +9,7 @@
 #include "db/error_code.h"
 #include "entry/entry_link.h"
 #include "entry/entry_screen_steps.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/field_editors.h"
 #include "entry/registration.h"
@@ -41,8 +41,8 @@ void restore_page_rows(const EntryPageBlock& b) {
 // blanks, and the mode, each followed by its NUL.
 BandAndMode initial_band_and_mode() {
     EntryForm f;
-    f.set(form::FREQ, entry_settings().main_band.substr(0, 4) + "   ");
-    f.set(form::MODE, entry_settings().mode);
+    f.set(form::FREQ, settings().main_band() + "   ");
+    f.set(form::MODE, settings().default_mode());
     BandAndMode bm;
     std::memcpy(bm.data(), f.field(form::BAND_AND_MODE), bm.size());
     return bm;
@@ -135,8 +135,7 @@ FieldLetter run_field_editors(FieldLetter letter) {
 
 void qso_entry_screen() {
     EntryState& st = entry_state();
-    const EntrySettings& s = entry_settings();
-    entry_link_open(s.link_segment);
+    entry_link_open(st.options.link_segment);
 
     clear_rows(16, 25);
     st.current_page = 0;

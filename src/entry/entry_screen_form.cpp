@@ -9,7 +9,7 @@
 #include "console/screen.h"
 #include "db/free_space.h"
 #include "entry/bands_modes.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "platform/clock.h"
 
@@ -163,7 +163,7 @@ void draw_entry_title() {
 
 void draw_entry_top_rule() { put_text(1, position_word(5, ATTR_ENTRY_FRAME), entry_form_row(5)); }
 
-bool draw_entry_form() { return draw_entry_form(entry_state().files.record_count(), entry_free_bytes()); }
+bool draw_entry_form() { return draw_entry_form(entry_log().record_count(), entry_free_bytes()); }
 
 bool draw_entry_form(long record_count, std::uint64_t free_bytes) {
     clear_rows(2, 3);
@@ -186,11 +186,11 @@ bool show_status_line(long record_count, std::uint64_t free_bytes) {
 }
 
 std::uint64_t entry_free_bytes() {
-    const std::string& path = entry_state().files.qso_table_path;
+    const std::string& path = entry_log().qso_table_path;
     return disk_free_bytes(path.empty() ? std::string(".") : path);
 }
 
-bool show_status_line() { return show_status_line(entry_state().files.record_count(), entry_free_bytes()); }
+bool show_status_line() { return show_status_line(entry_log().record_count(), entry_free_bytes()); }
 
 EntryFieldPlace entry_field_place(FieldLetter l) {
     const FieldInfo* f = find_field(l);
@@ -221,15 +221,15 @@ void show_form_values() {
 
 void clear_entry_form() {
     EntryForm& form = entry_state().form;
-    const EntrySettings& s = entry_settings();
+    const Settings& s = settings();
     BandAndMode band_mode;
     std::memcpy(band_mode.data(), form.field(form::BAND_AND_MODE), band_mode.size());
     form.clear();
     std::memcpy(form.field(form::BAND_AND_MODE), band_mode.data(), band_mode.size());
-    form.set(form::HIS, s.rst);
+    form.set(form::HIS, s.default_rst());
     form.set(form::MY, form.text(form::HIS));
-    adjust_rst_for_mode(form, s);
-    form.set(form::QSL, std::string(1, s.qsl_initial == '\0' ? ' ' : s.qsl_initial));
+    adjust_rst_for_mode(form);
+    form.set(form::QSL, std::string(1, s.qsl_initial() == '\0' ? ' ' : s.qsl_initial()));
 }
 
 void form_from_record(EntryForm& form, const QsoRecord& rec, const CompanionEntry& texts) {

@@ -11,11 +11,21 @@ EntryState& entry_state() {
 
 void reset_entry_state() {
     EntryState& s = entry_state();
-    EntryFiles files = std::move(s.files);
+    LogFiles* files = s.files;
     EntryHooks hooks = std::move(s.hooks);
+    FieldHooks field = std::move(s.field_hooks);
     s = EntryState{};
-    s.files = std::move(files);
+    s.files = files;
     s.hooks = std::move(hooks);
+    s.field_hooks = std::move(field);
+}
+
+LogFiles& entry_log() {
+    if (LogFiles* f = entry_state().files) return *f;
+    static IndexSlots no_indexes;
+    static LogFiles none;
+    none.index_set = &no_indexes;
+    return none;
 }
 
 std::string page_letter(int page) {

@@ -1,7 +1,7 @@
 // The state of the QSO entry screen for the run: the one EntryForm, the ten entry pages, the
 // band-and-mode defaults, entry or correction mode, the current field letter, the run-wide
 // helpers of the field editors (clipboard, call-sign history, memo), the open files the screen
-// writes, and the hooks through which screens built elsewhere are reached.
+// works on, and the hooks through which screens built elsewhere are reached.
 #pragma once
 
 #include <array>
@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "db/companion_file.h"
-#include "db/dbf_table.h"
-#include "db/master_lookup.h"
-#include "db/ndx_file.h"
+#include "db/log_files.h"
 #include "entry/entry_form.h"
+#include "entry/entry_options.h"
+#include "entry/field_hooks.h"
 #include "entry/next_field.h"
 
 namespace tarnik {
@@ -76,44 +75,37 @@ struct EntryReferenceHit {
     std::string name, code, qth, remark;
 };
 
-// The open files the screen reads and writes (set by the application once they are open;
-// null while they are not).
-struct EntryFiles {
-    DbfTable* qso = nullptr;
-    CompanionFile* companion = nullptr;
-    IndexFile* calls = nullptr;  // slot 0 "CALLS"
-    IndexFile* code = nullptr;   // slot 1 "CODE"
-    DbfTable* master = nullptr;
-    IndexFile* master_code = nullptr;          // slot 2 "CODE"
-    IndexFile* master_flg_code = nullptr;      // slot 3 "FLG+CODE"
-    IndexFile* master_flg_hed_eria = nullptr;  // slot 4 "FLG+HED+ERIA"
-    std::string qso_table_path;  // its file system's free space is shown on the status line
+// The entry screen's own windows (earlier_qsos.h, call_history.h, station_memo.h,
+// station_line.h, record_browse.h): the defaults of the hooks below.
+FieldLetter show_earlier_qsos(std::uint32_t first_record);
+KeyCode edit_call_with_history(bool entry_mode, std::string& text);
+KeyCode memo_window();
+void append_station_line();
+void correct_newest_record(std::uint32_t n);
 
-    long record_count() const { return qso ? static_cast<long>(qso->record_count()) : 0; }
-    bool has_master() const {
-        return master && master_code && master_flg_code && master_flg_hed_eria;
-    }
-    // The master file as the look-ups take it; only when has_master().
-    MasterFiles master_files() const {
-        return MasterFiles{*master, *master_code, *master_flg_code, *master_flg_hed_eria};
-    }
-};
-
-// Screens reached from the entry screen that are built elsewhere. An empty hook is a screen that
-// is not there: the step goes on as the screen's absence asks.
+// The windows the entry screen opens. The entry screen's own are there by default; those
+// built elsewhere (help viewer, master data list, reference look-ups) are set by the
+// application. An empty hook is a window that is not there: the step goes on as the window's
+// absence asks (tests take windows out to try a step on its own).
 struct EntryHooks {
     // The earlier-QSO window on the record the "CALLS" look-up found; returns the next letter.
     // Absent: the call-sign step goes on with its next letter.
-    std::function<FieldLetter(std::uint32_t first_record)> show_earlier_qsos;
+    std::function<FieldLetter(std::uint32_t first_record)> show_earlier_qsos = [](std::uint32_t first) {
+        return ::tarnik::show_earlier_qsos(first);
+    };
     // The call-sign editor with the history (row 8, column 4). Absent: a plain masked edit.
-    std::function<KeyCode(std::string& call)> edit_call_with_history;
+    std::function<KeyCode(std::string& call)> edit_call_with_history = [](std::string& call) {
+        return ::tarnik::edit_call_with_history(true, call);
+    };
     // f･2 in the call-sign step; the key that ended it (Return: a memo line was taken over).
-    std::function<KeyCode()> memo_window;
+    std::function<KeyCode()> memo_window = [] { return ::tarnik::memo_window(); };
     // SHIFT+f･1 in any field.
-    std::function<void()> append_station_line;
+    std::function<void()> append_station_line = [] { ::tarnik::append_station_line(); };
     // ↑ in the call-sign step: the record browser on the newest record, in correction mode.
-    std::function<void(std::uint32_t record)> correct_record;
-    // HOME in the call-sign step: the master data list.
+    std::function<void(std::uint32_t record)> correct_record = [](std::uint32_t n) {
+        ::tarnik::correct_newest_record(n);
+    };
+    // HOME in the call-sign step: the master data list (maintenance, not built yet).
     std::function<void()> master_list;
     // The help viewer at a topic.
     std::function<void(int topic)> show_help;
@@ -139,6 +131,7 @@ struct EntryState {
     std::array<BandAndMode, ENTRY_PAGE_COUNT> band_mode_defaults{};
     bool opened_before = false;
 
+    EntryOptions options;  // set by the application each time the screen opens
     int help_topic = 0;  // the topic the help viewer opens at
     FieldClipboard clipboard;
     CallHistory call_history;
@@ -148,8 +141,16 @@ struct EntryState {
     // QSL marks lower it, new QSOs leave it.
     std::uint32_t first_changed_record = 0;
 
-    EntryFiles files;
+    // The run's open log files, set by the application while the screen is open (null
+    // otherwise).
+    LogFiles* files = nullptr;
     EntryHooks hooks;
+    FieldHooks field_hooks;  // the windows of the field editors (field_hooks())
+
+    // Kept for the run: the call area the code windows list (code_window_area()) and the
+    // menu choice of the list of QSOs by code (qsos_by_code_choice()).
+    char code_window_area = '1';
+    int qsos_by_code_choice = 1;
 
     bool pages_open() const { return !pages.empty(); }
     EntryPageFlags& current_flags() { return page_flags[static_cast<std::size_t>(current_page)]; }
@@ -157,8 +158,11 @@ struct EntryState {
 
 // The entry state of this run.
 EntryState& entry_state();
-// Back to the start-of-run state (tests); files and hooks are kept.
+// Back to the start-of-run state (tests); files and both sets of hooks are kept.
 void reset_entry_state();
+// The log files the screen works on: those the application set, else a set that is all
+// closed (every file reads as not open).
+LogFiles& entry_log();
 
 // The full-width letter of a page (Ａ .. Ｊ) as Shift-JIS.
 std::string page_letter(int page);

@@ -7,10 +7,7 @@
 
 namespace tarnik {
 
-FieldHooks& field_hooks() {
-    static FieldHooks hooks;
-    return hooks;
-}
+FieldHooks& field_hooks() { return entry_state().field_hooks; }
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "console/screen.h"
 #include "entry/bands_modes.h"
 #include "entry/entry_screen.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/field_clipboard.h"
 #include "entry/field_editor_common.h"
@@ -17,10 +17,10 @@ using namespace field_detail;
 
 FieldLetter edit_freq_field() {
     EntryState& st = entry_state();
-    const EntrySettings& settings = entry_settings();
+    const Settings& s = settings();
     char* freq = st.form.field(form::FREQ);
     for (;;) {
-        show_band_memories(settings);
+        show_band_memories();
         const KeyCode key = edit_masked(LETTER_FREQ, form::FREQ, "9######", FIXED_MODE_ENDS_AT_WIDTH);
         if (handle_clipboard_key(key, LETTER_FREQ, st.form, st.clipboard)) continue;
         clear_row(24);
@@ -28,11 +28,11 @@ FieldLetter edit_freq_field() {
         if (const int k = band_memory_of_key(key); k >= 0) {
             // A memory holding a band sets the start of FREQ, the cursor on its first blank;
             // one holding a mode is ignored here.
-            const int cursor = apply_band_memory_to_freq(freq, settings.band_memories[static_cast<std::size_t>(k)]);
+            const int cursor = apply_band_memory_to_freq(freq, s.band_memory(k));
             if (cursor >= 0) field_editor_state().edit_start_position = cursor;
             continue;
         }
-        if (apply_main_band_to_freq(freq, settings.main_band)) continue;
+        if (apply_main_band_to_freq(freq, s.main_band())) continue;
         normalize_freq(freq);
         show_field_value(LETTER_FREQ);
         return next_field(key, LETTER_MY, LETTER_MODE);
@@ -41,17 +41,16 @@ FieldLetter edit_freq_field() {
 
 FieldLetter edit_mode_field() {
     EntryState& st = entry_state();
-    const EntrySettings& settings = entry_settings();
-    show_band_memories(settings);
+    show_band_memories();
     KeyCode key = edit_masked(LETTER_MODE, form::MODE, "!!!", FIXED_MODE_ENDS_AT_WIDTH);
     clear_row(24);
     if (is_help_key(key)) return help_result(LETTER_MODE, HELP_TOPIC_FREQ_MODE);
     if (const int k = band_memory_of_key(key); k >= 0) {
-        st.form.set(form::MODE, std::string(settings.band_memories[static_cast<std::size_t>(k)]).substr(0, 3));
+        st.form.set(form::MODE, settings().band_memory(k).substr(0, 3));
         show_field_value(LETTER_MODE);
         key = KEY_RETURN;
     }
-    adjust_rst_for_mode(st.form, settings);
+    adjust_rst_for_mode(st.form);
     return next_field(key, LETTER_FREQ, LETTER_CODE);
 }
 

@@ -4,7 +4,7 @@
 #include "console/screen.h"
 #include "db/master_lookup.h"
 #include "entry/entry_screen.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/field_dates.h"
 #include "entry/field_editor_common.h"
@@ -27,8 +27,8 @@ void treat_as_dx_station() {
     EntryForm& f = st.form;
     int rc = 1;
     DxChoice choice{};
-    if (st.files.has_master()) {
-        MasterFiles m = st.files.master_files();
+    if (entry_log().has_master()) {
+        MasterFiles m = entry_log().master_files();
         rc = look_up_dx_prefix(m, f.field(form::CALLSIGN), f.field(form::IGN), choice,
                                field_hooks().choose_dx_candidate);
     }
@@ -81,7 +81,7 @@ FieldLetter edit_time_field() {
         if (is_help_key(key)) return help_result(LETTER_TIME, HELP_TOPIC_DATE_TIME);
         // ↓ takes the clock in the zone of the settings, SHIFT+↓ in the other zone.
         if (key == KEY_ARROW_DOWN || key == (KEY_SHIFT_FLAG | KEY_ARROW_DOWN)) {
-            const bool utc = entry_settings().utc != (key != KEY_ARROW_DOWN);
+            const bool utc = settings().utc() != (key != KEY_ARROW_DOWN);
             fill_date_time_from_clock(f, utc);
             show_field_value(LETTER_DATE);
             show_field_value(LETTER_TIME);

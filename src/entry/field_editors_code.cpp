@@ -54,11 +54,11 @@ int code_window_of_key(KeyCode key) {
 // SHIFT+↓: the first master code that begins with the typed text (trailing blanks removed);
 // the master "CODE" index is left standing on it for the window. False when none does.
 bool seek_code_prefix(EntryForm& f) {
-    EntryFiles& files = entry_state().files;
+    LogFiles& files = entry_log();
     if (!files.has_master()) return false;
     std::string prefix(f.text(form::CODE));
     while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
-    IndexFile& ix = *files.master_code;
+    IndexFile& ix = *files.open_index(SLOT_MASTER_CODE);
     if (ndx_seek(ix, prefix, static_cast<int>(prefix.size())) == 0) return false;
     f.set(form::CODE, ndx_current_key(ix).substr(0, form::CODE.width));
     return true;
@@ -73,8 +73,8 @@ int check_code(bool fill_qth, MasterRecord* found) {
     if (f.is_blank(form::CODE)) return 2;
     MasterRecord entry;
     int rc = 0;
-    if (st.files.has_master()) {
-        MasterFiles m = st.files.master_files();
+    if (entry_log().has_master()) {
+        MasterFiles m = entry_log().master_files();
         rc = check_code(m, code, &entry);
     }
     if (rc != 1) {

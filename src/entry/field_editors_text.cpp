@@ -2,7 +2,7 @@
 // method for a domestic entry when the settings ask for it).
 #include "console/key_codes.h"
 #include "console/screen.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/field_clipboard.h"
 #include "entry/field_editor_common.h"
@@ -31,7 +31,7 @@ void list_qsos_with_code(KeyCode key) {
     const bool wide = key == (KEY_SHIFT_FLAG | KEY_ARROW_DOWN);
     if (key != KEY_ARROW_DOWN && !wide) return;
     const char* code = st.form.field(form::CODE);
-    if (st.files.record_count() < 1 || (code[0] == ' ' && code[1] == ' ')) return;
+    if (entry_log().record_count() < 1 || (code[0] == ' ' && code[1] == ' ')) return;
     const auto& list = field_hooks().qsos_by_code;
     if (!list) return;
     if (list(wide) == 1) put_text(34, position_word(PROMPT_ROW, 0xA5), "  この地域のデータはありません. \a");
@@ -40,7 +40,7 @@ void list_qsos_with_code(KeyCode key) {
 FieldLetter edit_text_field(const TextField& t) {
     EntryState& st = entry_state();
     for (;;) {
-        const bool fep = domestic_entry(st.form) && (entry_settings().fep_fields & t.fep_bit);
+        const bool fep = domestic_entry(st.form) && (settings().fep_fields() & t.fep_bit);
         const KeyCode key = edit_free_text(t.letter, t.field, fep, t.prompt);
         if (is_help_key(key)) return help_result(t.letter, t.help_topic);
         if (handle_clipboard_key(key, t.letter, st.form, st.clipboard)) continue;
@@ -52,22 +52,22 @@ FieldLetter edit_text_field(const TextField& t) {
 }  // namespace
 
 FieldLetter edit_name_field() {
-    return edit_text_field({LETTER_NAME, form::NAME, ENTRY_FEP_NAME, HELP_TOPIC_UNCHANGED, LETTER_GL, LETTER_QTH, {}});
+    return edit_text_field({LETTER_NAME, form::NAME, FEP_NAME, HELP_TOPIC_UNCHANGED, LETTER_GL, LETTER_QTH, {}});
 }
 
 FieldLetter edit_qth_field() {
-    return edit_text_field({LETTER_QTH, form::QTH, ENTRY_FEP_QTH, HELP_TOPIC_QTH, LETTER_NAME, LETTER_QSL,
+    return edit_text_field({LETTER_QTH, form::QTH, FEP_QTH, HELP_TOPIC_QTH, LETTER_NAME, LETTER_QSL,
                             {28, "[↓]キーでＪＣＣコードによる検索（＋[SHIFT]）"}});
 }
 
 FieldLetter edit_remarks1_field() {
     return edit_text_field(
-        {LETTER_REMARKS1, form::REMARKS1, ENTRY_FEP_RMKS1, HELP_TOPIC_REMARKS, LETTER_QSL, LETTER_REMARKS2, {}});
+        {LETTER_REMARKS1, form::REMARKS1, FEP_RMKS1, HELP_TOPIC_REMARKS, LETTER_QSL, LETTER_REMARKS2, {}});
 }
 
 FieldLetter edit_remarks2_field() {
     return edit_text_field(
-        {LETTER_REMARKS2, form::REMARKS2, ENTRY_FEP_RMKS2, HELP_TOPIC_REMARKS, LETTER_REMARKS1, LETTER_SEND, {}});
+        {LETTER_REMARKS2, form::REMARKS2, FEP_RMKS2, HELP_TOPIC_REMARKS, LETTER_REMARKS1, LETTER_SEND, {}});
 }
 
 }  // namespace tarnik

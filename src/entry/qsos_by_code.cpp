@@ -73,16 +73,16 @@ std::uint32_t first_taken(IndexFile& ix, std::uint32_t n, const std::string& key
 }
 
 // A QSO the index names; one that cannot be read ends the system.
-QsoRecord read_qso(EntryFiles& f, std::uint32_t n, std::string_view index_key = {}) {
-    std::vector<std::uint8_t> data(f.qso->data_length());
-    if (data.size() < QSO_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE, 0, f.qso->path);
-    const ErrorCode rc = dbf_read(*f.qso, n, data.data());
-    if (rc == err::RECORD_PAST_END || rc == err::RECORD_BELOW_1) raise_fatal(err::NEEDS_REBUILD, 0, f.qso->path);
-    if (rc != err::OK) raise_fatal(rc, 0, f.qso->path);
+QsoRecord read_qso(LogFiles& f, std::uint32_t n, std::string_view index_key = {}) {
+    std::vector<std::uint8_t> data(f.qso.data_length());
+    if (data.size() < QSO_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE, 0, f.qso.path);
+    const ErrorCode rc = dbf_read(f.qso, n, data.data());
+    if (rc == err::RECORD_PAST_END || rc == err::RECORD_BELOW_1) raise_fatal(err::NEEDS_REBUILD, 0, f.qso.path);
+    if (rc != err::OK) raise_fatal(rc, 0, f.qso.path);
     QsoRecord q;
     qso_unpack(data.data(), q);
     if (!index_key.empty() && std::string_view(q.code.data(), q.code.size()) != index_key)
-        raise_fatal(err::NEEDS_REBUILD, 0, f.qso->path);
+        raise_fatal(err::NEEDS_REBUILD, 0, f.qso.path);
     return q;
 }
 
@@ -117,15 +117,16 @@ void draw_line(int row, std::size_t number, const QsoRecord& q, std::uint8_t att
 
 // The QSO shown on the form as the record browser shows a record; the form itself keeps the
 // QSO being typed or corrected.
-void show_on_form(EntryFiles& f, std::uint32_t n) {
+void show_on_form(LogFiles& f, std::uint32_t n) {
     const QsoRecord q = read_qso(f, n);
     CompanionEntry texts;
     // A companion entry that cannot be read shows as empty texts: only the display suffers.
-    if (q.ofs != 0 && f.companion && companion_read(*f.companion, q.ofs, texts) != err::OK) texts = CompanionEntry{};
+    if (q.ofs != 0 && f.open_companion() && companion_read(f.companion, q.ofs, texts) != err::OK) texts = CompanionEntry{};
     show_record(n, q, texts);
 }
 
-// The small menu of step 3; false for ESC.
+// The small menu of which QSOs with the code to list (all, or those of the current band,
+// mode, or both); false for ESC.
 bool ask_choice(bool wide, int& choice) {
     draw_box(41, 14, 58, 20, BOX_ROUNDED, ATTR_MENU_BOX);
     draw_box(42, 15, 57, 19, BOX_ERASE, 0);
@@ -162,10 +163,7 @@ void draw_list_frame(const std::string& key, const std::string& master_qth, bool
 
 }  // namespace
 
-int& qsos_by_code_choice() {
-    static int choice = 1;
-    return choice;
-}
+int& qsos_by_code_choice() { return entry_state().qsos_by_code_choice; }
 
 std::string qsos_by_code_key(const char code[6], bool wide) {
     std::size_t length = 6;
@@ -181,11 +179,11 @@ std::string qsos_by_code_key(const char code[6], bool wide) {
 
 int qsos_by_code(bool wide) {
     EntryState& st = entry_state();
-    EntryFiles& files = st.files;
-    if (!files.qso || !files.code) return 1;
+    LogFiles& files = entry_log();
+    if (!files.open_qso() || !files.code()) return 1;
     const std::string key = qsos_by_code_key(st.form.field(form::CODE), wide);
 
-    IndexFile& ix = *files.code;
+    IndexFile& ix = *files.code();
     std::uint32_t n = first_taken(ix, ndx_seek(ix, key, static_cast<int>(key.size())), key);
     if (n == 0) return 1;
     read_qso(files, n, ndx_current_key(ix));

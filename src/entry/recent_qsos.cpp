@@ -37,19 +37,19 @@ std::string safe(std::string text) {
 }  // namespace
 
 void show_recent_qsos() {
-    EntryFiles& f = entry_state().files;
-    if (!f.qso || f.qso->record_count() == 0) return;
+    LogFiles& f = entry_log();
+    if (!f.open_qso() || f.qso.record_count() == 0) return;
     draw_box(1, 17, 80, 23, BOX_ROUNDED, ATTR_RECENT_BOX);
     for (int row = 18; row <= 22; ++row) put_text(2, position_word(row, ATTR_RECENT_BOX), std::string(78, ' '));
 
-    std::vector<std::uint8_t> data(f.qso->data_length());
-    std::uint32_t n = f.qso->record_count();
+    std::vector<std::uint8_t> data(f.qso.data_length());
+    std::uint32_t n = f.qso.record_count();
     for (int row = 18; row <= 22 && n >= 1; ++row, --n) {
-        if (data.size() < QSO_DATA_LENGTH || dbf_read(*f.qso, n, data.data()) != err::OK) break;
+        if (data.size() < QSO_DATA_LENGTH || dbf_read(f.qso, n, data.data()) != err::OK) break;
         QsoRecord r;
         qso_unpack(data.data(), r);
         CompanionEntry texts;
-        if (f.companion && r.ofs != 0 && companion_read(*f.companion, r.ofs, texts) != err::OK) break;
+        if (f.open_companion() && r.ofs != 0 && companion_read(f.companion, r.ofs, texts) != err::OK) break;
         const std::uint16_t pos = position_word(row, ATTR_RECENT_TEXT);
         put_text(2, pos, safe(field_text(r.calls.data(), 6) + field_text(&r.ign, 1)) + "     ");
         std::string potbl = field_text(r.potbl.data(), 3);

@@ -63,10 +63,9 @@ void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& te
 }
 
 void browse_records(int order) {
-    EntryState& st = entry_state();
     CorrectionModeScope mode;
     BrowseOrder cursor(order);
-    const DbfTable& table = *st.files.qso;
+    const DbfTable& table = entry_log().qso;
     if (table.record_count() == 0) return;
     const std::uint32_t start = table.current_record;
     if (start >= 1 && start <= table.record_count()) cursor.go_to(start);

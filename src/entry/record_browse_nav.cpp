@@ -11,7 +11,7 @@ namespace tarnik {
 namespace {
 
 DbfTable& qso_table() {
-    DbfTable* t = entry_state().files.qso;
+    DbfTable* t = entry_log().open_qso();
     if (!t) raise_fatal(err::CANNOT_OPEN);
     return *t;
 }
@@ -36,7 +36,7 @@ QsoRecord browse_read_record(std::uint32_t n) {
 
 CompanionEntry browse_read_texts(const QsoRecord& rec) {
     CompanionEntry texts;
-    CompanionFile* c = entry_state().files.companion;
+    CompanionFile* c = entry_log().open_companion();
     if (rec.ofs != 0 && c && companion_read(*c, rec.ofs, texts) != err::OK) texts = CompanionEntry{};
     return texts;
 }
@@ -47,8 +47,8 @@ BrowseOrder::BrowseOrder(int order) : order_(order) {
 }
 
 IndexFile* BrowseOrder::index() const {
-    EntryFiles& f = entry_state().files;
-    IndexFile* x = order_ == BROWSE_BY_CALL ? f.calls : order_ == BROWSE_BY_CODE ? f.code : nullptr;
+    LogFiles& f = entry_log();
+    IndexFile* x = order_ == BROWSE_BY_CALL ? f.calls() : order_ == BROWSE_BY_CODE ? f.code() : nullptr;
     return x && x->is_open() ? x : nullptr;
 }
 

@@ -2,7 +2,7 @@
 #include "entry/registration.h"
 
 #include "db/ndx_file.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 
 namespace tarnik {
@@ -69,26 +69,26 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth) {
                            form.text(form::REMARKS2));
 }
 
-void commit_log_files(const EntryFiles& f) {
+void commit_log_files(LogFiles& f) {
     // The texts reach the disk before the records that point at them.
-    if (f.companion)
-        if (ErrorCode rc = companion_commit(*f.companion); rc != err::OK) raise_fatal(rc);
-    if (f.qso)
-        if (ErrorCode rc = dbf_commit(*f.qso); rc != err::OK) raise_fatal(rc);
-    if (f.calls) ndx_commit(*f.calls);
-    if (f.code) ndx_commit(*f.code);
+    if (f.open_companion())
+        if (ErrorCode rc = companion_commit(f.companion); rc != err::OK) raise_fatal(rc);
+    if (f.open_qso())
+        if (ErrorCode rc = dbf_commit(f.qso); rc != err::OK) raise_fatal(rc);
+    if (f.calls()) ndx_commit(*f.calls());
+    if (f.code()) ndx_commit(*f.code());
 }
 
-void commit_log() { commit_log_files(entry_state().files); }
+void commit_log() { commit_log_files(entry_log()); }
 
-std::uint32_t store_new_qso(const EntryFiles& f, QsoRecord& rec, const CompanionEntry& texts, bool commit) {
-    if (!f.qso || !f.companion || !f.calls || !f.code) raise_fatal(err::CANNOT_OPEN);
-    if (ErrorCode rc = qso_append_contact(*f.qso, *f.companion, rec, texts); rc != err::OK) raise_fatal(rc);
-    const std::uint32_t recno = f.qso->record_count();
+std::uint32_t store_new_qso(LogFiles& f, QsoRecord& rec, const CompanionEntry& texts, bool commit) {
+    if (!f.open_qso() || !f.open_companion() || !f.calls() || !f.code()) raise_fatal(err::CANNOT_OPEN);
+    if (ErrorCode rc = qso_append_contact(f.qso, f.companion, rec, texts); rc != err::OK) raise_fatal(rc);
+    const std::uint32_t recno = f.qso.record_count();
 
     // Equal keys keep the order of logging: ndx_insert puts the new entry after them.
-    ndx_insert(*f.calls, reinterpret_cast<const std::uint8_t*>(rec.calls.data()), recno);
-    ndx_insert(*f.code, reinterpret_cast<const std::uint8_t*>(rec.code.data()), recno);
+    ndx_insert(*f.calls(), reinterpret_cast<const std::uint8_t*>(rec.calls.data()), recno);
+    ndx_insert(*f.code(), reinterpret_cast<const std::uint8_t*>(rec.code.data()), recno);
 
     if (commit) commit_log_files(f);
     return recno;
@@ -98,8 +98,8 @@ std::uint32_t register_qso() {
     EntryState& st = entry_state();
     QsoRecord rec = QsoRecord::blank();
     record_from_form(st.form, rec);
-    CompanionEntry texts = companion_from_form(st.form, entry_settings().clear_qth_after_copy);
-    return store_new_qso(st.files, rec, texts, !entry_settings().write_at_exit);
+    CompanionEntry texts = companion_from_form(st.form, st.options.clear_qth_after_copy);
+    return store_new_qso(entry_log(), rec, texts, !settings().write_at_exit());
 }
 
 }  // namespace tarnik

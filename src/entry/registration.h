@@ -11,7 +11,7 @@
 
 namespace tarnik {
 
-struct EntryFiles;
+struct LogFiles;
 
 // The number of a two-character text, digit by digit: a non-digit first character counts as
 // 0 tens; when the second is not a digit the number is the tens alone ("5 " 50, " 9" 9).
@@ -31,12 +31,12 @@ std::uint32_t register_qso();
 // and the "CALLS" and "CODE" indexes must be open): the companion entry and the record (its
 // OFS set), the two index keys, and, when `commit`, commit_log_files. Returns the new record
 // number. Errors are thrown as FatalError.
-std::uint32_t store_new_qso(const EntryFiles& files, QsoRecord& rec, const CompanionEntry& texts, bool commit);
+std::uint32_t store_new_qso(LogFiles& files, QsoRecord& rec, const CompanionEntry& texts, bool commit);
 
 // Stores the headers of the QSO table and the companion file and makes them and the two QSO
 // indexes durable (files not open are passed over). An error of the table or companion commit
 // is thrown as FatalError.
-void commit_log_files(const EntryFiles& files);
+void commit_log_files(LogFiles& files);
 // commit_log_files on the entry state's files.
 void commit_log();
 

@@ -7,7 +7,7 @@
 #include "db/error_code.h"
 #include "db/index_slots.h"
 #include "entry/backup_mark.h"
-#include "entry/entry_settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/registration.h"
 
@@ -32,38 +32,38 @@ bool texts_differ(const EntryForm& form, const CorrectionOriginal& o) {
 
 void write_correction(const CorrectionOriginal& o, QsoRecord rec, bool texts_changed) {
     EntryState& st = entry_state();
-    EntryFiles& f = st.files;
+    LogFiles& f = entry_log();
     if (texts_changed) {
         // The QTH is stored as corrected even with option -q: that option only leaves the QTH
         // out of new QSOs, and a correction must not lose the stored one.
         const CompanionEntry texts = companion_from_form(st.form, false);
         std::uint32_t ofs = rec.ofs;
-        if (ErrorCode rc = companion_rewrite(*f.companion, texts, ofs); rc != err::OK) raise_fatal(rc);
+        if (ErrorCode rc = companion_rewrite(f.companion, texts, ofs); rc != err::OK) raise_fatal(rc);
         rec.ofs = ofs;
     }
     const auto data = qso_pack(rec);
-    if (ErrorCode rc = dbf_write(*f.qso, o.record, data.data()); rc != err::OK) raise_fatal(rc, 0, f.qso->path);
+    if (ErrorCode rc = dbf_write(f.qso, o.record, data.data()); rc != err::OK) raise_fatal(rc, 0, f.qso.path);
     lower_first_changed_record(o.record);
-    index_replace_key(*f.calls, o.record, key_bytes(o.call_key), key_bytes(rec.calls));
-    index_replace_key(*f.code, o.record, key_bytes(o.code), key_bytes(rec.code));
-    if (!entry_settings().write_at_exit) commit_log();
+    index_replace_key(*f.calls(), o.record, key_bytes(o.call_key), key_bytes(rec.calls));
+    index_replace_key(*f.code(), o.record, key_bytes(o.code), key_bytes(rec.code));
+    if (!settings().write_at_exit()) commit_log();
 }
 
 }  // namespace
 
 CorrectionOriginal correction_original(std::uint32_t n) {
-    EntryFiles& f = entry_state().files;
-    if (!f.qso) raise_fatal(err::CANNOT_OPEN);
-    if (f.qso->data_length() != QSO_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE, 0, f.qso->path);
+    LogFiles& f = entry_log();
+    if (!f.open_qso()) raise_fatal(err::CANNOT_OPEN);
+    if (f.qso.data_length() != QSO_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE, 0, f.qso.path);
     CorrectionOriginal o;
     o.record = n;
-    if (ErrorCode rc = dbf_read(*f.qso, n, o.data.data()); rc != err::OK) raise_fatal(rc, 0, f.qso->path);
+    if (ErrorCode rc = dbf_read(f.qso, n, o.data.data()); rc != err::OK) raise_fatal(rc, 0, f.qso.path);
     QsoRecord rec;
     qso_unpack(o.data.data(), rec);
     o.call_key = rec.calls;
     o.code = rec.code;
     CompanionEntry texts;
-    if (rec.ofs != 0 && f.companion && companion_read(*f.companion, rec.ofs, texts) != err::OK) texts = CompanionEntry{};
+    if (rec.ofs != 0 && f.open_companion() && companion_read(f.companion, rec.ofs, texts) != err::OK) texts = CompanionEntry{};
     o.qth = companion_text(texts, CompanionText::QTH, COMPANION_QTH_MAX);
     o.remarks1 = companion_text(texts, CompanionText::RMKS1, COMPANION_RMKS_MAX);
     o.remarks2 = companion_text(texts, CompanionText::RMKS2, COMPANION_RMKS_MAX);
@@ -72,8 +72,8 @@ CorrectionOriginal correction_original(std::uint32_t n) {
 
 CorrectionResult save_correction(const CorrectionOriginal& o) {
     EntryState& st = entry_state();
-    EntryFiles& f = st.files;
-    if (!f.qso || !f.companion || !f.calls || !f.code) raise_fatal(err::CANNOT_OPEN);
+    LogFiles& f = entry_log();
+    if (!f.open_qso() || !f.open_companion() || !f.calls() || !f.code()) raise_fatal(err::CANNOT_OPEN);
     for (;;) {
         QsoRecord rec;
         qso_unpack(o.data.data(), rec);  // keeps the old OFS

@@ -75,6 +75,10 @@ public:
     int sync_dir(const std::string& dir) override { return inner_.sync_dir(dir); }
     int free_space(const std::string& path, std::uint64_t& bytes) override { return inner_.free_space(path, bytes); }
     std::string resolve(const std::string& path) override { return inner_.resolve(path); }
+    PathKind kind(const std::string& path) override { return inner_.kind(path); }
+    bool list_folder(const std::string& folder, std::vector<std::string>& names) override {
+        return inner_.list_folder(folder, names);
+    }
 private:
     Vfs& inner_;
 };

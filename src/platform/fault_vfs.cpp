@@ -289,6 +289,27 @@ int FaultVfs::rename(const std::string& from, const std::string& to) {
 
 bool FaultVfs::exists(const std::string& path) { return find(path) != nodes_.end(); }
 
+PathKind FaultVfs::kind(const std::string& path) {
+    if (path.empty()) return PathKind::Missing;
+    if (nodes_.count(path)) return PathKind::File;
+    const std::string prefix = path.back() == '/' ? path : path + "/";
+    auto it = nodes_.lower_bound(prefix);
+    return it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0 ? PathKind::Folder
+                                                                                  : PathKind::Missing;
+}
+
+bool FaultVfs::list_folder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    const std::string prefix = folder.empty() || folder == "." ? "" : folder.back() == '/' ? folder : folder + "/";
+    for (const auto& kv : nodes_) {
+        if (kv.first.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rest = kv.first.substr(prefix.size());
+        if (const std::size_t slash = rest.find('/'); slash != std::string::npos) rest.resize(slash);
+        if (!rest.empty() && (names.empty() || names.back() != rest)) names.push_back(rest);
+    }
+    return prefix.empty() || !names.empty();
+}
+
 int FaultVfs::sync_dir(const std::string& dir) {
     if (int e = before_op(FaultOp::Sync, nullptr, dir + "/")) return e;
     before_mutation();

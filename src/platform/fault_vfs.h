@@ -96,6 +96,9 @@ public:
     int sync_dir(const std::string& dir) override;
     int free_space(const std::string& path, std::uint64_t& bytes) override;
     std::string resolve(const std::string& path) override;
+    // Its own files: a folder is any name that files lie under.
+    PathKind kind(const std::string& path) override;
+    bool list_folder(const std::string& folder, std::vector<std::string>& names) override;
 
     struct Node {
         std::vector<std::uint8_t> data;

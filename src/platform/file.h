@@ -39,6 +39,9 @@ public:
     virtual IoStatus close() = 0;
 };
 
+// What a path names.
+enum class PathKind { Missing, File, Folder, Other };
+
 class Vfs {
 public:
     virtual ~Vfs() = default;
@@ -59,6 +62,14 @@ public:
     // as a file's date and time). 0 or an errno value. By default the file that resolve() names
     // is asked on the real file system.
     virtual int modified_time(const std::string& path, std::int64_t& epoch_seconds);
+    // What the path names, spelled as given (a folder is not looked up by case). The POSIX
+    // answer unless a Vfs has files of its own.
+    virtual PathKind kind(const std::string& path);
+    // The names a folder holds (not "." and ".."), in no particular order; false when it
+    // cannot be read. The POSIX answer unless a Vfs has files of its own.
+    virtual bool list_folder(const std::string& folder, std::vector<std::string>& names);
+    bool is_directory(const std::string& path) { return kind(path) == PathKind::Folder; }
+    bool is_regular_file(const std::string& path) { return kind(path) == PathKind::File; }
 };
 
 // The Vfs in force (the POSIX one unless a test installed another).

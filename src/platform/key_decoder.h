@@ -26,16 +26,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/terminal_device.h"
 
 namespace tarnik::platform {
 
-// The KeyCode bytes the decoder produces for the keys of the original keyboard.
+// Short names of the key codes (platform/key_codes.h) for the decoder's tables.
 namespace keycode {
-constexpr std::uint8_t ROLL_DOWN = 0x03, RIGHT = 0x04, UP = 0x05, DEL = 0x07, BS = 0x08,
-                       TAB = 0x09, RETURN = 0x0D, ROLL_UP = 0x12, LEFT = 0x13, INS = 0x16,
-                       DOWN = 0x18, ESC = 0x1B, HELP = 0x1C, HOME_CLR = 0x1D;
-constexpr std::uint8_t F[10] = {0x17, 0x1A, 0x0A, 0x0B, 0x1F, 0x0F, 0x14, 0x15, 0x19, 0x1E};
+constexpr std::uint8_t ROLL_DOWN = KEY_ROLL_DOWN, RIGHT = KEY_ARROW_RIGHT, UP = KEY_ARROW_UP, DEL = KEY_DEL,
+                       BS = KEY_BS, TAB = KEY_TAB, RETURN = KEY_RETURN, ROLL_UP = KEY_ROLL_UP,
+                       LEFT = KEY_ARROW_LEFT, INS = KEY_INS, DOWN = KEY_ARROW_DOWN, ESC = KEY_ESC,
+                       HELP = KEY_HELP_KEY, HOME_CLR = KEY_HOME_CLR;
+constexpr std::uint8_t F[10] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10};
 }  // namespace keycode
 
 class KeyDecoder {

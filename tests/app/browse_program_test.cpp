@@ -8,7 +8,7 @@
 
 #include "db/dbf_table.h"
 #include "db/ndx_file.h"
-#include "entry/backup_mark.h"
+#include "settings/backup_state.h"
 #include "support/temp_dir.h"
 #include "tmux_session.h"
 
@@ -95,7 +95,7 @@ TEST(Program, CorrectionThroughArrowUpAndTheQslMarkInTmux) {
     DbfTable set;
     ASSERT_EQ(dbf_open(t.file("home/TARNIK.SET"), set, DbfAccess::ReadOnly), err::OK);
     std::vector<char> record(set.data_length());
-    ASSERT_EQ(dbf_read(set, BACKUP_STATE_RECORD, record.data()), err::OK);
+    ASSERT_EQ(dbf_read(set, SETTINGS_BACKUP_RECORD, record.data()), err::OK);
     EXPECT_EQ(backup_start_of(record.data()), 1u);
     dbf_close(set);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/terminal_text.h"
+#include "platform/plain_terminal.h"
 #include "db/ndx_file.h"
 #include "support/temp_dir.h"
 #include "tmux_session.h"
@@ -58,17 +59,11 @@ TEST(UsageText, LinesInOrderEachWithTabAndCrLfEndingWithABell) {
     }
     ASSERT_EQ(lines.size(), 18u);
     for (const std::string& l : lines) EXPECT_EQ(l[0], '\t');
-    EXPECT_EQ(sjis_to_utf8_text(lines[0]).rfind(s8(u8"\t[例]"), 0), 0u);
-    EXPECT_EQ(sjis_to_utf8_text(lines[6]), s8(u8"\t-z ･･･ QSLｶｰﾄﾞの０をφと印字しない"));
+    EXPECT_EQ(platform::terminal_utf8(lines[0]).rfind(s8(u8"\t[例]"), 0), 0u);
+    EXPECT_EQ(platform::terminal_utf8(lines[6]), s8(u8"\t-z ･･･ QSLｶｰﾄﾞの０をφと印字しない"));
     EXPECT_EQ(lines[9], "\t");
-    EXPECT_EQ(sjis_to_utf8_text(lines[15]), s8(u8"\t-sK ･･ K3ﾌｫｰﾏｯﾄ → TARNIK.DBS追加"));
-    EXPECT_EQ(sjis_to_utf8_text(lines[17]), s8(u8"\t-x ･･･ ﾃﾞｰﾀﾌｧｲﾙを空に"));
-}
-
-TEST(TerminalText, ControlBytesNeverReachTheTerminal) {
-    EXPECT_EQ(sjis_to_utf8_text("a\x1b[2Jb\x07\x9b\r\n"), "a[2Jb\a?\r\n");
-    EXPECT_EQ(sjis_to_utf8_text("\x82\xa0"), s8(u8"あ"));
-    EXPECT_EQ(sjis_to_utf8_text("\x82"), "?");  // a lone lead byte
+    EXPECT_EQ(platform::terminal_utf8(lines[15]), s8(u8"\t-sK ･･ K3ﾌｫｰﾏｯﾄ → TARNIK.DBS追加"));
+    EXPECT_EQ(platform::terminal_utf8(lines[17]), s8(u8"\t-x ･･･ ﾃﾞｰﾀﾌｧｲﾙを空に"));
 }
 
 TEST(Program, UsageTextForHelpUnknownOptionsAndBareArgumentsExitOne) {

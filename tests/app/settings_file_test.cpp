@@ -1,4 +1,5 @@
-#include "app/settings.h"
+#include "app/settings_load.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 

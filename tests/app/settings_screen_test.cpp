@@ -14,11 +14,11 @@
 
 #include "app/app_state.h"
 #include "app/main_loop.h"
-#include "app/settings.h"
+#include "app/settings_load.h"
+#include "settings/settings_file.h"
 #include "app/settings_chooser.h"
 #include "console/field_editor.h"
 #include "console/key_codes.h"
-#include "entry/entry_settings.h"
 #include "platform/file.h"
 #include "support/headless_console.h"
 #include "support/pass_through_vfs.h"
@@ -402,7 +402,7 @@ TEST_F(SettingsScreenTest, MenuLetterKRunsTheScreensAndRenewsTheTitleCall) {
     key(KEY_F1);
     state.dispatch.at('K')(state);
     EXPECT_EQ(state.my_call, "JA1ZZZ" + std::string(12, ' '));
-    EXPECT_EQ(entry_settings().mode, "CW ");
+    EXPECT_EQ(settings().default_mode(), "CW ");  // what the entry screen proposes
     EXPECT_EQ(reloaded().my_call(), "JA1ZZZ" + std::string(12, ' '));
 }
 

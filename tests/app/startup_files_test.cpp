@@ -13,7 +13,7 @@
 #include "console/key_codes.h"
 #include "db/companion_file.h"
 #include "db/companion_journal.h"
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/dbf_table.h"
 #include "db/integrity_check.h"
 #include "db/ndx_file.h"

@@ -13,7 +13,7 @@
 #include "app/data_paths.h"
 #include "app/exit_path.h"
 #include "app/home_folder.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "db/index_slots.h"
 #include "support/temp_dir.h"
 #include "support/synthetic_log.h"

@@ -1,6 +1,6 @@
 #include "db/companion_file.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "dbf_test_support.h"
 #include "platform/clock.h"
 #include "support/temp_dir.h"

@@ -68,6 +68,35 @@ TEST_F(DbfTableTest, CreateWritesTheWholeEmptyTableByteForByte) {
     EXPECT_FALSE(platform::vfs().exists(dir_.file("BAD.DBF")));
 }
 
+// A table built in memory is the table dbf_create and dbf_append would have written, with
+// its own date; records are padded or cut to the record length.
+TEST_F(DbfTableTest, TableImageInMemoryOpensLikeAWrittenTable) {
+    const std::vector<std::uint8_t> image =
+        dbf_table_image(DBF_VERSION_DBASE3, {0x63, 0x0B, 0x1C}, kFields, {"ABCDE01", "XY", "LONGER THAN 7"});
+    ASSERT_EQ(image.size(), 97u + 3 * 8 + 1);
+    EXPECT_EQ(image[1], 0x63);
+    EXPECT_EQ(image.back(), 0x1A);
+    write_file(dir_.file("IMG.DBF"), image);
+    DbfTable t;
+    ASSERT_EQ(dbf_open(dir_.file("IMG.DBF"), t, DbfAccess::ReadOnly), err::OK);
+    EXPECT_EQ(t.record_count(), 3u);
+    EXPECT_EQ(t.fields.size(), 2u);
+    char data[8] = {};
+    const char* want[] = {"ABCDE01", "XY     ", "LONGER "};
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(dbf_read(t, n, data), err::OK);
+        EXPECT_EQ(std::string(data, 7), want[n - 1]);
+    }
+    // A few bytes of a record straight from the file; none past the last record.
+    char two[2] = {'?', '?'};
+    EXPECT_TRUE(dbf_read_bytes(t, 2, two, 1, 2));
+    EXPECT_EQ(std::string(two, 2), "XY");
+    EXPECT_FALSE(dbf_read_bytes(t, 3, two, 7, 2));
+    EXPECT_FALSE(dbf_read_bytes(t, 0, two, 1, 2));
+    dbf_close(t);
+    EXPECT_TRUE(dbf_table_image(DBF_VERSION_OWN, {}, {}, {}).empty());
+}
+
 TEST_F(DbfTableTest, OpenReadsHeaderAndDescriptors) {
     const std::string path = make_table(3);
     DbfTable t;

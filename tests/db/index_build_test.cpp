@@ -95,24 +95,24 @@ TEST_F(IndexBuild, GivesTheSameEntriesAsInsertingEveryKeyInTurn) {
         EXPECT_EQ(walk(index), want);
 
         auto b = bytes_of(index);
-        std::uint32_t root = ndx::get_u32(b.data()), pages = ndx::get_u32(b.data() + 4);
+        std::uint32_t root = le_u32(b.data()), pages = le_u32(b.data() + 4);
         EXPECT_EQ(b.size(), pages * 512u);
         if (n <= 31) {  // a single leaf as root, full for M records
             EXPECT_EQ(root, 1u);
             EXPECT_EQ(pages, 2u);
-            EXPECT_EQ(ndx::get_u16(b.data() + 512), n);
+            EXPECT_EQ(le_u16(b.data() + 512), n);
         }
         if (n == 32) {  // a full leaf, a leaf of one, and a root with one key
             EXPECT_EQ(root, 3u);
             EXPECT_EQ(pages, 4u);
-            EXPECT_EQ(ndx::get_u16(b.data() + 512), 31);
-            EXPECT_EQ(ndx::get_u16(b.data() + 1024), 1);
+            EXPECT_EQ(le_u16(b.data() + 512), 31);
+            EXPECT_EQ(le_u16(b.data() + 1024), 1);
             const std::uint8_t* rp = b.data() + 3 * 512;
-            EXPECT_EQ(ndx::get_u16(rp), 1);
-            EXPECT_EQ(ndx::get_u32(rp + 4), 1u);
-            EXPECT_EQ(ndx::get_u32(rp + 8), 0u);
+            EXPECT_EQ(le_u16(rp), 1);
+            EXPECT_EQ(le_u32(rp + 4), 1u);
+            EXPECT_EQ(le_u32(rp + 8), 0u);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(rp + 12), 6), want[30].first);
-            EXPECT_EQ(ndx::get_u32(rp + 20), 2u);
+            EXPECT_EQ(le_u32(rp + 20), 2u);
         }
     }
 }
@@ -159,10 +159,10 @@ TEST_F(IndexBuild, HeaderOfEachStandardKey) {
         SCOPED_TRACE(c.expr);
         ASSERT_EQ(build_index(dir.file(c.table), c.expr, index), err::OK);
         auto b = bytes_of(index);
-        EXPECT_EQ(ndx::get_u16(b.data() + 12), c.K);
-        EXPECT_EQ(ndx::get_u16(b.data() + 14), c.M);
-        EXPECT_EQ(ndx::get_u16(b.data() + 16), 0);
-        EXPECT_EQ(ndx::get_u16(b.data() + 18), c.E);
+        EXPECT_EQ(le_u16(b.data() + 12), c.K);
+        EXPECT_EQ(le_u16(b.data() + 14), c.M);
+        EXPECT_EQ(le_u16(b.data() + 16), 0);
+        EXPECT_EQ(le_u16(b.data() + 18), c.E);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 24)), std::string(c.expr) + " ");
         EXPECT_TRUE(std::all_of(b.begin() + 8, b.begin() + 12, [](auto v) { return v == 0; }));
         EXPECT_TRUE(std::all_of(b.begin() + 20, b.begin() + 24, [](auto v) { return v == 0; }));
@@ -196,7 +196,7 @@ TEST_F(IndexBuild, NumericOrderAndNumericSeek) {
     const std::int32_t values[] = {70000, 3, 1000, 3, 255, 256};
     for (std::int32_t v : values) {
         std::string k(4, '\0');
-        ndx::put_u32(reinterpret_cast<std::uint8_t*>(k.data()), static_cast<std::uint32_t>(v));
+        put_le_u32(reinterpret_cast<std::uint8_t*>(k.data()), static_cast<std::uint32_t>(v));
         keys.push_back(k);
     }
     std::string t = write_key_table(dir, keys, 4);
@@ -212,7 +212,7 @@ TEST_F(IndexBuild, NumericOrderAndNumericSeek) {
     EXPECT_EQ(ndx_seek(x, keys[2], -1), 3u);
     EXPECT_EQ(ndx_seek(x, keys[5], 0), 6u) << "length 0 and an empty text (256 begins with NUL)";
     std::string k300(4, '\0');
-    ndx::put_u32(reinterpret_cast<std::uint8_t*>(k300.data()), 300);
+    put_le_u32(reinterpret_cast<std::uint8_t*>(k300.data()), 300);
     EXPECT_EQ(ndx_seek(x, k300, -1), 0u);
     EXPECT_EQ(ndx_next(x), 1u) << "the failed seek stands before 1000";
     // The next build is bytewise again.

@@ -108,19 +108,19 @@ TEST_F(NdxDamaged, HeadersThatCannotBeAnIndexAreRefusedAtOpen) {
         {"numeric key type", [](auto& b) { b[16] = 1; }, err::NOT_AN_INDEX},
         {"byte 23 set", [](auto& b) { b[23] = 1; }, err::NOT_AN_INDEX},
         {"key length 0", [](auto& b) { b[12] = 0; }, err::NOT_AN_INDEX},
-        {"key length 300", [](auto& b) { ndx::put_u16(b.data() + 12, 300); }, err::NOT_AN_INDEX},
+        {"key length 300", [](auto& b) { put_le_u16(b.data() + 12, 300); }, err::NOT_AN_INDEX},
         {"entry size not from K", [](auto& b) { b[18] = 12; }, err::NOT_AN_INDEX},
         {"M above 508 / E", [](auto& b) { b[14] = 40; }, err::NOT_AN_INDEX},
         {"M below 2", [](auto& b) { b[14] = 1; }, err::NOT_AN_INDEX},
-        {"root 0", [](auto& b) { ndx::put_u32(b.data(), 0); }, err::NOT_AN_INDEX},
-        {"root past the pages", [](auto& b) { ndx::put_u32(b.data(), 4); }, err::NOT_AN_INDEX},
-        {"more pages than the file", [](auto& b) { ndx::put_u32(b.data() + 4, 9); }, err::NOT_AN_INDEX},
+        {"root 0", [](auto& b) { put_le_u32(b.data(), 0); }, err::NOT_AN_INDEX},
+        {"root past the pages", [](auto& b) { put_le_u32(b.data(), 4); }, err::NOT_AN_INDEX},
+        {"more pages than the file", [](auto& b) { put_le_u32(b.data() + 4, 9); }, err::NOT_AN_INDEX},
         {"expression not terminated", [](auto& b) { std::memset(b.data() + 24, 'A', 488); }, err::NOT_AN_INDEX},
         {"expression with a control byte", [](auto& b) { b[25] = 0x1B; }, err::NOT_AN_INDEX},
         {"empty expression", [](auto& b) { std::memset(b.data() + 24, 0, 8); }, err::NOT_AN_INDEX},
         {"root page count above M", [](auto& b) { b[3 * 512] = 32; }, err::NEEDS_REBUILD},
-        {"first child past the end", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 4, 77); }, err::NEEDS_REBUILD},
-        {"first child is the root", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 4, 3); }, err::NEEDS_REBUILD},
+        {"first child past the end", [](auto& b) { put_le_u32(b.data() + 3 * 512 + 4, 77); }, err::NEEDS_REBUILD},
+        {"first child is the root", [](auto& b) { put_le_u32(b.data() + 3 * 512 + 4, 3); }, err::NEEDS_REBUILD},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,9 +141,9 @@ TEST_F(NdxDamaged, DamageMetWhileWalkingIsThrownAsRebuildNeeded) {
         std::function<void(std::vector<std::uint8_t>&)> patch;
     };
     const Case cases[] = {
-        {"rightmost child past the end", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 20, 1000); }},
-        {"rightmost child loops to the root", [](auto& b) { ndx::put_u32(b.data() + 3 * 512 + 20, 3); }},
-        {"right leaf count above M", [](auto& b) { ndx::put_u16(b.data() + 2 * 512, 0xFFFF); }},
+        {"rightmost child past the end", [](auto& b) { put_le_u32(b.data() + 3 * 512 + 20, 1000); }},
+        {"rightmost child loops to the root", [](auto& b) { put_le_u32(b.data() + 3 * 512 + 20, 3); }},
+        {"right leaf count above M", [](auto& b) { put_le_u16(b.data() + 2 * 512, 0xFFFF); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,8 +19,8 @@ std::vector<std::uint8_t> file_bytes(const std::string& path) {
     return out;
 }
 
-std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t off) { return ndx::get_u32(b.data() + off); }
-std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t off) { return ndx::get_u16(b.data() + off); }
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t off) { return le_u32(b.data() + off); }
+std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t off) { return le_u16(b.data() + off); }
 
 void insert(IndexFile& x, const std::string& key, std::uint32_t rec) {
     ASSERT_EQ(key.size(), x.key_length());
@@ -105,19 +105,19 @@ TEST_F(NdxFile, SplitOfAFullLeafMakesANewRootWrittenAtCommit) {
     want.resize(4 * 512, 0);
     auto leaf = [&](std::size_t page, int first, int n) {
         std::uint8_t* pg = want.data() + page * 512;
-        ndx::put_u16(pg, static_cast<std::uint16_t>(n));
+        put_le_u16(pg, static_cast<std::uint16_t>(n));
         for (int i = 0; i < n; ++i) {
-            ndx::put_u32(pg + 8 + i * 16, static_cast<std::uint32_t>(100 + first + i));
+            put_le_u32(pg + 8 + i * 16, static_cast<std::uint32_t>(100 + first + i));
             std::memcpy(pg + 12 + i * 16, call(first + i).data(), 6);
         }
     };
     leaf(1, 0, 16);   // h = (31 + 2) / 2 entries stay left
     leaf(2, 16, 16);
     std::uint8_t* root = want.data() + 3 * 512;
-    ndx::put_u16(root, 1);
-    ndx::put_u32(root + 4, 1);                           // child: the left leaf
+    put_le_u16(root, 1);
+    put_le_u32(root + 4, 1);                           // child: the left leaf
     std::memcpy(root + 12, call(15).data(), 6);          // its largest key, record number 0
-    ndx::put_u32(root + 4 + 16, 2);                      // rightmost child
+    put_le_u32(root + 4 + 16, 2);                      // rightmost child
     EXPECT_EQ(b, want);
 }
 

@@ -16,12 +16,12 @@
 #include "db/master_seed.h"
 #include "db/ndx_file.h"
 #include "entry/entry_form.h"
-#include "entry/entry_settings.h"
 #include "entry/entry_state.h"
 #include "entry/registration.h"
 #include "entry_test_support.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
+#include "test_log_files.h"
 
 namespace tarnik::testing {
 
@@ -37,16 +37,9 @@ public:
         EXPECT_EQ(ndx_open(paths.indexes[0], code), err::OK);
         EXPECT_EQ(ndx_open(paths.indexes[1], flg_code), err::OK);
         EXPECT_EQ(ndx_open(paths.indexes[2], flg_hed_eria), err::OK);
-        EntryFiles& f = entry_state().files;
-        f.master = &table;
-        f.master_code = &code;
-        f.master_flg_code = &flg_code;
-        f.master_flg_hed_eria = &flg_hed_eria;
+        attach_test_log_files();
     }
     ~SeededMasterFiles() {
-        EntryFiles& f = entry_state().files;
-        f.master = nullptr;
-        f.master_code = f.master_flg_code = f.master_flg_hed_eria = nullptr;
         ndx_close(code);
         ndx_close(flg_code);
         ndx_close(flg_hed_eria);
@@ -55,8 +48,11 @@ public:
     SeededMasterFiles(const SeededMasterFiles&) = delete;
     SeededMasterFiles& operator=(const SeededMasterFiles&) = delete;
 
-    DbfTable table;
-    IndexFile code, flg_code, flg_hed_eria;
+    // Opened into the test's log files (test_log_files.h).
+    DbfTable& table = test_log_files().master;
+    IndexFile& code = test_log_files().indexes().slot[SLOT_MASTER_CODE];
+    IndexFile& flg_code = test_log_files().indexes().slot[SLOT_MASTER_FLG_CODE];
+    IndexFile& flg_hed_eria = test_log_files().indexes().slot[SLOT_MASTER_FLG_HED_ERIA];
 };
 
 // Copies of the screen taken at every idle moment of a key wait and every slice of a pause,

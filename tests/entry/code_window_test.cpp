@@ -23,7 +23,7 @@ class CodeWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
         code_window_area() = '1';
         master = std::make_unique<SeededMasterFiles>();
         set_form("JA1ABC", "   ", "1200J");
@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         master.reset();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
     }
     void set_form(const char* call, const char* suffix, const char* time) {
         EntryForm& f = entry_state().form;
@@ -229,7 +229,7 @@ TEST_F(CodeWindowTest, DxEntryGetsTheDxccWindowAndAPrefixEntryGivesItsACode) {
 
 TEST_F(CodeWindowTest, EachEntryShowsItsMarkOnTheFormsBand) {
     // 1001 worked on 7 MHz and confirmed on 144 MHz.
-    MasterFiles m = entry_state().files.master_files();
+    MasterFiles m = entry_log().master_files();
     ASSERT_NE(ndx_seek(m.by_code, "1001  ", 6), 0u);
     const std::uint32_t recno = ndx_current_recno(m.by_code);
     ASSERT_EQ(master_write_marks(m.table, recno, BandMarks{std::uint16_t{1 << 10}, std::uint16_t{1 << 2}}), err::OK);
@@ -259,7 +259,7 @@ TEST_F(CodeWindowTest, InputMethodIsOnForFirstLettersOnlyAndOffAfterTheWindow) {
     RecordingFep fep;
     ScopedFepDevice use(fep);
     fep_start(false);
-    entry_settings().fep_fields = ENTRY_FEP_CODE;
+    field_byte(settings().main, settings_field::FEP_FIELDS) = FEP_CODE;
     std::vector<bool> on_while_waiting;
     hc.console.idle_hook = [&] { on_while_waiting.push_back(fep_state_is_on(fep.state)); };
     type({KEY_RETURN, KEY_ESC});  // first letters, then prefectures
@@ -270,7 +270,7 @@ TEST_F(CodeWindowTest, InputMethodIsOnForFirstLettersOnlyAndOffAfterTheWindow) {
     EXPECT_FALSE(fep_state_is_on(fep.state));
 
     // Without the switch it stays off.
-    entry_settings().fep_fields = 0;
+    field_byte(settings().main, settings_field::FEP_FIELDS) = 0;
     on_while_waiting.clear();
     type({KEY_ESC});
     EXPECT_EQ(code_window(CODE_WINDOW_CITY), CODE_WINDOW_ESC);
@@ -285,7 +285,7 @@ TEST_F(CodeWindowTest, InsInTheCodeFieldOpensTheCityWindowAndTakesItsChoice) {
     EXPECT_EQ(form_text(form::CODE), "1001  ");
     EXPECT_EQ(form_text(form::QTH).substr(0, utf8(u8"東京23区").size()), utf8(u8"東京23区"));
     EXPECT_TRUE(shots.seen(13, 33, u8"【 １エリア・ＪＣＣウインドウ 】"));
-    field_hooks() = FieldHooks{};
+    field_hooks() = testing::bare_field_hooks();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "db/ndx_file.h"
 #include "entry/earlier_qsos.h"
 #include "entry/entry_screen.h"
-#include "entry/entry_settings.h"
+#include "test_log_files.h"
 #include "entry/entry_state.h"
 #include "entry/registration.h"
 #include "entry_test_support.h"
@@ -42,14 +42,14 @@ class EarlierQsosTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_settings() = EntrySettings{};
-        entry_settings().write_at_exit = true;  // no commit after every QSO of the fixture
+        testing::reset_test_settings();
+        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';  // no commit after every QSO of the fixture
         log = std::make_unique<EntryLog>();
         hc.console.idle_hook = [this] { shots.push_back(hc.screen()); };
     }
     void TearDown() override {
         log.reset();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
     }
 
     void add(const Qso& q) {
@@ -271,7 +271,7 @@ TEST_F(EarlierQsosTest, ReturnOnTheThirdLineTakesItsStationOver) {
     add({.name = "SABURO", .qth = "札幌市中央区", .route = 'N', .rcv = '*', .code = "010101",
          .remarks1 = "RIG 100W", .remarks2 = "ANT DP"});
     add({.name = "SHIRO", .qth = "QTH-4", .code = "0104"});
-    entry_settings().qsl_initial = 'J';
+    field_byte(settings().main, settings_field::QSL_INITIAL) = 'J';
     EntryForm& f = form();
     f.set(form::DATE, "240506");
     f.set(form::TIME, "1200J");
@@ -374,7 +374,7 @@ TEST_F(EarlierQsosTest, EntryScreenShowsTheWindowAfterTheCallSignAndStoresWhatWa
     EXPECT_EQ(std::string(r.name.data(), 4), "TARO");
     EXPECT_EQ(std::string(r.code.data(), 6), "0101  ");
     EXPECT_EQ(date_text(r.date.data()), "240506") << "today's date";
-    entry_state().hooks = EntryHooks{};
+    entry_state().hooks = testing::bare_entry_hooks();
 }
 
 TEST_F(EarlierQsosTest, RecordThatDoesNotFitTheIndexEndsTheSystem) {

@@ -6,7 +6,7 @@
 #include "console/key_codes.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_screen_steps.h"
-#include "entry/entry_settings.h"
+#include "test_log_files.h"
 #include "entry/entry_state.h"
 #include "entry_test_support.h"
 #include "platform/file.h"
@@ -21,17 +21,15 @@ class EntryScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_settings() = EntrySettings{};
-        entry_settings().main_band = "7   ";
-        entry_settings().mode = "SSB";
-        entry_settings().rst = "59 ";
+        testing::reset_test_settings();
         log = std::make_unique<EntryLog>();
+        entry_state().hooks = testing::bare_entry_hooks();  // each test puts in the windows it needs
         entry_state().hooks.edit_field_by_letter = [this](FieldLetter l) { return editors(l); };
     }
     void TearDown() override {
-        entry_state().hooks = EntryHooks{};
+        entry_state().hooks = testing::bare_entry_hooks();
         log.reset();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
     }
     // A call sign typed in the call-sign step. The step discards the type-ahead first, and a
     // Roll key or a pause before it does so too: each idle mark stops one discard.
@@ -145,7 +143,7 @@ TEST_F(EntryScreenTest, ReferenceHitsFillBlankFieldsOnly) {
         EntryReferenceHit w{"W", 0xA5, "OTHER", "110101", "Elsewhere", "second set"};
         return std::vector<EntryReferenceHit>{v, w};
     };
-    entry_settings().remarks1_default = std::string(54, ' ');
+    set_field_text(settings().remarks, settings_field::REMARKS1_DEFAULT, "");
     call("JA1ABCD");
     key(KEY_F2);
     call("JA1XYZ");  // now with a suffix: a portable station gets no code, QTH or grid
@@ -319,8 +317,8 @@ TEST_F(EntryScreenTest, ReopeningBringsBackEachPagesBandAndModeButNotTheForms) {
 }
 
 TEST_F(EntryScreenTest, SwitchedOffFieldsAreSkippedOnTheScreen) {
-    entry_settings().edit_item_flags[3] = ' ';  // MY
-    entry_settings().edit_item_flags[4] = ' ';  // FREQ
+    settings().edit_item_flags[3] = ' ';  // MY
+    settings().edit_item_flags[4] = ' ';  // FREQ
     call("JA1ABC");
     key(KEY_RETURN);     // IGN
     key(KEY_RETURN);     // DATE

@@ -45,17 +45,13 @@ void EntryLog::open() {
     EXPECT_EQ(companion_open(path(".DBR"), companion), err::OK);
     EXPECT_EQ(ndx_open(path(".DX0"), calls), err::OK);
     EXPECT_EQ(ndx_open(path(".DX1"), code), err::OK);
-    EntryFiles& f = entry_state().files;
-    f = EntryFiles{};
-    f.qso = &qso;
-    f.companion = &companion;
-    f.calls = &calls;
-    f.code = &code;
-    f.qso_table_path = path(".DBS");
+    test_log_files().qso_table_path = path(".DBS");
+    attach_test_log_files();
 }
 
 void EntryLog::close() {
-    entry_state().files = EntryFiles{};
+    entry_state().files = nullptr;
+    test_log_files().qso_table_path.clear();
     if (qso.is_open()) dbf_close(qso);
     if (companion.is_open()) companion_close(companion);
     ndx_close(calls);

@@ -13,10 +13,10 @@
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
 #include "entry/entry_form.h"
-#include "entry/entry_settings.h"
 #include "entry/entry_state.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
+#include "test_log_files.h"
 
 namespace tarnik::testing {
 
@@ -31,9 +31,11 @@ public:
     std::string path(const std::string& ext) const { return dir.file("TARNIK" + ext); }
 
     TempDir dir;
-    DbfTable qso;
-    CompanionFile companion;
-    IndexFile calls, code;
+    // Opened into the test's log files (test_log_files.h).
+    DbfTable& qso = test_log_files().qso;
+    CompanionFile& companion = test_log_files().companion;
+    IndexFile& calls = test_log_files().indexes().slot[SLOT_QSO_CALLS];
+    IndexFile& code = test_log_files().indexes().slot[SLOT_QSO_CODE];
 };
 
 // The field editors replaced by one key each: the key read ends the field as an editor would.

@@ -9,9 +9,8 @@ namespace {
 class FieldBand : public FieldEditorTest {
 protected:
     FieldBand() {
-        auto& m = entry_settings().band_memories;
-        m = {"430 ", "1200", "CW  ", "SSB ", "7   ", "FM  ", "", "", ""};
-        entry_settings().main_band = "21  ";
+        set_field_text(settings().main, settings_field::BAND_MEMORY, "430 1200CW  SSB 7   FM  ");
+        set_field_text(settings().main, settings_field::MAIN_BAND, "21");
     }
 };
 
@@ -91,7 +90,7 @@ TEST_F(FieldBand, ReportToneFollowsCwAndSsb) {
     EXPECT_EQ(text(form::MY), "579");
     EXPECT_EQ(hc.text_at(8, 42, 3), u8"579");
 
-    entry_settings().report_auto_off = true;  // option -o
+    entry_state().options.report_auto_off = true;  // option -o
     hc.push_text("SSB");
     edit_mode_field();
     EXPECT_EQ(text(form::HIS), "599");

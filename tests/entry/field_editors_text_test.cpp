@@ -94,9 +94,9 @@ TEST_F(FieldText, QthDownListsTheQsosWithTheCode) {
         asked.push_back(wide);
         return 1;  // nothing found
     };
-    DbfTable log;  // a log of one QSO
-    log.header.record_count = 1;
-    entry_state().files.qso = &log;
+    LogFiles log;  // a log of one QSO (its table not open)
+    log.qso.header.record_count = 1;
+    entry_state().files = &log;
 
     form().set(form::CODE, "  01");  // CODE beginning with two blanks: no list
     typed_after_start();
@@ -115,12 +115,12 @@ TEST_F(FieldText, QthDownListsTheQsosWithTheCode) {
     EXPECT_EQ(hc.text_at(16, 34, 32), u8"  この地域のデータはありません. ");
     EXPECT_EQ(hc.attr_at(16, 36), 0xA5);
 
-    log.header.record_count = 0;  // an empty log: no list
+    log.qso.header.record_count = 0;  // an empty log: no list
     typed_after_start();
     hc.push_keys({KEY_ARROW_DOWN});
     edit_qth_field();
     EXPECT_EQ(asked.size(), 2u);
-    entry_state().files.qso = nullptr;
+    entry_state().files = nullptr;
 }
 
 class RecordingFep final : public FepDevice {
@@ -138,7 +138,7 @@ TEST_F(FieldText, InputMethodForDomesticTextFieldsThatAskForIt) {
     RecordingFep fep;
     ScopedFepDevice scoped(fep);
     fep_start(false);
-    entry_settings().fep_fields = ENTRY_FEP_NAME | ENTRY_FEP_RMKS2;
+    field_byte(settings().main, settings_field::FEP_FIELDS) = FEP_NAME | FEP_RMKS2;
     bool on_while_editing = false;
     hc.console.idle_hook = [&] { on_while_editing = fep_state_is_on(fep.state); };
 

@@ -32,11 +32,6 @@ SmallMaster::~SmallMaster() {
 
 std::uint32_t SmallMaster::record_of(std::string_view code) { return ndx_seek(by_code, code, 6); }
 
-void SmallMaster::attach(EntryFiles& files) {
-    files.master = &table;
-    files.master_code = &by_code;
-    files.master_flg_code = &by_flg_code;
-    files.master_flg_hed_eria = &by_flg_hed_eria;
-}
+void SmallMaster::attach() { attach_test_log_files(); }
 
 }  // namespace tarnik::testing

@@ -11,11 +11,11 @@
 #include "console/field_editor.h"
 #include "db/dbf_table.h"
 #include "db/ndx_file.h"
-#include "entry/entry_settings.h"
 #include "entry/entry_state.h"
 #include "entry/field_hooks.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
+#include "test_log_files.h"
 
 namespace tarnik::testing {
 
@@ -29,10 +29,14 @@ public:
 
     // The record number of a code (6 characters), 0 when absent.
     std::uint32_t record_of(std::string_view code);
-    void attach(EntryFiles& files);
+    // The entry state given the test's log files, which hold this master.
+    void attach();
 
-    DbfTable table;
-    IndexFile by_code, by_flg_code, by_flg_hed_eria;
+    // Opened into the test's log files (test_log_files.h).
+    DbfTable& table = test_log_files().master;
+    IndexFile& by_code = test_log_files().indexes().slot[SLOT_MASTER_CODE];
+    IndexFile& by_flg_code = test_log_files().indexes().slot[SLOT_MASTER_FLG_CODE];
+    IndexFile& by_flg_hed_eria = test_log_files().indexes().slot[SLOT_MASTER_FLG_HED_ERIA];
 
 private:
     TempDir dir_;
@@ -45,10 +49,10 @@ class FieldEditorTest : public ::testing::Test {
 protected:
     FieldEditorTest() {
         reset_entry_state();
-        entry_state().files = EntryFiles{};
-        entry_state().hooks = EntryHooks{};
-        entry_settings() = EntrySettings{};
-        field_hooks() = FieldHooks{};
+        entry_state().files = nullptr;
+        entry_state().hooks = bare_entry_hooks();
+        reset_test_settings();
+        field_hooks() = bare_field_hooks();
         reset_field_editor_state();
         // A domestic entry under way.
         EntryForm& f = form();
@@ -72,7 +76,7 @@ protected:
     std::u8string paused_row(int row) { return as_u8(cells_to_utf8(paused_screen, row, 1, platform::SCREEN_COLS)); }
     void use_master(std::u8string_view rows = SMALL_MASTER_ROWS) {
         master = std::make_unique<SmallMaster>(rows);
-        master->attach(entry_state().files);
+        master->attach();
     }
 
     HeadlessConsole hc;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/field_editor.h"
-#include "entry/entry_settings.h"
+#include "test_log_files.h"
 #include "entry/entry_state.h"
 #include "entry/next_field.h"
 #include "support/headless_console.h"
@@ -13,14 +13,14 @@ class NextFieldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
         entry_state().letter = LETTER_HIS;
     }
-    void TearDown() override { entry_settings() = EntrySettings{}; }
+    void TearDown() override { testing::reset_test_settings(); }
     // Switches off the fields of FIELD_ORDER named in `letters`.
     void switch_off(const char* letters) {
         for (const char* c = letters; *c; ++c)
-            entry_settings().edit_item_flags[static_cast<std::size_t>(field_order_index(*c))] = ' ';
+            settings().edit_item_flags[static_cast<std::size_t>(field_order_index(*c))] = ' ';
     }
     testing::HeadlessConsole hc;
 };
@@ -99,7 +99,7 @@ TEST_F(NextFieldTest, ShiftF1AppendsTheStationLine) {
     entry_state().hooks.append_station_line = [&] { ++appended; };
     EXPECT_EQ(next_field(KEY_SHIFT_FLAG | KEY_F1, LETTER_TIME, LETTER_MY), LETTER_HIS);
     EXPECT_EQ(appended, 1);
-    entry_state().hooks = EntryHooks{};
+    entry_state().hooks = testing::bare_entry_hooks();
 }
 
 }  // namespace

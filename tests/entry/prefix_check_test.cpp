@@ -20,11 +20,11 @@ class PrefixCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
         master = std::make_unique<SeededMasterFiles>();
     }
     void TearDown() override {
-        field_hooks() = FieldHooks{};
+        field_hooks() = testing::bare_field_hooks();
         master.reset();
     }
     void type(std::initializer_list<KeyCode> keys) {
@@ -35,7 +35,7 @@ protected:
     }
     // look_up_dx_prefix with the candidate list on the screen.
     int look_up(const char* call, const char* suffix, DxChoice& choice) {
-        MasterFiles m = entry_state().files.master_files();
+        MasterFiles m = entry_log().master_files();
         return look_up_dx_prefix(m, call, suffix, choice, choose_dx_candidate);
     }
 

@@ -48,10 +48,8 @@ TEST_F(BrowseTest, OneKeyMarksTheCardReceivedAtOnce) {
 
 // The backup start number of settings record 4 goes down to a changed QSO, never up.
 TEST_F(BrowseTest, ChangedQsosLowerTheBackupStartNumber) {
-    std::array<char, 139> record4{};
-    record4.fill(' ');
-    backup_start_store().read = [&] { return backup_start_of(record4.data()); };
-    backup_start_store().write = [&](std::uint32_t v) { set_backup_start(record4.data(), v); };
+    reset_settings();  // no settings file: the number is kept in the loaded record
+    SettingsRecord& record4 = settings().backup;
     for (int i = 0; i < 5; ++i) add("JA1AA" + std::string(1, static_cast<char>('A' + i)));
 
     struct Case {

@@ -21,8 +21,8 @@ class QsosByCodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_settings() = EntrySettings{};
-        entry_settings().write_at_exit = true;  // no commit after every QSO
+        testing::reset_test_settings();
+        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';  // no commit after every QSO
         qsos_by_code_choice() = 1;
         log = std::make_unique<EntryLog>();
         master = std::make_unique<SeededMasterFiles>();
@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         master.reset();
         log.reset();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
     }
     static void add(const char* call, const char* code, const char* freq, const char* mode, const char* suffix = "") {
         LoggedQso q;

@@ -12,8 +12,8 @@
 
 #include "console/field_editor.h"
 #include "db/ndx_file.h"
-#include "entry/backup_mark.h"
-#include "entry/entry_settings.h"
+#include "settings/backup_state.h"
+#include "test_log_files.h"
 #include "entry/entry_state.h"
 #include "entry/field_hooks.h"
 #include "entry/record_browse.h"
@@ -27,19 +27,19 @@ class BrowseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_state().hooks = EntryHooks{};
-        entry_settings() = EntrySettings{};
-        field_hooks() = FieldHooks{};
-        backup_start_store() = BackupStartStore{};
+        entry_state().hooks = bare_entry_hooks();
+        reset_test_settings();
+        field_hooks() = bare_field_hooks();
+        reset_settings();
         reset_field_editor_state();
         log = std::make_unique<EntryLog>();
     }
     void TearDown() override {
-        backup_start_store() = BackupStartStore{};
-        field_hooks() = FieldHooks{};
-        entry_state().hooks = EntryHooks{};
+        reset_settings();
+        field_hooks() = bare_field_hooks();
+        entry_state().hooks = bare_entry_hooks();
         log.reset();
-        entry_settings() = EntrySettings{};
+        reset_test_settings();
     }
 
     // Registers a QSO (24-05-06 12:30 JST, 7 MHz SSB, reports 59) and gives its number.

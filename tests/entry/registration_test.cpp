@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "db/ndx_file.h"
-#include "entry/entry_settings.h"
+#include "test_log_files.h"
 #include "entry/entry_state.h"
 #include "entry/registration.h"
 #include "entry_test_support.h"
@@ -17,12 +17,12 @@ class RegistrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_entry_state();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
         log = std::make_unique<EntryLog>();
     }
     void TearDown() override {
         log.reset();
-        entry_settings() = EntrySettings{};
+        testing::reset_test_settings();
     }
     EntryForm full_form() {
         EntryForm f;
@@ -133,7 +133,7 @@ TEST_F(RegistrationTest, WithoutTextsNoCompanionBytesButTheCountRises) {
 }
 
 TEST_F(RegistrationTest, OptionQStoresTheRemarksWithoutQth) {
-    entry_settings().clear_qth_after_copy = true;
+    entry_state().options.clear_qth_after_copy = true;
     entry_state().form = full_form();
     register_qso();
     CompanionEntry e;
@@ -181,7 +181,7 @@ TEST_F(RegistrationTest, AtEveryUpdateTheFilesAgreeOnDiskAtOnce) {
 }
 
 TEST_F(RegistrationTest, AtExitTheStaleHeaderIsDetectedAndTheCloseStoresIt) {
-    entry_settings().write_at_exit = true;
+    field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';
     entry_state().form = full_form();
     register_qso();
     // The record is in the file, its count not yet in the header: the next start sees it.

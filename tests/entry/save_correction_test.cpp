@@ -48,8 +48,8 @@ TEST_F(CorrectionTest, NameOnlyWritesTheRecordButNeitherTheCompanionNorTheIndexe
 // A switched-off field is still visited in a correction, and option -q (new QSOs without QTH)
 // does not take the stored QTH away.
 TEST_F(CorrectionTest, ReturnFromNameReachesASwitchedOffQthWhichIsStored) {
-    entry_settings().edit_item_flags[static_cast<std::size_t>(field_order_index(LETTER_QTH))] = ' ';
-    entry_settings().clear_qth_after_copy = true;
+    settings().edit_item_flags[static_cast<std::size_t>(field_order_index(LETTER_QTH))] = ' ';
+    entry_state().options.clear_qth_after_copy = true;
     key(KEY_F8);
     key(KEY_RETURN);
     text("Shibuya-ku");

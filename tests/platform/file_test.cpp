@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fault_vfs.h"
 #include "support/temp_dir.h"
 
 using namespace tarnik::platform;
@@ -68,4 +70,31 @@ TEST(File, AtomicWholeFileWriteReplacesTheOldFile) {
     std::uint64_t free = 0;
     EXPECT_EQ(vfs().free_space(p, free), 0);
     EXPECT_GT(free, 0u);
+}
+
+// Folder listing and the kind of a path, on the real file system and on a Vfs with files of
+// its own (what the definition-file chooser and the home folder rely on).
+TEST(File, ListsFoldersAndTellsFilesFromFolders) {
+    TempDir t;
+    std::ofstream(t.file("A.CFG")) << "x";
+    std::filesystem::create_directory(t.file("SUB"));
+    Vfs& v = vfs();
+    EXPECT_EQ(v.kind(t.file("A.CFG")), PathKind::File);
+    EXPECT_TRUE(v.is_directory(t.file("SUB")));
+    EXPECT_EQ(v.kind(t.file("NONE")), PathKind::Missing);
+    EXPECT_EQ(v.kind(t.file("a.cfg")), PathKind::Missing);  // as spelled
+    std::vector<std::string> names;
+    ASSERT_TRUE(v.list_folder(t.file(""), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.CFG", "SUB"}));
+    EXPECT_FALSE(v.list_folder(t.file("NONE"), names));
+
+    FaultVfs mem;
+    mem.put("d/X.CFG", {1});
+    mem.put("d/e/Y.CFG", {2});
+    EXPECT_EQ(mem.kind("d/X.CFG"), PathKind::File);
+    EXPECT_EQ(mem.kind("d/e"), PathKind::Folder);
+    EXPECT_EQ(mem.kind("d/Z"), PathKind::Missing);
+    ASSERT_TRUE(mem.list_folder("d/", names));
+    EXPECT_EQ(names, (std::vector<std::string>{"X.CFG", "e"}));
 }

@@ -7,7 +7,7 @@
 
 #include "db/companion_journal.h"
 #include "db/convert.h"
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/index_build.h"
 #include "db/index_slots.h"
 #include "db/qso_record.h"

@@ -2,9 +2,9 @@
 
 #include "app/app_state.h"
 #include "app/exit_path.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "app/start_up_files.h"
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/index_build.h"
 #include "db/index_slots.h"
 #include "db/qso_record.h"
@@ -111,15 +111,6 @@ void Session::close() {
     if (comp.is_open()) companion_close(comp);
     if (qso.is_open()) dbf_close(qso);
     if (master.is_open()) dbf_close(master);
-}
-
-EntryFiles Session::entry_files() {
-    EntryFiles f;
-    f.qso = &qso;
-    f.companion = &comp;
-    f.calls = &index[0];
-    f.code = &index[1];
-    return f;
 }
 
 void commit_session(Session& s) {

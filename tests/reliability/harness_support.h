@@ -6,7 +6,9 @@
 
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
+#include "db/index_slots.h"
 #include "db/integrity_check.h"
+#include "db/log_files.h"
 #include "db/ndx_file.h"
 #include "entry/entry_state.h"
 #include "maint/maint_files.h"
@@ -50,16 +52,22 @@ CheckReport start_up_repair(const CheckPaths& p);
 
 // The open files of a running session.
 struct Session {
-    DbfTable qso;
-    CompanionFile comp;
-    DbfTable master;
-    std::array<IndexFile, 5> index;
+    IndexSlots slots;
+    LogFiles files;
+    DbfTable& qso = files.qso;
+    CompanionFile& comp = files.companion;
+    DbfTable& master = files.master;
+    std::array<IndexFile, 5>& index = slots.slot;
+
+    Session() { files.index_set = &slots; }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void open(const CheckPaths& p);  // throws std::runtime_error
     // Everything closed as the exit path does (errors ignored).
     void close();
     // The files as the entry screen holds them (for store_new_qso).
-    EntryFiles entry_files();
+    LogFiles& entry_files() { return files; }
 };
 
 // The maintenance tasks take the run's index slots: the session's indexes are handed over to a

@@ -2,7 +2,7 @@
 // which repair it names, and that it changes no byte of any file.
 #include "harness_support.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/ndx_page.h"
 #include "db/qso_record.h"
 
@@ -107,7 +107,7 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          "pages beyond the header's count", CheckSeverity::Error, false, false, 2},
         {"a page with too many entries", [](Image& i) { page(i, "/log/TARNIK.DX2", 1)[0] = 200; },
          "holds 200 entries", CheckSeverity::Error, false, false, 4},
-        {"a loop of child pages", [](Image& i) { ndx::put_u32(page(i, "/log/TARNIK.DX0", 3) + 4, 3); },
+        {"a loop of child pages", [](Image& i) { put_le_u32(page(i, "/log/TARNIK.DX0", 3) + 4, 3); },
          "page 3 is reached twice", CheckSeverity::Error, false, false, 1},
         {"an index of another expression", [](Image& i) { page(i, "/log/TARNIK.DX3", 0)[24] = 'X'; },
          "key expression", CheckSeverity::Error, false, false, 8},

@@ -7,7 +7,7 @@
 #include "app/help.h"
 #include "console/console.h"
 #include "console/screen.h"
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/qso_record.h"
 #include "platform/curses_terminal.h"
 #include "support/pty.h"

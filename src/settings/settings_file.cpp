@@ -1,10 +1,9 @@
 // Loading, storing and creating the settings file.
-#include "app/settings.h"
+#include "settings/settings_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "console/field_editor.h"
 #include "db/definition_chooser.h"
 #include "platform/file.h"
 
@@ -131,11 +130,6 @@ void derive_key_settings(Settings& s) {
     s.qsl_definition = trimmed_right(field_text(s.area, sf::QSL_DEFINITION));
 }
 
-void apply_function_key_strings(const Settings& s) {
-    for (int i = 0; i < FUNCTION_KEY_STRING_COUNT; ++i)
-        set_function_key_string(i, s.function_key_strings[static_cast<std::size_t>(i)]);
-}
-
 ErrorCode load_settings(const std::string& path) {
     Settings& s = settings();
     s = Settings{};
@@ -195,13 +189,6 @@ void load_settings_records_2_3() {
     derive_key_settings(s);
 }
 
-ErrorCode settings_load(const std::string& path) {
-    if (ErrorCode c = load_settings(path); c != err::OK) return c;
-    load_settings_records_2_3();
-    apply_function_key_strings(settings());
-    return err::OK;
-}
-
 ErrorCode settings_store(const std::string& path, const std::vector<SettingsWrite>& writes) {
     DbfTable t;
     if (ErrorCode c = dbf_open(path, t); c != err::OK) {
@@ -230,12 +217,8 @@ bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, 
     DbfTable t;
     const ErrorCode c = dbf_open(settings().path, t, DbfAccess::ReadOnly);
     if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return false;
-    std::vector<char> buf(length);
-    bool ok = record >= 1 && t.header.record_length == SETTINGS_RECORD_LENGTH &&
-              t.header.record_offset(record) + offset + length <= t.header.end_offset() &&
-              t.file.read_exact(t.header.record_offset(record) + offset, buf.data(), length).ok();
+    const bool ok = t.header.record_length == SETTINGS_RECORD_LENGTH && dbf_read_bytes(t, record, bytes, offset, length);
     dbf_close(t);
-    if (ok) std::memcpy(bytes, buf.data(), length);
     return ok;
 }
 

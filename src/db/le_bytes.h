@@ -1,4 +1,4 @@
-// Little-endian numbers in file bytes.
+// Little-endian numbers in file bytes (tables, indexes, companion files, journals).
 #pragma once
 
 #include <cstdint>

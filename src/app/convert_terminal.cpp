@@ -1,6 +1,6 @@
-#include "db/convert_terminal.h"
+#include "app/convert_terminal.h"
 
-#include "platform/sjis_unicode.h"
+#include "platform/plain_terminal.h"
 
 #include <csignal>
 #include <ctime>
@@ -59,38 +59,15 @@ std::string convert_terminal_text(std::string_view sjis) {
         if (c == '\r' && i + 1 < sjis.size() && sjis[i + 1] == '\n') continue;
         plain += c;
     }
-    return platform::utf8_of_sjis(plain);
-}
-
-std::string convert_terminal_name(std::string_view name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (b < 0x20 || b == 0x7F) {
-            out += '?';
-        } else if (b == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
-            out += '?';  // a C1 control character in UTF-8
-            ++i;
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
-    return out;
+    return platform::terminal_utf8(plain);
 }
 
 TerminalConvertConsole::TerminalConvertConsole(int in_fd, std::FILE* out, std::FILE* err)
-    : in_fd_(in_fd), out_(out), err_(err), out_tty_(is_tty(out)), err_tty_(is_tty(err)) {
-    if (in_fd_ >= 0 && ::isatty(in_fd_) && ::tcgetattr(in_fd_, &saved_) == 0) {
-        termios raw = saved_;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        if (::tcsetattr(in_fd_, TCSANOW, &raw) == 0) {
-            in_raw_ = true;
-            g_restore_state = saved_;
-            g_restore_fd = in_fd_;
-        }
+    : input_(in_fd >= 0 && ::isatty(in_fd) ? in_fd : -1, 0), out_(out), err_(err), out_tty_(is_tty(out)),
+      err_tty_(is_tty(err)) {
+    if (input_.active()) {
+        g_restore_state = input_.saved();
+        g_restore_fd = input_.fd();
     }
     g_stop_signal = 0;
     for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
@@ -104,19 +81,16 @@ TerminalConvertConsole::TerminalConvertConsole(int in_fd, std::FILE* out, std::F
 TerminalConvertConsole::~TerminalConvertConsole() {
     finish_progress();
     for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) ::sigaction(STOP_SIGNALS[i], &g_old_actions[i], nullptr);
-    if (in_raw_) {
-        g_restore_fd = -1;
-        ::tcsetattr(in_fd_, TCSANOW, &saved_);
-    }
+    g_restore_fd = -1;  // input_ puts the terminal back as it ends
 }
 
 bool TerminalConvertConsole::stop_requested() {
     if (g_stop_signal != 0) return true;
-    if (!in_raw_) return false;
-    pollfd p{in_fd_, POLLIN, 0};
+    if (!input_.active()) return false;
+    pollfd p{input_.fd(), POLLIN, 0};
     while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
         unsigned char buf[64];
-        const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+        const ssize_t n = ::read(input_.fd(), buf, sizeof buf);
         if (n <= 0) return false;
         // ESC on its own; the ESC that begins a cursor key's sequence does not count.
         for (ssize_t i = 0; i < n; ++i) {
@@ -171,7 +145,7 @@ int run_conversion(const ConvertRequest& req, std::FILE* out, std::FILE* err) {
     }
     if (o.end == ConvertEnd::Done) return 0;
     std::string line = "tarnik: " + convert_terminal_text(convert_outcome_text(o));
-    if (!o.path.empty()) line += " (" + convert_terminal_name(o.path) + ")";
+    if (!o.path.empty()) line += " (" + platform::terminal_safe_name(o.path) + ")";
     line += '\n';
     write_all(err, line);
     if (o.end == ConvertEnd::Stopped && g_stop_signal != 0) return 128 + g_stop_signal;

@@ -13,9 +13,11 @@
 #include "db/convert.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <termios.h>
+
+#include "platform/plain_terminal.h"
 
 namespace tarnik {
 
@@ -33,13 +35,11 @@ public:
     void finish_progress();
 
 private:
-    int in_fd_;
+    platform::RawInput input_;
     std::FILE* out_;
     std::FILE* err_;
-    bool in_raw_ = false;
     bool out_tty_ = false;
     bool err_tty_ = false;
-    termios saved_{};
     std::string last_progress_;
     bool progress_pending_ = false;  // a text not shown yet
     bool progress_line_ = false;     // the cursor stands on a progress line
@@ -54,10 +54,7 @@ private:
 int run_conversion(const ConvertRequest& req, std::FILE* out = stdout, std::FILE* err = stderr);
 
 // A Shift-JIS text of the system for the UTF-8 terminal: CR LF becomes LF, BEL is dropped,
-// and no byte of it can steer the terminal.
+// and no byte of it can steer the terminal (platform::terminal_utf8).
 std::string convert_terminal_text(std::string_view sjis);
-// A file name as given (already in the terminal's encoding) with every control character
-// replaced by "?".
-std::string convert_terminal_name(std::string_view name);
 
 }  // namespace tarnik

@@ -1,6 +1,6 @@
 // The conversions on a terminal: ESC and stop signals between records, the terminal modes put
 // back, and texts that cannot steer the terminal.
-#include "db/convert_terminal.h"
+#include "app/convert_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -85,14 +85,11 @@ TEST(ConvertTerminal, SignalsStopBetweenRecordsAndHandlersComeBack) {
     std::fclose(sink);
 }
 
-TEST(ConvertTerminal, TextsAndNamesCannotSteerTheTerminal) {
+TEST(ConvertTerminal, TextsCannotSteerTheTerminal) {
     EXPECT_EQ(convert_terminal_text("\r\n\tTARNIK.DBRがオープンできません！\a"),
               s8(u8"\n\tTARNIK.DBRがオープンできません！"));
     EXPECT_EQ(convert_terminal_text(" ﾅﾝﾊﾞｰ 12 "), s8(u8" ﾅﾝﾊﾞｰ 12 "));
     EXPECT_EQ(convert_terminal_text("A\x1b[2JB").find('\x1b'), std::string::npos);
-    EXPECT_EQ(convert_terminal_name("LOG\x1b[2J.DBS"), "LOG?[2J.DBS");
-    EXPECT_EQ(convert_terminal_name("A\xc2\x9b" "2J"), "A?2J");  // a C1 control in UTF-8
-    EXPECT_EQ(convert_terminal_name(s8(u8"ログ.DBS")), s8(u8"ログ.DBS"));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@
 //                 visited (DATE TIME HIS MY FREQ MODE CODE G･L NAME QTH QSL RMK1 RMK2 SEND RCV)
 //
 // Record 3:   1 128 the area-1 prefix list (two lines of 64); 131 8 stem of the QSL definition
-// Record 4:   the backup state (11 bytes from offset 0)
+// Record 4:   the backup state (settings/backup_state.h)
 // Record 5 on: the band texts of QSL printing; record 20 on (828 bytes): the shell's command
 //   history; record 26 on: the QSL comments
 // Record 30:  1 54 default REMARKS1, 55 separator, 56 54 default REMARKS2, 110 separator
@@ -200,14 +200,9 @@ ErrorCode load_settings(const std::string& path);
 // Start-up, second half: reads records 2 and 3 (a file that does not open leaves them blank)
 // and derives the function-key strings, the drive letters, the edit items and the QSL stem.
 void load_settings_records_2_3();
-// Both halves, then the function-key strings handed to the field editor.
-ErrorCode settings_load(const std::string& path);
-
 // The derived values of records 1, 2 and 3 again (after a screen edited them).
 void derive_main_settings(Settings& s);
 void derive_key_settings(Settings& s);
-// Gives the field editor the ten function-key strings.
-void apply_function_key_strings(const Settings& s);
 
 // One area to rewrite in the settings file.
 struct SettingsWrite {

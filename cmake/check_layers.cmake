@@ -1,0 +1,58 @@
+# Fails when a source file includes a header of a library that its own library may not use.
+# Run as a test:  cmake -DSOURCE_DIR=... -DLAYERS=... -P check_layers.cmake
+# LAYERS is the file that the build writes from the link lines of CMakeLists.txt, one line per
+# library: "<library> <library it links>...". A library may include its own headers and those
+# of every library it reaches through its link lines; tools/ may include what "tools" reaches.
+cmake_minimum_required(VERSION 3.20)
+
+file(STRINGS "${LAYERS}" layer_lines)
+set(libraries "")
+foreach(line IN LISTS layer_lines)
+  string(REPLACE " " ";" words "${line}")
+  list(POP_FRONT words name)
+  list(APPEND libraries ${name})
+  set(uses_${name} ${words})
+endforeach()
+
+# Everything a library reaches through its link lines.
+function(reach name out)
+  set(seen "")
+  set(todo ${uses_${name}})
+  while(todo)
+    list(POP_FRONT todo next)
+    if(NOT next IN_LIST seen)
+      list(APPEND seen ${next})
+      list(APPEND todo ${uses_${next}})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+set(faults 0)
+foreach(name IN LISTS libraries)
+  reach(${name} allowed)
+  list(APPEND allowed ${name})
+  if(name STREQUAL "tools")
+    file(GLOB files "${SOURCE_DIR}/tools/*.cpp" "${SOURCE_DIR}/tools/*.h")
+  else()
+    file(GLOB_RECURSE files "${SOURCE_DIR}/src/${name}/*.cpp" "${SOURCE_DIR}/src/${name}/*.h")
+  endif()
+  foreach(path IN LISTS files)
+    file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(inc IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*$" "\\1" target "${inc}")
+      if(target IN_LIST libraries AND NOT target IN_LIST allowed)
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${path}")
+        string(STRIP "${inc}" inc)
+        message(SEND_ERROR "${shown}: ${inc}: ${name} may use only: ${allowed}")
+        math(EXPR faults "${faults} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} include(s) against the layering")
+endif()
+list(LENGTH libraries count)
+message(STATUS "layering holds for ${count} libraries")

@@ -1,0 +1,40 @@
+// The backup state of the settings file (record 4): where the floppy backup goes and the QSO
+// record number from which the next backup starts. A QSO changed in place (a correction, a
+// QSL mark) lowers the start number to that QSO's number, so that the next backup rewrites
+// the QSO's line; the lowered number is written to the settings file at once, so that it
+// survives a run that ends without the backup dialog.
+//
+// Settings record 4 (record offsets; offset 0 is the deletion flag):
+//   OFFSET  SIZE  DESCRIPTION
+//   0       1     deletion flag (blank)
+//   1       1     backup drive letter
+//   2       1     NUL after the drive letter
+//   3       4     batch size: up to 3 digits, NUL-terminated
+//   7       4     backup start number, unsigned 32-bit little-endian
+// Eleven bytes from the start of the record. A record never written holds blanks, which read
+// as a start number far beyond any table (nothing changed).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/settings_file.h"
+
+namespace tarnik {
+
+constexpr std::size_t BACKUP_STATE_LENGTH = 11;
+constexpr std::size_t BACKUP_DRIVE_OFFSET = 1;
+constexpr std::size_t BACKUP_BATCH_OFFSET = 3;
+constexpr std::size_t BACKUP_START_OFFSET = 7;
+
+// The start number of a record image held without its deletion flag (data byte i is record
+// offset i + 1), and the start number written into one.
+std::uint32_t backup_start_of(const char* record_data);
+void set_backup_start(char* record_data, std::uint32_t start);
+
+// QSO record n was changed in place: the start number of the loaded settings becomes n when
+// that is lower, and is stored in the settings file when one is loaded (a file that cannot be
+// written keeps the number for this run, for the backup at exit).
+void lower_backup_start(std::uint32_t n);
+
+}  // namespace tarnik

@@ -1,0 +1,51 @@
+// The log files the entry tests work on: one set per test program, with index slots of its
+// own (not the run-wide ones), handed to the entry state. The fixtures open their files into
+// it and close them again; what a fixture does not open stays closed.
+#pragma once
+
+#include "db/index_slots.h"
+#include "db/log_files.h"
+#include "entry/entry_state.h"
+#include "entry/field_hooks.h"
+#include "settings/settings_file.h"
+
+namespace tarnik::testing {
+
+inline LogFiles& test_log_files() {
+    static IndexSlots slots;
+    static LogFiles files;
+    files.index_set = &slots;
+    return files;
+}
+
+// The entry state given the test's log files.
+inline void attach_test_log_files() { entry_state().files = &test_log_files(); }
+
+// Settings as a new station starts with them and no settings file loaded: main band 7, SSB,
+// report 59, no QSL mark, JST, written after every QSO, every entry field visited, no band
+// memories, no input method, no remark defaults or area-1 prefixes; and no start-up options.
+inline void reset_test_settings() {
+    reset_settings();
+    Settings& s = settings();
+    set_field_text(s.main, settings_field::MAIN_BAND, "7");
+    set_field_text(s.main, settings_field::DEFAULT_MODE, "SSB");
+    set_field_text(s.main, settings_field::DEFAULT_RST, "59");
+    field_byte(s.main, settings_field::FEP_FIELDS) = 0;
+    s.edit_item_flags.fill('*');
+    entry_state().options = EntryOptions{};
+}
+
+// Hooks without any window, so that a step is tried on its own (a test puts back the windows
+// it wants).
+inline EntryHooks bare_entry_hooks() {
+    EntryHooks h;
+    h.show_earlier_qsos = nullptr;
+    h.edit_call_with_history = nullptr;
+    h.memo_window = nullptr;
+    h.append_station_line = nullptr;
+    h.correct_record = nullptr;
+    return h;
+}
+inline FieldHooks bare_field_hooks() { return FieldHooks{nullptr, nullptr, nullptr}; }
+
+}  // namespace tarnik::testing
