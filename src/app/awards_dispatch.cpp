@@ -1,7 +1,7 @@
 #include "app/awards_dispatch.h"
 
 #include "app/data_paths.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "awards/area_count.h"
 #include "awards/awards_files.h"
 #include "awards/grid_locator_screen.h"
@@ -55,7 +55,7 @@ AwardsSettings awards_settings(AppState& state) {
     const std::string home = state.home;
     s.output_path = [home](const std::string& typed) { return posix_path(typed, PathMap::from_environment(home)); };
     s.commit_qso_files = [&state] {
-        DataFiles& d = state.files;
+        LogFiles& d = state.files;
         if (ErrorCode rc = dbf_commit(d.qso); rc != err::OK) raise_fatal(rc, 0, state.paths.qso_table);
         if (ErrorCode rc = companion_commit(d.companion); rc != err::OK) raise_fatal(rc, 0, state.paths.companion);
         ndx_commit(d.indexes().slot[0]);

@@ -1,9 +1,9 @@
 #include "app/maint_dispatch.h"
 
 #include "app/entry_dispatch.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "console/text_utils.h"
-#include "entry/backup_mark.h"
+#include "settings/backup_state.h"
 #include "entry/entry_state.h"
 
 #include <cstdio>
@@ -25,12 +25,6 @@ void lower_last_counted(std::uint32_t n) {
                                &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
 }
 
-void lower_backup_start(std::uint32_t n) {
-    char* data = settings().backup.data();
-    if (backup_start_of(data) <= n) return;
-    set_backup_start(data, n);
-    (void)settings_store_bytes(BACKUP_STATE_RECORD, BACKUP_START_OFFSET, data + BACKUP_START_OFFSET - 1, 4);
-}
 
 }  // namespace
 
@@ -68,10 +62,9 @@ maint::MaintContext maint_context(AppState& state) {
 void add_maint_screens(DispatchTable& table) {
     auto run = [](void (*screen)(maint::MaintContext&)) {
         return [screen](AppState& state) {
-            connect_entry_files(state);  // commit_log and the backup start number
-            connect_backup_start();
+            entry_state().files = &state.files;  // commit_log and the backup start number
             struct Disconnect {
-                ~Disconnect() { entry_state().files = EntryFiles{}; }
+                ~Disconnect() { entry_state().files = nullptr; }
             } disconnect;
             maint::MaintContext ctx = maint_context(state);
             screen(ctx);
@@ -85,8 +78,7 @@ void add_maint_screens(DispatchTable& table) {
 
 void backup_at_exit_if_set(AppState& state) {
     if (!settings().backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
-    connect_entry_files(state);
-    connect_backup_start();
+    entry_state().files = &state.files;
     maint::MaintContext ctx = maint_context(state);
     char* data = settings().backup.data();
     maint::BackupSettings s;
@@ -98,7 +90,7 @@ void backup_at_exit_if_set(AppState& state) {
     s.start = backup_start_of(data);
     if (s.start == 0 || s.start > state.files.qso.record_count()) s.start = state.files.qso.record_count();
     const bool write = maint::backup_at_exit(ctx, s);
-    entry_state().files = EntryFiles{};
+    entry_state().files = nullptr;
     if (!write) return;
     // Settings record 4: drive, NUL, batch size (up to 3 digits, NUL-terminated), start number.
     data[BACKUP_DRIVE_OFFSET - 1] = s.drive;
@@ -108,7 +100,7 @@ void backup_at_exit_if_set(AppState& state) {
     std::memcpy(data + BACKUP_BATCH_OFFSET - 1, batch.data(), 3);
     data[BACKUP_BATCH_OFFSET + 2] = '\0';
     set_backup_start(data, s.start);
-    (void)settings_store_bytes(BACKUP_STATE_RECORD, 1, data, BACKUP_STATE_LENGTH - 1);
+    (void)settings_store_bytes(SETTINGS_BACKUP_RECORD, 1, data, BACKUP_STATE_LENGTH - 1);
 }
 
 }  // namespace tarnik

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/run_state.h"
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "entry/entry_form.h"
 #include "entry/entry_screen.h"
 #include "print/log_list_screen.h"

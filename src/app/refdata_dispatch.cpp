@@ -60,7 +60,7 @@ void connect_reference_data(AppState& state) {
     };
     entry_state().hooks.reference_lookup = look_up_sets;
     reference_data().master_qth = [&state](std::string_view code6) -> std::optional<std::string> {
-        DataFiles& f = state.files;
+        LogFiles& f = state.files;
         IndexSlots& slots = f.indexes();
         if (!f.master.is_open() || !slots.slot[2].is_open() || !slots.slot[3].is_open() || !slots.slot[4].is_open())
             return std::nullopt;

@@ -1,6 +1,6 @@
 #include "maint/backup_ops.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "maint/maint_replace_file.h"

@@ -1,6 +1,6 @@
 #include "maint/master_ops.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/master_record.h"
 #include "db/qso_record.h"
 #include "db/table_nav.h"

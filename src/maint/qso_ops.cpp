@@ -1,6 +1,6 @@
 #include "maint/qso_ops.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/free_space.h"
 #include "db/ndx_file.h"
 #include "db/qso_record.h"

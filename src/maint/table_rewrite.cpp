@@ -1,6 +1,6 @@
 #include "maint/table_rewrite.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "maint/maint_replace_file.h"
 
 #include <algorithm>

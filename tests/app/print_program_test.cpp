@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "db/error_code.h"
 #include "db/master_seed.h"
 #include "support/synthetic_log.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "app/settings.h"
+#include "settings/settings_file.h"
 #include "support/reference_lists.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"

@@ -1,11 +1,11 @@
 // The master walks, the master sort and the QTH transfer.
 #include "maint_test_support.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/index_build.h"
 #include "db/master_record.h"
 #include "db/ndx_file.h"
-#include "entry/backup_mark.h"
+#include "settings/backup_state.h"
 #include "maint/master_ops.h"
 
 #include <gtest/gtest.h>
@@ -129,10 +129,9 @@ TEST(QthTransfer, FillsOnlyEmptyQthsOfKnownCodes) {
     for (int k = 2; k < 5; ++k)
         ASSERT_EQ(build_index(log.paths.master, STANDARD_INDEXES[k].expression, log.paths.index[k]), err::OK);
     log.open();
-    backup_start_store() = BackupStartStore{};
-    std::uint32_t start = 1000;
-    backup_start_store().read = [&] { return start; };
-    backup_start_store().write = [&](std::uint32_t n) { start = n; };
+    // The backup start number lives in the loaded settings (no settings file: this run only).
+    reset_settings();
+    set_backup_start(settings().backup.data(), 1000);
     log.add("JA1AAA", 2020, 1, 1, 0, 0, false, "", "");           // no code
     log.add("JA1BBB", 2020, 1, 1, 0, 1, false, "HAS ONE", "110000");  // keeps its QTH
     log.add("JA1CCC", 2020, 1, 1, 0, 2, false, "", "999999");     // not in the master file
@@ -146,9 +145,9 @@ TEST(QthTransfer, FillsOnlyEmptyQthsOfKnownCodes) {
     EXPECT_EQ(after[1], before[1]);
     EXPECT_EQ(after[2], before[2]);
     EXPECT_NE(after[3].find("SAPPORO-SHI CHUO-KU"), std::string::npos);
-    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(backup_start_of(settings().backup.data()), 4u);
     EXPECT_EQ(log.comp.entry_count(), 4u);
-    backup_start_store() = BackupStartStore{};
+    reset_settings();
     log.close();
     EXPECT_TRUE(log.clean());
 }

@@ -1,7 +1,7 @@
 // Pack after deletions, the date and time sort and the join, on a small log on disk.
 #include "maint_test_support.h"
 
-#include "db/dbf_le.h"
+#include "db/le_bytes.h"
 #include "db/ndx_file.h"
 #include "db/qso_text_line.h"
 #include "maint/qso_ops.h"
