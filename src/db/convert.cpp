@@ -10,6 +10,7 @@
 #include "db/text_file.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,23 +28,6 @@ constexpr std::size_t LINE_AREA = 512;
 
 bool is_qso_layout(const DbfTable& t) {
     return t.header.version == DBF_VERSION_OWN && t.header.record_length == QSO_RECORD_LENGTH;
-}
-
-// The name with its extension replaced: a "." among the last four characters of the last
-// name component cuts it there.
-std::string with_extension(const std::string& path, const char* ext) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t from = path.size() >= 4 ? path.size() - 4 : 0;
-    from = std::max(from, start);
-    std::size_t cut = path.size();
-    for (std::size_t i = path.size(); i > from; --i) {
-        if (path[i - 1] == '.') {
-            cut = i - 1;
-            break;
-        }
-    }
-    return path.substr(0, cut) + ext;
 }
 
 // Whether two names reach the same file (also through links or another spelling).
@@ -104,7 +88,7 @@ ConvertOutcome refresh_qso_indexes(const std::string& table) {
     static constexpr const char* EXT[2] = {".DX0", ".DX1"};
     platform::Vfs& vfs = platform::vfs();
     for (int k = 0; k < 2; ++k) {
-        const std::string index = vfs.resolve(with_extension(table, EXT[k]));
+        const std::string index = vfs.resolve(platform::with_extension(table, EXT[k]));
         if (!vfs.exists(index)) continue;
         const ErrorCode c = build_index(table, STANDARD_INDEXES[static_cast<std::size_t>(k)].expression, index);
         if (c == err::OK) continue;
@@ -140,7 +124,7 @@ struct TextExport {
         qso = is_qso_layout(table);
         data.assign(table.data_length(), 0);
         if (qso) {
-            companion_path = with_extension(table_path, ".DBR");
+            companion_path = platform::with_extension(table_path, ".DBR");
             if (companion_open(companion_path, companion, DbfAccess::ReadOnly) != err::OK)
                 console.message(COMPANION_MISSING);
         }
@@ -313,7 +297,7 @@ std::string convert_outcome_text(const ConvertOutcome& o) {
 
 ConvertOutcome convert_create_table(const std::string& table) {
     platform::Vfs& vfs = platform::vfs();
-    const std::string companion = with_extension(table, ".DBR");
+    const std::string companion = platform::with_extension(table, ".DBR");
     // An existing log is never overwritten: emptying one is -x.
     for (const std::string* p : {&table, &companion}) {
         if (vfs.exists(*p)) return failure(err::OK, *p, "既にあるファイルには作りません");
@@ -416,7 +400,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,
                                      ConvertConsole& console) {
     // Reading the table while appending to it would never end.
-    if (same_file(text, table) || same_file(text, with_extension(table, ".DBR")))
+    if (same_file(text, table) || same_file(text, platform::with_extension(table, ".DBR")))
         return failure(err::OK, text, SAME_FILE);
     platform::FileLock lock;
     if (locked_elsewhere(lock, table)) return failure(err::OK, table, IN_USE);
@@ -438,7 +422,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         return failure(err::NOT_A_TABLE, table, "K3形式はQSOデータにだけ追加できます");
     }
     CompanionFile comp;
-    const std::string companion_path = with_extension(table, ".DBR");
+    const std::string companion_path = platform::with_extension(table, ".DBR");
     if (qso) {
         const ErrorCode cc = companion_open(companion_path, comp);
         // Only a missing companion file lets the import go on without texts; one that is

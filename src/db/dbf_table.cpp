@@ -1,4 +1,6 @@
 #include "db/dbf_table.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 
 #include "db/dbf_le.h"
 #include "platform/clock.h"
@@ -380,11 +382,6 @@ namespace {
 std::string pack_partial_path(const std::string& path) { return path + ".pk~"; }
 std::string pack_copy_path(const std::string& path) { return path + ".pk$"; }
 
-std::string dir_of_table(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 // Copies the packed copy over the table in place (the table keeps its file and its lock),
 // cuts it to the copy's length and makes it durable. buf: at least one byte.
 ErrorCode pack_copy_back(platform::File& table, const std::string& copy_path, std::uint8_t* buf,
@@ -437,7 +434,7 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
 
     platform::Vfs& vfs = platform::vfs();
     const std::string part = pack_partial_path(t.path), done = pack_copy_path(t.path);
-    const std::string dir = dir_of_table(t.path);
+    const std::string dir = platform::folder_of(t.path);
     auto failed = [&](ErrorCode c) {
         vfs.remove(part);
         return c;
@@ -474,7 +471,7 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
     if (!out.write_at(0, head.data(), head.size()).ok() || !out.write_at(at, &eof, 1).ok() || !out.sync().ok() ||
         !out.close().ok())
         return failed(err::DB_WRITE);
-    if (vfs.rename(part, done) != 0 || vfs.sync_dir(dir) != 0) return failed(err::DB_WRITE);
+    if (platform::durable_rename(part, done) != 0) return failed(err::DB_WRITE);
 
     // From here the copy is the table; a failure is finished by dbf_pack_recover.
     drop_read_ahead(t);
@@ -500,7 +497,7 @@ ErrorCode dbf_pack_recover(const std::string& path) {
     if (const ErrorCode c = pack_copy_back(table, done, buf.data(), buf.size()); c != err::OK) return c;
     if (!table.close().ok()) return err::DB_WRITE;
     vfs.remove(done);
-    vfs.sync_dir(dir_of_table(path));
+    vfs.sync_dir(platform::folder_of(path));
     return err::OK;
 }
 

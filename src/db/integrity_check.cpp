@@ -1,5 +1,6 @@
 #include "db/integrity_check.h"
 
+#include "db/companion_journal.h"
 #include "db/dbf_le.h"
 #include "db/ndx_page.h"
 #include "platform/file.h"
@@ -430,11 +431,6 @@ constexpr Slot SLOTS[5] = {{"CALLS", 6, false}, {"CODE", 6, false}, {"CODE", 6, 
 
 std::string with_extension(const std::string& stem, const char* ext) { return stem + ext; }
 
-std::string beside(const std::string& path, const char* name) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
-}
-
 }  // namespace
 
 std::size_t CheckReport::errors() const {
@@ -478,9 +474,9 @@ CheckReport check_data_folder(const CheckPaths& paths) {
     }
     if (!paths.companion.empty()) {
         check_companion(r, paths.companion, qso);
-        if (platform::vfs().exists(beside(paths.companion, "LOGTMP.DBJ"))) {
+        if (const std::string journal = companion_journal_path(paths.companion); platform::vfs().exists(journal)) {
             r.optimise_pending = true;
-            r.add(CheckSeverity::Error, beside(paths.companion, "LOGTMP.DBJ"),
+            r.add(CheckSeverity::Error, journal,
                   "an optimisation of the companion file was interrupted (start-up completes it)");
         }
     }

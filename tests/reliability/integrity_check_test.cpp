@@ -113,7 +113,7 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          "key expression", CheckSeverity::Error, false, false, 8},
         {"a missing index", [](Image& i) { i.erase("/log/TARNIK.DX4"); }, "missing", CheckSeverity::Error, false,
          false, 16},
-        {"an interrupted optimisation", [](Image& i) { i["/log/LOGTMP.DBJ"] = {1, 2, 3}; }, "was interrupted",
+        {"an interrupted optimisation", [](Image& i) { i["/log/TARNIK.DBJ"] = {1, 2, 3}; }, "was interrupted",
          CheckSeverity::Error},
         {"a master file of another record length",
          [](Image& i) {
