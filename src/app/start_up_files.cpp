@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/fatal_error.h"
 #include "app/settings.h"
+#include "app/start_up_repairs.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/index_key.h"
@@ -68,10 +69,13 @@ bool open_existing_table(const std::string& path, DbfTable& t, std::uint16_t rec
             dbf_close(t);
             return false;
         }
-        c = dbf_repair_count(t);
+        std::uint32_t lost = 0;
+        c = dbf_repair_count(t, &lost);
         if (c != err::OK) {
             t.dirty = 0;
             dbf_close(t);
+        } else {
+            report_lost_records(path, lost);
         }
     }
     if (c != err::OK) fail_with_name(path, c);
@@ -261,6 +265,7 @@ OpenOutcome open_data_files(AppState& state) {
     if (!file_missing(p.qso_table)) {
         if (ErrorCode c = companion_recover(p.qso_table, p.companion); c != err::OK) fail_with_name(p.companion, c);
     }
+    clean_work_leftovers(state);
 
     if (!offer_fresh_install(state)) return declined;
 
@@ -272,6 +277,7 @@ OpenOutcome open_data_files(AppState& state) {
     if (!open_qso_table(state, outcome)) return outcome.result == OpenResult::Opened ? declined : outcome;
     if (!open_companion(state)) return declined;
     check_counts(f);
+    check_companion_extent(f, p);
     // Steps 16-17: the drives preset, then the settings' records 2 and 3.
     settings().work_drive = 'A';
     settings().output_drive = 'A';

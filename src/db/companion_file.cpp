@@ -133,13 +133,14 @@ ErrorCode companion_append(CompanionFile& f, const CompanionEntry& e, std::uint3
     if (!e.empty()) {
         std::uint64_t size = 0;
         if (!f.file.size(size).ok()) return err::CANNOT_OPEN;
-        if (size < COMPANION_HEADER_LENGTH || size > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
+        const std::uint64_t end = std::max(size, f.append_from);
+        if (size < COMPANION_HEADER_LENGTH || end > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
         const auto bytes = entry_bytes(e);
-        if (!f.file.write_at(size, bytes.data(), bytes.size()).ok()) {
+        if (!f.file.write_at(end, bytes.data(), bytes.size()).ok()) {
             f.file.truncate(size);
             return err::DB_WRITE;
         }
-        at = static_cast<std::uint32_t>(size);
+        at = static_cast<std::uint32_t>(end);
     }
     ofs = at;
     f.set_entry_count(f.entry_count() + 1);
@@ -172,8 +173,8 @@ ErrorCode companion_rewrite(CompanionFile& f, const CompanionEntry& e, std::uint
     if (ofs != 0 && (bytes.size() <= old_size || ofs + old_size == size)) {
         at = ofs;  // in place, or growing the last entry of the file
     } else {
-        if (size < COMPANION_HEADER_LENGTH || size > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
-        at = size;
+        at = std::max(size, f.append_from);
+        if (size < COMPANION_HEADER_LENGTH || at > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
     }
     if (!f.file.write_at(at, bytes.data(), bytes.size()).ok()) return err::DB_WRITE;
     ofs = static_cast<std::uint32_t>(at);

@@ -56,6 +56,9 @@ struct CompanionFile {
     platform::File file;
     bool dirty = false;
     DbfAccess access = DbfAccess::ReadWrite;
+    // New entries never start below this offset: space that records still point at although
+    // the file no longer holds it (companion_extent.h).
+    std::uint64_t append_from = 0;
 
     bool is_open() const { return file.is_open(); }
     std::uint32_t entry_count() const;

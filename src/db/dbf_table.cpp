@@ -193,7 +193,8 @@ ErrorCode dbf_open(const std::string& path, DbfTable& t, DbfAccess access) {
     return err::OK;
 }
 
-ErrorCode dbf_repair_count(DbfTable& t) {
+ErrorCode dbf_repair_count(DbfTable& t, std::uint32_t* lost) {
+    if (lost) *lost = 0;
     if (!t.is_open()) return err::CANNOT_OPEN;
     if (t.access == DbfAccess::ReadOnly) return err::DB_WRITE;
     std::uint64_t size = 0;
@@ -206,18 +207,18 @@ ErrorCode dbf_repair_count(DbfTable& t) {
         const auto st = t.file.read_at(size - 1, &last, 1);
         if (st.ok() && st.count == 1 && last == DBF_EOF) body -= 1;  // the end-of-file byte
     }
-    // Only whole records are taken. A part of a record after every record the header counts
-    // is an append that a crash cut short (it was never committed): it is cut off. Anything
-    // else means the lengths themselves are wrong, and nothing is changed.
+    // Only whole records are kept. A part of a record at the end is cut off: an append that a
+    // crash cut short, or what is left of a record of a file that lost its tail (the records
+    // before it are still good, so the log stays usable).
     const std::uint64_t whole = body / L;
+    if (whole > 0xFFFFFFFFu) return err::NOT_A_TABLE;
     if (body % L != 0) {
-        if (whole < t.header.record_count || whole > 0xFFFFFFFFu) return err::NOT_A_TABLE;
         if (!t.file.truncate(hl + whole * L).ok()) return err::DB_WRITE;
         body = whole * L;
     }
-    if (body / L > 0xFFFFFFFFu) return err::NOT_A_TABLE;
     drop_read_ahead(t);
-    t.header.record_count = static_cast<std::uint32_t>(body / L);
+    if (lost && whole < t.header.record_count) *lost = t.header.record_count - static_cast<std::uint32_t>(whole);
+    t.header.record_count = static_cast<std::uint32_t>(whole);
     t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
     return dbf_commit(t);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -212,6 +213,103 @@ TEST(StartupFiles, TableLongerThanItsCountIsRepairedOnlyWhenTheUserAgrees) {
         ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
         EXPECT_EQ(h.state.files.qso.record_count(), 6u);
         EXPECT_EQ(table_count(h.file("TARNIK.DBS")), 6u);
+    }
+}
+
+// A table that lost its tail inside the records it counts: the repair keeps every whole
+// record, cuts the torn one, says how many were lost, and the log opens.
+TEST(StartupFiles, ATableCutInsideItsRecordsIsRepairedToItsWholeRecords) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(6);
+    auto bytes = file_bytes(h.file("TARNIK.DBS"));
+    bytes.resize(QSO_HEADER_LENGTH + 4 * QSO_RECORD_LENGTH + 20);  // into record 5 of 6
+    write_bytes(h.file("TARNIK.DBS"), std::string(bytes.begin(), bytes.end()));
+    hc.type_keys({'y', KeyCode(0x0D), 'y'});  // repair, the report, the companion count
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_TRUE(screen_has(hc, u8"2 件のレコードは読めないので切り捨てました"));
+    EXPECT_EQ(h.state.files.qso.record_count(), 4u);
+    EXPECT_EQ(table_count(h.file("TARNIK.DBS")), 4u);
+    EXPECT_EQ(file_bytes(h.file("TARNIK.DBS")).size(), QSO_HEADER_LENGTH + 4 * QSO_RECORD_LENGTH + 1u);
+    EXPECT_EQ(h.state.files.companion.entry_count(), 4u);
+}
+
+// A companion file that lost its tail: start-up finds the records whose texts are gone and
+// offers to blank only those. Either way a new QSO's texts never land where an old record
+// points.
+TEST(StartupFiles, ACompanionFileCutShortIsFoundAndNewTextsNeverCrossLink) {
+    for (KeyCode answer : {KeyCode('y'), KeyCode('n')}) {
+        SCOPED_TRACE(static_cast<char>(answer));
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(40);
+        // The texts of every record as they are, and the file cut in the middle of its entries.
+        std::vector<std::string> before;
+        std::uint32_t furthest = 0;  // the largest offset a record holds
+        std::uint64_t cut = 0;
+        {
+            DbfTable t;
+            CompanionFile c;
+            ASSERT_EQ(dbf_open(h.file("TARNIK.DBS"), t), err::OK);
+            ASSERT_EQ(companion_open(h.file("TARNIK.DBR"), c), err::OK);
+            std::uint64_t size = 0;
+            c.file.size(size);
+            cut = 256 + (size - 256) / 2;
+            for (std::uint32_t n = 1; n <= 40; ++n) {
+                std::uint8_t data[QSO_DATA_LENGTH];
+                ASSERT_EQ(dbf_read(t, n, data), err::OK);
+                QsoRecord r;
+                qso_unpack(data, r);
+                CompanionEntry e;
+                ASSERT_EQ(companion_read(c, r.ofs, e), err::OK);
+                furthest = std::max(furthest, r.ofs);
+                // A text that survives the cut stays; one at or after it is lost.
+                before.push_back(r.ofs != 0 && r.ofs + e.size() <= cut
+                                     ? std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1))
+                                     : std::string("lost"));
+                if (r.ofs == 0) before.back() = "|";
+            }
+            companion_close(c);
+            dbf_close(t);
+        }
+        auto comp = file_bytes(h.file("TARNIK.DBR"));
+        comp.resize(cut);
+        write_bytes(h.file("TARNIK.DBR"), std::string(comp.begin(), comp.end()));
+        const long lost = std::count(before.begin(), before.end(), "lost");
+        ASSERT_GT(lost, 0);
+
+        hc.type_keys({answer});
+        ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+        EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBRの終わりが欠けています！"));
+        EXPECT_TRUE(screen_has(hc, u8"件の QTH と備考が読めません"));
+
+        // A new QSO with texts.
+        DataFiles& f = h.state.files;
+        QsoRecord rec = QsoRecord::blank();
+        ASSERT_EQ(qso_append_contact(f.qso, f.companion, rec, companion_build("NEW QTH", "NEW REMARK", "")), err::OK);
+        if (answer == 'n') {
+            EXPECT_GT(rec.ofs, furthest) << "the new entry lies where an old record points";
+        }
+        for (std::uint32_t n = 1; n <= 40; ++n) {
+            SCOPED_TRACE(n);
+            std::uint8_t data[QSO_DATA_LENGTH];
+            ASSERT_EQ(dbf_read(f.qso, n, data), err::OK);
+            QsoRecord r;
+            qso_unpack(data, r);
+            CompanionEntry e;
+            const ErrorCode c = companion_read(f.companion, r.ofs, e);
+            const std::string now = std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1));
+            if (before[n - 1] == "lost") {
+                if (answer == 'y') {
+                    EXPECT_EQ(r.ofs, 0u);
+                }
+                EXPECT_EQ(now.find("NEW"), std::string::npos) << "an old record shows the new QSO's texts";
+            } else {
+                EXPECT_EQ(c, err::OK);
+                EXPECT_EQ(now, before[n - 1]);
+            }
+        }
+        close_all_files(h.state);
     }
 }
 
