@@ -136,7 +136,16 @@ FieldLetter run_field_editors(FieldLetter letter) {
 void qso_entry_screen() {
     EntryState& st = entry_state();
     const EntrySettings& s = entry_settings();
-    entry_link_open(s.link_segment);
+    if (const EntryLinkOpen link = entry_link_open(s.link_segment); s.link_segment) {
+        // The link stays off; the operator is told why once.
+        static EntryLinkOpen told = EntryLinkOpen::Open;
+        if (const std::string why = entry_link_refusal(link, *s.link_segment); !why.empty() && told != link) {
+            clear_row(16);
+            put_text(4, position_word(16, 0xA5), why);
+            pause_seconds(2);
+            told = link;
+        }
+    }
 
     clear_rows(16, 25);
     st.current_page = 0;
