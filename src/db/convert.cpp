@@ -369,9 +369,12 @@ std::string convert_outcome_text(const ConvertOutcome& o) {
 ConvertOutcome convert_create_table(const std::string& table) {
     platform::Vfs& vfs = platform::vfs();
     const std::string companion = platform::with_extension(table, ".DBR");
-    // An existing log is never overwritten: emptying one is -x.
+    // An existing log is never overwritten: emptying one is -x. A link counts as there even
+    // when it leads nowhere: creating through it would make a file elsewhere.
     for (const std::string* p : {&table, &companion}) {
-        if (vfs.exists(*p)) return failure(err::OK, *p, "既にあるファイルには作りません");
+        struct stat st {};
+        if (vfs.exists(*p) || ::lstat(vfs.resolve(*p).c_str(), &st) == 0)
+            return failure(err::OK, *p, "既にあるファイルには作りません");
     }
     if (const ErrorCode c = qso_create_table(table); c != err::OK) {
         vfs.remove(table);
@@ -433,7 +436,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
     ConvertOutcome o = x.open(table, text, k3, console);
     if (o.end == ConvertEnd::Failed) return o;
     IndexFile ndx;
-    if (const ErrorCode c = ndx_open(index, ndx); c != err::OK) {
+    if (const ErrorCode c = ndx_open(index, ndx, /*read_only=*/true); c != err::OK) {
         x.close();
         return failure(c, index);
     }

@@ -195,7 +195,11 @@ void check_companion(CheckReport& r, const std::string& path, const Table& qso) 
     for (std::uint32_t n = 1; n <= qso.records; ++n) {
         const std::uint32_t ofs = le_u32(qso.record(n) + 1 + 53);
         if (ofs == 0) continue;
-        if (ofs < 256 || (ofs & 0x80000000u)) {
+        if (ofs & 0x80000000u) {
+            bad_record(n, fmt("OFS %u has bit 31 set (a negative offset): no entry can lie there", ofs));
+            continue;
+        }
+        if (ofs < 256) {
             bad_record(n, fmt("OFS %u lies inside the header", ofs));
             continue;
         }
@@ -371,8 +375,13 @@ void check_index(CheckReport& r, int slot, const std::string& path, const Table&
         const std::uint64_t want = static_cast<std::uint64_t>(next_free) * ndx::PAGE_SIZE;
         if (b.size() < want)
             return fail(fmt("the header counts %u pages, the file holds %zu", next_free, b.size() / ndx::PAGE_SIZE));
+        // Pages of a change that was never committed: nothing points at them and the next
+        // change writes over them, so start-up leaves them (and so does the check).
         if (b.size() > want)
-            fail(fmt("the file holds pages beyond the header's count of %u (a change that was not committed)", next_free));
+            r.add(CheckSeverity::Warning, path,
+                  fmt("the file holds pages beyond the header's count of %u (a change that was not committed; "
+                      "harmless)",
+                      next_free));
 
         IndexCheck ic(r, path, b);
         ic.K = K;

@@ -11,11 +11,14 @@
 #include "platform/file_lock.h"
 #include "dbf_test_support.h"
 #include "support/synthetic_log.h"
+#include "support/pass_through_vfs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -476,6 +479,42 @@ TEST_F(ConvertModes, UnreadableCompanionEntriesStillExportEveryRecord) {
             EXPECT_EQ(lines[1].substr(64), std::string(136, ' '));
         }
     }
+}
+
+// -c never creates through a link, not even one that leads nowhere yet.
+TEST_F(ConvertModes, CreateRefusesADanglingLink) {
+    TempDir elsewhere;
+    const std::string target = elsewhere.file("PLANTED");
+    ASSERT_EQ(::symlink(target.c_str(), (stem("NEW") + ".DBR").c_str()), 0);
+    const ConvertOutcome o = convert_create_table(stem("NEW") + ".DBS");
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_FALSE(platform::vfs().exists(target));
+    EXPECT_FALSE(platform::vfs().exists(stem("NEW") + ".DBS"));
+}
+
+// Exports only read their inputs: a log on read-only media goes out in both orders.
+TEST_F(ConvertModes, ExportsWorkOnReadOnlyFiles) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 12, 3, "LOG"), err::OK);
+    ASSERT_EQ(build_index(stem("LOG") + ".DBS", "CALLS", stem("LOG") + ".DX0"), err::OK);
+    // The log's files open for reading only, as on a write-protected disk.
+    struct ReadOnlyMedia final : tarnik::testing::PassThroughVfs {
+        std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode,
+                                                   int& err) override {
+            if (mode != platform::OpenMode::ReadOnly && path.find("LOG.") != std::string::npos) {
+                err = EROFS;
+                return nullptr;
+            }
+            return PassThroughVfs::open(path, mode, err);
+        }
+    } media;
+    platform::ScopedVfs scoped(media);
+    EXPECT_EQ(convert_table_to_text(stem("LOG") + ".DBS", dir.file("T.TXT"), false, "", console).end,
+              ConvertEnd::Done);
+    const ConvertOutcome o =
+        convert_index_to_text(stem("LOG") + ".DBS", stem("LOG") + ".DX0", dir.file("N.TXT"), true, console);
+    EXPECT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
+    EXPECT_EQ(lines_of(dir.file("N.TXT")).size(), 12u);
 }
 
 TEST_F(ConvertModes, TablesInUseAreNotWritten) {
