@@ -262,9 +262,7 @@ OpenOutcome open_data_files(AppState& state) {
         if (file_missing(*table)) continue;
         if (ErrorCode c = dbf_pack_recover(*table); c != err::OK) fail_with_name(*table, c);
     }
-    if (!file_missing(p.qso_table)) {
-        if (ErrorCode c = companion_recover(p.qso_table, p.companion); c != err::OK) fail_with_name(p.companion, c);
-    }
+    if (!file_missing(p.qso_table)) recover_companion(state);
     clean_work_leftovers(state);
 
     if (!offer_fresh_install(state)) return declined;

@@ -5,6 +5,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/companion_extent.h"
+#include "db/companion_journal.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
 
@@ -28,6 +29,24 @@ void clean_work_leftovers(const AppState& state) {
         platform::clean_stale_work_files(platform::folder_of(state.paths.index[2]));
     std::string own;
     if (platform::private_work_folder(work_folder(state), own) == 0) platform::clean_stale_work_files(own);
+}
+
+void recover_companion(const AppState& state) {
+    const DataPaths& p = state.paths;
+    const ErrorCode c = companion_recover(p.qso_table, p.companion);
+    if (c == err::OK) return;
+    const std::string journal = companion_journal_path(p.companion);
+    platform::Vfs& vfs = platform::vfs();
+    const bool journal_at_fault = (c == err::WORK_IO || c == err::NOT_A_TABLE) && vfs.exists(journal);
+    if (!journal_at_fault) fail_with_name(p.companion, c);
+    console_write("\x1b[14;1H\x1b[33m" + shown_text(journal) +
+                  (c == err::WORK_IO ? "が読めません！" : "が今のファイルと合いません！") +
+                  " 脇へ除けて起動しますか？ y/n : \x1b[m\a");
+    if (read_key_translated(-1) != 'Y') fail_with_name(journal, c);
+    if (platform::durable_rename(journal, journal + ".BAD") != 0) fail_with_name(journal, err::WORK_IO);
+    const std::string keep = companion_keep_path(p.companion);
+    if (!vfs.exists(p.companion) && vfs.exists(keep)) platform::durable_rename(keep, p.companion);
+    console_write("\r\n");
 }
 
 void report_lost_records(const std::string& path, std::uint32_t lost) {

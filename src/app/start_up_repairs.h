@@ -15,6 +15,12 @@ struct DataPaths;
 // folder and the private work folder.
 void clean_work_leftovers(const AppState& state);
 
+// Finishes a companion optimisation a crash interrupted (companion_recover). A journal that
+// cannot be read, or that matches neither file, is named and may be set aside (renamed with
+// ".BAD"; the old companion file is put back under its name when only it is left); declined,
+// start-up ends with the fatal error naming the journal.
+void recover_companion(const AppState& state);
+
 // After a table's count was repaired: how many records the header counted that were lost (a
 // torn tail), shown with a key to go on. Nothing when none were lost.
 void report_lost_records(const std::string& path, std::uint32_t lost);

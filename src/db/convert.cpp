@@ -572,7 +572,11 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
     if (c != err::OK) keep_first(o, failure(c, table));
     if (qso && done > 0) {
         ConvertOutcome r = refresh_qso_indexes(table);
-        if (r.end == ConvertEnd::Failed) keep_first(o, r);
+        if (r.end == ConvertEnd::Failed) {
+            // The import's own failure is the report; what became of the indexes is told too.
+            if (o.end == ConvertEnd::Failed) console.message(convert_outcome_text(r) + " (" + r.path + ")");
+            keep_first(o, r);
+        }
     }
     o.converted = done;
     return o;

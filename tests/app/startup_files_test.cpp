@@ -313,6 +313,37 @@ TEST(StartupFiles, ACompanionFileCutShortIsFoundAndNewTextsNeverCrossLink) {
     }
 }
 
+// A damaged optimisation journal is named, and start-up goes on once it is set aside.
+TEST(StartupFiles, ADamagedJournalIsNamedAndCanBeSetAside) {
+    for (KeyCode answer : {KeyCode('n'), KeyCode('y')}) {
+        SCOPED_TRACE(static_cast<char>(answer));
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(5);
+        write_bytes(h.file("TARNIK.DBJ"), "TKOPTJ01 not a whole journal");
+        const auto companion = file_bytes(h.file("TARNIK.DBR"));
+        hc.type_keys({answer});
+        if (answer == 'n') {
+            try {
+                open_data_files(h.state);
+                ADD_FAILURE() << "start-up went on";
+            } catch (const FatalError& e) {
+                EXPECT_EQ(e.code(), err::WORK_IO);
+                EXPECT_NE(std::string(e.what()).find("TARNIK.DBJ"), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(exists(h.file("TARNIK.DBJ")));
+        } else {
+            ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+            EXPECT_FALSE(exists(h.file("TARNIK.DBJ")));
+            EXPECT_TRUE(exists(h.file("TARNIK.DBJ.BAD")));
+            EXPECT_EQ(h.state.files.companion.entry_count(), 5u);
+            close_all_files(h.state);
+            EXPECT_EQ(file_bytes(h.file("TARNIK.DBR")).size(), companion.size());
+        }
+        EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBJが読めません！ 脇へ除けて起動しますか？ y/n : "));
+    }
+}
+
 // Every index is opened; one that is missing, damaged or holds another number of entries than
 // its table has records is rebuilt with its message on row 20.
 TEST(StartupFiles, MissingDamagedOrStaleIndexesAreRebuilt) {

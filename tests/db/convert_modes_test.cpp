@@ -613,6 +613,30 @@ TEST_F(ConvertModes, WriteFailuresAreReportedAndLeaveTheLogConsistent) {
     EXPECT_EQ(o.exit_code, err::DB_WRITE);
 }
 
+// An import cut short by a full disk, whose indexes cannot be rebuilt either: the indexes
+// go (the next start builds them) and the operator is told, besides the import's own report.
+TEST_F(ConvertModes, AFullDiskDuringAnImportSaysWhatBecameOfTheIndexes) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 50, 6, "SRC"), err::OK);
+    ASSERT_EQ(convert_table_to_text(stem("SRC") + ".DBS", dir.file("IN.TXT"), false, "", console).end,
+              ConvertEnd::Done);
+    ASSERT_EQ(convert_create_table(stem("LOG") + ".DBS").end, ConvertEnd::Done);
+    ASSERT_EQ(build_index(stem("LOG") + ".DBS", "CALLS", stem("LOG") + ".DX0"), err::OK);
+    {
+        FaultVfs fault;
+        fault.match = "LOG.D";  // the table, the companion file and the new index: the disk is full
+        fault.writes_left = 20;
+        fault.fail_times = 1000;
+        platform::ScopedVfs scoped(fault);
+        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), stem("LOG") + ".DBS", false, console);
+        EXPECT_EQ(o.end, ConvertEnd::Failed);
+        EXPECT_EQ(o.exit_code, err::DB_WRITE);
+    }
+    EXPECT_FALSE(platform::vfs().exists(stem("LOG") + ".DX0"));
+    ASSERT_FALSE(console.messages.empty());
+    EXPECT_NE(console.messages.back().find("インデックス"), std::string::npos);
+    EXPECT_NE(console.messages.back().find("LOG.DX0"), std::string::npos);
+}
+
 TEST_F(ConvertModes, RequestsWithTheWrongFileCountDoNothing) {
     ConvertRequest req;
     req.mode = ConvertMode::CreateTable;
