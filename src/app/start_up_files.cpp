@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/device_error_dialog.h"
 #include "app/fatal_error.h"
 #include "app/settings.h"
 #include "app/start_up_repairs.h"
@@ -220,6 +221,8 @@ void open_indexes(AppState& state) {
     paths.master_table = p.master;
     paths.index = p.index;
     StartUpBuildProgress progress;
+    // A rebuild on a full or failing disk asks as every later write does (retry or give up).
+    platform::ScopedDeviceErrorHandler dialogue(device_error_dialog);
     IndexRebuildContext ctx;
     ctx.work_dir = work_folder(state);
     ctx.starting_up = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -19,11 +20,13 @@
 #include "db/integrity_check.h"
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
+#include "platform/device_error.h"
 #include "platform/fault_vfs.h"
 #include "platform/file.h"
 #include "platform/terminal_signals.h"
 #include "startup_test_support.h"
 #include "support/headless_console.h"
+#include "support/pass_through_vfs.h"
 
 using namespace tarnik;
 using tarnik::testing::file_bytes;
@@ -342,6 +345,58 @@ TEST(StartupFiles, ADamagedJournalIsNamedAndCanBeSetAside) {
         }
         EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBJが読めません！ 脇へ除けて起動しますか？ y/n : "));
     }
+}
+
+namespace {
+
+// The disk is full for the first write to a file whose name holds `match`.
+class FullOnceVfs final : public tarnik::testing::PassThroughVfs {
+public:
+    std::string match;
+    int failures = 1;
+
+private:
+    struct Handle final : tarnik::testing::PassThroughHandle {
+        Handle(std::unique_ptr<platform::FileHandle> i, FullOnceVfs& o, bool m)
+            : PassThroughHandle(std::move(i)), owner(o), matches(m) {}
+        platform::IoStatus write_at(std::uint64_t off, const void* b, std::size_t n) override {
+            if (matches && owner.failures > 0) {
+                --owner.failures;
+                return {ENOSPC, 0};
+            }
+            return PassThroughHandle::write_at(off, b, n);
+        }
+        FullOnceVfs& owner;
+        bool matches;
+    };
+    std::string opening_;
+    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
+        opening_ = path;
+        return PassThroughVfs::open(path, mode, err);
+    }
+    std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) override {
+        return std::make_unique<Handle>(std::move(inner), *this, opening_.find(match) != std::string::npos);
+    }
+};
+
+}  // namespace
+
+// An index rebuilt at start-up on a full disk asks the device question; a retry once space is
+// free finishes the start.
+TEST(StartupFiles, AnIndexRebuildOnAFullDiskAsksAndRetries) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(10);
+    platform::posix_vfs().remove(h.file("TARNIK.DX0"));
+    FullOnceVfs full;
+    full.match = "TARNIK.DX0";
+    platform::ScopedVfs scoped(full);
+    platform::ScopedDeviceErrorVfs layer;
+    hc.type_keys({'r'});  // the operator made room: retry
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_EQ(full.failures, 0);  // asked once (the box is gone again after the key), then retried
+    EXPECT_EQ(count_index_entries(0), 10u);
+    close_all_files(h.state);
 }
 
 // Every index is opened; one that is missing, damaged or holds another number of entries than
