@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -479,6 +480,20 @@ TEST_F(ConvertModes, UnreadableCompanionEntriesStillExportEveryRecord) {
             EXPECT_EQ(lines[1].substr(64), std::string(136, ' '));
         }
     }
+}
+
+// A FIFO named as table or text is refused at once instead of waiting for a writer.
+TEST_F(ConvertModes, AFifoIsRefusedWithoutBlocking) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 3, 3, "LOG"), err::OK);
+    ASSERT_EQ(::mkfifo(dir.file("PIPE.DBS").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("PIPE.TXT").c_str(), 0600), 0);
+    EXPECT_EQ(convert_table_to_text(dir.file("PIPE.DBS"), dir.file("OUT.TXT"), false, "", console).exit_code,
+              err::CANNOT_OPEN);
+    EXPECT_EQ(convert_text_to_table(dir.file("PIPE.TXT"), stem("LOG") + ".DBS", false, console).exit_code,
+              err::CANNOT_OPEN);
+    EXPECT_EQ(convert_text_to_table(stem("LOG") + ".DBS", dir.file("PIPE.DBS"), false, console).end,
+              ConvertEnd::Failed);
+    EXPECT_EQ(convert_empty_table(dir.file("PIPE.DBS")).end, ConvertEnd::Failed);
 }
 
 // -c never creates through a link, not even one that leads nowhere yet.
