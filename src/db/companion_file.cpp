@@ -247,7 +247,6 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
     const std::string work_path = companion_work_path(companion_path);
     const std::string keep_path = companion_keep_path(companion_path);
     const std::string journal_path = companion_journal_path(companion_path);
-    const std::string dir = platform::folder_of(companion_path);
 
     // 1. The new file, beside the old one; the new offsets are only collected.
     CompanionFile work;
@@ -314,8 +313,7 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
         // The offsets could not all follow the new file: the old one comes back instead, and
         // the records follow it (what still fails is finished by the next start).
         failed = c;
-        if (vfs.rename(companion_path, work_path) == 0 && vfs.rename(keep_path, companion_path) == 0)
-            vfs.sync_dir(dir);
+        if (vfs.rename(companion_path, work_path) == 0) platform::durable_rename(keep_path, companion_path);
         c = companion_apply_journal(qso, companion_path);
     }
     const ErrorCode opened = companion_open(companion_path, comp);
