@@ -205,6 +205,7 @@ void check_companion(CheckReport& r, const std::string& path, const Table& qso) 
         }
         if (static_cast<std::uint64_t>(ofs) + 3 > b.size()) {
             bad_record(n, fmt("OFS %u lies past the end of the file (%zu bytes)", ofs, b.size()));
+            r.companion_tail_repair = true;
             continue;
         }
         const std::uint8_t* l = &b[ofs];
@@ -214,6 +215,7 @@ void check_companion(CheckReport& r, const std::string& path, const Table& qso) 
         }
         if (static_cast<std::uint64_t>(ofs) + 3 + l[0] + l[1] + l[2] > b.size()) {
             bad_record(n, fmt("entry at %u runs past the end of the file", ofs));
+            r.companion_tail_repair = true;
             continue;
         }
         if (l[0] + l[1] + l[2] == 0) bad_record(n, fmt("entry at %u is empty (its OFS should be 0)", ofs));

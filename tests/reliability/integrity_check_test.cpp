@@ -82,6 +82,9 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          "record 4: OFS 100 lies inside the header", CheckSeverity::Error},
         {"offset with bit 31 set", [](Image& i) { put_le_u32(record(i, 4) + 1 + qso_ofs::OFS, 0x80000100u); },
          "record 4: OFS 2147483904 has bit 31 set", CheckSeverity::Error},
+        {"a companion file that lost its tail",
+         [](Image& i) { i["/log/TARNIK.DBR"].resize(i["/log/TARNIK.DBR"].size() - 40); }, "past the end",
+         CheckSeverity::Error},
         {"offset past the end", [](Image& i) { put_le_u32(record(i, 4) + 1 + qso_ofs::OFS, 1u << 20); },
          "record 4: OFS 1048576 lies past the end", CheckSeverity::Error},
         {"shared entry",
@@ -136,6 +139,7 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
         EXPECT_TRUE(found) << check_report_text(r);
         EXPECT_EQ(r.qso_count_repair, c.qso_count_repair);
         EXPECT_EQ(r.companion_count_repair, c.companion_count_repair);
+        EXPECT_EQ(r.companion_tail_repair, std::string(c.finding).find("past the end") != std::string::npos);
         EXPECT_EQ(r.rebuild_mask, c.rebuild_mask) << check_report_text(r);
         EXPECT_EQ(vfs_.image(), img) << "the checker changed a file";
     }
