@@ -32,6 +32,8 @@ void print_repairs(const tarnik::CheckReport& r) {
     if (r.qso_count_repair) steps.push_back("repair the record count of the QSO table");
     if (r.master_count_repair) steps.push_back("repair the record count of the master file");
     if (r.companion_count_repair) steps.push_back("make the companion count agree with the QSO table");
+    if (r.companion_tail_repair)
+        steps.push_back("blank the QTH and remarks of the records whose texts lie past the end of the companion file");
     for (int i = 0; i < 5; ++i)
         if (r.rebuild_mask & (1u << i)) steps.push_back("rebuild index DX" + std::to_string(i));
     if (steps.empty()) return;

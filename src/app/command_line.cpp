@@ -42,6 +42,7 @@ std::optional<std::uint16_t> parse_link_segment(const std::string& value) {
 CommandLineResult parse_command_line(const std::vector<std::string>& argv, StartupOptions& options,
                                      DataPaths& paths, const PathMap& map) {
     CommandLineResult result;
+    bool replace_output = false;
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& arg = argv[i];
         if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) {
@@ -78,6 +79,7 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv, Start
             case 'O': options.report_auto_off = true; break;
             case 'Q': options.clear_qth_after_copy = true; break;
             case 'A': options.fep_variant = true; break;
+            case 'Y': replace_output = true; break;
             case 'I':
                 // Four hex digits or nothing is stored (an earlier valid value stays).
                 if (auto seg = parse_link_segment(value)) options.link_segment = seg;
@@ -97,6 +99,7 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv, Start
                                          : letter == 'N' ? ConvertMode::IndexToText
                                                          : ConvertMode::TextToTable;
                 req.mode = mode;
+                req.replace = replace_output;
                 req.files.assign(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1, argv.end());
                 bool variant_ok = true;
                 if (letter == 'T' || letter == 'N' || letter == 'S') {
@@ -107,7 +110,7 @@ CommandLineResult parse_command_line(const std::vector<std::string>& argv, Start
                 return result;
             }
             default:
-                // B F G H K L R U Y, digits, "?" and every other character.
+                // B F G H K L R U, digits, "?" and every other character.
                 result.outcome = CommandLineOutcome::Usage;
                 return result;
         }

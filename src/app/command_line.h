@@ -42,6 +42,7 @@ struct StartupOptions {
 struct OneShotRequest {
     std::optional<ConvertMode> mode;
     bool k3 = false;  // the K3 variant (second letter K)
+    bool replace = false;  // -y before it: an existing output file is replaced without a question
     std::vector<std::string> files;
 };
 

@@ -136,10 +136,31 @@ void TerminalConvertConsole::message(std::string_view text) {
     write_all(err_, shown);
 }
 
+bool TerminalConvertConsole::replace_allowed(const std::string& path) {
+    if (replace_) return true;
+    if (!input_.active()) return false;
+    finish_progress();
+    write_all(err_, "tarnik: " + platform::terminal_safe_name(path) + " " +
+                        convert_terminal_text("は既にあります。置き換えますか？ y/n : "));
+    for (;;) {
+        pollfd p{input_.fd(), POLLIN, 0};
+        const int r = ::poll(&p, 1, 200);
+        if (g_stop_signal != 0) break;
+        if (r <= 0) continue;
+        unsigned char c = 0;
+        if (::read(input_.fd(), &c, 1) != 1) break;
+        write_all(err_, std::string(1, static_cast<char>(c >= 0x20 && c < 0x7F ? c : ' ')) + "\n");
+        return c == 'y' || c == 'Y';
+    }
+    write_all(err_, "\n");
+    return false;
+}
+
 int run_conversion(const ConvertRequest& req, std::FILE* out, std::FILE* err) {
     ConvertOutcome o;
     {
         TerminalConvertConsole console(STDIN_FILENO, out, err);
+        console.allow_replace(req.replace);
         o = convert_run(req, console);
         console.finish_progress();
     }

@@ -31,6 +31,10 @@ public:
     bool stop_requested() override;
     void progress(std::string_view text) override;
     void message(std::string_view text) override;
+    // Allowed beforehand (-y); otherwise asked on the terminal ("y" replaces), and refused
+    // when standard input is no terminal.
+    bool replace_allowed(const std::string& path) override;
+    void allow_replace(bool yes) { replace_ = yes; }
     // Shows the last progress text and ends its line.
     void finish_progress();
 
@@ -38,6 +42,7 @@ private:
     platform::RawInput input_;
     std::FILE* out_;
     std::FILE* err_;
+    bool replace_ = false;
     bool out_tty_ = false;
     bool err_tty_ = false;
     std::string last_progress_;

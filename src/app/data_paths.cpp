@@ -5,18 +5,13 @@
 #include <unistd.h>
 
 #include "console/file_names.h"
+#include "platform/paths.h"
 
 namespace tarnik {
 
 namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string join(const std::string& folder, const std::string& rest) {
-    if (rest.empty()) return folder;
-    if (folder.empty() || folder.back() == '/') return folder + rest;
-    return folder + "/" + rest;
-}
 
 std::string without_trailing_slashes(std::string p) {
     while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -59,7 +54,7 @@ std::string posix_path(const std::string& name, const PathMap& map) {
         if (c == '\\') c = '/';
     }
     if (!rest.empty() && rest[0] == '/') return rest;
-    return join(base, rest);
+    return platform::join_path(base, rest);
 }
 
 DeriveResult derive_data_paths(DataPaths& paths, const std::string& path, PathSet which,

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace tarnik {
 
@@ -26,13 +27,6 @@ std::string absolute_of(const std::string& p) {
     std::string cwd = buf;
     if (p.empty() || p == ".") return cwd;
     return without_trailing_slashes(cwd + (cwd == "/" ? "" : "/") + p);
-}
-
-std::string folder_of(const std::string& file) {
-    auto slash = file.rfind('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return file.substr(0, slash);
 }
 
 bool is_folder(const std::string& p) { return platform::vfs().is_directory(p); }
@@ -73,10 +67,10 @@ HomeEnvironment process_home_environment(const char* argv0) {
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n > 0) {
         buf[n] = '\0';
-        env.executable_dir = folder_of(buf);
+        env.executable_dir = platform::folder_of(buf);
     } else if (argv0 && std::strchr(argv0, '/')) {
         char real[PATH_MAX];
-        if (::realpath(argv0, real)) env.executable_dir = folder_of(real);
+        if (::realpath(argv0, real)) env.executable_dir = platform::folder_of(real);
     }
     return env;
 }

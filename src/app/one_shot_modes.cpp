@@ -11,6 +11,7 @@ ConvertRequest conversion_request(const OneShotRequest& one_shot, const PathMap&
     ConvertRequest req;
     req.mode = one_shot.mode.value_or(ConvertMode::TableToText);
     req.k3 = one_shot.k3;
+    req.replace = one_shot.replace;
     for (const std::string& name : one_shot.files) req.files.push_back(posix_path(name, map));
     if (req.mode == ConvertMode::TableToText && one_shot.files.size() == 3) {
         req.start = one_shot.files[2];

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/device_error_dialog.h"
 #include "app/fatal_error.h"
 #include "app/settings_load.h"
+#include "app/start_up_repairs.h"
 #include "settings/settings_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -70,10 +72,13 @@ bool open_existing_table(const std::string& path, DbfTable& t, std::uint16_t rec
             dbf_close(t);
             return false;
         }
-        c = dbf_repair_count(t);
+        std::uint32_t lost = 0;
+        c = dbf_repair_count(t, &lost);
         if (c != err::OK) {
             t.dirty = 0;
             dbf_close(t);
+        } else {
+            report_lost_records(path, lost);
         }
     }
     if (c != err::OK) fail_with_name(path, c);
@@ -221,6 +226,8 @@ void open_indexes(AppState& state) {
     paths.master_table = p.master;
     paths.index = p.index;
     StartUpBuildProgress progress;
+    // A rebuild on a full or failing disk asks as every later write does (retry or give up).
+    platform::ScopedDeviceErrorHandler dialogue(device_error_dialog);
     IndexRebuildContext ctx;
     ctx.work_dir = work_folder(state);
     ctx.starting_up = true;
@@ -264,9 +271,8 @@ OpenOutcome open_data_files(AppState& state) {
         if (file_missing(*table)) continue;
         if (ErrorCode c = dbf_pack_recover(*table); c != err::OK) fail_with_name(*table, c);
     }
-    if (!file_missing(p.qso_table)) {
-        if (ErrorCode c = companion_recover(p.qso_table, p.companion); c != err::OK) fail_with_name(p.companion, c);
-    }
+    if (!file_missing(p.qso_table)) recover_companion(state);
+    clean_work_leftovers(state);
 
     if (!offer_fresh_install(state)) return declined;
 
@@ -278,6 +284,7 @@ OpenOutcome open_data_files(AppState& state) {
     f.qso_table_path = p.qso_table;
     if (!open_companion(state)) return declined;
     check_counts(f);
+    check_companion_extent(f, p);
     // The drives preset, then the settings' records 2 and 3.
     settings().work_drive = 'A';
     settings().output_drive = 'A';

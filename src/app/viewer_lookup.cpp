@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace tarnik {
 
@@ -14,11 +15,6 @@ std::string current_folder() {
     char buf[PATH_MAX];
     if (::getcwd(buf, sizeof buf) == nullptr) return ".";
     return buf;
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -31,7 +27,7 @@ std::vector<std::string> document_folders(const std::string& home) {
 
 std::string locate_document(const std::string& name, const std::string& home) {
     for (const std::string& folder : document_folders(home)) {
-        std::string path = join(folder, name);
+        std::string path = platform::join_path(folder, name);
         if (platform::vfs().exists(path)) return platform::vfs().resolve(path);
     }
     return {};

@@ -1,4 +1,6 @@
 #include "db/companion_file.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 
 #include "db/companion_journal.h"
 #include "db/le_bytes.h"
@@ -37,11 +39,6 @@ std::vector<std::uint8_t> entry_bytes(const CompanionEntry& e) {
 ErrorCode store_image(CompanionFile& f) {
     today_ymd(f.image.data() + 1);
     return f.file.write_at(0, f.image.data(), f.image.size()).ok() ? err::OK : err::DB_WRITE;
-}
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 }  // namespace
@@ -136,13 +133,14 @@ ErrorCode companion_append(CompanionFile& f, const CompanionEntry& e, std::uint3
     if (!e.empty()) {
         std::uint64_t size = 0;
         if (!f.file.size(size).ok()) return err::CANNOT_OPEN;
-        if (size < COMPANION_HEADER_LENGTH || size > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
+        const std::uint64_t end = std::max(size, f.append_from);
+        if (size < COMPANION_HEADER_LENGTH || end > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
         const auto bytes = entry_bytes(e);
-        if (!f.file.write_at(size, bytes.data(), bytes.size()).ok()) {
+        if (!f.file.write_at(end, bytes.data(), bytes.size()).ok()) {
             f.file.truncate(size);
             return err::DB_WRITE;
         }
-        at = static_cast<std::uint32_t>(size);
+        at = static_cast<std::uint32_t>(end);
     }
     ofs = at;
     f.set_entry_count(f.entry_count() + 1);
@@ -175,8 +173,8 @@ ErrorCode companion_rewrite(CompanionFile& f, const CompanionEntry& e, std::uint
     if (ofs != 0 && (bytes.size() <= old_size || ofs + old_size == size)) {
         at = ofs;  // in place, or growing the last entry of the file
     } else {
-        if (size < COMPANION_HEADER_LENGTH || size > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
-        at = size;
+        at = std::max(size, f.append_from);
+        if (size < COMPANION_HEADER_LENGTH || at > 0x7FFFFFFFu - COMPANION_ENTRY_MAX) return err::DB_WRITE;
     }
     if (!f.file.write_at(at, bytes.data(), bytes.size()).ok()) return err::DB_WRITE;
     ofs = static_cast<std::uint32_t>(at);
@@ -243,13 +241,12 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
     if (!qso.is_open() || !comp.is_open()) return err::CANNOT_OPEN;
     std::uint64_t old_size = 0;
     if (!comp.file.size(old_size).ok()) return err::CANNOT_OPEN;
-    if (!disk_has_room(folder_of(companion_path), old_size + 8192)) return err::NO_WORK_SPACE;
+    if (!disk_has_room(platform::folder_of(companion_path), old_size + 8192)) return err::NO_WORK_SPACE;
 
     platform::Vfs& vfs = platform::vfs();
     const std::string work_path = companion_work_path(companion_path);
     const std::string keep_path = companion_keep_path(companion_path);
     const std::string journal_path = companion_journal_path(companion_path);
-    const std::string dir = folder_of(companion_path);
 
     // 1. The new file, beside the old one; the new offsets are only collected.
     CompanionFile work;
@@ -304,12 +301,11 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
     if (failed == err::OK) {
         vfs.remove(keep_path);
         if (vfs.rename(companion_path, keep_path) != 0) failed = err::WORK_IO;
-        else if (vfs.rename(work_path, companion_path) != 0 || vfs.sync_dir(dir) != 0) failed = err::WORK_IO;
+        else if (platform::durable_rename(work_path, companion_path) != 0) failed = err::WORK_IO;
     }
     if (failed != err::OK && vfs.exists(keep_path)) {
         // Put the old file back before the offsets follow it.
-        vfs.rename(keep_path, companion_path);
-        vfs.sync_dir(dir);
+        platform::durable_rename(keep_path, companion_path);
     }
     c = companion_apply_journal(qso, companion_path);
     if (failed == err::OK && c != err::OK && vfs.exists(journal_path) && !vfs.exists(work_path) &&
@@ -317,8 +313,7 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
         // The offsets could not all follow the new file: the old one comes back instead, and
         // the records follow it (what still fails is finished by the next start).
         failed = c;
-        if (vfs.rename(companion_path, work_path) == 0 && vfs.rename(keep_path, companion_path) == 0)
-            vfs.sync_dir(dir);
+        if (vfs.rename(companion_path, work_path) == 0) platform::durable_rename(keep_path, companion_path);
         c = companion_apply_journal(qso, companion_path);
     }
     const ErrorCode opened = companion_open(companion_path, comp);

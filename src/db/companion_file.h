@@ -56,6 +56,9 @@ struct CompanionFile {
     platform::File file;
     bool dirty = false;
     DbfAccess access = DbfAccess::ReadWrite;
+    // New entries never start below this offset: space that records still point at although
+    // the file no longer holds it (companion_extent.h).
+    std::uint64_t append_from = 0;
 
     bool is_open() const { return file.is_open(); }
     std::uint32_t entry_count() const;
@@ -98,9 +101,9 @@ ErrorCode qso_append_contact(DbfTable& qso, CompanionFile& comp, QsoRecord& rec,
                              const CompanionEntry& e);
 
 // Rewrites the companion file without dead space. The new file is written beside the old one
-// ("LOGTMP.DB$"); a journal ("LOGTMP.DBJ", companion_journal.h) then lists the records' old
+// (the companion name with ".DB$"); a journal (".DBJ", companion_journal.h) then lists the records' old
 // and new offsets before the new file takes the companion name (the old one is kept as
-// "LOGTMP.DBK" meanwhile) and the records take the new offsets. A failure at any step leaves
+// ".DBK" meanwhile) and the records take the new offsets. A failure at any step leaves
 // the texts as they were: the records get the offsets of whichever file is in place, and a
 // crash is finished the same way by companion_recover at the next start.
 //  NO_WORK_SPACE  the folder lacks the companion size + 8192 bytes; nothing changed

@@ -3,6 +3,8 @@
 #include "db/le_bytes.h"
 #include "db/qso_record.h"
 #include "platform/file.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 
 #include <array>
 #include <cstring>
@@ -14,16 +16,6 @@ namespace {
 constexpr char MAGIC[8] = {'T', 'K', 'O', 'P', 'T', 'J', '0', '1'};
 constexpr std::size_t FIXED = 28;
 constexpr std::size_t ENTRY = 12;
-
-std::string beside(const std::string& path, const char* name) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
-}
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 const std::array<std::uint32_t, 256>& crc_table() {
     static const auto table = [] {
@@ -40,9 +32,10 @@ const std::array<std::uint32_t, 256>& crc_table() {
 
 }  // namespace
 
-std::string companion_work_path(const std::string& p) { return beside(p, "LOGTMP.DB$"); }
-std::string companion_keep_path(const std::string& p) { return beside(p, "LOGTMP.DBK"); }
-std::string companion_journal_path(const std::string& p) { return beside(p, "LOGTMP.DBJ"); }
+// Named after the companion file, so that two logs in one folder never share them.
+std::string companion_work_path(const std::string& p) { return platform::with_extension(p, ".DB$"); }
+std::string companion_keep_path(const std::string& p) { return platform::with_extension(p, ".DBK"); }
+std::string companion_journal_path(const std::string& p) { return platform::with_extension(p, ".DBJ"); }
 
 std::uint32_t crc32_update(std::uint32_t crc, const void* data, std::size_t len) {
     const auto& t = crc_table();
@@ -116,20 +109,19 @@ ErrorCode companion_apply_journal(DbfTable& qso, const std::string& companion_pa
     const std::string journal = companion_journal_path(companion_path);
     const std::string work = companion_work_path(companion_path);
     const std::string keep = companion_keep_path(companion_path);
-    const std::string dir = folder_of(companion_path);
+    const std::string dir = platform::folder_of(companion_path);
     OptimiseJournal j;
     switch (optimise_journal_read(journal, j)) {
         case JournalRead::Ok: break;
         case JournalRead::Missing:
             // No journal in place: the swap never began; its pieces are left-overs.
-            vfs.remove(journal + ".tmp~");
             if (vfs.exists(work)) vfs.remove(work);
             return err::OK;
         case JournalRead::Unreadable: return err::WORK_IO;
     }
     // Between the two renames the old file is under its keeping name: it goes back.
     if (!vfs.exists(companion_path) && vfs.exists(keep)) {
-        if (vfs.rename(keep, companion_path) != 0 || vfs.sync_dir(dir) != 0) return err::WORK_IO;
+        if (platform::durable_rename(keep, companion_path) != 0) return err::WORK_IO;
     }
     std::uint32_t size = 0, crc = 0;
     if (const ErrorCode c = file_checksum(companion_path, size, crc); c != err::OK) return c;
@@ -165,7 +157,6 @@ ErrorCode companion_recover(const std::string& qso_path, const std::string& comp
     if (!vfs.exists(journal)) {
         const std::string work = companion_work_path(companion_path);
         if (vfs.exists(work)) vfs.remove(work);
-        vfs.remove(journal + ".tmp~");
         return err::OK;
     }
     DbfTable qso;

@@ -5,7 +5,8 @@
 // afterwards is one of the two, and the journal gives the records the offsets that belong to
 // it; the journal is removed last.
 //
-// Journal file LOGTMP.DBJ (beside the companion file), little-endian:
+// Journal file: the companion file's name with ".DBJ" (TARNIK.DBJ beside TARNIK.DBR), so
+// that two logs in one folder keep their own; little-endian:
 //   OFFSET    SIZE    DESCRIPTION
 //   0         8       "TKOPTJ01"
 //   8         4       number of entries n

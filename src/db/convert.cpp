@@ -8,10 +8,12 @@
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
+#include "platform/durable_file.h"
 #include "platform/file.h"
 
 #include <optional>
 #include "platform/file_lock.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,23 +33,6 @@ bool is_qso_layout(const DbfTable& t) {
     return t.header.version == DBF_VERSION_OWN && t.header.record_length == QSO_RECORD_LENGTH;
 }
 
-// The name with its extension replaced: a "." among the last four characters of the last
-// name component cuts it there.
-std::string with_extension(const std::string& path, const char* ext) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t from = path.size() >= 4 ? path.size() - 4 : 0;
-    from = std::max(from, start);
-    std::size_t cut = path.size();
-    for (std::size_t i = path.size(); i > from; --i) {
-        if (path[i - 1] == '.') {
-            cut = i - 1;
-            break;
-        }
-    }
-    return path.substr(0, cut) + ext;
-}
-
 // Whether two names reach the same file (also through links or another spelling).
 bool same_file(const std::string& a, const std::string& b) {
     platform::Vfs& vfs = platform::vfs();
@@ -60,6 +45,31 @@ bool same_file(const std::string& a, const std::string& b) {
 
 constexpr const char* SAME_FILE = "入力と出力が同じファイルです";
 constexpr const char* IN_USE = "ほかの TARNIK が使用中です";
+constexpr const char* DATA_FILE = "ログのデータファイルには書き出しません";
+constexpr const char* EXISTS = "既にあるファイルです（置き換えるには -y を付けてください）";
+
+// The extensions of a log's files (tables, companion file, indexes, settings, work files).
+bool has_data_extension(const std::string& path) {
+    std::string ext = platform::extension_of(path);
+    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    static constexpr const char* DATA[] = {".DBS", ".DBR", ".MST", ".SET", ".DX0", ".DX1", ".DX2", ".DX3",
+                                           ".DX4", ".NDX", ".ND$", ".DB$", ".DBJ", ".DBK"};
+    return std::any_of(std::begin(DATA), std::end(DATA), [&](const char* e) { return ext == e; });
+}
+
+// Whether an existing file reads as a table or a companion file by its header.
+bool looks_like_data_file(const std::string& path) {
+    DbfTable t;
+    const ErrorCode c = dbf_open(path, t, DbfAccess::ReadOnly);
+    if (t.is_open()) dbf_close(t);
+    if (c == err::OK || c == err::TABLE_SIZE_MISMATCH) return true;
+    std::uint8_t h[12] = {};
+    int e = 0;
+    platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, e);
+    if (!f.is_open()) return false;
+    const auto st = f.read_at(0, h, sizeof h);
+    return st.ok() && st.count == sizeof h && h[0] == 0x1A && h[8] == 0 && h[9] == 1 && h[10] == 28 && h[11] == 0;
+}
 
 // A table is written only while this process holds the lock the running system takes on its
 // QSO table; it is released when the conversion ends.
@@ -95,7 +105,7 @@ ConvertOutcome stopped() {
 }
 
 std::string record_text(const char* label, std::uint32_t n) {
-    char buf[64];
+    char buf[160];
     std::snprintf(buf, sizeof buf, label, static_cast<unsigned long>(n));
     return buf;
 }
@@ -106,7 +116,7 @@ ConvertOutcome refresh_qso_indexes(const std::string& table) {
     static constexpr const char* EXT[2] = {".DX0", ".DX1"};
     platform::Vfs& vfs = platform::vfs();
     for (int k = 0; k < 2; ++k) {
-        const std::string index = vfs.resolve(with_extension(table, EXT[k]));
+        const std::string index = vfs.resolve(platform::with_extension(table, EXT[k]));
         if (!vfs.exists(index)) continue;
         const ErrorCode c = build_index(table, STANDARD_INDEXES[static_cast<std::size_t>(k)].expression, index);
         if (c == err::OK) continue;
@@ -123,12 +133,15 @@ ConvertOutcome refresh_qso_indexes(const std::string& table) {
 struct TextExport {
     DbfTable table;
     CompanionFile companion;
+    platform::DurableReplace replace;  // the output under its fresh name
     TextFile out;
+    std::uint32_t without_texts = 0;
     bool qso = false;
     bool k3 = false;
     std::string table_path, companion_path, text_path;
     std::string index_path;  // the index the records are taken in the order of (-n), if any
     std::vector<std::uint8_t> data;
+    ConvertConsole* console_ = nullptr;
 
     // Opens the table (and the companion file of a QSO table), then creates the text file.
     ConvertOutcome open(const std::string& table_name, const std::string& text_name, bool k3_form,
@@ -136,27 +149,41 @@ struct TextExport {
         table_path = table_name;
         text_path = text_name;
         k3 = k3_form;
+        console_ = &console;
         ErrorCode c = dbf_open(table_path, table, DbfAccess::ReadOnly);
         // A count that disagrees with the file size: the records the header counts are read.
         if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return failure(c, table_path);
         qso = is_qso_layout(table);
         data.assign(table.data_length(), 0);
         if (qso) {
-            companion_path = with_extension(table_path, ".DBR");
+            companion_path = platform::with_extension(table_path, ".DBR");
             if (companion_open(companion_path, companion, DbfAccess::ReadOnly) != err::OK)
                 console.message(COMPANION_MISSING);
         }
-        // The text file must not be one of the files being read: creating it would empty them.
-        for (const std::string* p : {&table_path, &companion_path, &index_path}) {
-            if (!p->empty() && same_file(*p, text_path)) {
-                close();
-                return failure(err::OK, text_path, SAME_FILE);
-            }
+        if (ConvertOutcome refused = check_output(console); refused.end == ConvertEnd::Failed) {
+            close();
+            return refused;
         }
-        if (text_open(out, text_path, "w") != 0) {
+        if (replace.begin(text_path) != 0) {
             close();
             return failure(err::CANNOT_OPEN, text_path);
         }
+        out.file = std::move(replace.file());
+        return {};
+    }
+
+    // The output must be none of the files being read, no data file of a log and no file a
+    // running system holds; an existing one is replaced only when the console allows it.
+    ConvertOutcome check_output(ConvertConsole& console) {
+        for (const std::string* p : {&table_path, &companion_path, &index_path}) {
+            if (!p->empty() && same_file(*p, text_path)) return failure(err::OK, text_path, SAME_FILE);
+        }
+        if (has_data_extension(text_path)) return failure(err::OK, text_path, DATA_FILE);
+        if (!platform::vfs().exists(text_path)) return {};
+        platform::FileLock lock;
+        if (locked_elsewhere(lock, text_path)) return failure(err::OK, text_path, IN_USE);
+        if (looks_like_data_file(text_path)) return failure(err::OK, text_path, DATA_FILE);
+        if (!console.replace_allowed(text_path)) return failure(err::OK, text_path, EXISTS);
         return {};
     }
 
@@ -174,8 +201,13 @@ struct TextExport {
             CompanionEntry entry;
             const CompanionEntry* texts = nullptr;
             if (companion.is_open()) {
-                if (const ErrorCode e = companion_read(companion, rec.ofs, entry); e != err::OK)
-                    return failure(e, companion_path, record_text("レコード %lu の QTH と備考が読めません", n));
+                // An entry that cannot be read gives blank texts: the rest of a damaged log
+                // can still be saved as text. Each such record is reported.
+                if (companion_read(companion, rec.ofs, entry) != err::OK) {
+                    entry = CompanionEntry{};
+                    ++without_texts;
+                    console_->message(record_text("レコード %lu の QTH と備考が読めないので空欄にしました", n));
+                }
                 texts = &entry;
             }
             line = k3 ? qso_k3_line(rec, texts) : qso_text_line(rec, texts);
@@ -189,17 +221,40 @@ struct TextExport {
         return {};
     }
 
-    // Closes everything; a text file that cannot be completed is a failure.
-    ConvertOutcome close(IndexFile* index = nullptr) {
+    // Closes everything. The output takes its name unless it could not be written completely
+    // (then the file under the name stays as it was).
+    ConvertOutcome close(IndexFile* index = nullptr, bool output_failed = false) {
         ConvertOutcome o;
-        if (out.is_open() && text_close(out) != 0)
-            o = failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
+        if (out.is_open()) {
+            const bool flushed = text_flush(out) == 0;
+            replace.file() = std::move(out.file);
+            out = TextFile{};
+            if (!flushed || output_failed || replace.commit() != 0) {
+                replace.abandon();
+                o = failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
+            }
+        }
         if (index) ndx_close(*index);
         if (companion.is_open()) companion_close(companion);
         if (table.is_open()) dbf_close(table);
         return o;
     }
 };
+
+// Ends an export: the files closed, the count and the records without texts noted. A failure
+// to write the text file discards it; an export that is whole but lacks texts says so.
+ConvertOutcome finish_export(TextExport& x, ConvertOutcome o, std::uint32_t done, IndexFile* index = nullptr) {
+    const bool output_failed = o.end == ConvertEnd::Failed && o.path == x.text_path;
+    keep_first(o, x.close(index, output_failed));
+    o.converted = done;
+    o.without_texts = x.without_texts;
+    if (o.end == ConvertEnd::Done && x.without_texts > 0) {
+        o.end = ConvertEnd::Incomplete;
+        o.exit_code = CONVERT_INCOMPLETE_EXIT;
+        o.what = record_text("%lu 件の QTH と備考が読めませんでした（不完全な出力です）", x.without_texts);
+    }
+    return o;
+}
 
 std::uint32_t start_record(const std::string& start) {
     std::size_t i = 0;
@@ -315,10 +370,13 @@ std::string convert_outcome_text(const ConvertOutcome& o) {
 
 ConvertOutcome convert_create_table(const std::string& table) {
     platform::Vfs& vfs = platform::vfs();
-    const std::string companion = with_extension(table, ".DBR");
-    // An existing log is never overwritten: emptying one is -x.
+    const std::string companion = platform::with_extension(table, ".DBR");
+    // An existing log is never overwritten: emptying one is -x. A link counts as there even
+    // when it leads nowhere: creating through it would make a file elsewhere.
     for (const std::string* p : {&table, &companion}) {
-        if (vfs.exists(*p)) return failure(err::OK, *p, "既にあるファイルには作りません");
+        struct stat st {};
+        if (vfs.exists(*p) || ::lstat(vfs.resolve(*p).c_str(), &st) == 0)
+            return failure(err::OK, *p, "既にあるファイルには作りません");
     }
     if (const ErrorCode c = qso_create_table(table); c != err::OK) {
         vfs.remove(table);
@@ -370,9 +428,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
         console.progress(number_progress(n));
         if (n == std::numeric_limits<std::uint32_t>::max()) break;
     }
-    keep_first(o, x.close());
-    o.converted = done;
-    return o;
+    return finish_export(x, o, done);
 }
 
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index,
@@ -382,7 +438,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
     ConvertOutcome o = x.open(table, text, k3, console);
     if (o.end == ConvertEnd::Failed) return o;
     IndexFile ndx;
-    if (const ErrorCode c = ndx_open(index, ndx); c != err::OK) {
+    if (const ErrorCode c = ndx_open(index, ndx, /*read_only=*/true); c != err::OK) {
         x.close();
         return failure(c, index);
     }
@@ -410,9 +466,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
     } catch (const FatalError& e) {
         o = failure(e.code(), index);
     }
-    keep_first(o, x.close(&ndx));
-    o.converted = done;
-    return o;
+    return finish_export(x, o, done, &ndx);
 }
 
 namespace {
@@ -451,7 +505,7 @@ std::optional<ConvertOutcome> append_text_line(LineReader& lines, bool qso, bool
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,
                                      ConvertConsole& console) {
     // Reading the table while appending to it would never end.
-    if (same_file(text, table) || same_file(text, with_extension(table, ".DBR")))
+    if (same_file(text, table) || same_file(text, platform::with_extension(table, ".DBR")))
         return failure(err::OK, text, SAME_FILE);
     platform::FileLock lock;
     if (locked_elsewhere(lock, table)) return failure(err::OK, table, IN_USE);
@@ -473,7 +527,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         return failure(err::NOT_A_TABLE, table, "K3形式はQSOデータにだけ追加できます");
     }
     CompanionFile comp;
-    const std::string companion_path = with_extension(table, ".DBR");
+    const std::string companion_path = platform::with_extension(table, ".DBR");
     if (qso) {
         const ErrorCode cc = companion_open(companion_path, comp);
         // Only a missing companion file lets the import go on without texts; one that is
@@ -527,7 +581,11 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
     if (c != err::OK) keep_first(o, failure(c, table));
     if (qso && done > 0) {
         ConvertOutcome r = refresh_qso_indexes(table);
-        if (r.end == ConvertEnd::Failed) keep_first(o, r);
+        if (r.end == ConvertEnd::Failed) {
+            // The import's own failure is the report; what became of the indexes is told too.
+            if (o.end == ConvertEnd::Failed) console.message(convert_outcome_text(r) + " (" + r.path + ")");
+            keep_first(o, r);
+        }
     }
     o.converted = done;
     return o;

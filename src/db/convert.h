@@ -8,6 +8,12 @@
 // the record data (all bytes after the deletion flag) is the line, and a line gives the
 // record data.
 //
+// An export's output is written under a fresh name beside it and takes its name when the
+// export ends (also when it was stopped: what was converted stays). It is refused when it is
+// a data file of a log (one of its extensions, or a table or companion file by its header),
+// a file a running system holds, or one of the files being read; an existing file is
+// replaced only when the console allows it.
+//
 // After a QSO table was changed, the QSO indexes beside it (the table's name with ".DX0"
 // and ".DX1") are rebuilt when they exist, so that they never miss records or point past
 // the end; a missing one is built by the next start of the system.
@@ -33,6 +39,7 @@ enum class ConvertMode {
 struct ConvertRequest {
     ConvertMode mode = ConvertMode::TableToText;
     bool k3 = false;  // the K3 variant (second letter K)
+    bool replace = false;  // an existing output file may be replaced without a question (-y)
     // The file names in the order of the command line (already full paths), and for -t the
     // start argument as typed (empty when absent).
     std::vector<std::string> files;
@@ -50,13 +57,21 @@ public:
     virtual void progress(std::string_view /*text*/) {}
     // A message of the system, such as the missing companion file's.
     virtual void message(std::string_view /*text*/) {}
+    // Whether the existing file an export would write may be replaced (path as named): the
+    // operator said so beforehand or answers on the terminal. Without either it is refused.
+    virtual bool replace_allowed(const std::string& /*path*/) { return false; }
 };
 
 enum class ConvertEnd {
-    Done,     // the whole table or text file was converted
-    Stopped,  // ESC or a stop request between two records; what was converted stays
-    Failed,   // an error; see the outcome's fields
+    Done,        // the whole table or text file was converted
+    Stopped,     // ESC or a stop request between two records; what was converted stays
+    Failed,      // an error; see the outcome's fields
+    Incomplete,  // every record was written out, some without the QTH and remarks that could
+                 // not be read (each reported as a message)
 };
+
+// The exit code of an export that wrote every record but not every companion text.
+constexpr int CONVERT_INCOMPLETE_EXIT = 3;
 
 struct ConvertOutcome {
     ConvertEnd end = ConvertEnd::Done;
@@ -66,6 +81,7 @@ struct ConvertOutcome {
     std::string path;           // the file concerned, as named (may be empty)
     long line = 0;              // the text line refused by an import (0 when none)
     std::uint32_t converted = 0;  // records written out or appended
+    std::uint32_t without_texts = 0;  // records exported with blank texts (unreadable entries)
 };
 
 ConvertOutcome convert_run(const ConvertRequest& req, ConvertConsole& console);

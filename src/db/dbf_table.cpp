@@ -1,5 +1,7 @@
 #include "db/dbf_table.h"
 #include "db/dbf_read_ahead.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 
 #include "db/le_bytes.h"
 #include "platform/clock.h"
@@ -197,7 +199,8 @@ ErrorCode dbf_open(const std::string& path, DbfTable& t, DbfAccess access) {
     return err::OK;
 }
 
-ErrorCode dbf_repair_count(DbfTable& t) {
+ErrorCode dbf_repair_count(DbfTable& t, std::uint32_t* lost) {
+    if (lost) *lost = 0;
     if (!t.is_open()) return err::CANNOT_OPEN;
     if (t.access == DbfAccess::ReadOnly) return err::DB_WRITE;
     std::uint64_t size = 0;
@@ -210,18 +213,18 @@ ErrorCode dbf_repair_count(DbfTable& t) {
         const auto st = t.file.read_at(size - 1, &last, 1);
         if (st.ok() && st.count == 1 && last == DBF_EOF) body -= 1;  // the end-of-file byte
     }
-    // Only whole records are taken. A part of a record after every record the header counts
-    // is an append that a crash cut short (it was never committed): it is cut off. Anything
-    // else means the lengths themselves are wrong, and nothing is changed.
+    // Only whole records are kept. A part of a record at the end is cut off: an append that a
+    // crash cut short, or what is left of a record of a file that lost its tail (the records
+    // before it are still good, so the log stays usable).
     const std::uint64_t whole = body / L;
+    if (whole > 0xFFFFFFFFu) return err::NOT_A_TABLE;
     if (body % L != 0) {
-        if (whole < t.header.record_count || whole > 0xFFFFFFFFu) return err::NOT_A_TABLE;
         if (!t.file.truncate(hl + whole * L).ok()) return err::DB_WRITE;
         body = whole * L;
     }
-    if (body / L > 0xFFFFFFFFu) return err::NOT_A_TABLE;
     drop_read_ahead(t);
-    t.header.record_count = static_cast<std::uint32_t>(body / L);
+    if (lost && whole < t.header.record_count) *lost = t.header.record_count - static_cast<std::uint32_t>(whole);
+    t.header.record_count = static_cast<std::uint32_t>(whole);
     t.dirty |= DBF_DIRTY_WRITTEN | DBF_DIRTY_COUNT;
     return dbf_commit(t);
 }
@@ -419,11 +422,6 @@ namespace {
 std::string pack_partial_path(const std::string& path) { return path + ".pk~"; }
 std::string pack_copy_path(const std::string& path) { return path + ".pk$"; }
 
-std::string dir_of_table(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 // Copies the packed copy over the table in place (the table keeps its file and its lock),
 // cuts it to the copy's length and makes it durable. buf: at least one byte.
 ErrorCode pack_copy_back(platform::File& table, const std::string& copy_path, std::uint8_t* buf,
@@ -476,7 +474,7 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
 
     platform::Vfs& vfs = platform::vfs();
     const std::string part = pack_partial_path(t.path), done = pack_copy_path(t.path);
-    const std::string dir = dir_of_table(t.path);
+    const std::string dir = platform::folder_of(t.path);
     auto failed = [&](ErrorCode c) {
         vfs.remove(part);
         return c;
@@ -513,7 +511,7 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
     if (!out.write_at(0, head.data(), head.size()).ok() || !out.write_at(at, &eof, 1).ok() || !out.sync().ok() ||
         !out.close().ok())
         return failed(err::DB_WRITE);
-    if (vfs.rename(part, done) != 0 || vfs.sync_dir(dir) != 0) return failed(err::DB_WRITE);
+    if (platform::durable_rename(part, done) != 0) return failed(err::DB_WRITE);
 
     // From here the copy is the table; a failure is finished by dbf_pack_recover.
     drop_read_ahead(t);
@@ -539,7 +537,7 @@ ErrorCode dbf_pack_recover(const std::string& path) {
     if (const ErrorCode c = pack_copy_back(table, done, buf.data(), buf.size()); c != err::OK) return c;
     if (!table.close().ok()) return err::DB_WRITE;
     vfs.remove(done);
-    vfs.sync_dir(dir_of_table(path));
+    vfs.sync_dir(platform::folder_of(path));
     return err::OK;
 }
 

@@ -135,12 +135,12 @@ struct DbfTable {
 // On 2, 5 and 21 the table is not open. On success the dirty flags and current record are 0.
 ErrorCode dbf_open(const std::string& path, DbfTable& t, DbfAccess access = DbfAccess::ReadWrite);
 
-// Sets the record count from the file size when the file holds whole records after the header
-// (the end-of-file byte may follow), stores the header and the end-of-file byte and syncs the
-// file. A torn part of a record after all the records the header counts (a crash during an
-// append) is cut off first. 2 and nothing changed when the bytes after the header are not
-// whole records otherwise.
-ErrorCode dbf_repair_count(DbfTable& t);
+// Sets the record count to the whole records after the header (the end-of-file byte may
+// follow), stores the header and the end-of-file byte and syncs the file. A torn part of a
+// record at the end (a crash during an append, or a file that lost its tail) is cut off
+// first. lost (when given) is set to the records the header counted that are no longer whole
+// on file (0 when the file holds as many or more).
+ErrorCode dbf_repair_count(DbfTable& t, std::uint32_t* lost = nullptr);
 
 // Creates (or truncates) path as a complete empty table with today's date and closes it.
 //  5 cannot create; 22 short write; 2 a field list that cannot be a table (no field, a width

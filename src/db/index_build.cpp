@@ -6,6 +6,8 @@
 #include "db/ndx_page.h"
 #include "db/sort_items.h"
 #include "platform/file.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,18 +25,6 @@ struct BuildFailure {
     ErrorCode code;
 };
 [[noreturn]] void fail(ErrorCode c) { throw BuildFailure{c}; }
-
-std::string dir_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string join(const std::string& dir, const char* name) {
-    if (dir.empty()) return name;
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 constexpr std::size_t READ_PIECE = std::size_t{1} << 20;   // bytes of records per table read
 constexpr std::size_t WRITE_PIECE = std::size_t{1} << 20;  // bytes of tree pages per write
@@ -192,20 +182,6 @@ private:
     std::vector<std::vector<std::uint8_t>> pages_;
 };
 
-// Removes the work files and the unfinished index however the build ends.
-struct Cleanup {
-    std::vector<std::string> remove_always;
-    std::string remove_on_failure;
-    bool done = false;
-    platform::File* files[3] = {nullptr, nullptr, nullptr};
-    ~Cleanup() {
-        for (auto* f : files)
-            if (f) f->close();
-        for (const auto& p : remove_always) platform::vfs().remove(p);
-        if (!done && !remove_on_failure.empty()) platform::vfs().remove(remove_on_failure);
-    }
-};
-
 }  // namespace
 
 std::string index_build_message(const std::string& index_path) {
@@ -215,7 +191,12 @@ std::string index_build_message(const std::string& index_path) {
 }
 
 std::string index_temp_dir(const std::string& index_path, const std::string& work_dir) {
-    return work_dir.empty() ? dir_of(index_path) : work_dir;
+    if (work_dir.empty()) return platform::folder_of(index_path);
+    // A shared folder (the system's temporary one) is used through a folder of this user's
+    // own; when none can be had, the index's own folder serves.
+    std::string own;
+    if (platform::private_work_folder(work_dir, own) == 0) return own;
+    return platform::folder_of(index_path);
 }
 
 namespace {
@@ -286,11 +267,10 @@ ErrorCode write_sorted_runs(DbfTable& table, const IndexKey& key, const SortOrde
 
 ErrorCode build_index(const std::string& table_path, std::string_view expression,
                       const std::string& index_path, const IndexBuildOptions& options) {
-    platform::File index_file, work1, work2;
-    Cleanup cleanup;  // after the files: it runs first at the end and closes them
-    cleanup.files[0] = &index_file;
-    cleanup.files[1] = &work1;
-    cleanup.files[2] = &work2;
+    // Both remove their files however the build ends; the new index only takes the index's
+    // name when it is complete.
+    platform::DurableReplace index_out;
+    platform::PrivateWorkFile work1, work2;
     try {
         DbfTable table;
         ErrorCode rc = dbf_open(table_path, table, DbfAccess::ReadOnly);
@@ -301,11 +281,8 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
 
         if (options.progress) options.progress->build_started(index_path);
 
-        const std::string temp_index = index_path + ".$$$";
-        int e = 0;
-        index_file = platform::File::open(temp_index, platform::OpenMode::Create, e);
-        if (!index_file.is_open()) return err::CANNOT_OPEN;
-        cleanup.remove_on_failure = temp_index;
+        if (index_out.begin(index_path) != 0) return err::CANNOT_OPEN;
+        platform::File& index_file = index_out.file();
 
         IndexKey key;
         if (expression.size() > EXPR_ROOM - 2) return err::BAD_KEY_EXPR;
@@ -315,13 +292,11 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
         const SortOrder order{K, options.numeric};
         const std::size_t S = order.item_size();
 
-        const std::string dir = options.temp_dir.empty() ? dir_of(index_path) : options.temp_dir;
-        const std::string w1 = join(dir, "NDXTEMP.$$1"), w2 = join(dir, "NDXTEMP.$$2");
-        work1 = platform::File::open(w1, platform::OpenMode::Create, e);
-        if (work1.is_open()) cleanup.remove_always.push_back(w1);
-        work2 = platform::File::open(w2, platform::OpenMode::Create, e);
-        if (work2.is_open()) cleanup.remove_always.push_back(w2);
-        if (!work1.is_open() || !work2.is_open()) return err::WORK_CREATE;
+        // The work files are this run's own: created new under names nobody can guess, so a
+        // file or link planted under a name never blocks or redirects them.
+        const std::string dir = options.temp_dir.empty() ? platform::folder_of(index_path) : options.temp_dir;
+        if (work1.create(dir, "NDXTEMP.$$1") != 0 || work2.create(dir, "NDXTEMP.$$2") != 0)
+            return err::WORK_CREATE;
 
         const std::uint32_t count = table.record_count();
         SortSpace space;
@@ -329,7 +304,7 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
         std::vector<std::uint8_t>& buffer = space.buffer;
         std::vector<SortRun>& runs = space.runs;
         const std::size_t B = space.buffer.size();
-        rc = write_sorted_runs(table, key, order, space, work1, options);
+        rc = write_sorted_runs(table, key, order, space, work1.file(), options);
         if (rc != err::OK) return rc;
 
         // Merge phase and the tree.
@@ -343,7 +318,7 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
         } else {
             for (std::size_t n = runs.size(); n > 1; n = (n + 1) / 2) ++passes;
             platform::File* sorted = nullptr;
-            rc = sort_merge_runs(order, buffer.data(), B, work1, work2, runs, sorted);
+            rc = sort_merge_runs(order, buffer.data(), B, work1.file(), work2.file(), runs, sorted);
             if (rc != err::OK) return rc;
             ItemSource src(*sorted, count, S, buffer.data(), B);
             root = TreeBuilder(src, writer, K).build();
@@ -353,11 +328,8 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
 
         std::vector<std::uint8_t> header = ndx_header_page(root, writer.next_page(), K, expression);
         if (!index_file.write_at(0, header.data(), header.size()).ok()) return err::NDX_WRITE;
-        if (!index_file.sync().ok() || !index_file.close().ok()) return err::NDX_WRITE;
         dbf_close(table);
-        if (platform::vfs().rename(temp_index, index_path) != 0) return err::NDX_WRITE;
-        platform::vfs().sync_dir(dir_of(index_path));
-        cleanup.done = true;
+        if (index_out.commit() != 0) return err::NDX_WRITE;
         return err::OK;
     } catch (const BuildFailure& f) {
         return f.code;

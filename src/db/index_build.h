@@ -2,7 +2,7 @@
 // key is formed for each from the key expression, the (record number, key) items are sorted by
 // an external merge sort through two work files, and the B-tree is written bottom-up.
 //
-// The new file is written under a temporary name beside the index ("<index>.$$$"), made
+// The new file is written under a temporary name beside the index ("<index>~<pid>-<n>"), made
 // durable and renamed over the index only when it is complete, so that neither a failed build
 // nor a crash during one leaves a half-built index behind; the old index stays as it was.
 #pragma once
@@ -43,7 +43,8 @@ struct IndexBuildStats {
 };
 
 struct IndexBuildOptions {
-    // Folder of the work files NDXTEMP.$$1 and NDXTEMP.$$2; empty: the folder of the index.
+    // Folder of the two work files (NDXTEMP.$$1 and NDXTEMP.$$2 with a unique tail, mode 0600,
+    // created exclusively, removed at the end); empty: the folder of the index.
     std::string temp_dir;
     // First sort buffer size tried; 0: room for every item of the table (at most
     // SORT_BUFFER_MAX). The sizes of SORT_BUFFER_SIZES below it follow when it cannot be had.
@@ -70,7 +71,8 @@ struct IndexBuildOptions {
 ErrorCode build_index(const std::string& table_path, std::string_view expression,
                       const std::string& index_path, const IndexBuildOptions& options = {});
 
-// The work-file folder: the work folder when one is set, else the folder of the index.
+// The work-file folder: this user's private folder inside the work folder when one is set
+// (index_temp_dir creates it with mode 0700), else the folder of the index.
 std::string index_temp_dir(const std::string& index_path, const std::string& work_dir);
 
 }  // namespace tarnik

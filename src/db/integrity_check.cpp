@@ -1,5 +1,6 @@
 #include "db/integrity_check.h"
 
+#include "db/companion_journal.h"
 #include "db/le_bytes.h"
 #include "db/ndx_page.h"
 #include "platform/file.h"
@@ -194,12 +195,17 @@ void check_companion(CheckReport& r, const std::string& path, const Table& qso) 
     for (std::uint32_t n = 1; n <= qso.records; ++n) {
         const std::uint32_t ofs = le_u32(qso.record(n) + 1 + 53);
         if (ofs == 0) continue;
-        if (ofs < 256 || (ofs & 0x80000000u)) {
+        if (ofs & 0x80000000u) {
+            bad_record(n, fmt("OFS %u has bit 31 set (a negative offset): no entry can lie there", ofs));
+            continue;
+        }
+        if (ofs < 256) {
             bad_record(n, fmt("OFS %u lies inside the header", ofs));
             continue;
         }
         if (static_cast<std::uint64_t>(ofs) + 3 > b.size()) {
             bad_record(n, fmt("OFS %u lies past the end of the file (%zu bytes)", ofs, b.size()));
+            r.companion_tail_repair = true;
             continue;
         }
         const std::uint8_t* l = &b[ofs];
@@ -209,6 +215,7 @@ void check_companion(CheckReport& r, const std::string& path, const Table& qso) 
         }
         if (static_cast<std::uint64_t>(ofs) + 3 + l[0] + l[1] + l[2] > b.size()) {
             bad_record(n, fmt("entry at %u runs past the end of the file", ofs));
+            r.companion_tail_repair = true;
             continue;
         }
         if (l[0] + l[1] + l[2] == 0) bad_record(n, fmt("entry at %u is empty (its OFS should be 0)", ofs));
@@ -370,8 +377,13 @@ void check_index(CheckReport& r, int slot, const std::string& path, const Table&
         const std::uint64_t want = static_cast<std::uint64_t>(next_free) * ndx::PAGE_SIZE;
         if (b.size() < want)
             return fail(fmt("the header counts %u pages, the file holds %zu", next_free, b.size() / ndx::PAGE_SIZE));
+        // Pages of a change that was never committed: nothing points at them and the next
+        // change writes over them, so start-up leaves them (and so does the check).
         if (b.size() > want)
-            fail(fmt("the file holds pages beyond the header's count of %u (a change that was not committed)", next_free));
+            r.add(CheckSeverity::Warning, path,
+                  fmt("the file holds pages beyond the header's count of %u (a change that was not committed; "
+                      "harmless)",
+                      next_free));
 
         IndexCheck ic(r, path, b);
         ic.K = K;
@@ -430,11 +442,6 @@ constexpr Slot SLOTS[5] = {{"CALLS", 6, false}, {"CODE", 6, false}, {"CODE", 6, 
 
 std::string with_extension(const std::string& stem, const char* ext) { return stem + ext; }
 
-std::string beside(const std::string& path, const char* name) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
-}
-
 }  // namespace
 
 std::size_t CheckReport::errors() const {
@@ -478,9 +485,9 @@ CheckReport check_data_folder(const CheckPaths& paths) {
     }
     if (!paths.companion.empty()) {
         check_companion(r, paths.companion, qso);
-        if (platform::vfs().exists(beside(paths.companion, "LOGTMP.DBJ"))) {
+        if (const std::string journal = companion_journal_path(paths.companion); platform::vfs().exists(journal)) {
             r.optimise_pending = true;
-            r.add(CheckSeverity::Error, beside(paths.companion, "LOGTMP.DBJ"),
+            r.add(CheckSeverity::Error, journal,
                   "an optimisation of the companion file was interrupted (start-up completes it)");
         }
     }

@@ -55,6 +55,7 @@ struct CheckReport {
     bool qso_count_repair = false;        // dbf_repair_count of the QSO table
     bool master_count_repair = false;     // dbf_repair_count of the master file
     bool companion_count_repair = false;  // the companion takes the QSO table's count
+    bool companion_tail_repair = false;   // records whose entry lies past the end get blank texts
     unsigned rebuild_mask = 0;            // standard index slots to rebuild (bit i: slot i)
     bool optimise_pending = false;        // a companion optimisation journal waits (companion_recover)
     // What was read.

@@ -2,6 +2,8 @@
 
 #include "db/index_build.h"
 #include "platform/file.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -116,12 +118,6 @@ int seed_code_shape(std::string_view code) {
     return static_cast<int>(code.size());
 }
 
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 template <std::size_t N>
 void put_padded(std::array<char, N>& to, std::string_view text) {
     to.fill(' ');
@@ -228,7 +224,7 @@ SeedMasterPaths seed_master_paths(const std::string& master_path) {
     SeedMasterPaths p;
     p.master = stem + ".MST";
     p.indexes = {stem + ".DX2", stem + ".DX3", stem + ".DX4"};
-    p.work_folder = folder_of(master_path);
+    p.work_folder = platform::folder_of(master_path);
     return p;
 }
 
@@ -306,14 +302,13 @@ ErrorCode create_master_from_tsv(std::string_view tsv, const SeedMasterPaths& pa
             return err::CANNOT_OPEN;
         }
     }
-    if (fs.rename(work, master) != 0) {
+    if (platform::durable_rename(work, master) != 0) {
         fs.remove(work);
         error = "cannot rename the new master file into place";
         return err::DB_WRITE;
     }
-    fs.sync_dir(folder_of(master));
 
-    const std::string work_folder = paths.work_folder.empty() ? folder_of(master) : paths.work_folder;
+    const std::string work_folder = paths.work_folder.empty() ? platform::folder_of(master) : paths.work_folder;
     for (std::size_t i = 0; i < paths.indexes.size(); ++i) {
         SeedIndexProgress shown(progress, SEED_INDEX_EXPRESSIONS[i]);
         IndexBuildOptions options;

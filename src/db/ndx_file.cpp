@@ -242,10 +242,11 @@ ErrorCode ndx_create(const std::string& path, std::string_view expression, std::
     return err::OK;
 }
 
-ErrorCode ndx_open(const std::string& path, IndexFile& x) {
+ErrorCode ndx_open(const std::string& path, IndexFile& x, bool read_only) {
     ndx_close(x);
     int e = 0;
-    platform::File f = platform::File::open(path, platform::OpenMode::ReadWrite, e);
+    platform::File f =
+        platform::File::open(path, read_only ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite, e);
     if (!f.is_open()) return err::CANNOT_OPEN;
     std::uint8_t h[PAGE_SIZE] = {};
     auto st = f.read_at(0, h, PAGE_SIZE);

@@ -74,8 +74,8 @@ ErrorCode ndx_create(const std::string& path, std::string_view expression, std::
 //  5 cannot open; 7 fewer than 24 header bytes; 3 not an index of this kind (key type not 0,
 //  byte 23 not 0, a key length, entry size, M, root or page count that cannot be, an expression
 //  that is not text, a file shorter than its pages); the code of a damaged first path.
-// The file is closed again on every error.
-ErrorCode ndx_open(const std::string& path, IndexFile& x);
+// The file is closed again on every error. read_only: for walking only (read-only media).
+ErrorCode ndx_open(const std::string& path, IndexFile& x, bool read_only = false);
 // Stores header bytes 0-7 when dirty and closes; nothing when not open. 8 when the header
 // cannot be written (the file is closed all the same).
 ErrorCode ndx_close(IndexFile& x);

@@ -15,9 +15,21 @@ namespace tarnik {
 // The object's name for a segment number: "/tarnik-form-" and four upper-case hex digits.
 std::string entry_link_name(std::uint16_t segment);
 
-// Creates (or opens) the object for the segment and sizes it to the form; nothing when no
-// segment was given. False when the object cannot be made (the link is then off).
-bool entry_link_open(std::optional<std::uint16_t> segment);
+enum class EntryLinkOpen {
+    Off,      // no segment given
+    Open,     // the form is published
+    NotOurs,  // the name exists and belongs to another user or others may read it: untouched
+    InUse,    // another run publishes under the same digits
+    Failed,   // the object cannot be made
+};
+
+// Creates the object for the segment exclusively (mode 0600) and sizes it to the form. The
+// run holds a lock on it, so that an object under the name that is this user's own, private
+// and not locked is known to be left over from a run that ended, and is taken over. The link
+// is off unless the result is Open.
+EntryLinkOpen entry_link_open(std::optional<std::uint16_t> segment);
+// What the operator is told when the link stays off for a reason (Shift-JIS, empty otherwise).
+std::string entry_link_refusal(EntryLinkOpen result, std::uint16_t segment);
 // Copies the form into the object (nothing when the link is off).
 void entry_link_publish(const EntryForm& form);
 // Unmaps the object and removes its name.

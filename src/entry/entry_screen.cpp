@@ -135,7 +135,17 @@ FieldLetter run_field_editors(FieldLetter letter) {
 
 void qso_entry_screen() {
     EntryState& st = entry_state();
-    entry_link_open(st.options.link_segment);
+    const std::optional<std::uint16_t>& segment = st.options.link_segment;
+    if (const EntryLinkOpen link = entry_link_open(segment); segment) {
+        // The link stays off; the operator is told why once.
+        static EntryLinkOpen told = EntryLinkOpen::Open;
+        if (const std::string why = entry_link_refusal(link, *segment); !why.empty() && told != link) {
+            clear_row(16);
+            put_text(4, position_word(16, 0xA5), why);
+            pause_seconds(2);
+            told = link;
+        }
+    }
 
     clear_rows(16, 25);
     st.current_page = 0;

@@ -117,7 +117,7 @@ ScopedDeviceErrorHandler::ScopedDeviceErrorHandler(DeviceErrorHandler h) : previ
 ScopedDeviceErrorHandler::~ScopedDeviceErrorHandler() { handler() = std::move(previous_); }
 
 std::unique_ptr<FileHandle> DeviceErrorVfs::open(const std::string& path, OpenMode mode, int& err) {
-    const bool creating = mode == OpenMode::Create || mode == OpenMode::CreateNew;
+    const bool creating = mode == OpenMode::Create || mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate;
     for (;;) {
         std::unique_ptr<FileHandle> h = inner_.open(path, mode, err);
         if (h) return std::make_unique<DeviceErrorHandle>(std::move(h), path);

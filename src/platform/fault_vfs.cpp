@@ -245,6 +245,7 @@ std::unique_ptr<FileHandle> FaultVfs::open(const std::string& path, OpenMode mod
             }
             break;
         case OpenMode::CreateNew:
+        case OpenMode::CreatePrivate:
             if (it != nodes_.end()) {
                 err = EEXIST;
                 return nullptr;

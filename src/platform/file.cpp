@@ -1,5 +1,8 @@
 #include "platform/file.h"
 
+#include "platform/durable_file.h"
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -79,13 +82,6 @@ private:
     int fd_;
 };
 
-std::string dir_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 class PosixVfs final : public Vfs {
 public:
     std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode, int& err) override {
@@ -94,18 +90,27 @@ public:
             case OpenMode::ReadOnly: flags |= O_RDONLY; break;
             case OpenMode::ReadWrite: flags |= O_RDWR; break;
             case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-            case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+            case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+            case OpenMode::CreatePrivate: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
         }
+        const mode_t perms = mode == OpenMode::CreatePrivate ? 0600 : 0666;
         // An existing file keeps its own spelling; a new one gets the name as given.
         std::string real = resolve(path);
         int fd;
         do {
-            fd = ::open(real.c_str(), flags, 0666);
+            fd = ::open(real.c_str(), flags | O_NONBLOCK, perms);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             err = errno;
             return nullptr;
         }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            err = EINVAL;
+            return nullptr;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         err = 0;
         return std::make_unique<PosixFileHandle>(fd);
     }
@@ -135,7 +140,7 @@ public:
         struct statvfs sv {};
         std::string p = path.empty() ? "." : path;
         struct stat st {};
-        if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) p = dir_of(p);
+        if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) p = folder_of(p);
         if (::statvfs(p.c_str(), &sv) != 0) return errno;
         bytes = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
         return 0;
@@ -144,7 +149,7 @@ public:
     std::string resolve(const std::string& path) override {
         struct stat st {};
         if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
-        std::string dir = dir_of(path);
+        std::string dir = folder_of(path);
         std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
         if (base.empty()) return path;
         DIR* d = ::opendir(dir.c_str());
@@ -272,25 +277,10 @@ int read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
 }
 
 int write_whole_file_atomic(const std::string& path, const void* data, std::size_t len) {
-    std::string target = vfs().resolve(path);
-    std::string tmp = target + ".tmp~";
-    int err = 0;
-    {
-        File f = File::open(tmp, OpenMode::Create, err);
-        if (!f.is_open()) return err;
-        IoStatus s = f.write_at(0, data, len);
-        if (s.ok()) s = f.sync();
-        if (s.ok()) s = f.close();
-        if (!s.ok()) {
-            vfs().remove(tmp);
-            return s.err;
-        }
-    }
-    if (int rc = vfs().rename(tmp, target); rc != 0) {
-        vfs().remove(tmp);
-        return rc;
-    }
-    return vfs().sync_dir(dir_of(target));
+    DurableReplace out;
+    if (int rc = out.begin(path); rc != 0) return rc;
+    if (IoStatus s = out.file().write_at(0, data, len); !s.ok()) return s.err;
+    return out.commit();
 }
 
 }  // namespace tarnik::platform

@@ -22,7 +22,11 @@ enum class OpenMode {
     ReadWrite,  // existing file, reading and writing
     Create,     // create or empty, then read and write
     CreateNew,  // create; fails with EEXIST when the file is there
+    // A private work file: as CreateNew, never through a link, readable by the owner only
+    CreatePrivate,
 };
+// Only regular files are opened: a FIFO, a device or a folder fails with EINVAL (and a FIFO
+// without a writer never blocks the open).
 
 // One open file. Reads and writes take an explicit offset, so no shared file position exists.
 class FileHandle {

@@ -43,9 +43,14 @@ LockResult FileLock::acquire(const std::string& path) {
     if (covers(path)) return LockResult::Locked;
     int fd;
     do {
-        fd = ::open(vfs().resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking: a FIFO under the name must not hold the start up.
+        fd = ::open(vfs().resolve(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return LockResult::Unavailable;
+    if (struct stat first {}; ::fstat(fd, &first) != 0 || !S_ISREG(first.st_mode)) {
+        ::close(fd);
+        return LockResult::Unavailable;
+    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/definition_chooser.h"
+#include "platform/durable_file.h"
 #include "platform/file.h"
 
 namespace tarnik {
@@ -271,13 +272,11 @@ ErrorCode settings_create_default(const std::string& path) {
     if (c == err::OK) c = dbf_commit(t);
     const ErrorCode closed = dbf_close(t);
     if (c == err::OK) c = closed;
-    if (c == err::OK && vfs.rename(building, path) != 0) c = err::DB_WRITE;
+    if (c == err::OK && platform::durable_rename(building, path) != 0) c = err::DB_WRITE;
     if (c != err::OK) {
         vfs.remove(building);
         return c;
     }
-    const std::string dir = definition_directory(path);
-    vfs.sync_dir(dir.empty() ? "." : dir);
     return err::OK;
 }
 

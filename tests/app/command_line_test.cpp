@@ -158,7 +158,7 @@ TEST(CommandLine, LinkSegmentNeedsExactlyFourHexDigits) {
 }
 
 TEST(CommandLine, UnknownOptionsAndBareArgumentsGiveTheUsageText) {
-    for (const char* bad : {"-?", "-b", "-F", "/g", "-h", "-K", "-l", "-R", "-y", "-1", "-", "/",
+    for (const char* bad : {"-?", "-b", "-F", "/g", "-h", "-K", "-l", "-R", "-u", "-1", "-", "/",
                             "LOG.DBS", ""}) {
         Parsed p = parse({"-m", bad});
         EXPECT_EQ(p.result.outcome, CommandLineOutcome::Usage) << bad;
@@ -188,7 +188,14 @@ TEST(CommandLine, OneShotModesTakeTheirFileArguments) {
         EXPECT_EQ(p.result.one_shot.mode, c.mode) << c.args[0];
         EXPECT_EQ(p.result.one_shot.k3, c.k3) << c.args[0];
         EXPECT_EQ(p.result.one_shot.files.size(), c.files) << c.args[0];
+        EXPECT_FALSE(p.result.one_shot.replace) << c.args[0];
     }
+    // -y before a conversion lets it replace an existing output; after it, -y is a file name.
+    Parsed y = parse({"-y", "-t", "A.DBS", "A.TXT"});
+    EXPECT_TRUE(y.result.one_shot.replace);
+    Parsed late = parse({"-t", "A.DBS", "-y"});
+    EXPECT_FALSE(late.result.one_shot.replace);
+    EXPECT_EQ(late.result.one_shot.files, (std::vector<std::string>{"A.DBS", "-y"}));
 }
 
 TEST(CommandLine, OneShotModesWithTheWrongCountAreIgnoredAndStartUpContinues) {

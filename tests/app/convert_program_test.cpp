@@ -1,6 +1,7 @@
 // The conversion modes through the built program, as an operator types them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -87,6 +88,31 @@ TEST(ConvertProgram, ArgumentsFailuresAndNames) {
     EXPECT_EQ(run_in(t, "-c -m.DBS"), 0) << read_file(t.file("stderr"));
     EXPECT_TRUE(exists(t.file("-m.DBS")));
     EXPECT_TRUE(exists(t.file("-m.DBR")));
+}
+
+// Without a terminal nothing can be asked: an existing output is replaced only with -y, and
+// a log's own file never.
+TEST(ConvertProgram, OutputsAreRefusedOrReplacedOnlyWhenAsked) {
+    TempDir t;
+    ASSERT_EQ(synthetic::write_log(t.path(), 10, 2, "LOG"), err::OK);
+    ASSERT_EQ(synthetic::write_log(t.path(), 3, 5, "OTHER"), err::OK);
+    const std::string live = read_file(t.file("LOG.DBS"));
+
+    EXPECT_EQ(run_in(t, "-t OTHER.DBS LOG.DBS"), 1);
+    EXPECT_NE(read_file(t.file("stderr")).find(reinterpret_cast<const char*>(u8"ログのデータファイルには書き出しません")),
+              std::string::npos)
+        << read_file(t.file("stderr"));
+    EXPECT_EQ(run_in(t, "-y -t OTHER.DBS LOG.DBS"), 1);
+    EXPECT_EQ(read_file(t.file("LOG.DBS")), live);
+
+    ASSERT_EQ(run_in(t, "-t LOG.DBS OUT.TXT"), 0) << read_file(t.file("stderr"));
+    EXPECT_EQ(run_in(t, "-t OTHER.DBS OUT.TXT"), 1);
+    EXPECT_NE(read_file(t.file("stderr")).find("-y"), std::string::npos);
+    const std::string kept = read_file(t.file("OUT.TXT"));
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 10);
+    EXPECT_EQ(run_in(t, "-y -t OTHER.DBS OUT.TXT"), 0) << read_file(t.file("stderr"));
+    const std::string out = read_file(t.file("OUT.TXT"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
 }
 
 }  // namespace

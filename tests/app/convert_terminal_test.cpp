@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -85,7 +86,35 @@ TEST(ConvertTerminal, SignalsStopBetweenRecordsAndHandlersComeBack) {
     std::fclose(sink);
 }
 
-TEST(ConvertTerminal, TextsCannotSteerTheTerminal) {
+// Replacing an existing output: -y allows it beforehand, the terminal asks, and without a
+// terminal the answer is no.
+TEST(ConvertTerminal, ReplacingAnOutputIsAskedOnTheTerminalOnly) {
+    std::FILE* sink = std::tmpfile();
+    {
+        TerminalConvertConsole none(-1, sink, sink);
+        EXPECT_FALSE(none.replace_allowed("/log/OUT.TXT"));
+        none.allow_replace(true);
+        EXPECT_TRUE(none.replace_allowed("/log/OUT.TXT"));
+    }
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    for (const auto& [key, yes] : {std::pair<const char*, bool>{"y", true}, {"n", false}, {"\r", false}}) {
+        std::FILE* err = std::tmpfile();
+        TerminalConvertConsole c(pty.slave, sink, err);
+        pty.type(key);
+        EXPECT_EQ(c.replace_allowed("/log/OUT\x1b[2J.TXT"), yes) << key;
+        std::rewind(err);
+        char buf[256] = {};
+        const std::size_t n = std::fread(buf, 1, sizeof buf - 1, err);
+        const std::string asked(buf, n);
+        EXPECT_NE(asked.find(s8(u8"置き換えますか")), std::string::npos);
+        EXPECT_EQ(asked.find('\x1b'), std::string::npos);  // the name cannot steer the terminal
+        std::fclose(err);
+    }
+    std::fclose(sink);
+}
+
+TEST(ConvertTerminal, TextsAndNamesCannotSteerTheTerminal) {
     EXPECT_EQ(convert_terminal_text("\r\n\tTARNIK.DBRがオープンできません！\a"),
               s8(u8"\n\tTARNIK.DBRがオープンできません！"));
     EXPECT_EQ(convert_terminal_text(" ﾅﾝﾊﾞｰ 12 "), s8(u8" ﾅﾝﾊﾞｰ 12 "));

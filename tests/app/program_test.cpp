@@ -68,7 +68,7 @@ TEST(UsageText, LinesInOrderEachWithTabAndCrLfEndingWithABell) {
 
 TEST(Program, UsageTextForHelpUnknownOptionsAndBareArgumentsExitOne) {
     TempDir t;
-    for (const char* args : {"-?", "-b", "-m LOG.DBS", "/y"}) {
+    for (const char* args : {"-?", "-b", "-m LOG.DBS", "/u"}) {
         RunResult r = run_tarnik(t, args);
         EXPECT_EQ(r.exit_code, 1) << args;
         EXPECT_NE(r.out.find(s8(u8"\t-z ･･･ QSLｶｰﾄﾞの０をφと印字しない\n")), std::string::npos) << args;

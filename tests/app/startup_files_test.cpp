@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -18,11 +20,13 @@
 #include "db/integrity_check.h"
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
+#include "platform/device_error.h"
 #include "platform/fault_vfs.h"
 #include "platform/file.h"
 #include "platform/terminal_signals.h"
 #include "startup_test_support.h"
 #include "support/headless_console.h"
+#include "support/pass_through_vfs.h"
 
 using namespace tarnik;
 using tarnik::testing::file_bytes;
@@ -213,6 +217,186 @@ TEST(StartupFiles, TableLongerThanItsCountIsRepairedOnlyWhenTheUserAgrees) {
         EXPECT_EQ(h.state.files.qso.record_count(), 6u);
         EXPECT_EQ(table_count(h.file("TARNIK.DBS")), 6u);
     }
+}
+
+// A table that lost its tail inside the records it counts: the repair keeps every whole
+// record, cuts the torn one, says how many were lost, and the log opens.
+TEST(StartupFiles, ATableCutInsideItsRecordsIsRepairedToItsWholeRecords) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(6);
+    auto bytes = file_bytes(h.file("TARNIK.DBS"));
+    bytes.resize(QSO_HEADER_LENGTH + 4 * QSO_RECORD_LENGTH + 20);  // into record 5 of 6
+    write_bytes(h.file("TARNIK.DBS"), std::string(bytes.begin(), bytes.end()));
+    hc.type_keys({'y', KeyCode(0x0D), 'y'});  // repair, the report, the companion count
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_TRUE(screen_has(hc, u8"2 件のレコードは読めないので切り捨てました"));
+    EXPECT_EQ(h.state.files.qso.record_count(), 4u);
+    EXPECT_EQ(table_count(h.file("TARNIK.DBS")), 4u);
+    EXPECT_EQ(file_bytes(h.file("TARNIK.DBS")).size(), QSO_HEADER_LENGTH + 4 * QSO_RECORD_LENGTH + 1u);
+    EXPECT_EQ(h.state.files.companion.entry_count(), 4u);
+}
+
+// A companion file that lost its tail: start-up finds the records whose texts are gone and
+// offers to blank only those. Either way a new QSO's texts never land where an old record
+// points.
+TEST(StartupFiles, ACompanionFileCutShortIsFoundAndNewTextsNeverCrossLink) {
+    for (KeyCode answer : {KeyCode('y'), KeyCode('n')}) {
+        SCOPED_TRACE(static_cast<char>(answer));
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(40);
+        // The texts of every record as they are, and the file cut in the middle of its entries.
+        std::vector<std::string> before;
+        std::uint32_t furthest = 0;  // the largest offset a record holds
+        std::uint64_t cut = 0;
+        {
+            DbfTable t;
+            CompanionFile c;
+            ASSERT_EQ(dbf_open(h.file("TARNIK.DBS"), t), err::OK);
+            ASSERT_EQ(companion_open(h.file("TARNIK.DBR"), c), err::OK);
+            std::uint64_t size = 0;
+            c.file.size(size);
+            cut = 256 + (size - 256) / 2;
+            for (std::uint32_t n = 1; n <= 40; ++n) {
+                std::uint8_t data[QSO_DATA_LENGTH];
+                ASSERT_EQ(dbf_read(t, n, data), err::OK);
+                QsoRecord r;
+                qso_unpack(data, r);
+                CompanionEntry e;
+                ASSERT_EQ(companion_read(c, r.ofs, e), err::OK);
+                furthest = std::max(furthest, r.ofs);
+                // A text that survives the cut stays; one at or after it is lost.
+                before.push_back(r.ofs != 0 && r.ofs + e.size() <= cut
+                                     ? std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1))
+                                     : std::string("lost"));
+                if (r.ofs == 0) before.back() = "|";
+            }
+            companion_close(c);
+            dbf_close(t);
+        }
+        auto comp = file_bytes(h.file("TARNIK.DBR"));
+        comp.resize(cut);
+        write_bytes(h.file("TARNIK.DBR"), std::string(comp.begin(), comp.end()));
+        const long lost = std::count(before.begin(), before.end(), "lost");
+        ASSERT_GT(lost, 0);
+
+        hc.type_keys({answer});
+        ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+        EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBRの終わりが欠けています！"));
+        EXPECT_TRUE(screen_has(hc, u8"件の QTH と備考が読めません"));
+
+        // A new QSO with texts.
+        LogFiles& f = h.state.files;
+        QsoRecord rec = QsoRecord::blank();
+        ASSERT_EQ(qso_append_contact(f.qso, f.companion, rec, companion_build("NEW QTH", "NEW REMARK", "")), err::OK);
+        if (answer == 'n') {
+            EXPECT_GT(rec.ofs, furthest) << "the new entry lies where an old record points";
+        }
+        for (std::uint32_t n = 1; n <= 40; ++n) {
+            SCOPED_TRACE(n);
+            std::uint8_t data[QSO_DATA_LENGTH];
+            ASSERT_EQ(dbf_read(f.qso, n, data), err::OK);
+            QsoRecord r;
+            qso_unpack(data, r);
+            CompanionEntry e;
+            const ErrorCode c = companion_read(f.companion, r.ofs, e);
+            const std::string now = std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1));
+            if (before[n - 1] == "lost") {
+                if (answer == 'y') {
+                    EXPECT_EQ(r.ofs, 0u);
+                }
+                EXPECT_EQ(now.find("NEW"), std::string::npos) << "an old record shows the new QSO's texts";
+            } else {
+                EXPECT_EQ(c, err::OK);
+                EXPECT_EQ(now, before[n - 1]);
+            }
+        }
+        close_all_files(h.state);
+    }
+}
+
+// A damaged optimisation journal is named, and start-up goes on once it is set aside.
+TEST(StartupFiles, ADamagedJournalIsNamedAndCanBeSetAside) {
+    for (KeyCode answer : {KeyCode('n'), KeyCode('y')}) {
+        SCOPED_TRACE(static_cast<char>(answer));
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(5);
+        write_bytes(h.file("TARNIK.DBJ"), "TKOPTJ01 not a whole journal");
+        const auto companion = file_bytes(h.file("TARNIK.DBR"));
+        hc.type_keys({answer});
+        if (answer == 'n') {
+            try {
+                open_data_files(h.state);
+                ADD_FAILURE() << "start-up went on";
+            } catch (const FatalError& e) {
+                EXPECT_EQ(e.code(), err::WORK_IO);
+                EXPECT_NE(std::string(e.what()).find("TARNIK.DBJ"), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(exists(h.file("TARNIK.DBJ")));
+        } else {
+            ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+            EXPECT_FALSE(exists(h.file("TARNIK.DBJ")));
+            EXPECT_TRUE(exists(h.file("TARNIK.DBJ.BAD")));
+            EXPECT_EQ(h.state.files.companion.entry_count(), 5u);
+            close_all_files(h.state);
+            EXPECT_EQ(file_bytes(h.file("TARNIK.DBR")).size(), companion.size());
+        }
+        EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBJが読めません！ 脇へ除けて起動しますか？ y/n : "));
+    }
+}
+
+namespace {
+
+// The disk is full for the first write to a file whose name holds `match`.
+class FullOnceVfs final : public tarnik::testing::PassThroughVfs {
+public:
+    std::string match;
+    int failures = 1;
+
+private:
+    struct Handle final : tarnik::testing::PassThroughHandle {
+        Handle(std::unique_ptr<platform::FileHandle> i, FullOnceVfs& o, bool m)
+            : PassThroughHandle(std::move(i)), owner(o), matches(m) {}
+        platform::IoStatus write_at(std::uint64_t off, const void* b, std::size_t n) override {
+            if (matches && owner.failures > 0) {
+                --owner.failures;
+                return {ENOSPC, 0};
+            }
+            return PassThroughHandle::write_at(off, b, n);
+        }
+        FullOnceVfs& owner;
+        bool matches;
+    };
+    std::string opening_;
+    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
+        opening_ = path;
+        return PassThroughVfs::open(path, mode, err);
+    }
+    std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) override {
+        return std::make_unique<Handle>(std::move(inner), *this, opening_.find(match) != std::string::npos);
+    }
+};
+
+}  // namespace
+
+// An index rebuilt at start-up on a full disk asks the device question; a retry once space is
+// free finishes the start.
+TEST(StartupFiles, AnIndexRebuildOnAFullDiskAsksAndRetries) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(10);
+    platform::posix_vfs().remove(h.file("TARNIK.DX0"));
+    FullOnceVfs full;
+    full.match = "TARNIK.DX0";
+    platform::ScopedVfs scoped(full);
+    platform::ScopedDeviceErrorVfs layer;
+    hc.type_keys({'r'});  // the operator made room: retry
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_EQ(full.failures, 0);  // asked once (the box is gone again after the key), then retried
+    EXPECT_EQ(count_index_entries(0), 10u);
+    close_all_files(h.state);
 }
 
 // Every index is opened; one that is missing, damaged or holds another number of entries than

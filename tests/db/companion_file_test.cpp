@@ -317,8 +317,8 @@ TEST_F(CompanionOptimiseTest, RemovesDeadSpaceAndKeepsEveryText) {
     EXPECT_EQ(after, live);
     EXPECT_LT(after, before);
     expect_texts_unchanged();
-    EXPECT_FALSE(platform::vfs().exists(dir_.file("LOGTMP.DB$")));
-    EXPECT_FALSE(platform::vfs().exists(dir_.file("LOGTMP.DBK")));
+    EXPECT_FALSE(platform::vfs().exists(dir_.file("TARNIK.DB$")));
+    EXPECT_FALSE(platform::vfs().exists(dir_.file("TARNIK.DBK")));
     close_both();
 }
 
@@ -332,7 +332,7 @@ TEST_F(CompanionOptimiseTest, AFailureAtAnyStepLosesNothing) {
         bool fail_rename;
         ErrorCode code;
     } steps[] = {
-        {"writing the new file", "LOGTMP.DB$", 5, false, err::DB_WRITE},
+        {"writing the new file", "TARNIK.DB$", 5, false, err::DB_WRITE},
         {"renaming", "", -1, true, err::WORK_IO},
         {"writing the new offsets", "TARNIK.DBS", 3, false, err::DB_WRITE},
     };
@@ -353,7 +353,7 @@ TEST_F(CompanionOptimiseTest, AFailureAtAnyStepLosesNothing) {
         ASSERT_TRUE(comp_.is_open());
         expect_texts_unchanged();
         EXPECT_EQ(file_bytes(comp_path_), comp_before);
-        EXPECT_FALSE(platform::vfs().exists(dir_.file("LOGTMP.DB$")));
+        EXPECT_FALSE(platform::vfs().exists(dir_.file("TARNIK.DB$")));
     }
     close_both();
     // The records' offsets are the old ones again (the header date may be today's).

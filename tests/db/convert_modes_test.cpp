@@ -11,11 +11,17 @@
 #include "platform/file_lock.h"
 #include "dbf_test_support.h"
 #include "support/synthetic_log.h"
+#include "support/pass_through_vfs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,7 +38,13 @@ struct ScriptConsole : ConvertConsole {
     long polls = 0;
     std::vector<std::string> progress_texts;
     std::vector<std::string> messages;
+    bool allow_replace = true;  // the operator's answer to "replace?"
+    std::vector<std::string> replace_questions;
     bool stop_requested() override { return stop_after >= 0 && polls++ >= stop_after; }
+    bool replace_allowed(const std::string& path) override {
+        replace_questions.push_back(path);
+        return allow_replace;
+    }
     void progress(std::string_view t) override { progress_texts.emplace_back(t); }
     void message(std::string_view t) override { messages.emplace_back(t); }
 };
@@ -338,6 +350,188 @@ TEST_F(ConvertModes, NeverWritesOverItsOwnInput) {
     EXPECT_EQ(file_bytes(stem("LOG") + ".DX0"), index);
 }
 
+// Exporting another log onto any file of a live log (named directly, under another name, or
+// held by a running system) is refused and the file stays as it was.
+TEST_F(ConvertModes, AnExportNeverWritesOverAnyDataFileOfALog) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 20, 9, "LIVE"), err::OK);
+    ASSERT_EQ(synthetic::write_log(dir.path(), 3, 4, "OTHER"), err::OK);
+    const std::string other = stem("OTHER") + ".DBS";
+    ASSERT_EQ(build_index(stem("LIVE") + ".DBS", "CALLS", stem("LIVE") + ".DX0"), err::OK);
+    for (const char* ext : {".MST", ".SET", ".DX3"}) write_text(stem("LIVE") + ext, "data of the live log");
+    // Copies of a table and of a companion file under names of text files.
+    tarnik::testing::write_file(dir.file("TABLE.TXT"), file_bytes(stem("LIVE") + ".DBS"));
+    tarnik::testing::write_file(dir.file("TEXTS.TXT"), file_bytes(stem("LIVE") + ".DBR"));
+    write_text(dir.file("HELD.TXT"), "a file a running system holds");
+    platform::FileLock running;
+    ASSERT_EQ(running.acquire(dir.file("HELD.TXT")), platform::LockResult::Locked);
+
+    struct Case {
+        const char* target;
+        const char* why;
+    } cases[] = {
+        {"LIVE.DBS", "ログのデータファイル"}, {"live.dbr", "ログのデータファイル"},
+        {"LIVE.DX0", "ログのデータファイル"}, {"LIVE.MST", "ログのデータファイル"},
+        {"LIVE.SET", "ログのデータファイル"}, {"LIVE.DX3", "ログのデータファイル"},
+        {"NEW.DBS", "ログのデータファイル"},  // not there yet: the name alone is enough
+        {"TABLE.TXT", "ログのデータファイル"}, {"TEXTS.TXT", "ログのデータファイル"},
+        {"HELD.TXT", "使用中"},
+    };
+    console.allow_replace = true;  // even an operator who says yes everywhere
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string target = dir.file(c.target);
+        const std::string found = platform::vfs().resolve(target);
+        const bool existed = platform::vfs().exists(target);
+        const auto before = existed ? file_bytes(found) : std::vector<std::uint8_t>{};
+        const ConvertOutcome o = convert_table_to_text(other, target, false, "", console);
+        EXPECT_EQ(o.end, ConvertEnd::Failed);
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_NE(o.what.find(c.why), std::string::npos);
+        // In index order too (where the live table is also an input).
+        EXPECT_EQ(convert_index_to_text(stem("LIVE") + ".DBS", stem("LIVE") + ".DX0", target, true, console).exit_code,
+                  1);
+        EXPECT_EQ(platform::vfs().exists(target), existed);
+        if (existed) {
+            EXPECT_EQ(file_bytes(found), before);
+        }
+    }
+    EXPECT_TRUE(console.replace_questions.empty());
+}
+
+// An existing text file is replaced only when the operator allows it, and then whole: the
+// export goes to a fresh name and takes the file's name at its end. A failed export leaves
+// the old file.
+TEST_F(ConvertModes, AnExistingOutputIsReplacedOnlyWhenAllowedAndOnlyWhole) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 30, 2, "LOG"), err::OK);
+    const std::string table = stem("LOG") + ".DBS", out = dir.file("OUT.TXT");
+    write_text(out, "an earlier backup\r\n");
+    const auto old = file_bytes(out);
+    const auto files_before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+
+    console.allow_replace = false;
+    ConvertOutcome o = convert_table_to_text(table, out, false, "", console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_NE(o.what.find("-y"), std::string::npos);
+    EXPECT_EQ(console.replace_questions, std::vector<std::string>{out});
+    EXPECT_EQ(file_bytes(out), old);
+
+    console.allow_replace = true;
+    {
+        FaultVfs fault;
+        fault.match = "OUT.TXT~";  // the new file under its fresh name
+        fault.writes_left = 0;
+        platform::ScopedVfs scoped(fault);
+        o = convert_table_to_text(table, out, false, "", console);
+        EXPECT_EQ(o.end, ConvertEnd::Failed);
+        EXPECT_EQ(o.exit_code, err::DB_WRITE);
+    }
+    EXPECT_EQ(file_bytes(out), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), files_before);
+
+    o = convert_table_to_text(table, out, false, "", console);
+    EXPECT_EQ(o.end, ConvertEnd::Done);
+    EXPECT_EQ(lines_of(out).size(), 30u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), files_before);
+    // A new file asks nothing.
+    console.replace_questions.clear();
+    EXPECT_EQ(convert_table_to_text(table, dir.file("NEW.TXT"), false, "", console).end, ConvertEnd::Done);
+    EXPECT_TRUE(console.replace_questions.empty());
+}
+
+// Records whose companion entry cannot be read are exported with blank texts and reported;
+// every other record is still written, and the end says the export is incomplete.
+TEST_F(ConvertModes, UnreadableCompanionEntriesStillExportEveryRecord) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 10, 3, "LOG"), err::OK);
+    const std::string table = stem("LOG") + ".DBS";
+    const std::uint64_t companion_size = file_bytes(stem("LOG") + ".DBR").size();
+    // Record 2 points inside the companion header, record 5 at its last byte.
+    DbfTable t;
+    ASSERT_EQ(dbf_open(table, t), err::OK);
+    std::uint8_t ofs[4] = {100, 0, 0, 0};
+    ASSERT_EQ(dbf_write_bytes(t, 2, ofs, 1 + qso_ofs::OFS, 4), err::OK);
+    const std::uint32_t last = static_cast<std::uint32_t>(companion_size - 1);
+    std::memcpy(ofs, &last, 4);
+    ASSERT_EQ(dbf_write_bytes(t, 5, ofs, 1 + qso_ofs::OFS, 4), err::OK);
+    ASSERT_EQ(dbf_close(t), err::OK);
+
+    for (const bool by_index : {false, true}) {
+        SCOPED_TRACE(by_index);
+        console.messages.clear();
+        const std::string out = dir.file(by_index ? "N.TXT" : "T.TXT");
+        if (by_index) {
+            ASSERT_EQ(build_index(table, "CALLS", stem("LOG") + ".DX0"), err::OK);
+        }
+        const ConvertOutcome o = by_index ? convert_index_to_text(table, stem("LOG") + ".DX0", out, false, console)
+                                          : convert_table_to_text(table, out, false, "", console);
+        EXPECT_EQ(o.end, ConvertEnd::Incomplete);
+        EXPECT_EQ(o.exit_code, CONVERT_INCOMPLETE_EXIT);
+        EXPECT_EQ(o.converted, 10u);
+        EXPECT_EQ(o.without_texts, 2u);
+        EXPECT_NE(convert_outcome_text(o).find("不完全"), std::string::npos);
+        const auto lines = lines_of(out);
+        ASSERT_EQ(lines.size(), 10u);
+        for (const auto& l : lines) EXPECT_EQ(l.size(), 200u);
+        ASSERT_EQ(console.messages.size(), 2u);
+        std::string both = console.messages[0] + console.messages[1];
+        EXPECT_NE(both.find("レコード 2 "), std::string::npos);
+        EXPECT_NE(both.find("レコード 5 "), std::string::npos);
+        if (!by_index) {
+            EXPECT_EQ(lines[1].substr(64), std::string(136, ' '));
+        }
+    }
+}
+
+// A FIFO named as table or text is refused at once instead of waiting for a writer.
+TEST_F(ConvertModes, AFifoIsRefusedWithoutBlocking) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 3, 3, "LOG"), err::OK);
+    ASSERT_EQ(::mkfifo(dir.file("PIPE.DBS").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("PIPE.TXT").c_str(), 0600), 0);
+    EXPECT_EQ(convert_table_to_text(dir.file("PIPE.DBS"), dir.file("OUT.TXT"), false, "", console).exit_code,
+              err::CANNOT_OPEN);
+    EXPECT_EQ(convert_text_to_table(dir.file("PIPE.TXT"), stem("LOG") + ".DBS", false, console).exit_code,
+              err::CANNOT_OPEN);
+    EXPECT_EQ(convert_text_to_table(stem("LOG") + ".DBS", dir.file("PIPE.DBS"), false, console).end,
+              ConvertEnd::Failed);
+    EXPECT_EQ(convert_empty_table(dir.file("PIPE.DBS")).end, ConvertEnd::Failed);
+}
+
+// -c never creates through a link, not even one that leads nowhere yet.
+TEST_F(ConvertModes, CreateRefusesADanglingLink) {
+    TempDir elsewhere;
+    const std::string target = elsewhere.file("PLANTED");
+    ASSERT_EQ(::symlink(target.c_str(), (stem("NEW") + ".DBR").c_str()), 0);
+    const ConvertOutcome o = convert_create_table(stem("NEW") + ".DBS");
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_FALSE(platform::vfs().exists(target));
+    EXPECT_FALSE(platform::vfs().exists(stem("NEW") + ".DBS"));
+}
+
+// Exports only read their inputs: a log on read-only media goes out in both orders.
+TEST_F(ConvertModes, ExportsWorkOnReadOnlyFiles) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 12, 3, "LOG"), err::OK);
+    ASSERT_EQ(build_index(stem("LOG") + ".DBS", "CALLS", stem("LOG") + ".DX0"), err::OK);
+    // The log's files open for reading only, as on a write-protected disk.
+    struct ReadOnlyMedia final : tarnik::testing::PassThroughVfs {
+        std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode,
+                                                   int& err) override {
+            if (mode != platform::OpenMode::ReadOnly && path.find("LOG.") != std::string::npos) {
+                err = EROFS;
+                return nullptr;
+            }
+            return PassThroughVfs::open(path, mode, err);
+        }
+    } media;
+    platform::ScopedVfs scoped(media);
+    EXPECT_EQ(convert_table_to_text(stem("LOG") + ".DBS", dir.file("T.TXT"), false, "", console).end,
+              ConvertEnd::Done);
+    const ConvertOutcome o =
+        convert_index_to_text(stem("LOG") + ".DBS", stem("LOG") + ".DX0", dir.file("N.TXT"), true, console);
+    EXPECT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
+    EXPECT_EQ(lines_of(dir.file("N.TXT")).size(), 12u);
+}
+
 TEST_F(ConvertModes, TablesInUseAreNotWritten) {
     ASSERT_EQ(synthetic::write_log(dir.path(), 5, 9, "LOG"), err::OK);
     const std::string t = stem("LOG") + ".DBS";
@@ -432,6 +626,30 @@ TEST_F(ConvertModes, WriteFailuresAreReportedAndLeaveTheLogConsistent) {
     const ConvertOutcome o = convert_table_to_text(stem("SRC") + ".DBS", dir.file("OUT.TXT"), true, "", console);
     EXPECT_EQ(o.end, ConvertEnd::Failed);
     EXPECT_EQ(o.exit_code, err::DB_WRITE);
+}
+
+// An import cut short by a full disk, whose indexes cannot be rebuilt either: the indexes
+// go (the next start builds them) and the operator is told, besides the import's own report.
+TEST_F(ConvertModes, AFullDiskDuringAnImportSaysWhatBecameOfTheIndexes) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 50, 6, "SRC"), err::OK);
+    ASSERT_EQ(convert_table_to_text(stem("SRC") + ".DBS", dir.file("IN.TXT"), false, "", console).end,
+              ConvertEnd::Done);
+    ASSERT_EQ(convert_create_table(stem("LOG") + ".DBS").end, ConvertEnd::Done);
+    ASSERT_EQ(build_index(stem("LOG") + ".DBS", "CALLS", stem("LOG") + ".DX0"), err::OK);
+    {
+        FaultVfs fault;
+        fault.match = "LOG.D";  // the table, the companion file and the new index: the disk is full
+        fault.writes_left = 20;
+        fault.fail_times = 1000;
+        platform::ScopedVfs scoped(fault);
+        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), stem("LOG") + ".DBS", false, console);
+        EXPECT_EQ(o.end, ConvertEnd::Failed);
+        EXPECT_EQ(o.exit_code, err::DB_WRITE);
+    }
+    EXPECT_FALSE(platform::vfs().exists(stem("LOG") + ".DX0"));
+    ASSERT_FALSE(console.messages.empty());
+    EXPECT_NE(console.messages.back().find("インデックス"), std::string::npos);
+    EXPECT_NE(console.messages.back().find("LOG.DX0"), std::string::npos);
 }
 
 TEST_F(ConvertModes, RequestsWithTheWrongFileCountDoNothing) {

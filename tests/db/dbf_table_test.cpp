@@ -188,16 +188,20 @@ TEST_F(DbfTableTest, OpenReportsRecordsTheHeaderDoesNotCountAndRepairsThem) {
     dbf_close(t);
     EXPECT_EQ(file_bytes(path), repaired);
 
-    // Bytes that are not whole records inside the counted ones are not guessed at.
+    // A file cut inside the records it counts (its tail lost): every whole record stays, the
+    // torn one goes, and the repair says how many the header counted in vain.
     bytes = repaired;
-    bytes[4] = 6;
+    bytes[4] = 7;
     bytes.back() = ' ';
     bytes.push_back('X');
     write_file(path, bytes);
     ASSERT_EQ(dbf_open(path, t), err::TABLE_SIZE_MISMATCH);
-    EXPECT_EQ(dbf_repair_count(t), err::NOT_A_TABLE);
+    std::uint32_t lost = 0;
+    EXPECT_EQ(dbf_repair_count(t, &lost), err::OK);
+    EXPECT_EQ(t.record_count(), 5u);
+    EXPECT_EQ(lost, 2u);
     dbf_close(t);
-    EXPECT_EQ(file_bytes(path), bytes);
+    EXPECT_EQ(file_bytes(path), repaired);
 
     // A header that counts more than the file holds comes down to the records there.
     bytes = repaired;

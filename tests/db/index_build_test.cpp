@@ -4,6 +4,7 @@
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
 #include "support/synthetic_log.h"
+#include "platform/paths.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -271,4 +274,37 @@ TEST_F(IndexBuild, ReportsItsMessage) {
     EXPECT_EQ(rec.last, 20u);
     std::string m = index_build_message("TARNIK.DX0");
     EXPECT_EQ(m, std::string("インデックスファイル構築中 ... TARNIK.DX0") + std::string(33, ' '));
+}
+
+// Another user of a shared temporary folder plants a link and a file under the work files'
+// old fixed names: the build neither truncates the link's target nor fails on the file, and
+// leaves nothing of its own behind.
+TEST_F(IndexBuild, WorkFilesInASharedFolderCannotBeRedirectedOrBlocked) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 300, 5), err::OK);
+    TempDir shared;
+    const std::string victim = shared.file("victim");
+    ASSERT_EQ(platform::write_whole_file_atomic(victim, "precious", 8), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), shared.file("NDXTEMP.$$1").c_str()), 0);
+    ASSERT_EQ(platform::write_whole_file_atomic(shared.file("NDXTEMP.$$2"), "x", 1), 0);
+    ::chmod(shared.file("NDXTEMP.$$2").c_str(), 0444);
+    const auto planted = files_in(shared.path());
+
+    IndexBuildOptions o;
+    o.temp_dir = index_temp_dir(index, shared.path());
+    o.sort_buffer = 3072;  // several runs: both work files are written
+    ASSERT_EQ(build_index(table, "CALLS", index, o), err::OK);
+    EXPECT_EQ(walk(index).size(), 300u);
+    EXPECT_EQ(bytes_of(victim), (std::vector<std::uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+
+    // The work files went to this user's own folder (mode 0700), and are gone again.
+    EXPECT_NE(o.temp_dir, shared.path());
+    struct stat st {};
+    ASSERT_EQ(::lstat(o.temp_dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(files_in(o.temp_dir).empty());
+    auto now = files_in(shared.path());
+    now.erase(std::remove(now.begin(), now.end(), platform::base_name(o.temp_dir)), now.end());
+    EXPECT_EQ(now, planted);
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"TARNIK.DBR", "TARNIK.DBS", "TARNIK.DX0"}));
 }

@@ -5,6 +5,7 @@
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -206,7 +207,7 @@ TEST_F(NdxDamaged, AnInterruptedBuildLeavesTheOldIndex) {
     const auto old = bytes_of(path);
     FaultVfs fv;
     platform::ScopedVfs scoped(fv);
-    fv.fail_writes = [](const std::string& p) { return p.size() > 4 && p.substr(p.size() - 4) == ".$$$"; };
+    fv.fail_writes = [](const std::string& p) { return p.find("T.NDX~") != std::string::npos; };
     EXPECT_EQ(build_index(table, "CODE", path), err::NDX_WRITE);
     fv.fail_writes = [](const std::string& p) { return p.find("NDXTEMP") != std::string::npos; };
     IndexBuildOptions small;
@@ -216,6 +217,6 @@ TEST_F(NdxDamaged, AnInterruptedBuildLeavesTheOldIndex) {
     fv.fail_sync = true;
     EXPECT_EQ(build_index(table, "CODE", path), err::NDX_WRITE);
     EXPECT_EQ(bytes_of(path), old);
-    for (const char* stray : {"T.NDX.$$$", "NDXTEMP.$$1", "NDXTEMP.$$2"})
-        EXPECT_FALSE(platform::vfs().exists(dir.file(stray))) << stray;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
 }

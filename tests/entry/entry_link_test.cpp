@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ TEST(EntryLinkTest, TheFormIsPublishedUnderTheSegmentNumber) {
     // A test-only number, so that a running system is not disturbed.
     const std::uint16_t segment = static_cast<std::uint16_t>(0x8000 | (::getpid() & 0x7FFF));
     const std::string name = entry_link_name(segment);
-    ASSERT_TRUE(entry_link_open(segment));
+    ASSERT_EQ(entry_link_open(segment), EntryLinkOpen::Open);
     EntryForm f;
     f.set(form::CALLSIGN, "JA1ABC");
     f.set(form::NAME, "TARO");
@@ -56,8 +57,42 @@ TEST(EntryLinkTest, TheFormIsPublishedUnderTheSegmentNumber) {
     EXPECT_EQ(read_published(name), "");  // the name is gone with the run
 }
 
+// A name planted before the run (readable by others) is never written into; a second run on
+// the same digits is told so; a private one left behind by an ended run is taken over.
+TEST(EntryLinkTest, AnObjectThatIsNotThisRunsOwnIsNeverWrittenInto) {
+    const std::uint16_t segment = static_cast<std::uint16_t>(0x4000 | (::getpid() & 0x3FFF));
+    const std::string name = entry_link_name(segment);
+    ::shm_unlink(name.c_str());
+
+    int planted = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
+    ASSERT_GE(planted, 0);
+    ::fchmod(planted, 0644);  // whatever the umask
+    EXPECT_EQ(entry_link_open(segment), EntryLinkOpen::NotOurs);
+    EXPECT_FALSE(entry_link_active());
+    struct stat st {};
+    ASSERT_EQ(::fstat(planted, &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the planted object was written into";
+    EXPECT_NE(entry_link_refusal(EntryLinkOpen::NotOurs, segment).find(name), std::string::npos);
+    ::close(planted);
+    ::shm_unlink(name.c_str());
+
+    // Another run holds it (its lock): refused and left alone.
+    int other = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(entry_link_open(segment), EntryLinkOpen::InUse);
+    EXPECT_FALSE(entry_link_active());
+    EXPECT_EQ(read_published(name).size(), 0u);
+    // That run ends without removing its name: the next one takes it over.
+    ::close(other);
+    EXPECT_EQ(entry_link_open(segment), EntryLinkOpen::Open);
+    EXPECT_TRUE(entry_link_active());
+    entry_link_close();
+    EXPECT_EQ(read_published(name), "");
+}
+
 TEST(EntryLinkTest, WithoutASegmentNothingIsPublished) {
-    EXPECT_FALSE(entry_link_open(std::nullopt));
+    EXPECT_EQ(entry_link_open(std::nullopt), EntryLinkOpen::Off);
     EXPECT_FALSE(entry_link_active());
     entry_link_publish(EntryForm{});  // harmless
 }

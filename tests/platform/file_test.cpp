@@ -66,7 +66,7 @@ TEST(File, AtomicWholeFileWriteReplacesTheOldFile) {
     std::vector<std::uint8_t> data;
     ASSERT_EQ(read_whole_file(p, data), 0);
     EXPECT_EQ(std::string(data.begin(), data.end()), "newer");
-    EXPECT_FALSE(std::filesystem::exists(p + ".tmp~"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     std::uint64_t free = 0;
     EXPECT_EQ(vfs().free_space(p, free), 0);
     EXPECT_GT(free, 0u);

@@ -80,6 +80,11 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          CheckSeverity::Error, false, true},
         {"offset inside the companion header", [](Image& i) { put_le_u32(record(i, 4) + 1 + qso_ofs::OFS, 100); },
          "record 4: OFS 100 lies inside the header", CheckSeverity::Error},
+        {"offset with bit 31 set", [](Image& i) { put_le_u32(record(i, 4) + 1 + qso_ofs::OFS, 0x80000100u); },
+         "record 4: OFS 2147483904 has bit 31 set", CheckSeverity::Error},
+        {"a companion file that lost its tail",
+         [](Image& i) { i["/log/TARNIK.DBR"].resize(i["/log/TARNIK.DBR"].size() - 40); }, "past the end",
+         CheckSeverity::Error},
         {"offset past the end", [](Image& i) { put_le_u32(record(i, 4) + 1 + qso_ofs::OFS, 1u << 20); },
          "record 4: OFS 1048576 lies past the end", CheckSeverity::Error},
         {"shared entry",
@@ -104,7 +109,7 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          "separator 0 is not the largest key", CheckSeverity::Error, false, false, 1},
         {"pages beyond the header's count",
          [](Image& i) { i["/log/TARNIK.DX1"].resize(i["/log/TARNIK.DX1"].size() + ndx::PAGE_SIZE); },
-         "pages beyond the header's count", CheckSeverity::Error, false, false, 2},
+         "pages beyond the header's count", CheckSeverity::Warning},
         {"a page with too many entries", [](Image& i) { page(i, "/log/TARNIK.DX2", 1)[0] = 200; },
          "holds 200 entries", CheckSeverity::Error, false, false, 4},
         {"a loop of child pages", [](Image& i) { put_le_u32(page(i, "/log/TARNIK.DX0", 3) + 4, 3); },
@@ -113,7 +118,7 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          "key expression", CheckSeverity::Error, false, false, 8},
         {"a missing index", [](Image& i) { i.erase("/log/TARNIK.DX4"); }, "missing", CheckSeverity::Error, false,
          false, 16},
-        {"an interrupted optimisation", [](Image& i) { i["/log/LOGTMP.DBJ"] = {1, 2, 3}; }, "was interrupted",
+        {"an interrupted optimisation", [](Image& i) { i["/log/TARNIK.DBJ"] = {1, 2, 3}; }, "was interrupted",
          CheckSeverity::Error},
         {"a master file of another record length",
          [](Image& i) {
@@ -134,6 +139,7 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
         EXPECT_TRUE(found) << check_report_text(r);
         EXPECT_EQ(r.qso_count_repair, c.qso_count_repair);
         EXPECT_EQ(r.companion_count_repair, c.companion_count_repair);
+        EXPECT_EQ(r.companion_tail_repair, std::string(c.finding).find("past the end") != std::string::npos);
         EXPECT_EQ(r.rebuild_mask, c.rebuild_mask) << check_report_text(r);
         EXPECT_EQ(vfs_.image(), img) << "the checker changed a file";
     }

@@ -1,0 +1,33 @@
+// Start-up's checks for damage beyond a crash (a file that lost its tail) and its clean-up of
+// what a killed run left behind. Each shows what it found and what the repair does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarnik {
+
+struct AppState;
+struct LogFiles;
+struct DataPaths;
+
+// The work files of killed runs (this user's, under names only the system makes) in the log's
+// folder and the private work folder.
+void clean_work_leftovers(const AppState& state);
+
+// Finishes a companion optimisation a crash interrupted (companion_recover). A journal that
+// cannot be read, or that matches neither file, is named and may be set aside (renamed with
+// ".BAD"; the old companion file is put back under its name when only it is left); declined,
+// start-up ends with the fatal error naming the journal.
+void recover_companion(const AppState& state);
+
+// After a table's count was repaired: how many records the header counted that were lost (a
+// torn tail), shown with a key to go on. Nothing when none were lost.
+void report_lost_records(const std::string& path, std::uint32_t lost);
+
+// The companion file against the records' offsets. When entries that records point at are
+// missing, the repair is offered that blanks only their texts; either way new entries are
+// appended behind every offset a record still holds.
+void check_companion_extent(LogFiles& files, const DataPaths& paths);
+
+}  // namespace tarnik
