@@ -6,6 +6,7 @@
 #include "app/fatal_error.h"
 #include "app/main_menu.h"
 #include "app/record_form.h"
+#include "app/search_dispatch.h"
 #include "app/start_up_notice.h"
 #include "app/settings_screen.h"
 #include "app/top_clock.h"
@@ -33,6 +34,7 @@ DispatchTable default_dispatch_table() {
     t[KEY_F9] = nullptr;         // shell escape
     add_viewer_screens(t);
     add_entry_screen(t);
+    add_search_screens(t);
     return t;
 }
 
