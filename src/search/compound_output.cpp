@@ -176,7 +176,7 @@ std::optional<std::string> ask_file_name(std::string& name, bool& escaped) {
             edit_export_widths(s.export_widths, s.store_export_widths);
             continue;
         }
-        const std::string typed = trimmed_copy(name);
+        const std::string typed = trimmed_both(name);
         if (typed.empty()) continue;
         if (auto path = checked_output_path(typed)) {
             clear_row(16);

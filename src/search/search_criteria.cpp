@@ -43,6 +43,12 @@ bool contains(std::string_view text, const std::string& pattern) {
 
 }  // namespace
 
+std::string trimmed_both(std::string_view text) {
+    std::string t = trimmed_copy(text);
+    const std::size_t first = t.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : t.substr(first);
+}
+
 void clear_criteria(SearchCriteria& c, const std::string& today) {
     c.form.clear();
     c.date_from = "000000";
@@ -74,9 +80,7 @@ bool prepare_criteria(const SearchCriteria& c, PreparedCriteria& p) {
     }
     const EntryFieldSpan texts[P::CONTAINED_COUNT] = {form::NAME, form::QTH, form::REMARKS1, form::REMARKS2};
     for (int i = 0; i < P::CONTAINED_COUNT; ++i) {
-        std::string t = trimmed_copy(f.text(texts[i]));
-        // A NUL inside the field ends its text.
-        if (const auto nul = t.find('\0'); nul != std::string::npos) t = trimmed_copy(t.substr(0, nul));
+        const std::string t = trimmed_both(f.text(texts[i]));
         p.contained[i] = t;
         used |= !t.empty();
     }

@@ -67,6 +67,9 @@ bool record_matches(const PreparedCriteria& p, const QsoRecord& rec);
 // The companion texts against the QTH and remark criteria.
 bool texts_match(const PreparedCriteria& p, const CompanionEntry& texts);
 
+// The text up to its first NUL without leading and trailing blanks.
+std::string trimmed_both(std::string_view text);
+
 // Position-by-position comparison of one criterion (already cut after its last non-blank).
 bool positional_match(std::string_view criterion, std::string_view text);
 
