@@ -17,7 +17,7 @@ TEST_F(SimpleSearch, CallPrefixFindsTheFirstCallInCallOrderAndNotesTheOthers) {
     run_until_waiting(search_by_call);
     EXPECT_EQ(shown_record(), first);
     EXPECT_EQ(shown_call(), u8"JA1ABC ");
-    EXPECT_EQ(shown_text(24, 5, 24), u8"  該当データは複数あります");
+    EXPECT_EQ(shown_text(24, 5, 26), u8"  該当データは複数あります");
 }
 
 TEST_F(SimpleSearch, SeveralEntriesOfOneKeyStartOnTheFirstOfThem) {
