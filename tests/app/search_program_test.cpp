@@ -1,5 +1,5 @@
-// The built program in a tmux pane on a log of 2,000 imported QSOs: C with a prefix, N, and L
-// with JA1 on 7 MHz into a K3 file and a dBASE table. The K3 file imports back into an empty
+// The built program in a tmux pane on a log of 2,000 imported QSOs: C with a prefix, N, F with
+// three criteria walking both ways, and L with JA1 on 7 MHz into a K3 file and a dBASE table. The K3 file imports back into an empty
 // log whose text export equals the matching QSOs of the log; the table is read byte by byte.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,19 @@ TEST(Program, SearchesAndSearchOutputInTmux) {
     }
     ASSERT_EQ(run_program(t, "-sK SRC.K3 home/TARNIK.DBS"), 0);
     const std::string first_call = read_file(t.file("SRC.K3")).substr(1, 6);
+    // The QSOs that JA1 in the call sign, 7 in the frequency and J as the zone letter find.
+    std::vector<std::string> source_lines;
+    {
+        ASSERT_EQ(run_program(t, "-t SRC.DBS SRC.TXT"), 0);
+        source_lines = lines_of(read_file(t.file("SRC.TXT")));
+    }
+    std::vector<std::size_t> three;  // record numbers
+    for (std::size_t i = 0; i < source_lines.size(); ++i) {
+        const std::string& l = source_lines[i];
+        if (l.compare(0, 3, "JA1") == 0 && band_of_frequency(l.substr(22, 7)) == band_of_frequency("7") && l[57] == 'J')
+            three.push_back(i + 1);
+    }
+    ASSERT_GE(three.size(), 2u);
 
     {
         TmuxSession p(t, "-search");  // the indexes are rebuilt for the imported QSOs
@@ -93,6 +106,27 @@ TEST(Program, SearchesAndSearchOutputInTmux) {
         EXPECT_TRUE(p.row_has(4, "1234"));
         p.send("Escape");
         ASSERT_TRUE(p.cursor_at(6, 4));
+        p.send("Escape");
+        ASSERT_TRUE(p.wait_main_menu());
+
+        // F with three criteria: from the newest match towards older ones, then back.
+        p.send("f");
+        ASSERT_TRUE(p.cursor_at(4, 8));
+        p.send("JA1 F5");
+        ASSERT_TRUE(p.cursor_at(47, 8));
+        p.send("7 F3");
+        ASSERT_TRUE(p.cursor_at(27, 8));
+        p.send("'    J' F1");
+        ASSERT_TRUE(p.wait_row(21, s8(u8"     1 件")));
+        EXPECT_TRUE(p.row_has(4, " " + std::to_string(three[three.size() - 1])));
+        p.send("Enter");
+        ASSERT_TRUE(p.wait_row(21, s8(u8"     2 件")));
+        EXPECT_TRUE(p.row_has(4, " " + std::to_string(three[three.size() - 2])));
+        p.send("Up");
+        ASSERT_TRUE(p.wait_row(21, s8(u8"     1 件")));
+        EXPECT_TRUE(p.row_has(4, " " + std::to_string(three[three.size() - 1])));
+        p.send("Escape");
+        ASSERT_TRUE(p.cursor_at(4, 8));
         p.send("Escape");
         ASSERT_TRUE(p.wait_main_menu());
 
