@@ -1,6 +1,7 @@
 // Letters C, J and N: the question, the seek and the hand-over to the record browser.
 #include "search_test_support.h"
 
+#include "code_window_fixture.h"
 #include "db/ndx_file.h"
 
 namespace tarnik::testing {
@@ -126,6 +127,33 @@ TEST_F(SimpleSearch, RecordNumber) {
     text("0");
     key(KEY_RETURN);
     search_by_number();  // 0 returns to the menu
+}
+
+}  // namespace
+}  // namespace tarnik::testing
+
+namespace tarnik::testing {
+namespace {
+
+TEST_F(SimpleSearch, FunctionKeysOpenTheCodeWindowOfTheirArea) {
+    SeededMasterFiles master;
+    struct Case {
+        KeyCode key;
+        bool shift;
+        const char8_t* title;
+    } cases[] = {
+        {KEY_F3, false, u8"【 ３エリア・ＪＣＣウインドウ 】"},
+        {KEY_F3, true, u8"【 ３エリア・行政区ウインドウ 】"},
+        {KEY_F10, false, u8"【 ０エリア・ＪＣＣウインドウ 】"},
+        {KEY_HOME_CLR, false, u8"【 ＤＸＣＣウインドウ 】"},
+    };
+    for (const Case& c : cases) {
+        hc.terminal = platform::HeadlessTerminal{};
+        key(c.key, c.shift);
+        run_until_waiting(search_by_code);
+        const std::u8string want = c.title;
+        EXPECT_NE(shown_text(13, 30, 40).find(want), std::u8string::npos) << int(c.key) << c.shift;
+    }
 }
 
 }  // namespace
