@@ -10,6 +10,7 @@
 #include "app/maint_dispatch.h"
 #include "app/refdata_dispatch.h"
 #include "app/record_form.h"
+#include "app/search_dispatch.h"
 #include "app/start_up_notice.h"
 #include "app/settings_screen.h"
 #include "app/top_clock.h"
@@ -39,6 +40,7 @@ DispatchTable default_dispatch_table() {
     add_awards_screens(t);
     add_maint_screens(t);
     add_reference_browsers(t);  // f･6 set W, f･7 set V, when loaded
+    add_search_screens(t);
     return t;
 }
 

@@ -165,6 +165,7 @@ void draw_first_screen(const MainValues& v) {
     put_text(24, position_word(1, ATTR_HEAD), "ＴＡＲＮＩＫ 環境設定・[ESC]で終了");
     put_text(2, position_word(1, ATTR_HEAD_KEY), "[f･1]登録");
     put_text(68, position_word(1, ATTR_HEAD_KEY), "[f･10]次画面");
+    if (settings_export_width_key()) put_text(53, position_word(1, ATTR_HEAD_KEY), "[f･9]DBF項目幅");
 
     put_text(11, position_word(3, ATTR_LABEL), "ﾒｲﾝﾊﾞﾝﾄﾞ [    ]   ﾓｰﾄﾞ [   ]   RSTﾘﾎﾟｰﾄ [   ]   印字行数 [  ]");
     put_textf(11, position_word(5, ATTR_LABEL), "MY CALL [%18s]   印刷ﾚﾌﾄﾏｰｼﾞﾝ [  ]   QSL初期値 [ ]", "");
@@ -354,6 +355,11 @@ KeyCode choose_setting(char& byte, int first, std::span<const SettingChoice> tab
     }
 }
 
+std::function<void()>& settings_export_width_key() {
+    static std::function<void()> f;
+    return f;
+}
+
 int settings_screen() {
     Settings& s = settings();
     clear_screen();
@@ -368,6 +374,10 @@ int settings_screen() {
     KeyCode key = KEY_RETURN;
     for (;;) {
         key = edit_first_screen_field(field, v);
+        if ((key & 0xFF) == KEY_F9 && settings_export_width_key()) {
+            settings_export_width_key()();
+            continue;
+        }
         if (field == 17 && (key & 0xFF) != KEY_ESC) {
             if (check_definition_name(v.log_list, ".CFG", (key & 0xFF) == KEY_HELP_KEY))
                 put_text(27, value_at(19), v.log_list);

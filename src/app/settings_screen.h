@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 
 #include "console/key_codes.h"
@@ -26,6 +27,10 @@ int setting_choice_index(char byte, int first, std::size_t table_size);
 // Shows the byte's choice highlighted; the space bar steps it (blank and "*" swap, a digit
 // counts up and "2" wraps to "0"); any other key ends the choice and is returned.
 KeyCode choose_setting(char& byte, int first, std::span<const SettingChoice> table);
+
+// f･9 on the first screen opens this (the export-width editor of the search output, set with
+// the search screens); the field is edited again afterwards.
+std::function<void()>& settings_export_width_key();
 
 // The first screen; 1 when it was left with f･10 (the second screen follows), else 0.
 int settings_screen();

@@ -51,7 +51,7 @@ void clamp_main_record(SettingsRecord& r) {
     clamp_toggle(field_byte(r, sf::TIME_ZONE));
     clamp_toggle(field_byte(r, sf::BACKUP_ON_EXIT));
     clamp_toggle(field_byte(r, sf::QSO_WRITE_TIMING));
-    for (int i = 0; i < EXPORT_ITEM_COUNT; ++i) {
+    for (std::size_t i = 0; i < EXPORT_ITEM_COUNT; ++i) {
         char& w = r[sf::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(i)];
         const std::uint8_t limit = EXPORT_WIDTH_LIMITS[static_cast<std::size_t>(i)];
         if (static_cast<unsigned char>(w) > limit) w = static_cast<char>(limit);
@@ -233,7 +233,7 @@ std::vector<SettingsRecord> default_settings_records() {
     set_field_text(main, sf::LOG_LIST_START_NUMBER, "1");
     set_field_text(main, sf::LEFT_MARGIN, "0");
     set_field_text(main, sf::BAND_MEMORY, "7   14  21  50  144 430 CW  SSB FM  ");
-    for (int i = 0; i < EXPORT_ITEM_COUNT; ++i)
+    for (std::size_t i = 0; i < EXPORT_ITEM_COUNT; ++i)
         main[sf::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(i)] =
             static_cast<char>(EXPORT_WIDTH_LIMITS[static_cast<std::size_t>(i)]);
     field_byte(main, sf::PRINTER_TYPE) = '2';

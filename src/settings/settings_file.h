@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "db/dbf_table.h"
+#include "db/convert_export.h"
 #include "db/error_code.h"
 
 namespace tarnik {
@@ -111,7 +112,6 @@ constexpr std::size_t BAND_MEMORY_WIDTH = 4;
 constexpr int FUNCTION_KEY_TEXT_COUNT = 9;     // texts 1-9; text 0 is the system's name
 constexpr std::size_t FUNCTION_KEY_TEXT_WIDTH = 15;
 constexpr int EDIT_ITEM_COUNT = 15;
-constexpr int EXPORT_ITEM_COUNT = 17;
 constexpr std::size_t PREFIX_LINE_WIDTH = 64;
 
 // Bits of FEP起動項目.

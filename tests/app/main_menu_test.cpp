@@ -265,8 +265,9 @@ TEST(MainLoop, RunsTheChosenScreenThenStopsTheClockSwitchesTheInputMethodOffAndR
 TEST(MainLoop, UnbuiltScreensAndUnknownCodesComeBackToTheMenu) {
     HeadlessConsole hc;
     AppState s = test_state();
-    // C has no screen yet, f･6 has no set W, Z is no menu code at all.
-    type(hc, {KEY_F2, KEY_F6, 'z', KEY_ESC, 'y'});
+    // A letter whose screen is not there (W here), f･6 with no set W, Z no menu code at all.
+    s.dispatch['W'] = nullptr;
+    type(hc, {'w', KEY_F6, 'z', KEY_ESC, 'y'});
     EXPECT_EQ(main_loop(s).kind, LoopEnd::Quit);
     EXPECT_FALSE(clock_running());
 }

@@ -185,7 +185,7 @@ TEST_F(SettingsFileTest, ChoiceBytesAndExportWidthsAreKeptInTheirRanges) {
         field_byte(main, sf::PRINTER_TYPE) = c.printer;
         for (SettingsField f : {sf::QSL_PRINT_STYLE, sf::TIME_ZONE, sf::BACKUP_ON_EXIT, sf::QSO_WRITE_TIMING})
             field_byte(main, f) = c.toggle;
-        for (int i = 0; i < EXPORT_ITEM_COUNT; ++i)
+        for (int i = 0; i < static_cast<int>(EXPORT_ITEM_COUNT); ++i)
             main[sf::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(i)] = static_cast<char>(i == 0 ? 8 : i == 1 ? 2 : 200);
         write_table(path, recs);
         ASSERT_EQ(settings_load(path), err::OK);
@@ -197,7 +197,7 @@ TEST_F(SettingsFileTest, ChoiceBytesAndExportWidthsAreKeptInTheirRanges) {
             EXPECT_EQ(field_byte(s.main, f), c.toggle_after) << int(c.toggle);
         EXPECT_EQ(s.export_width(0), 7);  // CALL is at most 7 wide
         EXPECT_EQ(s.export_width(1), 2);  // within its range: kept
-        for (int i = 2; i < EXPORT_ITEM_COUNT; ++i)
+        for (int i = 2; i < static_cast<int>(EXPORT_ITEM_COUNT); ++i)
             EXPECT_EQ(s.export_width(i), EXPORT_WIDTH_LIMITS[static_cast<std::size_t>(i)]);
     }
 }
@@ -240,7 +240,7 @@ TEST_F(SettingsFileTest, DefaultFileSuitsANewStationAndNeverReplacesOne) {
     EXPECT_EQ(s.work_drive, 'C');
     EXPECT_EQ(s.output_drive, 'C');
     EXPECT_EQ(s.edit_items(), 0x7FFF);
-    for (int i = 0; i < EXPORT_ITEM_COUNT; ++i)
+    for (int i = 0; i < static_cast<int>(EXPORT_ITEM_COUNT); ++i)
         EXPECT_EQ(s.export_width(i), EXPORT_WIDTH_LIMITS[static_cast<std::size_t>(i)]);
 
     const std::vector<char> before = file_bytes(path);

@@ -78,11 +78,14 @@ bool have_tmux() { return run("command -v tmux >/dev/null 2>&1").exit_code == 0;
 TmuxSession::TmuxSession(const TempDir& t, const std::string& tag)
     : t_(t), tag_(tag), tmux_("tmux -L tarnik-test-" + std::to_string(::getpid()) + tag + " -f /dev/null ") {
     ::mkdir(t.file("home").c_str(), 0700);
+    // The modes after the run are written aside and renamed in, so that a test that waits for
+    // the note never reads it half written.
     const std::string script =
         "stty -g > " + quoted(note("before")) + "; env TARNIK_HOME=" + quoted(t.file("home")) +
         " LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " +
         quoted("echo $$ > " + quoted(note("pid")) + "; exec " + quoted(TARNIK_BINARY)) + "; echo EXIT=$? > " +
-        quoted(note("rc")) + "; stty -g > " + quoted(note("after")) + "; sleep 60";
+        quoted(note("rc")) + "; stty -g > " + quoted(note("after") + ".part") + "; mv " +
+        quoted(note("after") + ".part") + " " + quoted(note("after")) + "; sleep 60";
     started_ = run(tmux_ + "new-session -d -x 80 -y 25 " + quoted(script)).exit_code == 0;
 }
 

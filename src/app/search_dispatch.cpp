@@ -1,0 +1,65 @@
+#include "app/search_dispatch.h"
+
+#include "app/data_paths.h"
+#include "app/entry_dispatch.h"
+#include "app/search_dispatch_settings.h"
+#include "app/settings_screen.h"
+#include "entry/code_window.h"
+#include "entry/entry_state.h"
+#include "search/export_widths.h"
+#include "search/search_screens.h"
+
+namespace tarnik {
+
+namespace {
+
+ExportWidths loaded_export_widths() { return loaded_search_settings().export_widths; }
+
+bool store_export_widths(const ExportWidths& w) { return store_settings_export_widths(w); }
+
+// Runs one search screen on the run's files and settings.
+ScreenFunction search_screen(void (*screen)()) {
+    return [screen](AppState& state) {
+        entry_state().files = &state.files;
+        fill_entry_options(state);
+        install_code_window_hooks();
+        fill_search_settings(state);
+        struct Disconnect {
+            ~Disconnect() { entry_state().files = nullptr; }
+        } disconnect;
+        screen();
+        note_data_state(state);
+    };
+}
+
+}  // namespace
+
+void fill_search_settings(const AppState& state) {
+    SearchSettings& s = search_settings();
+    const SearchSettingsValues set = loaded_search_settings();
+    s.output_drive = set.output_drive;
+    s.export_widths = set.export_widths;
+    s.store_export_widths = store_export_widths;
+    const PathMap map = PathMap::from_environment(state.home);
+    s.to_path = [map](const std::string& name) { return posix_path(name, map); };
+    s.open_data_files = {state.paths.qso_table, state.paths.companion, state.paths.master, state.paths.settings};
+    for (const std::string& x : state.paths.index) s.open_data_files.push_back(x);
+    if (!set.log_list_definition.empty())
+        s.open_data_files.push_back(state.home + "/" + set.log_list_definition + ".CFG");
+}
+
+void edit_export_widths_of_settings() {
+    ExportWidths w = loaded_export_widths();
+    edit_export_widths(w, store_export_widths);
+}
+
+void add_search_screens(DispatchTable& table) {
+    settings_export_width_key() = edit_export_widths_of_settings;
+    table['C'] = search_screen(search_by_call);
+    table['J'] = search_screen(search_by_code);
+    table['N'] = search_screen(search_by_number);
+    table['F'] = search_screen(compound_search);
+    table['L'] = search_screen(compound_output);
+}
+
+}  // namespace tarnik

@@ -1,0 +1,25 @@
+#include "app/search_dispatch_settings.h"
+
+#include "settings/settings_file.h"
+
+namespace tarnik {
+
+static_assert(EXPORT_ITEM_COUNT == 17);
+
+SearchSettingsValues loaded_search_settings() {
+    const Settings& s = settings();
+    SearchSettingsValues v;
+    v.output_drive = s.output_drive;
+    for (std::size_t i = 0; i < EXPORT_ITEM_COUNT; ++i) v.export_widths[i] = s.export_width(static_cast<int>(i));
+    v.log_list_definition = s.log_list_definition;
+    return v;
+}
+
+bool store_settings_export_widths(const SettingsExportWidths& w) {
+    char* main = settings().main.data() + settings_field::EXPORT_WIDTHS.offset - 1;
+    for (std::size_t i = 0; i < w.size(); ++i) main[i] = static_cast<char>(w[i]);
+    return settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::EXPORT_WIDTHS.offset, main, w.size()) ==
+           err::OK;
+}
+
+}  // namespace tarnik

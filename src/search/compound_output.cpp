@@ -1,0 +1,351 @@
+// Menu letter L: the matches of one or more compound searches written to the printer, a
+// log-list text, K3 lines or a dBASE table in the export layout.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/boxes.h"
+#include "console/field_editor.h"
+#include "console/keyboard.h"
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "console/text_utils.h"
+#include "db/qso_text_line.h"
+#include "entry/entry_screen.h"
+#include "entry/record_browse.h"
+#include "platform/file.h"
+#include "search/criteria_form.h"
+#include "search/export_widths.h"
+#include "search/output_file.h"
+#include "search/search_common.h"
+#include "search/search_screens.h"
+#include "search/search_walk.h"
+
+namespace tarnik {
+
+using namespace search_detail;
+
+namespace {
+
+constexpr const char* TITLE = " 《 複合部分文字列検索プリントアウト 》 ";
+constexpr int ANSWER_COLUMN = 64;
+constexpr int METHOD_ROW = 18, OUTPUT_ROW = 19, NAME_ROW = 20, ORDER_ROW = 21;
+constexpr std::size_t NAME_WIDTH = 25;
+constexpr KeyCode KEY_EXPORT_WIDTHS = KEY_F2;  // in the file name: the dBASE output's widths
+
+// A text output written through a buffer.
+class TextOutput {
+public:
+    bool open(const std::string& path) {
+        int e = 0;
+        file_ = platform::File::open(path, platform::OpenMode::Create, e);
+        return file_.is_open();
+    }
+    bool write(std::string_view bytes) {
+        buffer_.append(bytes);
+        return buffer_.size() < 64 * 1024 || flush();
+    }
+    bool flush() {
+        if (buffer_.empty()) return ok_;
+        ok_ = ok_ && file_.write_at(at_, buffer_.data(), buffer_.size()).ok();
+        at_ += buffer_.size();
+        buffer_.clear();
+        return ok_;
+    }
+    // Everything written and made durable; the file is closed.
+    bool close() {
+        const bool flushed = flush();
+        const bool synced = flushed && file_.sync().ok();
+        return file_.close().ok() && synced;
+    }
+
+private:
+    platform::File file_;
+    std::string buffer_;
+    std::uint64_t at_ = 0;
+    bool ok_ = true;
+};
+
+// The output chosen by the questions, open for the whole operation.
+struct Output {
+    OutputFormat format = OutputFormat::LogList;
+    bool printer = false;
+    std::optional<OutputReplacement> replacement;  // a file output until it is put in place
+    TextOutput text;
+    DbfTable table;
+    std::unique_ptr<LogListWriter> list;
+    bool failed = false;
+
+    // The QSO written; false when the output is to stop.
+    bool write(SearchWalk& walk, long counter) {
+        if (list) return list->list_record(walk.current(), walk.record(), walk.texts(), counter);
+        if (format == OutputFormat::K3) {
+            if (!text.write(qso_k3_line(walk.record(), &walk.texts()) + "\r\n")) failed = true;
+        } else {
+            const std::vector<std::uint8_t> rec =
+                export_record(qso_text_line(walk.record(), &walk.texts()), search_settings().export_widths);
+            if (dbf_append(table, rec.data()) != err::OK) failed = true;
+        }
+        return !failed;
+    }
+    // Closes the output; a file takes its name only when everything was written.
+    bool finish() {
+        bool ok = !failed;
+        if (list) ok = list->finish() && ok;
+        if (format == OutputFormat::Dbase && table.is_open()) {
+            ok = dbf_commit(table) == err::OK && ok;
+            ok = dbf_close(table) == err::OK && ok;
+        } else if (!printer) {
+            if (format == OutputFormat::LogList) ok = text.write("\r\n") && ok;
+            ok = text.close() && ok;
+        }
+        if (replacement) ok = ok && replacement->commit();
+        return ok;
+    }
+};
+
+void show_row25(std::string_view text) {
+    clear_row(25);
+    put_text(1, position_word(25, 0xC5), text);
+}
+
+void not_built_yet() {
+    show_row25(" プリンタとログリストの出力はまだ組み込まれていません．Ｋ３とＤＢＦは指定できます ");
+    read_key();
+    clear_row(25);
+}
+
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One-character answer at column 64 of the row.
+KeyCode ask_answer(int row, std::string& answer) {
+    const KeyCode key = edit_fixed(static_cast<std::uint16_t>((FIXED_MODE_STAY << 8) | ANSWER_COLUMN),
+                                   position_word(row, 0xE1), "!", answer);
+    answer[0] = upper_char(answer[0]);
+    put_text(ANSWER_COLUMN, position_word(row, 0xE1), answer);
+    return key;
+}
+
+void draw_questions() {
+    draw_box(9, 17, 71, 23, 2, 0xC1);
+    put_text(14, position_word(METHOD_ROW, 0x81), "検索方法    B.先頭から検索      E.後方から検索   [ ]");
+    put_text(14, position_word(OUTPUT_ROW, 0x81), "出 力 先    P.プリンタ          F.ファイル       [ ]");
+    put_text(14, position_word(ORDER_ROW, 0x81), "出力順位    N.入力順    C.コール順   J.コード順  [ ]");
+    put_text(26, position_word(22, 0x81), "S.コール順/重複無   D.コード順/重複無");
+}
+
+void brief_notice(std::string_view text) {
+    put_text(14, position_word(24, 0xC5), text);
+    pause_seconds(2);
+    clear_row(24);
+}
+
+// The path the operator typed, or nothing when it is to be asked again.
+std::optional<std::string> checked_output_path(const std::string& typed) {
+    const SearchSettings& s = search_settings();
+    const std::string path = s.to_path ? s.to_path(typed) : typed;
+    if (names_one_of(path, s.open_data_files)) {
+        brief_notice(" データファイルには出力できません \a");
+        return std::nullopt;
+    }
+    if (platform::vfs().exists(platform::vfs().resolve(path))) {
+        PopUp box(14, 22, 66, 24);
+        box.lines.push_back({16, 23, " 同名のファイルがあります．置き換えますか？ (Y/N) \a"});
+        if (!ask_yes_no(box)) return std::nullopt;
+    }
+    return path;
+}
+
+// The file name question; nothing when ESC ended the operation. The width editor of the
+// dBASE output opens from here.
+std::optional<std::string> ask_file_name(std::string& name, bool& escaped) {
+    escaped = false;
+    put_text(22, position_word(16, 0x61), "ファイル拡張子に\"DBF\"と\"K3\"が指定可能");
+    put_text(61, position_word(16, 0x61), "[f･2]DBF項目幅");
+    for (;;) {
+        char line[64];
+        std::snprintf(line, sizeof line, "出力先のパス・ファイル名 [%-25s]", "");
+        put_text(14, position_word(NAME_ROW, 0xE1), line);
+        const KeyCode key = edit_text(40, position_word(NAME_ROW), name);
+        if ((key & 0xFF) == KEY_ESC) {
+            escaped = true;
+            return std::nullopt;
+        }
+        if (key == KEY_EXPORT_WIDTHS) {
+            SearchSettings& s = search_settings();
+            edit_export_widths(s.export_widths, s.store_export_widths);
+            continue;
+        }
+        const std::string typed = trimmed_both(name);
+        if (typed.empty()) continue;
+        if (auto path = checked_output_path(typed)) {
+            clear_row(16);
+            return path;
+        }
+    }
+}
+
+// Opens the chosen output; false (a message shown) when it cannot be opened.
+bool open_output(Output& out, bool printer, const std::string& path) {
+    const SearchSettings& s = search_settings();
+    out.printer = printer;
+    if (printer) {
+        if (!s.log_list.available()) return not_built_yet(), false;
+        out.list = s.log_list.open(TextSink{});
+        return out.list != nullptr;
+    }
+    out.format = output_format_of(path);
+    if (out.format == OutputFormat::LogList && !s.log_list.available()) return not_built_yet(), false;
+    out.replacement.emplace(path);
+    const std::string& temp = out.replacement->temporary();
+    bool opened = false;
+    if (out.format == OutputFormat::Dbase) {
+        opened = create_export_table(temp, s.export_widths, out.table) == err::OK;
+    } else {
+        opened = out.text.open(temp);
+        if (opened && out.format == OutputFormat::LogList) {
+            TextOutput* text = &out.text;
+            out.list = s.log_list.open([text](std::string_view bytes) { return text->write(bytes); });
+            opened = out.list != nullptr;
+        }
+    }
+    if (!opened) {
+        out.replacement.reset();
+        brief_notice(" 出力先が作れません \a");
+    }
+    return opened;
+}
+
+struct Answers {
+    bool forward = true;
+    bool printer = true;
+    std::string path;
+    char order = 'N';
+};
+
+// The three questions; false when ESC ended the operation.
+bool ask_questions(Answers& a, Output& out) {
+    std::string method = "B", output = "P", order = "N";
+    std::string name = (std::string(1, search_settings().output_drive) + ":LOGLST.TXT");
+    name.resize(NAME_WIDTH, ' ');
+    int question = 0;
+    for (;;) {
+        draw_questions();
+        if (question == 0) {
+            const KeyCode key = ask_answer(METHOD_ROW, method);
+            if ((key & 0xFF) == KEY_ESC) return false;
+            if (method[0] == 'B' || method[0] == 'E') question = 1;
+        } else if (question == 1) {
+            const KeyCode key = ask_answer(OUTPUT_ROW, output);
+            if ((key & 0xFF) == KEY_ESC) return false;
+            if (key == KEY_ARROW_UP || key == KEY_ARROW_LEFT) {
+                question = 0;
+            } else if (output[0] == 'P') {
+                clear_row(NAME_ROW);
+                question = 2;
+            } else if (output[0] == 'F') {
+                bool escaped = false;
+                std::optional<std::string> path = ask_file_name(name, escaped);
+                if (escaped) return false;
+                a.path = *path;
+                question = 2;
+            }
+        } else {
+            const KeyCode key = ask_answer(ORDER_ROW, order);
+            if ((key & 0xFF) == KEY_ESC) return false;
+            if (key == KEY_ARROW_UP || key == KEY_ARROW_LEFT) {
+                question = 1;
+                continue;
+            }
+            if (std::string_view("NCJSD").find(order[0]) == std::string_view::npos) continue;
+            a.forward = method[0] == 'B';
+            a.printer = output[0] == 'P';
+            a.order = order[0];
+            if (open_output(out, a.printer, a.path)) return true;
+            question = 1;
+        }
+    }
+}
+
+int walk_order(char order) {
+    switch (order) {
+        case 'C': case 'S': return 0;
+        case 'J': case 'D': return 1;
+        default: return ORDER_NATURAL;
+    }
+}
+
+// One search written to the output; false when the output is to stop.
+bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& out) {
+    LogFiles& f = entry_log();
+    const int order = walk_order(a.order);
+    IndexFile* index = order == 0 ? f.calls() : order == 1 ? f.code() : nullptr;
+    SearchWalk walk({f.open_qso(), f.open_companion(), index}, order);
+    walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
+    const bool once_per_key = a.order == 'S' || a.order == 'D';
+    std::string previous_key = "999999";
+    long counter = 1;
+    const int step = a.forward ? +1 : -1;
+    for (;;) {
+        const int found = walk.find_match(criteria, step);
+        if (found == MATCH_ESCAPED) return true;
+        if (found != MATCH_FOUND) {
+            if (found == err::RECORD_PAST_END || found == err::INDEX_END)
+                put_text(10, position_word(19, ATTR_END), "  ＥＯＦ・これ以上データはありません．  Press any key ...  \a");
+            else
+                put_text(10, position_word(19, ATTR_END), "  ＢＯＦ・これ以前にデータはありません． Press any key ... \a");
+            read_key();
+            return true;
+        }
+        if (once_per_key) {
+            const std::string key(walk.order_key());
+            if (key == previous_key) continue;
+            previous_key = key;
+        }
+        if (!out.write(walk, counter)) {
+            if (out.failed) {
+                put_text(10, position_word(19, ATTR_END), "  出力先に書き込めません．  Press any key ...  \a");
+                read_key();
+            }
+            return false;
+        }
+        show_record(walk.current(), walk.record(), walk.texts());
+        put_textf(68, position_word(21, 0xE1), "%ld 件", counter);
+        ++counter;
+    }
+}
+
+}  // namespace
+
+void compound_output() {
+    require_files(ORDER_NATURAL);
+    BorrowedForm borrowed;
+    start_query(TITLE);
+    const SearchSettings& s = search_settings();
+    if (s.log_list.load_definition && !s.log_list.load_definition()) return;
+
+    Answers answers;
+    Output out;
+    if (!ask_questions(answers, out)) return;
+    require_files(walk_order(answers.order));
+    put_text(30, position_word(24, ATTR_END), "  確定しました  \a");
+    pause_seconds(2);
+
+    SearchCriteria criteria;
+    for (;;) {
+        if (edit_criteria(criteria, TITLE) == CriteriaEnd::Cancel) break;
+        PreparedCriteria prepared;
+        if (!prepare_criteria(criteria, prepared)) continue;
+        clear_row(25);
+        put_text(28, position_word(19, 0xE3), "検  索  出  力  中  ！");
+        if (!write_matches(prepared, answers, out)) break;
+    }
+    if (!out.finish()) {
+        clear_rows(16, 25);
+        put_text(10, position_word(19, ATTR_END), "  出力を完了できません．元のファイルはそのままです  Press any key ...  \a");
+        read_key();
+    }
+    clear_rows(16, 25);
+}
+
+}  // namespace tarnik

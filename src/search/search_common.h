@@ -1,0 +1,44 @@
+// What the search screens share: the entry form kept aside while a search borrows it, the
+// common start of a query and the notices.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "entry/entry_form.h"
+#include "entry/entry_state.h"
+
+namespace tarnik::search_detail {
+
+constexpr std::uint8_t ATTR_TITLE = 0x81;
+constexpr std::uint8_t ATTR_PROMPT = 0xE1;
+constexpr std::uint8_t ATTR_NOT_FOUND = 0xC5;
+constexpr std::uint8_t ATTR_END = 0xA5;
+
+// The entry form (and the current letter) as the entry screen left it, given back when the
+// search ends however it ends; the search types into the form meanwhile.
+class BorrowedForm {
+public:
+    BorrowedForm() : form_(entry_state().form), letter_(entry_state().letter) {}
+    ~BorrowedForm() {
+        entry_state().form = form_;
+        entry_state().letter = letter_;
+    }
+    BorrowedForm(const BorrowedForm&) = delete;
+    BorrowedForm& operator=(const BorrowedForm&) = delete;
+
+private:
+    EntryForm form_;
+    FieldLetter letter_;
+};
+
+// The title at row 4, column 20, the entry form (rows 2-15) and rows 16-25 cleared.
+void start_query(std::string_view title);
+
+// A notice at row 19, column 15 in the not-found attribute, then a key.
+void not_found_notice(std::string_view text);
+
+// Fails with FatalError 5 when the QSO table or the index of the order is not open.
+void require_files(int order);
+
+}  // namespace tarnik::search_detail

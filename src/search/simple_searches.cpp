@@ -1,0 +1,182 @@
+// Menu letters C, J and N: one question, a seek, and the hit handed to the record browser.
+#include <string>
+
+#include "console/boxes.h"
+#include "console/field_editor.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/text_utils.h"
+#include "db/master_lookup.h"
+#include "db/ndx_file.h"
+#include "entry/call_history.h"
+#include "entry/code_window.h"
+#include "entry/entry_screen.h"
+#include "entry/field_clipboard.h"
+#include "entry/field_hooks.h"
+#include "entry/record_browse.h"
+#include "search/search_common.h"
+#include "search/search_screens.h"
+
+namespace tarnik {
+
+using namespace search_detail;
+
+namespace {
+
+IndexFile& index_of(int order) {
+    LogFiles& f = entry_log();
+    return order == BROWSE_BY_CODE ? *f.code() : *f.calls();
+}
+
+// Makes record n the QSO table's current record, as the browser starts from it.
+void read_hit(std::uint32_t n) {
+    std::uint8_t data[QSO_DATA_LENGTH];
+    const ErrorCode c = dbf_read(entry_log().qso, n, data);
+    if (c != err::OK) raise_fatal(err::NEEDS_REBUILD, 0, index_of(BROWSE_BY_CALL).path);
+}
+
+bool key_begins_with(std::string_view key, std::string_view text) {
+    return key.size() >= text.size() && key.substr(0, text.size()) == text;
+}
+
+// The seek of letter J from its first hit: a city finds the first QSO of the city or one of
+// its wards, a county the first of the county or one of its towns and villages; 0 when the
+// code's entries end first.
+std::uint32_t seek_code(IndexFile& x, const std::string& code) {
+    std::uint32_t r = ndx_seek(x, code, static_cast<int>(code.size()));
+    if (r == 0) return 0;
+    char shape[6];
+    const std::string padded = (code + "      ").substr(0, 6);
+    std::copy(padded.begin(), padded.end(), shape);
+    const int kind = code_kind(shape);
+    if (kind != 4 && kind != 5) return r;
+    for (; r != 0; r = ndx_next(x)) {
+        const std::string_view key = ndx_current_key(x);
+        if (!key_begins_with(key, code)) return 0;
+        char k[6];
+        for (int i = 0; i < 6; ++i) k[i] = i < static_cast<int>(key.size()) ? key[static_cast<std::size_t>(i)] : ' ';
+        const int found = code_kind(k);
+        if (kind == 4 && (found == 4 || found == 6)) return r;
+        if (kind == 5 && (found == 5 || found == 7)) return r;
+    }
+    return 0;
+}
+
+// The browser on the hit in an index order, with the notice when more QSOs share the text.
+void browse_hit(int order, std::uint32_t n, const std::string& key) {
+    note_several_matches(order, key);
+    read_hit(n);
+    browse_records(order);
+}
+
+}  // namespace
+
+void note_several_matches(int order, std::string_view key) {
+    IndexFile& x = index_of(order);
+    const std::string_view text = key.substr(0, std::min(key.size(), x.key_length()));
+    if (ndx_next(x) != 0) {
+        if (key_begins_with(ndx_current_key(x), text))
+            put_text(5, position_word(24, ATTR_NOT_FOUND), "  該当データは複数あります  \a");
+        // Back whenever the step found an entry, so that the browser starts on the hit itself.
+        ndx_prev(x);
+    } else {
+        ndx_last(x);
+    }
+}
+
+void search_by_call() {
+    require_files(BROWSE_BY_CALL);
+    BorrowedForm borrowed;
+    for (;;) {
+        entry_state().form.clear();
+        start_query(" 《  コールサインによる検索（訂正）  》 ");
+        draw_box(17, 18, 61, 20, 2, 0x21);
+        put_text(21, position_word(18, ATTR_PROMPT), "★  コールサインを入力してください  ★");
+        put_text(25, position_word(19, ATTR_PROMPT), "[↑]･[↓]検索ヒストリー");
+        std::string call(7, ' ');
+        const KeyCode key = edit_call_with_history(false, call);
+        if ((key & 0xFF) == KEY_ESC) return;
+        trim_right(call);
+        if (call.empty()) return;
+        IndexFile& x = index_of(BROWSE_BY_CALL);
+        const std::uint32_t r = ndx_seek(x, call, static_cast<int>(std::min(call.size(), x.key_length())));
+        clear_rows(16, 25);
+        if (r != 0) browse_hit(BROWSE_BY_CALL, r, call);
+        else not_found_notice(" この局とは交信していません  Press any key \a");
+    }
+}
+
+void search_by_code() {
+    require_files(BROWSE_BY_CODE);
+    BorrowedForm borrowed;
+    EntryState& st = entry_state();
+    for (;;) {
+        st.form.clear();
+        start_query(" 《  ＪＣＣコードによる検索（訂正）  》 ");
+        draw_box(11, 17, 69, 21, 2, 0xC1);
+        put_text(13, position_word(18, ATTR_PROMPT), "☆  コードを入力してください  ☆");
+        put_text(50, position_word(18, ATTR_TITLE), "[HOME]=ＤＸコード");
+        put_text(15, position_word(20, ATTR_TITLE), "[f･1～f･10]=市郡コード    [f･11～f･20]=区町村コード");
+        KeyCode key;
+        for (;;) {
+            key = edit_fixed(65, position_word(8), "!!!!!!", st.form.field(form::CODE));
+            if (!handle_clipboard_key(key, LETTER_CODE, st.form, st.clipboard)) break;
+            show_field_value(LETTER_CODE);
+        }
+        // A code window for a domestic entry without band marks.
+        st.form.set(form::IGN, "");
+        st.form.set(form::FREQ, "");
+        st.form.set(form::TIME, "0000J");
+        const KeyCode plain = key & 0xFF;
+        int window = 0;
+        for (int i = 0; i < 10; ++i) {
+            if (plain != FUNCTION_KEY_CODES[i]) continue;
+            code_window_area() = static_cast<char>(i == 9 ? '0' : '1' + i);
+            window = (key & KEY_SHIFT_FLAG) ? CODE_WINDOW_WARD : CODE_WINDOW_CITY;
+        }
+        if (plain == KEY_HOME_CLR || plain == KEY_HELP_KEY) {
+            st.form.field(form::TIME)[4] = 'U';
+            window = CODE_WINDOW_DX;
+        }
+        if (plain == KEY_ESC) return;
+        if (window != 0) {
+            if (code_window(window) != CODE_WINDOW_CHOSEN) continue;
+        } else if (st.form.is_blank(form::CODE)) {
+            return;
+        }
+        std::string code(st.form.text(form::CODE));
+        trim_right(code);
+        if (code.empty()) continue;
+        IndexFile& x = index_of(BROWSE_BY_CODE);
+        const std::uint32_t r = seek_code(x, code);
+        clear_rows(16, 25);
+        if (r != 0) browse_hit(BROWSE_BY_CODE, r, code);
+        else not_found_notice(" この地域とは交信していません  Press any key \a");
+    }
+}
+
+void search_by_number() {
+    require_files(BROWSE_BY_NUMBER);
+    BorrowedForm borrowed;
+    DbfTable& qso = entry_log().qso;
+    for (;;) {
+        entry_state().form.clear();
+        start_query("《 レコードナンバーによる検索（修正） 》");
+        draw_box(16, 17, 63, 19, 2, 0x41);
+        put_text(19, position_word(18, ATTR_PROMPT), "★  レコードナンバーを入力してください  ★");
+        std::string digits(6, ' ');
+        const KeyCode key = edit_fixed(6, position_word(4), "999999", digits);
+        if ((key & 0xFF) == KEY_ESC) return;
+        clear_rows(16, 25);
+        const long n = std::strtol(trimmed_copy(digits).c_str(), nullptr, 10);
+        if (n <= 0) return;
+        std::uint8_t data[QSO_DATA_LENGTH];
+        if (dbf_read(qso, static_cast<std::uint32_t>(n), data) != err::OK) {
+            not_found_notice(" このレコードナンバーはありません  Press any key \a");
+            continue;
+        }
+        browse_records(BROWSE_BY_NUMBER);
+    }
+}
+
+}  // namespace tarnik

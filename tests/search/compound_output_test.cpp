@@ -1,0 +1,177 @@
+// Letter L: the questions, the outputs chosen by the file name, and the safety of the
+// output file.
+#include "search_test_support.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "db/dbf_table.h"
+#include "db/qso_text_line.h"
+#include "search/output_file.h"
+
+namespace tarnik::testing {
+namespace {
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CompoundOutput : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        add(q("JA1AAA", "1001", sjis(u8"東京")));  // 1
+        add(q("JA2BBB", "2001", ""));              // 2
+        add(q("JA1CCC", "1001", ""));              // 3
+        add(q("JA1DDD", "1002", ""));              // 4
+    }
+    static TestQso q(const char* call, const char* code, const std::string& qth) {
+        TestQso t;
+        t.call = call;
+        t.code = code;
+        t.qth = qth;
+        return t;
+    }
+    std::string out(const std::string& name) const { return log->dir.file(name); }
+    // Method B, output to the file (the 12 typed characters cover the default name), the
+    // order letter; then JA1 as the one criterion, a key at the end of the walk and ESC.
+    void to_file(const std::string& name12, KeyCode order = KEY_RETURN, bool ja1_search = true) {
+        keys({KEY_RETURN, 'F', KEY_RETURN});
+        text(name12);
+        key(KEY_RETURN);
+        if (order != KEY_RETURN) key(order);
+        key(KEY_RETURN);
+        if (!ja1_search) return;
+        hc.push_idle();  // the criteria form discards pending keys
+        text("JA1");
+        keys({KEY_F1, KEY_SPACE, KEY_ESC});
+    }
+    std::string k3_line(std::uint32_t n) {
+        std::uint8_t data[QSO_DATA_LENGTH];
+        EXPECT_EQ(dbf_read(log->qso, n, data), err::OK);
+        QsoRecord r;
+        qso_unpack(data, r);
+        CompanionEntry e;
+        if (r.ofs != 0) {
+            EXPECT_EQ(companion_read(log->companion, r.ofs, e), err::OK);
+        }
+        return qso_k3_line(r, &e) + "\r\n";
+    }
+};
+
+TEST_F(CompoundOutput, K3ByTheFinalExtension) {
+    to_file("ABCDEFGHI.K3");
+    compound_output();
+    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(3) + k3_line(4));
+    EXPECT_FALSE(platform::vfs().exists(out("ABCDEFGHI.K3.$$$")));
+}
+
+TEST_F(CompoundOutput, DbaseTableInTheExportLayout) {
+    search_settings().export_widths = {7, 0, 6, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0};
+    to_file("ABCDEFGH.DBF");
+    compound_output();
+    DbfTable t;
+    ASSERT_EQ(dbf_open(out("ABCDEFGH.DBF"), t, DbfAccess::ReadOnly), err::OK);
+    EXPECT_EQ(t.header.version, DBF_VERSION_DBASE3);
+    ASSERT_EQ(t.record_count(), 3u);
+    ASSERT_EQ(t.fields.size(), 3u);
+    EXPECT_EQ(t.fields[0].name, "CALLS");
+    EXPECT_EQ(t.fields[2].name, "CODE");
+    std::string rec(t.data_length(), ' ');
+    ASSERT_EQ(dbf_read(t, 2, rec.data()), err::OK);
+    EXPECT_EQ(rec, "JA1CCC 2405061001  ");
+    dbf_close(t);
+}
+
+TEST_F(CompoundOutput, CodeOrderWithoutRepeatsWritesEachCodeOnce) {
+    to_file("ABCDEFGHI.K3", 'D');
+    compound_output();
+    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(4));
+}
+
+TEST_F(CompoundOutput, SeveralSearchesGoToTheSameOutput) {
+    keys({KEY_RETURN, 'F', KEY_RETURN});
+    text("ABCDEFGHI.K3");
+    keys({KEY_RETURN, KEY_RETURN});
+    hc.push_idle();
+    text("JA2");
+    keys({KEY_F1, KEY_SPACE});
+    hc.push_idle();
+    text("JA1DDD");
+    keys({KEY_F1, KEY_SPACE, KEY_ESC});
+    compound_output();
+    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(2) + k3_line(4));
+}
+
+TEST_F(CompoundOutput, AnOpenDataFileIsNeverTheOutput) {
+    const std::string before = file_bytes(log->path(".DBS"));
+    // The same file under other spellings of its name.
+    for (const char* name : {"TARNIK.DBS  ", "./TARNIK.DBS", "tarnik.dbs  ", "TARNIK.DX1  "}) {
+        hc.terminal = platform::HeadlessTerminal{};
+        keys({KEY_RETURN, 'F', KEY_RETURN});
+        text(name);
+        keys({KEY_RETURN, KEY_RETURN});  // refused each time: the order is never asked
+        run_until_waiting(compound_output);
+        EXPECT_EQ(shown_text(20, 14, 26), u8"出力先のパス・ファイル名 [") << name;
+        EXPECT_NE(shown_text(19, 14, 12), u8"★  検索デー") << name;
+    }
+    EXPECT_EQ(file_bytes(log->path(".DBS")), before);
+    EXPECT_FALSE(platform::vfs().exists(log->path(".DBS") + ".$$$"));
+}
+
+TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
+    { std::ofstream(out("ABCDEFGHI.K3")) << "KEEP"; }
+    keys({KEY_RETURN, 'F', KEY_RETURN});
+    text("ABCDEFGHI.K3");
+    keys({KEY_RETURN, 'N', KEY_ESC});  // no: the name again; ESC ends
+    compound_output();
+    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), "KEEP");
+
+    hc.terminal = platform::HeadlessTerminal{};
+    keys({KEY_RETURN, 'F', KEY_RETURN});
+    text("ABCDEFGHI.K3");
+    keys({KEY_RETURN, 'Y', KEY_RETURN});
+    hc.push_idle();
+    text("JA2");
+    keys({KEY_F1, KEY_SPACE, KEY_ESC});
+    compound_output();
+    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(2));
+}
+
+TEST_F(CompoundOutput, AnInterruptedOutputLeavesTheOldFile) {
+    { std::ofstream(out("ABCDEFGHI.K3")) << "KEEP"; }
+    keys({KEY_RETURN, 'F', KEY_RETURN});
+    text("ABCDEFGHI.K3");
+    keys({KEY_RETURN, 'Y', KEY_RETURN});
+    hc.push_idle();
+    text("JA1");
+    key(KEY_F1);  // the script ends while the walk waits at its end
+    run_until_waiting(compound_output);
+    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), "KEEP");
+    EXPECT_FALSE(platform::vfs().exists(out("ABCDEFGHI.K3.$$$")));
+}
+
+TEST_F(CompoundOutput, PrinterAndLogListWaitForThePrintingLayer) {
+    keys({KEY_RETURN, KEY_RETURN, KEY_RETURN});  // B, P, N
+    run_until_waiting(compound_output);
+    EXPECT_EQ(shown_text(25, 1, 12), u8" プリンタとロ");
+}
+
+TEST(OutputFormat, ByTheFinalExtensionOfTheFileName) {
+    struct Case {
+        const char* name;
+        OutputFormat format;
+    } cases[] = {
+        {"A:LIST.K3", OutputFormat::K3},          {"/tmp/x/list.dbf", OutputFormat::Dbase},
+        {"LIST.DBF", OutputFormat::Dbase},        {"/tmp/X.K3/LIST.TXT", OutputFormat::LogList},
+        {"/tmp/X.DBF/LIST", OutputFormat::LogList}, {"LIST.K3.TXT", OutputFormat::LogList},
+        {"LIST.K33", OutputFormat::LogList},      {"C:\\OUT.K3\\LOG.TXT", OutputFormat::LogList},
+    };
+    for (const Case& c : cases) EXPECT_EQ(output_format_of(c.name), c.format) << c.name;
+}
+
+}  // namespace
+}  // namespace tarnik::testing
