@@ -11,6 +11,7 @@
 #include "app/start_up_files.h"
 #include "app/terminal_text.h"
 #include "console/charset.h"
+#include "console/console_state.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "fep/fep.h"
@@ -118,7 +119,7 @@ Preparation prepare_start_up(AppState& state, const std::vector<std::string>& ar
             return end_with(1);
         case CommandLineOutcome::Run: break;
     }
-    zero_slash = state.options.zero_slash;
+    console_run_state().zero_slash = state.options.zero_slash;
     // -i: the address of the entry form is published to the cooperating program once the
     // entry form exists; the segment is kept in the options.
 

@@ -7,9 +7,6 @@
 
 namespace tarnik {
 
-// Set at start-up and cleared by -z: QSL cards print the full-width zero as φ.
-inline bool zero_slash = true;
-
 constexpr bool is_sjis_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool is_sjis_trail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 constexpr bool is_half_width_katakana(std::uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
@@ -27,7 +24,8 @@ std::uint16_t jis_to_sjis(std::uint16_t jis);
 std::uint16_t full_width_of(std::uint8_t byte);
 // The JIS code of the full-width form of a byte (ASCII and half-width katakana); else 0x2121.
 std::uint16_t jis_of_byte(std::uint8_t byte);
-// Every byte (at most 127) through full_width_of; with zero_slash the zero becomes φ.
+// Every byte (at most 127) through full_width_of; with the console's zero_slash the zero
+// becomes φ (console/console_state.h).
 std::string full_width_text(std::string_view text);
 
 constexpr std::uint8_t to_upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 0x20) : c; }

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/console_state.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 
 namespace tarnik {
 
 namespace {
-
-FieldEditorState g_state;
 
 // Row 25 columns of the guides for f･1 .. f･10.
 constexpr int LABEL_COLUMNS[FUNCTION_KEY_STRING_COUNT] = {1, 8, 15, 22, 29, 37, 44, 51, 58, 65};
@@ -26,14 +25,14 @@ const char* const CODE_KIND_LABELS[5] = {"  市  ", "  郡  ", "  区  ", "  町
 
 }  // namespace
 
-FieldEditorState& field_editor_state() { return g_state; }
+FieldEditorState& field_editor_state() { return console_run_state().field_editor; }
 
-void reset_field_editor_state() { g_state = FieldEditorState{}; }
+void reset_field_editor_state() { console_run_state().field_editor = FieldEditorState{}; }
 
 void set_function_key_string(int index, std::string_view text) {
     if (index < 0 || index >= FUNCTION_KEY_STRING_COUNT) return;
     text = text.substr(0, std::min(text.find('\0'), FUNCTION_KEY_STRING_MAX));
-    g_state.function_key_strings[index] = std::string(text);
+    field_editor_state().function_key_strings[index] = std::string(text);
 }
 
 void show_default_key_labels() {
@@ -51,7 +50,7 @@ void show_function_string_labels() {
     for (int i = 0; i < FUNCTION_KEY_STRING_COUNT; ++i) {
         // The first six bytes of the string; what the settings file holds below 0x20 shows as a
         // blank, and a double-width character cut by the sixth byte is left out.
-        std::string label = g_state.function_key_strings[i].substr(0, 6);
+        std::string label = field_editor_state().function_key_strings[i].substr(0, 6);
         label.resize(6, ' ');
         std::vector<ByteClass> cls = classify(label);
         for (std::size_t b = 0; b < label.size(); ++b) {

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "console/console_state.h"
 #include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/terminal_signals.h"
@@ -12,8 +13,6 @@ namespace tarnik {
 
 namespace {
 
-FunctionKeyRecord function_keys{};  // what the console holds (zero until programmed)
-bool ctrl_keys_enabled = true;
 constexpr int PAUSE_SLICE_MS = 50;
 
 // An idle moment of a wait: a stop request ends the wait, otherwise the idle hook runs. A
@@ -109,11 +108,11 @@ void pause_seconds(int n) {
     flush_keys();
 }
 
-void console_ctrl_keys(int enable) { ctrl_keys_enabled = enable != 0; }
-bool console_ctrl_keys_enabled() { return ctrl_keys_enabled; }
+void console_ctrl_keys(int enable) { console_run_state().ctrl_keys_enabled = enable != 0; }
+bool console_ctrl_keys_enabled() { return console_run_state().ctrl_keys_enabled; }
 
-void get_function_keys(FunctionKeyRecord& record) { record = function_keys; }
-void set_function_keys(const FunctionKeyRecord& record) { function_keys = record; }
+void get_function_keys(FunctionKeyRecord& record) { record = console_run_state().function_keys; }
+void set_function_keys(const FunctionKeyRecord& record) { console_run_state().function_keys = record; }
 
 FunctionKeyRecord system_function_keys() {
     static constexpr std::uint8_t EDITING_KEYS[11] = {

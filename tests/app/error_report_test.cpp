@@ -45,15 +45,6 @@ std::string box_line(int code, const char8_t* message) {
     return tarnik::testing::sjis_to_utf8(head + sjis);
 }
 
-// Keys as an operator types them, each after the screen before has emptied the type-ahead.
-void type(HeadlessConsole& hc, std::initializer_list<KeyCode> keys) {
-    for (KeyCode k : keys) {
-        hc.push_idle();
-        hc.push_key(k);
-        hc.push_idle();
-        hc.push_idle();
-    }
-}
 
 // A home with every data file open, as after start-up.
 void open_station(StartUpHome& h) {

@@ -50,20 +50,6 @@ void run_menu_until_waiting() {
     EXPECT_THROW(main_menu(), platform::KeyScriptExhausted);
 }
 
-// Keys as an operator types them: one at a time, each after the screen has flushed the
-// type-ahead (timed-out waits around every key keep a flush from eating the next one).
-void type(HeadlessConsole& hc, std::initializer_list<KeyCode> keys) {
-    for (KeyCode k : keys) {
-        hc.push_idle();
-        hc.push_key(k);
-        hc.push_idle();
-        hc.push_idle();
-    }
-}
-void type_text(HeadlessConsole& hc, std::string_view sjis) {
-    for (char c : sjis) type(hc, {static_cast<KeyCode>(static_cast<unsigned char>(c))});
-}
-
 std::uint16_t ruled(std::uint8_t second) { return sjis_to_jis_any(static_cast<std::uint16_t>(0x8600 | second)); }
 
 }  // namespace

@@ -92,15 +92,8 @@ protected:
     void type(std::initializer_list<KeyCode> keys) {
         for (KeyCode k : keys) key(k);
     }
-    void key(KeyCode k) {
-        hc.push_idle();
-        hc.push_key(k);
-        hc.push_idle();
-        hc.push_idle();
-    }
-    void type_text(std::string_view text) {
-        for (char c : text) key(static_cast<KeyCode>(static_cast<unsigned char>(c)));
-    }
+    void key(KeyCode k) { tarnik::testing::type(hc, {k}); }
+    void type_text(std::string_view text) { tarnik::testing::type_text(hc, text); }
     void down(int n) {
         for (int i = 0; i < n; ++i) key(KEY_ARROW_DOWN);
     }
@@ -162,32 +155,43 @@ TEST_F(SettingsScreenTest, FirstScreenShowsLabelsValuesAndChoices) {
     type({KEY_ESC});
     EXPECT_EQ(settings_screen(), 0);
     ASSERT_TRUE(shot);
-
-    EXPECT_TRUE(shows(1, 24, u8"ＴＡＲＮＩＫ 環境設定・[ESC]で終了"));
-    EXPECT_EQ(shot_attr(1, 1), 0x85);
-    EXPECT_TRUE(shows(1, 2, u8"[f･1]登録"));
-    EXPECT_EQ(shot_attr(1, 2), 0xC5);
-    EXPECT_TRUE(shows(1, 68, u8"[f･10]次画面"));
-    EXPECT_TRUE(shows(3, 11, u8"ﾒｲﾝﾊﾞﾝﾄﾞ [7   ]   ﾓｰﾄﾞ [SSB]   RSTﾘﾎﾟｰﾄ [59 ]   印字行数 [60]"));
-    EXPECT_EQ(shot_attr(3, 11), 0xA1);
-    EXPECT_EQ(shot_attr(3, 21), 0xE1);
-    EXPECT_EQ(shot_attr(3, 69), 0xE1);
-    EXPECT_TRUE(shows(5, 11, u8"MY CALL [JA1ZZZ            ]   印刷ﾚﾌﾄﾏｰｼﾞﾝ [0 ]   QSL初期値 [ ]"));
-    EXPECT_EQ(shot_attr(5, 73), 0xE1);
-    // The choices at column 34: blank printer type as FM, the toggles by their blanks.
-    EXPECT_TRUE(shows(7, 34, u8" 定形ラベル "));
-    EXPECT_TRUE(shows(9, 34, u8" ＦＭシリーズ "));
-    EXPECT_EQ(shot_attr(9, 34), 0x81);
-    EXPECT_TRUE(shows(11, 34, u8" Ｊ Ｓ Ｔ "));
-    EXPECT_TRUE(shows(13, 34, u8" しない "));
-    EXPECT_TRUE(shows(15, 34, u8" 更 新 毎 "));
-    EXPECT_TRUE(shows(17, 11, u8"FEP起動項目     CODE( )   NAME(*)   QTH (*)  RMKS1(*)  RMKS2(*)"));
-    EXPECT_TRUE(shows(19, 11, u8"ﾛｸﾞﾘｽﾄ定義ﾌｧｲﾙ [        .CFG] (HELPで一覧)"));
-    EXPECT_TRUE(shows(19, 59, u8"f･12[7   ]"));
-    EXPECT_EQ(shot_attr(19, 59), 0xC1);
-    EXPECT_EQ(shot_attr(19, 64), 0xE1);
-    EXPECT_TRUE(shows(21, 11, u8"f･13[14  ]"));
-    EXPECT_TRUE(shows(23, 59, u8"f･20[FM  ]"));
+    const struct {
+        int row, col;
+        const char8_t* text;
+    } rows[] = {
+        {1, 24, u8"ＴＡＲＮＩＫ 環境設定・[ESC]で終了"},
+        {1, 2, u8"[f･1]登録"},
+        {1, 68, u8"[f･10]次画面"},
+        {3, 11, u8"ﾒｲﾝﾊﾞﾝﾄﾞ [7   ]   ﾓｰﾄﾞ [SSB]   RSTﾘﾎﾟｰﾄ [59 ]   印字行数 [60]"},
+        {5, 11, u8"MY CALL [JA1ZZZ            ]   印刷ﾚﾌﾄﾏｰｼﾞﾝ [0 ]   QSL初期値 [ ]"},
+        // The choices at column 34: blank printer type as FM, the toggles by their blanks.
+        {7, 34, u8" 定形ラベル "},
+        {9, 34, u8" ＦＭシリーズ "},
+        {11, 34, u8" Ｊ Ｓ Ｔ "},
+        {13, 34, u8" しない "},
+        {15, 34, u8" 更 新 毎 "},
+        {17, 11, u8"FEP起動項目     CODE( )   NAME(*)   QTH (*)  RMKS1(*)  RMKS2(*)"},
+        {19, 11, u8"ﾛｸﾞﾘｽﾄ定義ﾌｧｲﾙ [        .CFG] (HELPで一覧)"},
+        {19, 59, u8"f･12[7   ]"},
+        {21, 11, u8"f･13[14  ]"},
+        {23, 59, u8"f･20[FM  ]"},
+    };
+    for (const auto& r : rows) EXPECT_TRUE(shows(r.row, r.col, r.text)) << r.row << "," << r.col;
+    const struct {
+        int row, col;
+        std::uint8_t attr;
+    } attrs[] = {
+        {1, 1, 0x85},
+        {1, 2, 0xC5},
+        {3, 11, 0xA1},
+        {3, 21, 0xE1},
+        {3, 69, 0xE1},
+        {5, 73, 0xE1},
+        {9, 34, 0x81},
+        {19, 59, 0xC1},
+        {19, 64, 0xE1},
+    };
+    for (const auto& c : attrs) EXPECT_EQ(shot_attr(c.row, c.col), c.attr) << c.row << "," << c.col;
 }
 
 TEST_F(SettingsScreenTest, ValuesStoredWithF1OnBothScreensAreBackAfterARestart) {
@@ -358,21 +362,33 @@ TEST_F(SettingsScreenTest, SecondScreenShowsTheFormAndItsValues) {
     key(KEY_ESC);
     settings_screen_2(false);
     ASSERT_TRUE(shot);
-    EXPECT_TRUE(shows(3, 8, u8"QSLｶｰﾄﾞ定義ﾌｧｲﾙ =>         .QSL   <== [PF12]で一覧"));
-    EXPECT_EQ(shot_attr(3, 8), 0xC1);
-    EXPECT_EQ(shot_attr(3, 27), 0xE1);
-    EXPECT_TRUE(shows(5, 8, u8"作業ドライブ => C:\\"));
-    EXPECT_TRUE(shows(5, 30, u8"テキストファイル出力 =>  C:"));
-    EXPECT_TRUE(shows(7, 8, u8"f･12TNX QSO        "));
-    EXPECT_TRUE(shows(9, 52, u8"f･17               "));
-    EXPECT_EQ(shot_attr(7, 12), 0xE1);
-    EXPECT_TRUE(shows(2, 5, u8"┌"));
-    EXPECT_TRUE(shows(15, 73, u8"┘"));
-    EXPECT_TRUE(shows(17, 6, u8"REMARKS１ =>TNX"));
-    EXPECT_TRUE(shows(20, 26, u8"データ入力時の編集項目"));
-    EXPECT_TRUE(shows(21, 6, u8"DATE(*)  TIME(*)   HIS(*)   MY (*)  FREQ(*)  MODE(*)  CODE(*)   G･L(*)"));
-    EXPECT_TRUE(shows(22, 6, u8"NAME(*)   QTH(*)   QSL(*)  RMK1(*)  RMK2(*)  SEND(*)   RCV(*)"));
-    EXPECT_EQ(shot_attr(22, 65), 0xE1);
+    const struct {
+        int row, col;
+        const char8_t* text;
+    } rows[] = {
+        {3, 8, u8"QSLｶｰﾄﾞ定義ﾌｧｲﾙ =>         .QSL   <== [PF12]で一覧"},
+        {5, 8, u8"作業ドライブ => C:\\"},
+        {5, 30, u8"テキストファイル出力 =>  C:"},
+        {7, 8, u8"f･12TNX QSO        "},
+        {9, 52, u8"f･17               "},
+        {2, 5, u8"┌"},
+        {15, 73, u8"┘"},
+        {17, 6, u8"REMARKS１ =>TNX"},
+        {20, 26, u8"データ入力時の編集項目"},
+        {21, 6, u8"DATE(*)  TIME(*)   HIS(*)   MY (*)  FREQ(*)  MODE(*)  CODE(*)   G･L(*)"},
+        {22, 6, u8"NAME(*)   QTH(*)   QSL(*)  RMK1(*)  RMK2(*)  SEND(*)   RCV(*)"},
+    };
+    for (const auto& r : rows) EXPECT_TRUE(shows(r.row, r.col, r.text)) << r.row << "," << r.col;
+    const struct {
+        int row, col;
+        std::uint8_t attr;
+    } attrs[] = {
+        {3, 8, 0xC1},
+        {3, 27, 0xE1},
+        {7, 12, 0xE1},
+        {22, 65, 0xE1},
+    };
+    for (const auto& c : attrs) EXPECT_EQ(shot_attr(c.row, c.col), c.attr) << c.row << "," << c.col;
     EXPECT_EQ(shot_text(1, 68, 12), std::string(12, ' '));
 }
 

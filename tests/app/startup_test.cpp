@@ -44,14 +44,6 @@ Preparation prepare(AppState& s, const std::vector<std::string>& argv) {
     return p;
 }
 
-void type(HeadlessConsole& hc, std::initializer_list<KeyCode> keys) {
-    for (KeyCode k : keys) {
-        hc.push_idle();
-        hc.push_key(k);
-        hc.push_idle();
-        hc.push_idle();
-    }
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "console/console_state.h"
+
 #include <cstring>
 
 #include "console/charset.h"
@@ -75,11 +77,11 @@ TEST(Charset, JisOfByte) {
 }
 
 TEST(Charset, FullWidthTextAndTheSlashedZero) {
-    ASSERT_TRUE(zero_slash);
+    ASSERT_TRUE(console_run_state().zero_slash);
     EXPECT_EQ(full_width_text("A0"), sjis(u8"Ａφ"));
-    zero_slash = false;
+    console_run_state().zero_slash = false;
     EXPECT_EQ(full_width_text("A0"), sjis(u8"Ａ０"));
-    zero_slash = true;
+    console_run_state().zero_slash = true;
     EXPECT_EQ(full_width_text(std::string(200, 'x')).size(), 254u);  // at most 127 characters
 }
 

@@ -28,6 +28,7 @@ public:
         return inner_->read_at(offset, buf, len);
     }
     platform::IoStatus write_at(std::uint64_t offset, const void* buf, std::size_t len) override {
+        if (vfs_.fail_writes && vfs_.fail_writes(path_)) return {EIO, 0};
         if (vfs_.write_fails(path_)) {
             const std::size_t half = len / 2;
             if (half > 0) inner_->write_at(offset, buf, half);
@@ -37,7 +38,7 @@ public:
     }
     platform::IoStatus size(std::uint64_t& out) override { return inner_->size(out); }
     platform::IoStatus truncate(std::uint64_t len) override { return inner_->truncate(len); }
-    platform::IoStatus sync() override { return inner_->sync(); }
+    platform::IoStatus sync() override { return vfs_.fail_sync ? platform::IoStatus{EIO, 0} : inner_->sync(); }
     platform::IoStatus close() override { return inner_->close(); }
 
 private:

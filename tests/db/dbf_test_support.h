@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +16,19 @@ namespace tarnik::testing {
 std::vector<std::uint8_t> file_bytes(const std::string& path);
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-// Wraps the POSIX Vfs. Writes to files whose path contains `match` fail once `writes_left`
-// reaches 0 (writing half of the bytes first, like a full disk), `fail_times` of them, then
-// work again; renames fail when fail_rename is set; free_space reports `free_bytes` when set.
+// Wraps the POSIX Vfs: the one fault-injecting layer of the engine's tests on real files.
+// Writes to files whose path contains `match` fail once `writes_left` reaches 0 (writing half
+// of the bytes first, like a full disk), `fail_times` of them, then work again; writes to the
+// paths fail_writes names fail outright (EIO, nothing written); every sync fails while
+// fail_sync is set; renames fail when fail_rename is set; free_space reports `free_bytes` when
+// set.
 class FaultVfs final : public platform::Vfs {
 public:
     std::string match;
     long writes_left = -1;  // -1: never fail
     long fail_times = 1;
+    std::function<bool(const std::string&)> fail_writes;
+    bool fail_sync = false;
     bool fail_rename = false;
     std::int64_t free_bytes = -1;
     int writes_seen = 0;

@@ -2,6 +2,7 @@
 // or an access outside the file's pages.
 #include "db/index_build.h"
 #include "db/ndx_file.h"
+#include "dbf_test_support.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace tarnik;
+using tarnik::testing::FaultVfs;
 
 namespace {
 
@@ -27,44 +29,6 @@ std::vector<std::uint8_t> bytes_of(const std::string& path) {
 void put_bytes(const std::string& path, const std::vector<std::uint8_t>& b) {
     ASSERT_EQ(platform::write_whole_file_atomic(path, b.data(), b.size()), 0);
 }
-
-// Passes everything to the real files but fails writes (or syncs) of chosen paths.
-class FaultVfs : public platform::Vfs {
-public:
-    std::function<bool(const std::string&)> fail_writes = [](const std::string&) { return false; };
-    bool fail_sync = false;
-
-    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
-        auto inner = real.open(path, mode, err);
-        if (!inner) return nullptr;
-        return std::make_unique<Handle>(std::move(inner), *this, path);
-    }
-    int remove(const std::string& p) override { return real.remove(p); }
-    int rename(const std::string& a, const std::string& b) override { return real.rename(a, b); }
-    bool exists(const std::string& p) override { return real.exists(p); }
-    int sync_dir(const std::string& d) override { return real.sync_dir(d); }
-    int free_space(const std::string& p, std::uint64_t& b) override { return real.free_space(p, b); }
-    std::string resolve(const std::string& p) override { return real.resolve(p); }
-
-private:
-    struct Handle : platform::FileHandle {
-        Handle(std::unique_ptr<platform::FileHandle> h, FaultVfs& v, std::string p)
-            : inner(std::move(h)), vfs(v), path(std::move(p)) {}
-        platform::IoStatus read_at(std::uint64_t o, void* b, std::size_t n) override { return inner->read_at(o, b, n); }
-        platform::IoStatus write_at(std::uint64_t o, const void* b, std::size_t n) override {
-            if (vfs.fail_writes(path)) return {EIO, 0};
-            return inner->write_at(o, b, n);
-        }
-        platform::IoStatus size(std::uint64_t& out) override { return inner->size(out); }
-        platform::IoStatus truncate(std::uint64_t n) override { return inner->truncate(n); }
-        platform::IoStatus sync() override { return vfs.fail_sync ? platform::IoStatus{EIO, 0} : inner->sync(); }
-        platform::IoStatus close() override { return inner->close(); }
-        std::unique_ptr<platform::FileHandle> inner;
-        FaultVfs& vfs;
-        std::string path;
-    };
-    platform::Vfs& real = platform::posix_vfs();
-};
 
 ErrorCode fatal_code(const std::function<void()>& fn) {
     try {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "console/console_state.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,7 +173,7 @@ TEST_F(EarlierQsosTest, SummaryCountsCardsOrNotesNoQsl) {
 }
 
 TEST_F(EarlierQsosTest, ZeroInTheQsoNumberIsAlwaysTheFullWidthZero) {
-    zero_slash = true;
+    console_run_state().zero_slash = true;
     add_many(9, "JA0ABC");
     quiet_polls(1);
     key(KEY_ESC);

@@ -117,4 +117,19 @@ public:
     int bells() const { return terminal.bells(); }
 };
 
+// Keys as an operator types them: one at a time, each after the screen has flushed the
+// type-ahead (timed-out waits around every key keep a flush from eating the next one).
+inline void type(HeadlessConsole& hc, std::initializer_list<KeyCode> keys) {
+    for (KeyCode k : keys) {
+        hc.push_idle();
+        hc.push_key(k);
+        hc.push_idle();
+        hc.push_idle();
+    }
+}
+// A Shift-JIS text typed so, byte by byte.
+inline void type_text(HeadlessConsole& hc, std::string_view sjis) {
+    for (char c : sjis) type(hc, {static_cast<KeyCode>(static_cast<unsigned char>(c))});
+}
+
 }  // namespace tarnik::testing
