@@ -1,6 +1,7 @@
 #include "app/exit_path.h"
 
 #include "app/app_state.h"
+#include "app/clean_exit.h"
 #include "app/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -41,6 +42,7 @@ ErrorCode close_all_files(AppState& state) {
 }
 
 ErrorCode open_all_files(AppState& state) {
+    state.files_reopened = true;
     state.work_buffer.assign(WORK_BUFFER_SIZE, 0);
     DataFiles& f = state.files;
     const DataPaths& p = state.paths;
@@ -91,6 +93,7 @@ int shut_down(AppState& state) {
     if (state.console_taken_over) clear_screen();
     // The backup at exit (settings "終了時にﾊﾞｯｸｱｯﾌﾟ" = "*") runs here once the backup exists.
     const ErrorCode closed = close_all_files(state);
+    if (closed == err::OK) record_clean_exit(state);
     release_reference_data(state);
     // Cursor to row 22, function-key line and cursor shown again.
     give_back_console(state, "\x1b[22;1H\x1b[>1l\x1b[>5l");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/clean_exit.h"
 #include "app/fatal_error.h"
 #include "app/settings.h"
 #include "console/keyboard.h"
@@ -207,8 +208,9 @@ bool index_agrees(int slot, DbfTable& table) {
     return std::find(seen.begin() + 1, seen.end(), false) == seen.end();
 }
 
-// Step 18.
-void open_indexes(AppState& state) {
+// Step 18. Returns whether the keys were checked against the records (not when the files are
+// as the last clean exit left them).
+bool open_indexes(AppState& state) {
     DataFiles& f = state.files;
     const DataPaths& p = state.paths;
     StandardIndexPaths paths;
@@ -220,15 +222,17 @@ void open_indexes(AppState& state) {
     ctx.work_dir = work_folder(state);
     ctx.starting_up = true;
     ctx.progress = &progress;
+    const bool unchanged = take_clean_exit(state);
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && index_agrees(k, on_master ? f.master : f.qso)) continue;
+        if (c == err::OK && (unchanged || index_agrees(k, on_master ? f.master : f.qso))) continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);
         rebuild_standard_indexes(f.indexes(), paths, 1u << k, ctx);
     }
+    return !unchanged;
 }
 
 }  // namespace
@@ -278,7 +282,7 @@ OpenOutcome open_data_files(AppState& state) {
     load_settings_records_2_3();
     apply_function_key_strings(settings());
     // Step 18.
-    open_indexes(state);
+    outcome.keys_checked = open_indexes(state);
     // Step 19.
     state.starting_up = false;
     note_data_state(state);

@@ -75,6 +75,7 @@ public:
     int sync_dir(const std::string& dir) override { return inner_.sync_dir(dir); }
     int free_space(const std::string& path, std::uint64_t& bytes) override { return inner_.free_space(path, bytes); }
     std::string resolve(const std::string& path) override { return inner_.resolve(path); }
+    int identify(const std::string& path, FileIdentity& out) override { return inner_.identify(path, out); }
 private:
     Vfs& inner_;
 };
