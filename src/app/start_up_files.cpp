@@ -15,6 +15,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/index_key.h"
+#include "db/index_key_check.h"
 #include "db/master_seed.h"
 #include "db/qso_record.h"
 #include "platform/file.h"
@@ -181,31 +182,7 @@ bool index_agrees(int slot, DbfTable& table) {
     IndexKey key;
     if (index_key_parse(table, STANDARD_INDEXES[static_cast<std::size_t>(slot)].expression, key) != err::OK)
         return false;
-    if (key.length != x.key_length()) return false;
-    const std::uint32_t records = table.record_count();
-    // Every record's key, read in record order (sequential reads are fast), then the index
-    // walked against them: a decades-long log is checked in well under a second.
-    const std::size_t k = key.length;
-    std::vector<char> keys(static_cast<std::size_t>(records) * k);
-    std::vector<std::uint8_t> data(table.data_length());
-    for (std::uint32_t r = 1; r <= records; ++r) {
-        if (dbf_read(table, r, data.data()) != err::OK) return false;
-        const std::string kr = index_key_of(key, data.data());
-        std::memcpy(keys.data() + static_cast<std::size_t>(r - 1) * k, kr.data(), std::min(k, kr.size()));
-    }
-    std::vector<bool> seen(records + 1u, false);
-    try {
-        for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) {
-            if (r > records || seen[r]) return false;
-            seen[r] = true;
-            if (std::string_view(keys.data() + static_cast<std::size_t>(r - 1) * k, k) != ndx_current_key(x))
-                return false;
-        }
-        ndx_first(x);
-    } catch (const FatalError&) {
-        return false;  // a damaged tree is rebuilt as well
-    }
-    return std::find(seen.begin() + 1, seen.end(), false) == seen.end();
+    return index_keys_agree(x, table, key);
 }
 
 // Step 18. Returns whether the keys were checked against the records (not when the files are
