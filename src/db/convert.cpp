@@ -414,7 +414,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
 }
 
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,
-                                     ConvertConsole& console) {
+                                     ConvertConsole& console, std::size_t batch_bytes) {
     // Reading the table while appending to it would never end.
     if (same_file(text, table) || same_file(text, with_extension(table, ".DBR")))
         return failure(err::OK, text, SAME_FILE);
@@ -453,6 +453,14 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
 
     ConvertOutcome o;
     std::uint32_t done = 0;
+    AppendBuffer batch(t, comp.is_open() ? &comp : nullptr, batch_bytes);
+    long first_pending_line = 0;  // the line of the first record still in memory
+    // A batch that cannot be written: the records before it stay, the report names its first line.
+    auto write_failed = [&](ErrorCode c) {
+        ConvertOutcome f = failure(c, table);
+        f.line = first_pending_line;
+        return f;
+    };
     LineReader lines(in, std::max<std::size_t>(LINE_AREA - 2, t.data_length()));
     std::string text_line;
     for (;;) {
@@ -470,6 +478,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
             break;
         }
         ErrorCode c = err::OK;
+        if (batch.pending() == 0) first_pending_line = lines.line_no;
         if (qso) {
             std::string_view line(lines.data(), lines.area());
             if (k3) {
@@ -487,22 +496,25 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
                 break;
             }
             if (comp.is_open()) {
-                c = qso_append_contact(t, comp, q.record, q.entry);
+                c = batch.append_contact(q.record, q.entry);
             } else {
                 const auto data = qso_pack(q.record);
-                c = dbf_append(t, data.data());
+                c = batch.append(data.data());
             }
         } else {
-            c = dbf_append(t, lines.data());
+            c = batch.append(lines.data());
         }
         if (c != err::OK) {
-            o = failure(c, table);
-            o.line = lines.line_no;
+            o = write_failed(c);
             break;
         }
+        if (batch.pending() == 1) first_pending_line = lines.line_no;  // a new batch began
         ++done;
         console.progress(number_progress(done));
     }
+    // What was taken before a stop or a refused line is kept.
+    if (const ErrorCode c = batch.flush(); c != err::OK) keep_first(o, write_failed(c));
+    done = batch.written();
 
     // The companion file before the table, each made durable, so the counts agree on disk.
     text_close(in);

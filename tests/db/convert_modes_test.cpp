@@ -409,13 +409,16 @@ TEST_F(ConvertModes, WriteFailuresAreReportedAndLeaveTheLogConsistent) {
     {
         FaultVfs fault;
         fault.match = "LOG.DBS";
-        fault.writes_left = 100;
+        fault.writes_left = 10;  // one write per batch of ten records
         platform::ScopedVfs scoped(fault);
-        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), table, false, console);
+        const ConvertOutcome o =
+            convert_text_to_table(dir.file("IN.TXT"), table, false, console, 10 * QSO_RECORD_LENGTH);
         EXPECT_EQ(o.end, ConvertEnd::Failed);
         EXPECT_EQ(o.exit_code, err::DB_WRITE);
         EXPECT_GT(o.converted, 0u);
         EXPECT_LT(o.converted, 300u);
+        EXPECT_EQ(o.converted % 10, 0u) << "whole batches only";
+        EXPECT_EQ(o.line, static_cast<long>(o.converted) + 1) << "the first line not appended";
     }
     const LogContents log = read_log(stem("LOG"));
     EXPECT_EQ(log.table_count, log.companion_count);

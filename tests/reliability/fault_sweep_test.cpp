@@ -135,6 +135,24 @@ const std::vector<PathCase>& cases() {
              return o.end == ConvertEnd::Done ? err::OK : (o.code != err::OK ? o.code : err::WORK_IO);
          },
          false, true},
+        {"text import in batches",
+         [](Session&, const CheckPaths&) {
+             TextFile f;
+             text_open(f, "/log/IMPORT.TXT", "w");
+             for (const auto& q : synthetic::generate_qsos(10, 78)) {
+                 text_write_string(qso_text_line(q.record, &q.entry).c_str(), f);
+                 text_write_char(f, '\n');
+             }
+             text_close(f);
+         },
+         [](Session&, const CheckPaths& p) -> ErrorCode {
+             ConvertConsole console;
+             // Four records a batch: three batches, the last one short.
+             ConvertOutcome o =
+                 convert_text_to_table("/log/IMPORT.TXT", p.qso_table, false, console, 4 * QSO_RECORD_LENGTH);
+             return o.end == ConvertEnd::Done ? err::OK : (o.code != err::OK ? o.code : err::WORK_IO);
+         },
+         false, true},
     };
     return all;
 }
@@ -300,7 +318,7 @@ TEST_P(FaultSweep, ACrashAtEveryChangeToTheFiles) {
     report("crashes", points);
 }
 
-INSTANTIATE_TEST_SUITE_P(WritingPaths, FaultSweep, ::testing::Range<std::size_t>(0, 7),
+INSTANTIATE_TEST_SUITE_P(WritingPaths, FaultSweep, ::testing::Range<std::size_t>(0, 8),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              std::string n = cases()[info.param].name;
                              for (char& ch : n)
