@@ -5,6 +5,7 @@
 //
 // Not a test: run it by hand on a quiet machine,
 //   build/release/bench/tarnik_end_to_end [--3m] [--runs N] [--sizes 100000,1000000] [--keep DIR]
+// (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone.)
 // Each figure is the median of N runs (3 by default; one for 3,000,000). Every run is its own
 // process, so resident memory is that process's peak. The page cache is warmed by one run that
 // is not counted.
@@ -405,8 +406,13 @@ int main(int argc, char** argv) {
             for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) opt.sizes.push_back(std::strtoul(p, nullptr, 10));
         } else if (a == "--keep" && i + 1 < argc) {
             opt.keep = argv[++i];
+        } else if (a == "--start" && i + 1 < argc) {
+            // One start on a folder kept by --keep (for a profiler), in this process.
+            const StartUpSample s = start_up(argv[++i]);
+            std::printf("start-up %.3f s, %.1f MB\n", s.seconds, s.rss_mb);
+            return 0;
         } else {
-            std::fprintf(stderr, "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR]\n");
+            std::fprintf(stderr, "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR] | --start DIR\n");
             return 2;
         }
     }
