@@ -5,6 +5,7 @@
 #include "db/index_build.h"
 #include "db/index_slots.h"
 #include "db/ndx_file.h"
+#include "db/page_cache.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 
 namespace tarnik {
@@ -127,6 +129,11 @@ struct TextExport {
     std::string table_path, companion_path, text_path;
     std::string index_path;  // the index the records are taken in the order of (-n), if any
     std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> record;  // a whole record read through the page cache
+    char line[std::max<std::size_t>(QSO_TEXT_LINE_LENGTH, 512)];
+    // Reads in index order go through page caches of both files (records in read-ahead
+    // blocks would mostly be read for nothing).
+    std::unique_ptr<FilePageCache> table_pages, companion_pages;
 
     // Opens the table (and the companion file of a QSO table), then creates the text file.
     ConvertOutcome open(const std::string& table_name, const std::string& text_name, bool k3_form,
@@ -158,32 +165,73 @@ struct TextExport {
         return {};
     }
 
+    // index_order: the records too go through a cache (in record order the table's own
+    // read-ahead serves them, and the entries they name lie one after the other).
+    void use_page_caches(bool index_order) {
+        if (index_order) table_pages = std::make_unique<FilePageCache>(table.file, TABLE_READ_CACHE_BYTES);
+        if (companion.is_open())
+            companion_pages = std::make_unique<FilePageCache>(
+                companion.file, index_order ? COMPANION_READ_CACHE_BYTES : std::size_t{1} << 20);
+        record.resize(table.header.record_length);
+    }
+
+    // The data of record n (without its flag), as dbf_read gives it.
+    ErrorCode read_data(std::uint32_t n, const std::uint8_t*& d) {
+        if (!table_pages) {
+            d = data.data();
+            return dbf_read(table, n, data.data());
+        }
+        if (n < 1) return err::RECORD_BELOW_1;
+        if (n > table.record_count()) return err::RECORD_PAST_END;
+        std::size_t got = 0;
+        if (!table_pages->read(table.header.record_offset(n), record.data(), record.size(), got) ||
+            got != record.size())
+            return err::DB_READ;
+        d = record.data() + 1;
+        return err::OK;
+    }
+
+    // The companion entry at ofs, as companion_read gives it.
+    ErrorCode read_entry(std::uint32_t ofs, CompanionEntry& entry) {
+        if (!companion_pages || ofs == 0 || ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u))
+            return companion_read(companion, ofs, entry);
+        std::uint8_t bytes[COMPANION_ENTRY_MAX];
+        std::size_t got = 0;
+        if (!companion_pages->read(ofs, bytes, sizeof bytes, got)) return err::DB_READ;
+        return companion_entry_parse(bytes, got, entry);
+    }
+
     // Writes record n as one line. 10 and 11 come back as they are (the caller decides).
     ConvertOutcome write(std::uint32_t n) {
-        const ErrorCode c = dbf_read(table, n, data.data());
+        const std::uint8_t* d = nullptr;
+        const ErrorCode c = read_data(n, d);
         if (c != err::OK) {
             ConvertOutcome o = failure(c, table_path, record_text("レコード %lu が読めません", n));
             return o;
         }
-        std::string line;
+        int written = 0;
         if (qso) {
             QsoRecord rec;
-            qso_unpack(data.data(), rec);
+            qso_unpack(d, rec);
             CompanionEntry entry;
             const CompanionEntry* texts = nullptr;
             if (companion.is_open()) {
-                if (const ErrorCode e = companion_read(companion, rec.ofs, entry); e != err::OK)
+                if (const ErrorCode e = read_entry(rec.ofs, entry); e != err::OK)
                     return failure(e, companion_path, record_text("レコード %lu の QTH と備考が読めません", n));
                 texts = &entry;
             }
-            line = k3 ? qso_k3_line(rec, texts) : qso_text_line(rec, texts);
+            if (k3) {
+                const std::string k3_line = qso_k3_line(rec, texts);
+                written = text_write_line(out, k3_line.data(), strnlen(k3_line.data(), k3_line.size()));
+            } else {
+                written = text_write_line(out, line, qso_text_line_into(rec, texts, line));
+            }
         } else {
             // The record data as it stands, up to a NUL byte as a C string would end.
-            const auto* p = reinterpret_cast<const char*>(data.data());
-            line.assign(p, strnlen(p, data.size()));
+            const auto* p = reinterpret_cast<const char*>(d);
+            written = text_write_line(out, p, strnlen(p, data.size()));
         }
-        if (text_write_string(line.c_str(), out) < 0 || text_write_char(out, '\n') < 0)
-            return failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
+        if (written < 0) return failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
         return {};
     }
 
@@ -352,6 +400,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
     TextExport x;
     ConvertOutcome o = x.open(table, text, k3, console);
     if (o.end == ConvertEnd::Failed) return o;
+    x.use_page_caches(false);
     std::uint32_t done = 0;
     for (std::uint32_t n = start_record(start);; ++n) {
         if (console.stop_requested()) {
@@ -384,6 +433,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
         x.close();
         return failure(c, index);
     }
+    x.use_page_caches(true);
     std::uint32_t done = 0;
     try {
         for (std::uint32_t r = ndx_first(ndx); r != 0; r = ndx_next(ndx)) {

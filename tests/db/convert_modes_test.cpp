@@ -200,6 +200,14 @@ TEST_F(ConvertModes, IndexOrderFollowsTheCallsIndex) {
     EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
     EXPECT_EQ(console.progress_texts.back(), " キー表現式 [" + calls.back() + "] ");
 
+    // The text lines in index order are the lines in record order, texts included, rearranged.
+    ASSERT_EQ(convert_table_to_text(table, dir.file("ALL.TXT"), false, "", console).end, ConvertEnd::Done);
+    ASSERT_EQ(convert_index_to_text(table, dx0, dir.file("BYCALL.TXT"), false, console).end, ConvertEnd::Done);
+    const auto in_order = lines_of(dir.file("ALL.TXT"));
+    const auto by_call = lines_of(dir.file("BYCALL.TXT"));
+    ASSERT_EQ(by_call.size(), in_order.size());
+    for (std::size_t i = 0; i < by_call.size(); ++i) ASSERT_EQ(by_call[i], in_order[order[i] - 1]) << i;
+
     // An index of a bigger table names records this one does not have.
     ASSERT_EQ(synthetic::write_log(dir.path(), 2001, 3, "BIG"), err::OK);
     ASSERT_EQ(build_index(stem("BIG") + ".DBS", "CALLS", stem("BIG") + ".DX0"), err::OK);
