@@ -261,19 +261,29 @@ std::uint32_t start_record(const std::string& start) {
     return static_cast<std::uint32_t>(n);
 }
 
-std::string number_progress(std::uint64_t n) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, " ﾅﾝﾊﾞｰ %llu ", static_cast<unsigned long long>(n));
-    return buf;
+// The progress texts are built in one buffer each, without printf: a conversion reports after
+// every record.
+std::string_view number_progress(std::string& out, std::uint64_t n) {
+    char digits[24];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    out.assign(" ﾅﾝﾊﾞｰ ");
+    while (len > 0) out.push_back(digits[--len]);
+    out.push_back(' ');
+    return out;
 }
 
-std::string key_progress(std::string_view key) {
-    std::string shown = " キー表現式 [";
+std::string_view key_progress(std::string& out, std::string_view key) {
+    out.assign(" キー表現式 [");
     for (const char c : key) {
         const auto b = static_cast<unsigned char>(c);
-        shown += (b < 0x20 || b == 0x7F) ? '?' : c;
+        out.push_back((b < 0x20 || b == 0x7F) ? '?' : c);
     }
-    return shown + "] ";
+    out.append("] ");
+    return out;
 }
 
 // ---- Text to table --------------------------------------------------------------------------
@@ -402,6 +412,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
     if (o.end == ConvertEnd::Failed) return o;
     x.use_page_caches(false);
     std::uint32_t done = 0;
+    std::string progress_text;
     for (std::uint32_t n = start_record(start);; ++n) {
         if (console.stop_requested()) {
             o = stopped();
@@ -414,7 +425,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
             break;
         }
         ++done;
-        console.progress(number_progress(n));
+        console.progress(number_progress(progress_text, n));
         if (n == std::numeric_limits<std::uint32_t>::max()) break;
     }
     keep_first(o, x.close());
@@ -435,6 +446,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
     }
     x.use_page_caches(true);
     std::uint32_t done = 0;
+    std::string progress_text;
     try {
         for (std::uint32_t r = ndx_first(ndx); r != 0; r = ndx_next(ndx)) {
             if (console.stop_requested()) {
@@ -453,7 +465,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                 break;
             }
             ++done;
-            console.progress(key_progress(ndx_current_key(ndx)));
+            console.progress(key_progress(progress_text, ndx_current_key(ndx)));
         }
     } catch (const FatalError& e) {
         o = failure(e.code(), index);
@@ -503,6 +515,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
 
     ConvertOutcome o;
     std::uint32_t done = 0;
+    std::string progress_text;
     AppendBuffer batch(t, comp.is_open() ? &comp : nullptr, batch_bytes);
     long first_pending_line = 0;  // the line of the first record still in memory
     // A batch that cannot be written: the records before it stay, the report names its first line.
@@ -560,7 +573,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         }
         if (batch.pending() == 1) first_pending_line = lines.line_no;  // a new batch began
         ++done;
-        console.progress(number_progress(done));
+        console.progress(number_progress(progress_text, done));
     }
     // What was taken before a stop or a refused line is kept.
     if (const ErrorCode c = batch.flush(); c != err::OK) keep_first(o, write_failed(c));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/error_code.h"
+#include "db/ndx_page.h"
 
 namespace tarnik {
 
@@ -22,7 +23,57 @@ struct Walk {
     std::size_t entry;  // bytes per sorted entry: the record's place in its window, then the key
 };
 
-// One walk of the index, keeping the entries of windows [first, last) in their window's
+// Calls fn(recno, key) for every entry of the tree, in no particular order, as a walk through
+// the index would meet them: a position with a record number is an entry, one without it
+// leads to its child page, and the child after the last position too. The tree is read level
+// by level, each level's pages in page order (runs of neighbouring pages in one read), so the
+// leaves are read from the file front to back. False on anything a walk would stop at: a page
+// past the end, more entries than a page holds, a tree too deep, a page reached twice, a read
+// that fails.
+template <class Fn>
+bool scan_entries(IndexFile& x, Fn fn) {
+    const std::uint32_t pages = x.header.next_free;
+    const std::size_t e = x.header.entry_size;
+    constexpr std::size_t PAGE = ndx::PAGE_SIZE;
+    constexpr std::uint32_t RUN = 512;  // pages per read
+    std::vector<bool> seen(pages, false);
+    std::vector<std::uint32_t> level{x.header.root}, next;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(RUN) * PAGE);
+    for (int depth = 0; !level.empty(); ++depth) {
+        if (depth >= 40) return false;
+        std::sort(level.begin(), level.end());
+        next.clear();
+        for (std::size_t i = 0; i < level.size();) {
+            std::size_t j = i + 1;
+            while (j < level.size() && j - i < RUN && level[j] == level[j - 1] + 1) ++j;
+            const std::uint32_t first = level[i];
+            if (first == 0 || level[j - 1] >= pages) return false;
+            const std::size_t len = (j - i) * PAGE;
+            const platform::IoStatus st = x.file.read_at(static_cast<std::uint64_t>(first) * PAGE, buf.data(), len);
+            if (!st.ok() || st.count != len) return false;
+            for (std::size_t q = i; q < j; ++q) {
+                if (seen[level[q]]) return false;
+                seen[level[q]] = true;
+                const std::uint8_t* pg = buf.data() + (q - i) * PAGE;
+                const std::size_t n = ndx::count(pg);
+                if (n > x.header.max_entries) return false;
+                for (std::size_t pos = 0; pos < n; ++pos) {
+                    if (const std::uint32_t r = ndx::recno(pg, pos, e); r != 0) {
+                        if (!fn(r, ndx::key(pg, pos, e))) return false;
+                    } else if (const std::uint32_t c = ndx::child(pg, pos, e); c != 0) {
+                        next.push_back(c);
+                    }
+                }
+                if (const std::uint32_t c = ndx::child(pg, n, e); c != 0) next.push_back(c);
+            }
+            i = j;
+        }
+        level.swap(next);
+    }
+    return true;
+}
+
+// One scan of the index, keeping the entries of windows [first, last) in their window's
 // bucket (each bucket has room for exactly its window's records). False on any entry that
 // cannot be right; `total` counts every entry of the index.
 bool collect(Walk& w, std::uint32_t first, std::uint32_t last, std::vector<std::uint8_t>& buckets,
@@ -30,22 +81,20 @@ bool collect(Walk& w, std::uint32_t first, std::uint32_t last, std::vector<std::
     const std::size_t k = w.key.length;
     std::fill(fill.begin(), fill.end(), 0u);
     total = 0;
-    for (std::uint32_t r = ndx_first(w.x); r != 0; r = ndx_next(w.x)) {
+    return scan_entries(w.x, [&](std::uint32_t r, const std::uint8_t* key) {
         if (r > w.records || ++total > w.records) return false;
         const std::uint32_t b = (r - 1) / WINDOW;
-        if (b < first || b >= last) continue;
+        if (b < first || b >= last) return true;
         const std::uint32_t room = std::min(WINDOW, w.records - b * WINDOW);
         std::uint32_t& used = fill[b - first];
         if (used == room) return false;  // a record of this window held twice
         std::uint8_t* e = buckets.data() + (static_cast<std::size_t>(b - first) * WINDOW + used) * w.entry;
         const std::uint16_t place = static_cast<std::uint16_t>((r - 1) % WINDOW);
         std::memcpy(e, &place, 2);
-        const std::string_view kv = ndx_current_key(w.x);
-        if (kv.size() != k) return false;
-        std::memcpy(e + 2, kv.data(), k);
+        std::memcpy(e + 2, key, k);
         ++used;
-    }
-    return true;
+        return true;
+    });
 }
 
 // The entries of window b in record order, compared with the table's records of the window.

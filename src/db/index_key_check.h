@@ -1,8 +1,9 @@
 // The check of an index against its table: every record held exactly once, under the key built
-// from the record as it is now. The index is walked in its order and the pairs it yields are
-// sorted into windows of record numbers by a counting sort; each window is then compared with
-// the table read in record order. Both files are read sequentially, and the memory used stays
-// within a limit whatever the size of the log (a larger log takes more walks of the index).
+// from the record as it is now. The index's pages are read level by level in page order (the
+// leaves front to back) and the entries are sorted into windows of record numbers by a
+// counting sort; each window is then compared with the table read in record order. Both files
+// are read sequentially, and the memory used stays within a limit whatever the size of the log
+// (a larger log takes more scans of the index).
 #pragma once
 
 #include <cstddef>
