@@ -48,6 +48,9 @@ struct AppState {
     // On from the start until the indexes have been opened; a fatal error meanwhile ends the
     // run without offering to go on.
     bool starting_up = true;
+    // The files were closed and opened again during the run (shell escape, fatal error):
+    // something else may have changed them meanwhile, so the exit vouches for nothing.
+    bool files_reopened = false;
 
     // The scratch buffer of bulk operations and window save areas.
     std::vector<std::uint8_t> work_buffer;

@@ -2,6 +2,7 @@
 #include "app/maint_dispatch.h"
 
 #include "app/app_state.h"
+#include "app/clean_exit.h"
 #include "settings/settings_file.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -42,6 +43,7 @@ ErrorCode close_all_files(AppState& state) {
 }
 
 ErrorCode open_all_files(AppState& state) {
+    state.files_reopened = true;
     state.work_buffer.assign(WORK_BUFFER_SIZE, 0);
     LogFiles& f = state.files;
     const DataPaths& p = state.paths;
@@ -93,6 +95,7 @@ int shut_down(AppState& state) {
     // The backup at exit (settings "終了時にﾊﾞｯｸｱｯﾌﾟ" = "*").
     if (state.console_taken_over) backup_at_exit_if_set(state);
     const ErrorCode closed = close_all_files(state);
+    if (closed == err::OK) record_clean_exit(state);
     release_reference_data(state);
     // Cursor to row 22, function-key line and cursor shown again.
     give_back_console(state, "\x1b[22;1H\x1b[>1l\x1b[>5l");

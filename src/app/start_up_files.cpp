@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/device_error_dialog.h"
+#include "app/clean_exit.h"
 #include "app/fatal_error.h"
 #include "app/settings_load.h"
 #include "app/start_up_repairs.h"
@@ -17,6 +18,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/index_key.h"
+#include "db/index_key_check.h"
 #include "db/master_seed.h"
 #include "db/qso_record.h"
 #include "maint/backup_ops.h"
@@ -189,36 +191,14 @@ bool index_agrees(int slot, DbfTable& table) {
     IndexKey key;
     if (index_key_parse(table, STANDARD_INDEXES[static_cast<std::size_t>(slot)].expression, key) != err::OK)
         return false;
-    if (key.length != x.key_length()) return false;
-    const std::uint32_t records = table.record_count();
-    // Every record's key, read in record order (sequential reads are fast), then the index
-    // walked against them: a decades-long log is checked in well under a second.
-    const std::size_t k = key.length;
-    std::vector<char> keys(static_cast<std::size_t>(records) * k);
-    std::vector<std::uint8_t> data(table.data_length());
-    for (std::uint32_t r = 1; r <= records; ++r) {
-        if (dbf_read(table, r, data.data()) != err::OK) return false;
-        const std::string kr = index_key_of(key, data.data());
-        std::memcpy(keys.data() + static_cast<std::size_t>(r - 1) * k, kr.data(), std::min(k, kr.size()));
-    }
-    std::vector<bool> seen(records + 1u, false);
-    try {
-        for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) {
-            if (r > records || seen[r]) return false;
-            seen[r] = true;
-            if (std::string_view(keys.data() + static_cast<std::size_t>(r - 1) * k, k) != ndx_current_key(x))
-                return false;
-        }
-        ndx_first(x);
-    } catch (const FatalError&) {
-        return false;  // a damaged tree is rebuilt as well
-    }
-    return std::find(seen.begin() + 1, seen.end(), false) == seen.end();
+    return index_keys_agree(x, table, key);
 }
 
 // The five indexes: each is opened into its slot; one that does not open, is not the standard
 // one, or does not hold every record of its table under the record's present key is rebuilt.
-void open_indexes(AppState& state) {
+// Returns whether the keys were checked against the records (not when the files are as the
+// last clean exit left them).
+bool open_indexes(AppState& state) {
     LogFiles& f = state.files;
     const DataPaths& p = state.paths;
     StandardIndexPaths paths;
@@ -232,15 +212,17 @@ void open_indexes(AppState& state) {
     ctx.work_dir = work_folder(state);
     ctx.starting_up = true;
     ctx.progress = &progress;
+    const bool unchanged = take_clean_exit(state);
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && index_agrees(k, on_master ? f.master : f.qso)) continue;
+        if (c == err::OK && (unchanged || index_agrees(k, on_master ? f.master : f.qso))) continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);
         rebuild_standard_indexes(f.indexes(), paths, 1u << k, ctx);
     }
+    return !unchanged;
 }
 
 }  // namespace
@@ -291,7 +273,7 @@ OpenOutcome open_data_files(AppState& state) {
     load_settings_records_2_3();
     apply_function_key_strings(settings());
     // The five indexes, rebuilt when damaged; from here on a fatal error may be survived.
-    open_indexes(state);
+    outcome.keys_checked = open_indexes(state);
     state.starting_up = false;
     note_data_state(state);
     return outcome;

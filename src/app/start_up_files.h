@@ -18,6 +18,9 @@ enum class OpenResult {
 struct OpenOutcome {
     OpenResult result = OpenResult::Opened;
     std::string message;  // for InUse: what to print on the plain terminal (UTF-8)
+    // Opened: whether every index key was checked against its record (false when the files
+    // were exactly as the last clean exit left them).
+    bool keys_checked = false;
 };
 
 // Opening the data files at start-up, preceded by the lock on the QSO table and, on a fresh install (no
@@ -32,7 +35,8 @@ struct OpenOutcome {
 //    exist; the count check with its offer to force the counts to agree;
 //  - the settings (second half), then index 0 to 4: an index that does not open, or that does
 //    not hold each record of its table once under the record's key, is rebuilt with its
-//    progress on screen.
+//    progress on screen. The keys are not checked when every file is exactly as the last
+//    clean exit left them (app/clean_exit.h).
 // A failure shows the file's name on row 11 and is thrown as FatalError (start-up then ends
 // with the code).
 OpenOutcome open_data_files(AppState& state);

@@ -76,8 +76,14 @@ public:
         int pending_lead = -1;     // a Shift-JIS lead byte waiting for its trail byte
     } escape;
 
-    // Shows the screen model on the terminal now.
+    // Shows the screen model on the terminal now, when it changed since the last present
+    // (an unchanged model is not sent again).
     void present();
+    // present(), but only when the last present is at least PRESENT_INTERVAL_MS ago: a loop that
+    // polls the keyboard between two lines of work keeps the screen alive without paying for a
+    // redraw each time.
+    void present_if_due();
+    static constexpr int PRESENT_INTERVAL_MS = 100;
 
     // The current console; throws std::logic_error when none exists.
     static Console& current();
@@ -87,6 +93,11 @@ private:
     platform::TerminalDevice& device_;
     platform::ScreenCells screen_{};
     platform::CursorState cursor_{};
+    // What the last present sent (nothing yet when presented_ is false), and when.
+    platform::ScreenCells shown_{};
+    platform::CursorState shown_cursor_{};
+    bool presented_ = false;
+    std::int64_t presented_at_us_ = 0;
     Console* previous_ = nullptr;
 };
 

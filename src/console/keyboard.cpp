@@ -49,9 +49,14 @@ KeyCode read_key() {
 
 KeyCode poll_key(int wait_ms) {
     Console& con = console();
-    con.present();
+    // A poll between two lines of work does not redraw each time; a timed wait shows the screen.
+    if (wait_ms > 0) con.present();
+    else con.present_if_due();
     idle_moment(con, false);
-    if (auto k = con.device().read_key(wait_ms < 0 ? 0 : wait_ms)) return accept(con, *k);
+    if (auto k = con.device().read_key(wait_ms < 0 ? 0 : wait_ms)) {
+        con.present();  // the screen as the key found it
+        return accept(con, *k);
+    }
     if (wait_ms > 0) idle_moment(con, true);
     return 0;
 }

@@ -16,7 +16,10 @@ namespace tarnik {
 
 KeyCode read_key();
 // The waiting key, or 0. With wait_ms > 0 it waits up to that long for one (a menu that
-// shows a clock between polls uses this instead of spinning).
+// shows a clock between polls uses this instead of spinning) and shows the screen first;
+// without, the screen is shown only when the last present is a while ago
+// (Console::present_if_due) or a key was found, so polling between two lines of work costs
+// no redraw.
 KeyCode poll_key(int wait_ms = 0);
 void flush_keys();
 KeyCode flush_and_read_key();

@@ -117,13 +117,18 @@ ErrorCode companion_read(CompanionFile& f, std::uint32_t offset, CompanionEntry&
     std::array<std::uint8_t, COMPANION_ENTRY_MAX> buf;
     const auto st = f.file.read_at(offset, buf.data(), buf.size());
     if (!st.ok()) return err::DB_READ;
-    if (st.count == 0) return err::OK;  // past the end of the file
-    if (st.count < 3) return err::DB_READ;
-    if (!lengths_valid(buf.data())) return err::OK;  // a damaged entry reads as empty
-    const std::size_t need = 3u + buf[0] + buf[1] + buf[2];
-    if (st.count < need) return err::DB_READ;
-    std::memcpy(out.lengths.data(), buf.data(), 3);
-    std::memcpy(out.text.data(), buf.data() + 3, need - 3);
+    return companion_entry_parse(buf.data(), st.count, out);
+}
+
+ErrorCode companion_entry_parse(const std::uint8_t* bytes, std::size_t count, CompanionEntry& out) {
+    out = CompanionEntry{};
+    if (count == 0) return err::OK;  // past the end of the file
+    if (count < 3) return err::DB_READ;
+    if (!lengths_valid(bytes)) return err::OK;  // a damaged entry reads as empty
+    const std::size_t need = 3u + bytes[0] + bytes[1] + bytes[2];
+    if (count < need) return err::DB_READ;
+    std::memcpy(out.lengths.data(), bytes, 3);
+    std::memcpy(out.text.data(), bytes + 3, need - 3);
     return err::OK;
 }
 

@@ -81,6 +81,9 @@ ErrorCode companion_open(const std::string& path, CompanionFile& f,
 //  11 offset 1-255 or negative (bit 31 set); 5 not open; 21 one or two bytes only, or the
 //    texts are shorter than their lengths say
 ErrorCode companion_read(CompanionFile& f, std::uint32_t offset, CompanionEntry& out);
+// The entry in `count` bytes read at its offset (COMPANION_ENTRY_MAX of them, fewer only at
+// the end of the file), with companion_read's results for a valid offset.
+ErrorCode companion_entry_parse(const std::uint8_t* bytes, std::size_t count, CompanionEntry& out);
 // Writes a non-empty entry at the end of the file and stores its offset in ofs (0 and nothing
 // written for an empty one); adds 1 to the entry count. On failure nothing changes. 5 / 22.
 ErrorCode companion_append(CompanionFile& f, const CompanionEntry& e, std::uint32_t& ofs);

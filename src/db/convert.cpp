@@ -5,6 +5,7 @@
 #include "db/index_build.h"
 #include "db/index_slots.h"
 #include "db/ndx_file.h"
+#include "db/page_cache.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 
 namespace tarnik {
@@ -142,6 +144,11 @@ struct TextExport {
     std::string index_path;  // the index the records are taken in the order of (-n), if any
     std::vector<std::uint8_t> data;
     ConvertConsole* console_ = nullptr;
+    std::vector<std::uint8_t> record;  // a whole record read through the page cache
+    char line[std::max<std::size_t>(QSO_TEXT_LINE_LENGTH, 512)];
+    // Reads in index order go through page caches of both files (records in read-ahead
+    // blocks would mostly be read for nothing).
+    std::unique_ptr<FilePageCache> table_pages, companion_pages;
 
     // Opens the table (and the companion file of a QSO table), then creates the text file.
     ConvertOutcome open(const std::string& table_name, const std::string& text_name, bool k3_form,
@@ -187,37 +194,78 @@ struct TextExport {
         return {};
     }
 
+    // index_order: the records too go through a cache (in record order the table's own
+    // read-ahead serves them, and the entries they name lie one after the other).
+    void use_page_caches(bool index_order) {
+        if (index_order) table_pages = std::make_unique<FilePageCache>(table.file, TABLE_READ_CACHE_BYTES);
+        if (companion.is_open())
+            companion_pages = std::make_unique<FilePageCache>(
+                companion.file, index_order ? COMPANION_READ_CACHE_BYTES : std::size_t{1} << 20);
+        record.resize(table.header.record_length);
+    }
+
+    // The data of record n (without its flag), as dbf_read gives it.
+    ErrorCode read_data(std::uint32_t n, const std::uint8_t*& d) {
+        if (!table_pages) {
+            d = data.data();
+            return dbf_read(table, n, data.data());
+        }
+        if (n < 1) return err::RECORD_BELOW_1;
+        if (n > table.record_count()) return err::RECORD_PAST_END;
+        std::size_t got = 0;
+        if (!table_pages->read(table.header.record_offset(n), record.data(), record.size(), got) ||
+            got != record.size())
+            return err::DB_READ;
+        d = record.data() + 1;
+        return err::OK;
+    }
+
+    // The companion entry at ofs, as companion_read gives it.
+    ErrorCode read_entry(std::uint32_t ofs, CompanionEntry& entry) {
+        if (!companion_pages || ofs == 0 || ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u))
+            return companion_read(companion, ofs, entry);
+        std::uint8_t bytes[COMPANION_ENTRY_MAX];
+        std::size_t got = 0;
+        if (!companion_pages->read(ofs, bytes, sizeof bytes, got)) return err::DB_READ;
+        return companion_entry_parse(bytes, got, entry);
+    }
+
     // Writes record n as one line. 10 and 11 come back as they are (the caller decides).
     ConvertOutcome write(std::uint32_t n) {
-        const ErrorCode c = dbf_read(table, n, data.data());
+        const std::uint8_t* d = nullptr;
+        const ErrorCode c = read_data(n, d);
         if (c != err::OK) {
             ConvertOutcome o = failure(c, table_path, record_text("レコード %lu が読めません", n));
             return o;
         }
-        std::string line;
+        int written = 0;
         if (qso) {
             QsoRecord rec;
-            qso_unpack(data.data(), rec);
+            qso_unpack(d, rec);
             CompanionEntry entry;
             const CompanionEntry* texts = nullptr;
             if (companion.is_open()) {
                 // An entry that cannot be read gives blank texts: the rest of a damaged log
                 // can still be saved as text. Each such record is reported.
-                if (companion_read(companion, rec.ofs, entry) != err::OK) {
+                if (read_entry(rec.ofs, entry) != err::OK) {
                     entry = CompanionEntry{};
                     ++without_texts;
                     console_->message(record_text("レコード %lu の QTH と備考が読めないので空欄にしました", n));
                 }
                 texts = &entry;
             }
-            line = k3 ? qso_k3_line(rec, texts) : qso_text_line(rec, texts);
+            if (k3) {
+                const std::string k3_line = qso_k3_line(rec, texts);
+                written = text_write_line(out, k3_line.data(), strnlen(k3_line.data(), k3_line.size()));
+            } else {
+                written = text_write_line(out, line, qso_text_line_into(rec, texts, line));
+            }
         } else {
             // The record data as it stands, up to a NUL byte as a C string would end.
-            const auto* p = reinterpret_cast<const char*>(data.data());
-            line.assign(p, strnlen(p, data.size()));
+            const auto* p = reinterpret_cast<const char*>(d);
+            written = text_write_line(out, p, strnlen(p, data.size()));
         }
-        if (text_write_string(line.c_str(), out) < 0 || text_write_char(out, '\n') < 0)
-            return failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
+        if (written < 0) return failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
         return {};
     }
 
@@ -270,19 +318,29 @@ std::uint32_t start_record(const std::string& start) {
     return static_cast<std::uint32_t>(n);
 }
 
-std::string number_progress(std::uint64_t n) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, " ﾅﾝﾊﾞｰ %llu ", static_cast<unsigned long long>(n));
-    return buf;
+// The progress texts are built in one buffer each, without printf: a conversion reports after
+// every record.
+std::string_view number_progress(std::string& out, std::uint64_t n) {
+    char digits[24];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    out.assign(" ﾅﾝﾊﾞｰ ");
+    while (len > 0) out.push_back(digits[--len]);
+    out.push_back(' ');
+    return out;
 }
 
-std::string key_progress(std::string_view key) {
-    std::string shown = " キー表現式 [";
+std::string_view key_progress(std::string& out, std::string_view key) {
+    out.assign(" キー表現式 [");
     for (const char c : key) {
         const auto b = static_cast<unsigned char>(c);
-        shown += (b < 0x20 || b == 0x7F) ? '?' : c;
+        out.push_back((b < 0x20 || b == 0x7F) ? '?' : c);
     }
-    return shown + "] ";
+    out.append("] ");
+    return out;
 }
 
 // ---- Text to table --------------------------------------------------------------------------
@@ -412,7 +470,9 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
     TextExport x;
     ConvertOutcome o = x.open(table, text, k3, console);
     if (o.end == ConvertEnd::Failed) return o;
+    x.use_page_caches(false);
     std::uint32_t done = 0;
+    std::string progress_text;
     for (std::uint32_t n = start_record(start);; ++n) {
         if (console.stop_requested()) {
             o = stopped();
@@ -425,7 +485,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
             break;
         }
         ++done;
-        console.progress(number_progress(n));
+        console.progress(number_progress(progress_text, n));
         if (n == std::numeric_limits<std::uint32_t>::max()) break;
     }
     return finish_export(x, o, done);
@@ -442,7 +502,9 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
         x.close();
         return failure(c, index);
     }
+    x.use_page_caches(true);
     std::uint32_t done = 0;
+    std::string progress_text;
     try {
         for (std::uint32_t r = ndx_first(ndx); r != 0; r = ndx_next(ndx)) {
             if (console.stop_requested()) {
@@ -461,7 +523,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                 break;
             }
             ++done;
-            console.progress(key_progress(ndx_current_key(ndx)));
+            console.progress(key_progress(progress_text, ndx_current_key(ndx)));
         }
     } catch (const FatalError& e) {
         o = failure(e.code(), index);
@@ -473,11 +535,12 @@ namespace {
 
 // One line of the text file appended to the table: for a QSO table the line (a K3 line turned
 // into a text line first) gives the record and its companion entry, for any other table the
-// line is the record data. The outcome that ends the import when the line cannot be taken.
-std::optional<ConvertOutcome> append_text_line(LineReader& lines, bool qso, bool k3, DbfTable& t, CompanionFile& comp,
-                                               const std::string& text, const std::string& table,
-                                               std::string& text_line) {
-    ErrorCode c = err::OK;
+// line is the record data. The record goes into the batch; the outcome that ends the import
+// when the line cannot be taken (a refused line, or a batch that could not be written: *c).
+std::optional<ConvertOutcome> append_text_line(LineReader& lines, bool qso, bool k3, AppendBuffer& batch,
+                                               bool with_texts, const std::string& text, std::string& text_line,
+                                               ErrorCode& c) {
+    c = err::OK;
     if (qso) {
         std::string_view line(lines.data(), lines.area());
         if (k3) {
@@ -487,23 +550,22 @@ std::optional<ConvertOutcome> append_text_line(LineReader& lines, bool qso, bool
         TextLineQso q = qso_from_text_line(line);
         if (!q.date_valid || !q.time_valid)
             return failure(err::OK, text, q.date_valid ? "時刻が範囲外です" : "日付が範囲外です");
-        if (comp.is_open()) {
-            c = qso_append_contact(t, comp, q.record, q.entry);
+        if (with_texts) {
+            c = batch.append_contact(q.record, q.entry);
         } else {
             const auto data = qso_pack(q.record);
-            c = dbf_append(t, data.data());
+            c = batch.append(data.data());
         }
     } else {
-        c = dbf_append(t, lines.data());
+        c = batch.append(lines.data());
     }
-    if (c != err::OK) return failure(c, table);
     return std::nullopt;
 }
 
 }  // namespace
 
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,
-                                     ConvertConsole& console) {
+                                     ConvertConsole& console, std::size_t batch_bytes) {
     // Reading the table while appending to it would never end.
     if (same_file(text, table) || same_file(text, platform::with_extension(table, ".DBR")))
         return failure(err::OK, text, SAME_FILE);
@@ -542,6 +604,15 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
 
     ConvertOutcome o;
     std::uint32_t done = 0;
+    std::string progress_text;
+    AppendBuffer batch(t, comp.is_open() ? &comp : nullptr, batch_bytes);
+    long first_pending_line = 0;  // the line of the first record still in memory
+    // A batch that cannot be written: the records before it stay, the report names its first line.
+    auto write_failed = [&](ErrorCode c) {
+        ConvertOutcome f = failure(c, table);
+        f.line = first_pending_line;
+        return f;
+    };
     LineReader lines(in, std::max<std::size_t>(LINE_AREA - 2, t.data_length()));
     std::string text_line;
     for (;;) {
@@ -558,14 +629,25 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
             o.line = lines.line_no;
             break;
         }
-        if (std::optional<ConvertOutcome> refused = append_text_line(lines, qso, k3, t, comp, text, table, text_line)) {
+        if (batch.pending() == 0) first_pending_line = lines.line_no;
+        ErrorCode c = err::OK;
+        if (std::optional<ConvertOutcome> refused =
+                append_text_line(lines, qso, k3, batch, comp.is_open(), text, text_line, c)) {
             o = *refused;
             o.line = lines.line_no;
             break;
         }
+        if (c != err::OK) {
+            o = write_failed(c);
+            break;
+        }
+        if (batch.pending() == 1) first_pending_line = lines.line_no;  // a new batch began
         ++done;
-        console.progress(number_progress(done));
+        console.progress(number_progress(progress_text, done));
     }
+    // What was taken before a stop or a refused line is kept.
+    if (const ErrorCode c = batch.flush(); c != err::OK) keep_first(o, write_failed(c));
+    done = batch.written();
 
     // The companion file before the table, each made durable, so the counts agree on disk.
     text_close(in);

@@ -19,6 +19,7 @@
 // the end; a missing one is built by the next start of the system.
 #pragma once
 
+#include "db/append_buffer.h"
 #include "db/error_code.h"
 
 #include <cstdint>
@@ -94,8 +95,10 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
                                      const std::string& start, ConvertConsole& console);
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index,
                                      const std::string& text, bool k3, ConvertConsole& console);
+// The records go to the files in batches of about batch_bytes (db/append_buffer.h): a failure
+// or a kill keeps the batches written before it.
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,
-                                     ConvertConsole& console);
+                                     ConvertConsole& console, std::size_t batch_bytes = APPEND_BATCH_BYTES);
 
 // The report of an outcome that did not end normally, in Shift-JIS, without the file name
 // (the caller adds it in the terminal's own encoding): for example

@@ -3,12 +3,14 @@
 #include "db/companion_journal.h"
 #include "db/le_bytes.h"
 #include "db/ndx_page.h"
+#include "db/page_cache.h"
 #include "platform/file.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -37,15 +39,18 @@ std::string fmt(const char* f, ...) {
 
 enum class Load { Ok, Missing, Unreadable, TooLarge };
 
-Load load_file(const std::string& path, std::vector<std::uint8_t>& out) {
+// Memory the checker takes whatever the size of the log: files are read in blocks, pages
+// through a cache, and the entries of an index are compared with the table in windows of
+// record numbers (more walks of the index for a larger log).
+constexpr std::size_t BLOCK_BYTES = std::size_t{1} << 20;
+constexpr std::size_t PAGE_CACHE_BYTES = std::size_t{2} << 20;
+
+Load open_file(const std::string& path, platform::File& f, std::uint64_t& size) {
     int e = 0;
-    platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, e);
+    f = platform::File::open(path, platform::OpenMode::ReadOnly, e);
     if (!f.is_open()) return e == ENOENT ? Load::Missing : Load::Unreadable;
-    std::uint64_t n = 0;
-    if (!f.size(n).ok()) return Load::Unreadable;
-    if (n > MAX_FILE) return Load::TooLarge;
-    out.resize(static_cast<std::size_t>(n));
-    if (!f.read_exact(0, out.data(), out.size()).ok()) return Load::Unreadable;
+    if (!f.size(size).ok()) return Load::Unreadable;
+    if (size > MAX_FILE) return Load::TooLarge;
     return Load::Ok;
 }
 
@@ -66,34 +71,56 @@ struct Field {
     std::size_t width = 0;
 };
 
-// A table as far as its header could be trusted.
+// A table as far as its header could be trusted; its records are read in blocks.
 struct Table {
     bool usable = false;  // header and descriptors sound: records can be looked at
-    std::vector<std::uint8_t> bytes;
+    platform::File file;
+    std::uint64_t size = 0;
     std::uint8_t version = 0;
     std::uint32_t count = 0;     // as the header says
     std::uint32_t records = 0;   // whole records that are both counted and on file
     std::size_t header_length = 0;
     std::size_t record_length = 0;
     std::vector<Field> fields;
+    std::vector<std::uint8_t> block;
 
-    const std::uint8_t* record(std::uint32_t n) const {  // whole record, flag first
-        return bytes.data() + header_length + static_cast<std::size_t>(n - 1) * record_length;
-    }
     const Field* field(const std::string& name) const {
         for (const Field& f : fields)
             if (f.name == name) return &f;
         return nullptr;
+    }
+    // Records first to first + n - 1 (whole records, flag first) into block. False on a read error.
+    bool read(std::uint32_t first, std::uint32_t n) {
+        block.resize(static_cast<std::size_t>(n) * record_length);
+        const std::uint64_t at = header_length + static_cast<std::uint64_t>(first - 1) * record_length;
+        return file.read_exact(at, block.data(), block.size()).ok();
+    }
+    const std::uint8_t* in_block(std::uint32_t i) const { return block.data() + static_cast<std::size_t>(i) * record_length; }
+    // Calls fn(n, record) for every record in order. False (after a finding) on a read error.
+    template <class Fn>
+    bool each_record(CheckReport& r, const std::string& path, Fn fn) {
+        const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::size_t>(1, BLOCK_BYTES / record_length));
+        for (std::uint32_t first = 1; first <= records; first += per) {
+            const std::uint32_t n = std::min(per, records - first + 1);
+            if (!read(first, n)) {
+                r.add(CheckSeverity::Error, path, "cannot be read");
+                return false;
+            }
+            for (std::uint32_t i = 0; i < n; ++i) fn(first + i, in_block(i));
+        }
+        return true;
     }
 };
 
 // Returns whether the count disagrees with the file (so that a count repair is needed).
 bool check_table(CheckReport& r, const std::string& path, std::size_t want_length, Table& t,
                  const char* missing_note) {
-    if (!report_load(r, path, load_file(path, t.bytes), missing_note)) return false;
-    const auto& b = t.bytes;
-    if (b.size() < 12) {
-        r.add(CheckSeverity::Error, path, fmt("only %zu bytes: shorter than a table header", b.size()));
+    if (!report_load(r, path, open_file(path, t.file, t.size), missing_note)) return false;
+    const std::uint64_t size = t.size;
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(std::min<std::uint64_t>(size, 12)));
+    if (!t.file.read_exact(0, b.data(), b.size()).ok()) return report_load(r, path, Load::Unreadable, "");
+    if (size < 12) {
+        r.add(CheckSeverity::Error, path, fmt("only %zu bytes: shorter than a table header", static_cast<std::size_t>(size)));
         return false;
     }
     t.version = b[0];
@@ -104,11 +131,13 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
         r.add(CheckSeverity::Error, path, fmt("version byte 0x%02X is neither 0x03 nor 0x1A", t.version));
         return false;
     }
-    if (t.header_length < 33 || t.header_length > b.size()) {
+    if (t.header_length < 33 || t.header_length > size) {
         r.add(CheckSeverity::Error, path, fmt("header length %zu does not fit a file of %zu bytes",
-                                              t.header_length, b.size()));
+                                              t.header_length, static_cast<std::size_t>(size)));
         return false;
     }
+    b.resize(t.header_length);
+    if (!t.file.read_exact(0, b.data(), b.size()).ok()) return report_load(r, path, Load::Unreadable, "");
     if (b[t.header_length - 1] != 0x0D)
         r.add(CheckSeverity::Warning, path, "no 0x0D terminator at the end of the header");
     std::size_t p = 32, offset = 0;
@@ -142,13 +171,15 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
         return false;
     }
     t.usable = true;
-    const std::uint64_t body = b.size() - t.header_length;
+    const std::uint64_t body = size - t.header_length;
     const std::uint64_t whole = body / t.record_length;
     const std::uint64_t end = t.header_length + static_cast<std::uint64_t>(t.count) * t.record_length;
     bool mismatch = false;
-    if (b.size() == end + 1) {
-        if (b.back() != 0x1A) r.add(CheckSeverity::Warning, path, "the byte after the last record is not 0x1A");
-    } else if (b.size() == end) {
+    if (size == end + 1) {
+        std::uint8_t last = 0;
+        if (!t.file.read_exact(size - 1, &last, 1).ok()) return report_load(r, path, Load::Unreadable, "");
+        if (last != 0x1A) r.add(CheckSeverity::Warning, path, "the byte after the last record is not 0x1A");
+    } else if (size == end) {
         r.add(CheckSeverity::Warning, path, "no end-of-file byte after the last record (appends not committed)");
     } else {
         mismatch = true;
@@ -159,9 +190,13 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
     }
     t.records = static_cast<std::uint32_t>(std::min<std::uint64_t>(t.count, whole));
     std::uint32_t odd_flags = 0, first_odd = 0;
-    for (std::uint32_t n = 1; n <= t.records; ++n) {
-        const std::uint8_t flag = t.record(n)[0];
+    const bool read = t.each_record(r, path, [&](std::uint32_t n, const std::uint8_t* rec) {
+        const std::uint8_t flag = rec[0];
         if (flag != ' ' && flag != '*' && odd_flags++ == 0) first_odd = n;
+    });
+    if (!read) {
+        t.usable = false;
+        return mismatch;
     }
     if (odd_flags > 0)
         r.add(CheckSeverity::Warning, path, fmt("%u records have a deletion flag other than blank or '*' (first: %u)",
@@ -169,11 +204,19 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
     return mismatch;
 }
 
-void check_companion(CheckReport& r, const std::string& path, const Table& qso) {
-    std::vector<std::uint8_t> b;
-    if (!report_load(r, path, load_file(path, b), " (start-up can recreate it empty)")) return;
-    if (b.size() < 256) {
-        r.add(CheckSeverity::Error, path, fmt("only %zu bytes: shorter than the 256-byte header", b.size()));
+void check_companion(CheckReport& r, const std::string& path, Table& qso, const std::string& qso_path,
+                     const CheckLimits& limits) {
+    const std::uint64_t OFFSET_WINDOW = std::max<std::uint64_t>(64, limits.offset_window / 64 * 64);
+    platform::File file;
+    std::uint64_t size = 0;
+    if (!report_load(r, path, open_file(path, file, size), " (start-up can recreate it empty)")) return;
+    if (size < 256) {
+        r.add(CheckSeverity::Error, path, fmt("only %zu bytes: shorter than the 256-byte header", static_cast<std::size_t>(size)));
+        return;
+    }
+    std::uint8_t b[256];
+    if (!file.read_exact(0, b, sizeof b).ok()) {
+        report_load(r, path, Load::Unreadable, "");
         return;
     }
     if (b[0] != 0x1A) r.add(CheckSeverity::Error, path, fmt("first byte 0x%02X, not 0x1A", b[0]));
@@ -187,40 +230,86 @@ void check_companion(CheckReport& r, const std::string& path, const Table& qso) 
     }
     if (!qso.usable || qso.record_length != 58) return;
 
-    std::unordered_map<std::uint32_t, std::uint32_t> owner;  // offset -> first record
-    std::uint32_t bad = 0;
-    auto bad_record = [&](std::uint32_t n, const std::string& what) {
-        if (++bad <= 20) r.add(CheckSeverity::Error, path, fmt("record %u: ", n) + what);
+    FilePageCache pages(file, PAGE_CACHE_BYTES);
+    bool unreadable = false;
+    // What is wrong with the entry a record names ("" when nothing), and whether it takes part
+    // in the check for shared entries.
+    auto judge = [&](std::uint32_t ofs, bool& shared_check) -> std::string {
+        shared_check = false;
+        if (ofs & 0x80000000u) return fmt("OFS %u has bit 31 set (a negative offset): no entry can lie there", ofs);
+        if (ofs < 256) return fmt("OFS %u lies inside the header", ofs);
+        if (static_cast<std::uint64_t>(ofs) + 3 > size) {
+            r.companion_tail_repair = true;
+            return fmt("OFS %u lies past the end of the file (%zu bytes)", ofs, static_cast<std::size_t>(size));
+        }
+        std::uint8_t l[3];
+        std::size_t got = 0;
+        if (!pages.read(ofs, l, 3, got) || got != 3) {
+            unreadable = true;
+            return {};
+        }
+        if (l[0] > 28 || l[1] > 54 || l[2] > 54)
+            return fmt("entry at %u has lengths %u/%u/%u, beyond 28/54/54", ofs, l[0], l[1], l[2]);
+        if (static_cast<std::uint64_t>(ofs) + 3 + l[0] + l[1] + l[2] > size) {
+            r.companion_tail_repair = true;
+            return fmt("entry at %u runs past the end of the file", ofs);
+        }
+        shared_check = true;
+        if (l[0] + l[1] + l[2] == 0) return fmt("entry at %u is empty (its OFS should be 0)", ofs);
+        return {};
     };
-    for (std::uint32_t n = 1; n <= qso.records; ++n) {
-        const std::uint32_t ofs = le_u32(qso.record(n) + 1 + 53);
-        if (ofs == 0) continue;
-        if (ofs & 0x80000000u) {
-            bad_record(n, fmt("OFS %u has bit 31 set (a negative offset): no entry can lie there", ofs));
-            continue;
-        }
-        if (ofs < 256) {
-            bad_record(n, fmt("OFS %u lies inside the header", ofs));
-            continue;
-        }
-        if (static_cast<std::uint64_t>(ofs) + 3 > b.size()) {
-            bad_record(n, fmt("OFS %u lies past the end of the file (%zu bytes)", ofs, b.size()));
-            r.companion_tail_repair = true;
-            continue;
-        }
-        const std::uint8_t* l = &b[ofs];
-        if (l[0] > 28 || l[1] > 54 || l[2] > 54) {
-            bad_record(n, fmt("entry at %u has lengths %u/%u/%u, beyond 28/54/54", ofs, l[0], l[1], l[2]));
-            continue;
-        }
-        if (static_cast<std::uint64_t>(ofs) + 3 + l[0] + l[1] + l[2] > b.size()) {
-            bad_record(n, fmt("entry at %u runs past the end of the file", ofs));
-            r.companion_tail_repair = true;
-            continue;
-        }
-        if (l[0] + l[1] + l[2] == 0) bad_record(n, fmt("entry at %u is empty (its OFS should be 0)", ofs));
-        auto [it, fresh] = owner.emplace(ofs, n);
-        if (!fresh) bad_record(n, fmt("shares the entry at %u with record %u", ofs, it->second));
+    // The findings in record order; a shared entry names its first record once that is known.
+    struct Bad {
+        std::uint32_t n;
+        std::string what;
+        std::uint32_t shared_ofs = 0;  // non-zero: "shares the entry" (first owner looked up later)
+    };
+    std::vector<Bad> shown;
+    std::uint32_t bad = 0;
+    auto bad_record = [&](std::uint32_t n, std::string what, std::uint32_t shared_ofs = 0) {
+        if (++bad <= 20) shown.push_back({n, std::move(what), shared_ofs});
+    };
+    // Shared entries: a bitmap of the offsets in use, one window of offsets per pass.
+    std::vector<std::uint64_t> used(static_cast<std::size_t>(OFFSET_WINDOW / 64));
+    const std::uint64_t passes = (size + OFFSET_WINDOW - 1) / OFFSET_WINDOW;
+    for (std::uint64_t pass = 0; pass < passes && !unreadable; ++pass) {
+        std::fill(used.begin(), used.end(), 0);
+        const std::uint64_t lo = pass * OFFSET_WINDOW;
+        const bool read = qso.each_record(r, qso_path, [&](std::uint32_t n, const std::uint8_t* rec) {
+            const std::uint32_t ofs = le_u32(rec + 1 + 53);
+            if (ofs == 0) return;
+            bool shared_check = false;
+            const std::string what = judge(ofs, shared_check);
+            if (pass == 0 && !what.empty()) bad_record(n, what);
+            if (!shared_check || ofs < lo || ofs - lo >= OFFSET_WINDOW) return;
+            std::uint64_t& word = used[static_cast<std::size_t>((ofs - lo) / 64)];
+            const std::uint64_t bit = std::uint64_t{1} << ((ofs - lo) % 64);
+            if (word & bit) bad_record(n, {}, ofs);
+            word |= bit;
+        });
+        if (!read) return;
+    }
+    if (unreadable) {
+        r.add(CheckSeverity::Error, path, "cannot be read");
+        return;
+    }
+    // The first record of each shared entry shown.
+    std::unordered_map<std::uint32_t, std::uint32_t> first_owner;
+    for (const Bad& x : shown)
+        if (x.shared_ofs) first_owner.emplace(x.shared_ofs, 0);
+    if (!first_owner.empty()) {
+        if (!qso.each_record(r, qso_path, [&](std::uint32_t n, const std::uint8_t* rec) {
+                auto it = first_owner.find(le_u32(rec + 1 + 53));
+                if (it != first_owner.end() && it->second == 0) it->second = n;
+            }))
+            return;
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Bad& a, const Bad& b) { return a.n < b.n; });
+    for (const Bad& x : shown) {
+        const std::string what = x.shared_ofs ? fmt("shares the entry at %u with record %u", x.shared_ofs,
+                                                     first_owner[x.shared_ofs])
+                                              : x.what;
+        r.add(CheckSeverity::Error, path, fmt("record %u: ", x.n) + what);
     }
     if (bad > 20) r.add(CheckSeverity::Error, path, fmt("%u records with a bad OFS in all", bad));
 }
@@ -228,28 +317,36 @@ void check_companion(CheckReport& r, const std::string& path, const Table& qso) 
 // ---- Index files ----
 
 struct IndexCheck {
-    IndexCheck(CheckReport& rep, const std::string& p, const std::vector<std::uint8_t>& bytes)
-        : r(rep), path(p), b(bytes) {}
+    IndexCheck(CheckReport& rep, const std::string& p, FilePageCache& cache) : r(rep), path(p), pages_(cache) {}
     CheckReport& r;
     const std::string& path;
-    const std::vector<std::uint8_t>& b;
+    FilePageCache& pages_;
     std::size_t K = 0, E = 0, M = 0;
     std::uint32_t pages = 0;
     std::vector<bool> seen;
     int leaf_depth = -1;
     bool failed = false;
-    // In key order (the leaf walk): the key bytes (inside the file image) and the record.
-    std::vector<std::pair<const std::uint8_t*, std::uint32_t>> entries;
-    const std::uint8_t* last_key = nullptr;
+    bool quiet = false;  // a walk again over a tree found sound: no findings
+    // Each leaf entry in key order goes here (its key bytes, its record).
+    std::function<void(const std::uint8_t*, std::uint32_t)> sink;
+    std::vector<std::uint8_t> last_key;  // empty before the first entry
 
     void fail(const std::string& what) {
-        if (!failed) r.add(CheckSeverity::Error, path, what);
+        if (!failed && !quiet) r.add(CheckSeverity::Error, path, what);
         failed = true;
     }
-    const std::uint8_t* page(std::uint32_t p) const { return b.data() + static_cast<std::size_t>(p) * ndx::PAGE_SIZE; }
+    bool read_page(std::uint32_t p, std::uint8_t* pg) {
+        std::size_t got = 0;
+        if (!pages_.read(static_cast<std::uint64_t>(p) * ndx::PAGE_SIZE, pg, ndx::PAGE_SIZE, got) ||
+            got != ndx::PAGE_SIZE) {
+            fail("cannot be read");
+            return false;
+        }
+        return true;
+    }
 
     // Walks the subtree of page p; max_key receives its largest key (empty subtree: false).
-    bool walk(std::uint32_t p, int depth, const std::uint8_t*& max_key) {
+    bool walk(std::uint32_t p, int depth, std::vector<std::uint8_t>& max_key) {
         if (failed) return false;
         if (p == 0 || p >= pages) {
             fail(fmt("child page %u past the page count %u", p, pages));
@@ -264,7 +361,8 @@ struct IndexCheck {
             return false;
         }
         seen[p] = true;
-        const std::uint8_t* pg = page(p);
+        std::uint8_t pg[ndx::PAGE_SIZE];
+        if (!read_page(p, pg)) return false;
         const std::size_t n = ndx::count(pg);
         if (n > M) {
             fail(fmt("page %u holds %zu entries, more than %zu", p, n, M));
@@ -287,18 +385,19 @@ struct IndexCheck {
                     return false;
                 }
                 const std::uint8_t* k = ndx::key(pg, i, E);
-                if (last_key && std::memcmp(k, last_key, K) < 0) {
+                if (!last_key.empty() && std::memcmp(k, last_key.data(), K) < 0) {
                     fail(fmt("leaf page %u: entry %zu is out of key order", p, i));
                     return false;
                 }
-                last_key = k;
-                entries.emplace_back(k, rec);
-                max_key = k;
+                last_key.assign(k, k + K);
+                if (sink) sink(k, rec);
+                max_key.assign(k, k + K);
                 any = true;
             }
             if (n == 0 && depth > 0) fail(fmt("empty leaf page %u is still linked", p));
             return any;
         }
+        std::vector<std::uint8_t> sub_max;
         for (std::size_t i = 0; i <= n; ++i) {
             const std::uint32_t c = ndx::child(pg, i, E);
             if (c == 0) {
@@ -309,7 +408,7 @@ struct IndexCheck {
                 fail(fmt("interior page %u: entry %zu has a record number", p, i));
                 return false;
             }
-            const std::uint8_t* sub_max = nullptr;
+            sub_max.clear();
             const bool sub_any = walk(c, depth + 1, sub_max);
             if (failed) return false;
             if (!sub_any) {
@@ -317,7 +416,7 @@ struct IndexCheck {
                 return false;
             }
             if (i < n) {
-                if (std::memcmp(ndx::key(pg, i, E), sub_max, K) != 0) {
+                if (std::memcmp(ndx::key(pg, i, E), sub_max.data(), K) != 0) {
                     fail(fmt("interior page %u: separator %zu is not the largest key of its child page %u", p, i, c));
                     return false;
                 }
@@ -326,6 +425,15 @@ struct IndexCheck {
             any = true;
         }
         return any;
+    }
+
+    // One walk from the root with a fresh record of pages seen.
+    void walk_all(std::uint32_t root) {
+        seen.assign(pages, false);
+        leaf_depth = -1;
+        last_key.clear();
+        std::vector<std::uint8_t> max_key;
+        walk(root, 0, max_key);
     }
 };
 
@@ -347,17 +455,22 @@ bool key_parts(const Table& t, const std::string& expression, std::vector<const 
     return !parts.empty();
 }
 
-void check_index(CheckReport& r, int slot, const std::string& path, const Table& table,
-                 const char* expression, std::size_t key_length) {
-    std::vector<std::uint8_t> b;
-    if (!report_load(r, path, load_file(path, b), " (start-up rebuilds it)")) {
+void check_index(CheckReport& r, int slot, const std::string& path, Table& table,
+                 const char* expression, std::size_t key_length, const CheckLimits& limits) {
+    const std::uint32_t WINDOW = std::clamp<std::uint32_t>(limits.window, 1, 65536);
+    const std::size_t ENTRY_MEMORY = limits.entry_memory;
+    platform::File file;
+    std::uint64_t size = 0;
+    if (!report_load(r, path, open_file(path, file, size), " (start-up rebuilds it)")) {
         r.rebuild_mask |= 1u << slot;
         return;
     }
     const std::size_t errors_before = r.errors();
     auto fail = [&](const std::string& what) { r.add(CheckSeverity::Error, path, what); };
     [&] {
-        if (b.size() < ndx::PAGE_SIZE) return fail(fmt("only %zu bytes: shorter than the header page", b.size()));
+        if (size < ndx::PAGE_SIZE) return fail(fmt("only %zu bytes: shorter than the header page", static_cast<std::size_t>(size)));
+        std::uint8_t b[ndx::PAGE_SIZE];
+        if (!file.read_exact(0, b, sizeof b).ok()) return fail("cannot be read");
         const std::uint32_t root = le_u32(&b[0]);
         const std::uint32_t next_free = le_u32(&b[4]);
         const std::size_t K = le_u16(&b[12]);
@@ -375,58 +488,116 @@ void check_index(CheckReport& r, int slot, const std::string& path, const Table&
         if (next_free < 2 || root == 0 || root >= next_free)
             return fail(fmt("root page %u and page count %u cannot be", root, next_free));
         const std::uint64_t want = static_cast<std::uint64_t>(next_free) * ndx::PAGE_SIZE;
-        if (b.size() < want)
-            return fail(fmt("the header counts %u pages, the file holds %zu", next_free, b.size() / ndx::PAGE_SIZE));
+        if (size < want)
+            return fail(fmt("the header counts %u pages, the file holds %zu", next_free,
+                            static_cast<std::size_t>(size / ndx::PAGE_SIZE)));
         // Pages of a change that was never committed: nothing points at them and the next
         // change writes over them, so start-up leaves them (and so does the check).
-        if (b.size() > want)
+        if (size > want)
             r.add(CheckSeverity::Warning, path,
                   fmt("the file holds pages beyond the header's count of %u (a change that was not committed; "
                       "harmless)",
                       next_free));
 
-        IndexCheck ic(r, path, b);
+        std::vector<const Field*> parts;
+        const bool compare = table.usable && key_parts(table, expression, parts);
+        std::size_t width = 0;
+        for (const Field* f : parts) width += f->width;
+
+        // The entries against the table, window by window of record numbers: the entries of
+        // the windows of one walk are sorted into them (the place in the window, then the key).
+        const std::uint32_t records = table.records;
+        const std::size_t entry = 2 + K;
+        const std::uint32_t windows = records == 0 ? 0 : (records - 1) / WINDOW + 1;
+        const std::uint32_t per_walk = static_cast<std::uint32_t>(
+            std::max<std::size_t>(1, ENTRY_MEMORY / (static_cast<std::size_t>(WINDOW) * entry)));
+        std::vector<std::vector<std::uint8_t>> buckets;
+        std::vector<std::string> bad_msgs;
+        std::size_t bad = 0;
+        auto bad_entry = [&](const std::string& what) {
+            if (++bad <= 10) bad_msgs.push_back(what);
+        };
+        std::size_t total = 0;
+        std::uint32_t first = 0, last = 0;  // the windows of this walk
+        FilePageCache pages(file, PAGE_CACHE_BYTES);
+        IndexCheck ic(r, path, pages);
         ic.K = K;
         ic.E = E;
         ic.M = M;
         ic.pages = next_free;
-        ic.seen.assign(next_free, false);
-        const std::uint8_t* max_key = nullptr;
-        ic.walk(root, 0, max_key);
-        if (ic.failed || !table.usable) return;
-
-        std::vector<const Field*> parts;
-        if (!key_parts(table, expression, parts)) return fail("the table lacks the fields of the key expression");
-        std::size_t width = 0;
-        for (const Field* f : parts) width += f->width;
-        if (width != K) return fail(fmt("the table's key fields are %zu bytes, the index's key %zu", width, K));
-        if (ic.entries.size() != table.count)
-            fail(fmt("%zu entries, the table counts %u records", ic.entries.size(), table.count));
-        std::vector<std::uint8_t> seen(table.records + std::size_t{1}, 0);  // records on file, not what a header claims
-        std::size_t bad = 0;
-        auto bad_entry = [&](const std::string& what) {
-            if (++bad <= 10) fail(what);
-        };
-        for (const auto& [k, rec] : ic.entries) {
-            if (rec > table.records) {
-                bad_entry(fmt("an entry names record %u, the table has %u", rec, table.records));
-                continue;
+        ic.sink = [&](const std::uint8_t* k, std::uint32_t rec) {
+            if (!ic.quiet) {
+                ++total;
+                if (rec > records) {
+                    bad_entry(fmt("an entry names record %u, the table has %u", rec, records));
+                    return;
+                }
+            } else if (rec > records) {
+                return;
             }
-            if (seen[rec]++) {
+            const std::uint32_t w = (rec - 1) / WINDOW;
+            if (w < first || w >= last) return;
+            std::vector<std::uint8_t>& bucket = buckets[w - first];
+            if (bucket.size() >= 2 * static_cast<std::size_t>(WINDOW) * entry) {
                 bad_entry(fmt("record %u has more than one entry", rec));
-                continue;
+                return;
             }
-            const std::uint8_t* data = table.record(rec) + 1;
-            bool same = true;
-            std::size_t at = 0;
-            for (const Field* f : parts) {
-                same = same && std::memcmp(k + at, data + f->offset, f->width) == 0;
-                at += f->width;
+            const std::uint16_t place = static_cast<std::uint16_t>((rec - 1) % WINDOW);
+            bucket.push_back(static_cast<std::uint8_t>(place));
+            bucket.push_back(static_cast<std::uint8_t>(place >> 8));
+            bucket.insert(bucket.end(), k, k + K);
+        };
+        std::vector<std::uint8_t> keys(static_cast<std::size_t>(WINDOW) * K);
+        std::vector<std::uint8_t> held(WINDOW);
+        bool count_told = false;
+        for (first = 0; first < windows || (first == 0 && !count_told); first += per_walk) {
+            last = compare && width == K ? std::min(windows, first + per_walk) : first;
+            buckets.assign(last - first, {});
+            for (std::uint32_t w = first; w < last; ++w)
+                buckets[w - first].reserve(static_cast<std::size_t>(std::min(WINDOW, records - w * WINDOW)) * entry);
+            ic.failed = false;
+            ic.walk_all(root);
+            if (ic.failed || !table.usable) return;
+            if (!count_told) {
+                count_told = true;
+                ic.quiet = true;
+                if (!compare) return fail("the table lacks the fields of the key expression");
+                if (width != K) return fail(fmt("the table's key fields are %zu bytes, the index's key %zu", width, K));
+                if (total != table.count) fail(fmt("%zu entries, the table counts %u records", total, table.count));
             }
-            if (!same) bad_entry(fmt("the key of record %u differs from its entry", rec));
+            for (std::uint32_t w = first; w < last; ++w) {
+                const std::uint32_t base = w * WINDOW;  // record base + 1 is the window's first
+                const std::uint32_t n = std::min(WINDOW, records - base);
+                std::fill(held.begin(), held.end(), std::uint8_t{0});
+                const std::vector<std::uint8_t>& bucket = buckets[w - first];
+                for (std::size_t at = 0; at < bucket.size(); at += entry) {
+                    const std::uint16_t place = static_cast<std::uint16_t>(bucket[at] | (bucket[at + 1] << 8));
+                    if (held[place]++) {
+                        bad_entry(fmt("record %u has more than one entry", base + place + 1));
+                        continue;
+                    }
+                    std::memcpy(keys.data() + static_cast<std::size_t>(place) * K, &bucket[at + 2], K);
+                }
+                if (!table.read(base + 1, n)) return fail("cannot be read");
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    if (!held[i]) {
+                        bad_entry(fmt("record %u has no entry", base + i + 1));
+                        continue;
+                    }
+                    const std::uint8_t* data = table.in_block(i) + 1;
+                    const std::uint8_t* k = keys.data() + static_cast<std::size_t>(i) * K;
+                    bool same = true;
+                    std::size_t at = 0;
+                    for (const Field* f : parts) {
+                        same = same && std::memcmp(k + at, data + f->offset, f->width) == 0;
+                        at += f->width;
+                    }
+                    if (!same) bad_entry(fmt("the key of record %u differs from its entry", base + i + 1));
+                }
+            }
+            if (windows == 0) break;
         }
-        for (std::uint32_t n = 1; n <= table.records; ++n)
-            if (!seen[n]) bad_entry(fmt("record %u has no entry", n));
+        for (const std::string& m : bad_msgs) fail(m);
         if (bad > 10) fail(fmt("%zu entries disagree with the table in all", bad));
     }();
     if (r.errors() != errors_before) r.rebuild_mask |= 1u << slot;
@@ -474,7 +645,7 @@ CheckPaths check_paths_of(const std::string& folder_or_stem) {
     return p;
 }
 
-CheckReport check_data_folder(const CheckPaths& paths) {
+CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits) {
     CheckReport r;
     Table qso, master;
     if (!paths.qso_table.empty()) {
@@ -484,7 +655,7 @@ CheckReport check_data_folder(const CheckPaths& paths) {
         r.qso_records = qso.records;
     }
     if (!paths.companion.empty()) {
-        check_companion(r, paths.companion, qso);
+        check_companion(r, paths.companion, qso, paths.qso_table, limits);
         if (const std::string journal = companion_journal_path(paths.companion); platform::vfs().exists(journal)) {
             r.optimise_pending = true;
             r.add(CheckSeverity::Error, journal,
@@ -508,7 +679,7 @@ CheckReport check_data_folder(const CheckPaths& paths) {
         const Slot& s = SLOTS[i];
         const std::string& table_path = s.on_master ? paths.master : paths.qso_table;
         if (table_path.empty()) continue;
-        check_index(r, i, paths.index[i], s.on_master ? master : qso, s.expression, s.key_length);
+        check_index(r, i, paths.index[i], s.on_master ? master : qso, s.expression, s.key_length, limits);
     }
     return r;
 }

@@ -1,5 +1,6 @@
 // The integrity checker of a data folder: reads the QSO table, its companion file, the master
-// file, the settings file and the five standard indexes as bytes and reports every way in
+// file, the settings file and the five standard indexes as bytes (streaming, in bounded
+// memory) and reports every way in
 // which they disagree with their layouts or with each other. It changes nothing: every file is
 // opened read-only, and the engine's own open paths (which may repair) are not used.
 //
@@ -67,7 +68,15 @@ struct CheckReport {
     void add(CheckSeverity s, const std::string& file, const std::string& what);
 };
 
-CheckReport check_data_folder(const CheckPaths& paths);
+// What the checker holds in memory at most, whatever the size of the log (the files are read
+// in blocks and through page caches of a few MB besides): a larger log takes more passes.
+struct CheckLimits {
+    std::size_t entry_memory = std::size_t{4} << 20;   // an index's entries sorted per walk
+    std::uint64_t offset_window = std::uint64_t{1} << 24;  // companion offsets per pass (2 MB bitmap)
+    std::uint32_t window = 8192;                       // records compared at a time (at most 65536)
+};
+
+CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits = {});
 
 // The findings as lines of text, ready for a terminal (ASCII only).
 std::string check_report_text(const CheckReport& r);

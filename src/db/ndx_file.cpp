@@ -2,6 +2,7 @@
 #include "db/ndx_work.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -20,22 +21,29 @@ constexpr std::size_t MAX_LEVELS = 40;
 
 std::size_t esize(const IndexFile& x) { return x.header.entry_size; }
 
+std::size_t cache_limit_pages = NDX_CACHE_PAGES;
+
+// The cache is direct-mapped: page p may stand in slot p mod the slot count. The slot count is
+// a power of two that grows with the file up to the limit, so a small index keeps a small cache.
 void cache_put(IndexFile& x, std::uint32_t p, const std::uint8_t* data) {
-    std::size_t need = (static_cast<std::size_t>(p) + 1) * PAGE_SIZE;
-    if (need > NDX_CACHE_LIMIT) return;
-    if (work_of(x).cache.size() < need) {
-        std::size_t grown = std::min(std::max(need, work_of(x).cache.size() * 2), NDX_CACHE_LIMIT);
-        work_of(x).cache.resize(grown);
-        work_of(x).cached.resize(grown / PAGE_SIZE, false);
+    std::size_t slots = work_of(x).cache_tag.size();
+    if (p >= slots && slots < cache_limit_pages) {
+        slots = std::min(cache_limit_pages, std::bit_ceil(static_cast<std::size_t>(p) + 1));
+        work_of(x).cache.assign(slots * PAGE_SIZE, 0);
+        work_of(x).cache_tag.assign(slots, 0);
     }
-    std::memcpy(work_of(x).cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, data, PAGE_SIZE);
-    work_of(x).cached[p] = true;
+    if (slots == 0) return;
+    const std::size_t slot = p & (slots - 1);
+    std::memcpy(work_of(x).cache.data() + slot * PAGE_SIZE, data, PAGE_SIZE);
+    work_of(x).cache_tag[slot] = p;
 }
 
 void read_page(IndexFile& x, std::uint32_t p, std::uint8_t* buf) {
     if (p == 0 || p >= x.header.next_free) damaged(x, "child page past the end of the file");
-    if (p < work_of(x).cached.size() && work_of(x).cached[p]) {
-        std::memcpy(buf, work_of(x).cache.data() + static_cast<std::size_t>(p) * PAGE_SIZE, PAGE_SIZE);
+    const std::size_t slots = work_of(x).cache_tag.size();
+    const std::size_t slot = slots ? (p & (slots - 1)) : 0;
+    if (slots && work_of(x).cache_tag[slot] == p) {
+        std::memcpy(buf, work_of(x).cache.data() + slot * PAGE_SIZE, PAGE_SIZE);
     } else {
         auto st = x.file.read_at(static_cast<std::uint64_t>(p) * PAGE_SIZE, buf, PAGE_SIZE);
         if (!st.ok() || st.count != PAGE_SIZE) raise_fatal(err::NDX_READ, st.err, x.path);
@@ -202,7 +210,8 @@ void reset(IndexFile& x) {
     x.current_recno = 0;
     work_of(x).cache.clear();
     work_of(x).cache.shrink_to_fit();
-    work_of(x).cached.clear();
+    work_of(x).cache_tag.clear();
+    work_of(x).cache_tag.shrink_to_fit();
     work_of(x).scratch.clear();
 }
 
@@ -212,6 +221,10 @@ IndexFile::IndexFile() = default;
 IndexFile::IndexFile(IndexFile&&) noexcept = default;
 IndexFile& IndexFile::operator=(IndexFile&&) noexcept = default;
 IndexFile::~IndexFile() { ndx_close(*this); }
+
+void set_ndx_cache_pages(std::size_t pages) {
+    cache_limit_pages = pages == 0 ? 0 : std::bit_floor(pages);
+}
 
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,
                                           std::size_t key_length, std::string_view expression) {

@@ -60,8 +60,11 @@ struct IndexFile {
     std::size_t key_length() const { return header.key_length; }
 };
 
-// Most bytes of page cache one open index keeps (pages beyond are read from the file each time).
-constexpr std::size_t NDX_CACHE_LIMIT = std::size_t{256} << 20;
+// Pages of cache one open index keeps at most (2 MB), whatever the size of the index: the tree
+// levels near the root stay in it, the leaves of a walk pass through it.
+constexpr std::size_t NDX_CACHE_PAGES = 4096;
+// Sets that limit (a power of two is taken; 0: no cache); caches already larger keep their size.
+void set_ndx_cache_pages(std::size_t pages);
 
 // The 512-byte header page of an index with that root, page count, key length and expression.
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,

@@ -21,10 +21,11 @@ namespace ndx_detail {
 
 struct Work {
     std::vector<NdxLevel> levels;  // levels[0] holds the root
-    // Write-through copy of the pages read or written (reads of the same page then need no
-    // system call; every write still goes to the file at once).
+    // Write-through copy of pages read or written (reads of the same page then need no system
+    // call; every write still goes to the file at once), at most NDX_CACHE_PAGES of them, each
+    // page in the slot its number gives.
     std::vector<std::uint8_t> cache;
-    std::vector<bool> cached;
+    std::vector<std::uint32_t> cache_tag;  // the page each slot holds (0: none)
     std::vector<std::uint8_t> scratch;  // the new page of a split
 };
 

@@ -108,17 +108,31 @@ std::string field_text(const void* bytes, std::size_t width) {
     return std::string(p, n);
 }
 
+namespace {
+
+// Two decimal digits of v (0-99) at out; the text stays free of printf, which an export pays
+// for on every line.
+void two_digits_at(char* out, int v) {
+    out[0] = static_cast<char>('0' + v / 10);
+    out[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 std::string date_text(const std::uint8_t date[3]) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d%02d%02d", (date[0] & 0x7F) % 100, date[1] % 100, date[2] % 100);
-    return buf;
+    char buf[6];
+    two_digits_at(buf, (date[0] & 0x7F) % 100);
+    two_digits_at(buf + 2, date[1] % 100);
+    two_digits_at(buf + 4, date[2] % 100);
+    return std::string(buf, 6);
 }
 
 std::string time_text(const std::uint8_t time[2]) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d%02d%c", time[0] % 100, (time[1] & 0x7F) % 100,
-                  (time[1] & 0x80) ? 'U' : 'J');
-    return buf;
+    char buf[5];
+    two_digits_at(buf, time[0] % 100);
+    two_digits_at(buf + 2, (time[1] & 0x7F) % 100);
+    buf[4] = (time[1] & 0x80) ? 'U' : 'J';
+    return std::string(buf, 5);
 }
 
 std::string report_text(const std::uint8_t report[2]) {
@@ -175,7 +189,16 @@ std::string freq_text(const std::uint8_t freq[4], std::size_t w) {
         const int last = (freq[3] >> 3) & 0x0F;
         const int point = freq[3] & 0x07;
         char digits[16];
-        const int len = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(n));
+        int len = 0;
+        {
+            char rev[16];
+            std::uint32_t v = n;
+            do {
+                rev[len++] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            } while (v != 0);
+            for (int i = 0; i < len; ++i) digits[i] = rev[len - 1 - i];
+        }
         for (int i = 0; i < len && i < 7; ++i) t[i] = digits[i];
         if (last < 4) {
             for (int i = 6; i >= 4; --i) {

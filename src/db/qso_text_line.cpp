@@ -2,6 +2,9 @@
 
 #include "db/text_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tarnik {
 
 namespace {
@@ -50,30 +53,45 @@ bool only_blanks_from(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string qso_text_line(const QsoRecord& rec, const CompanionEntry* entry) {
-    std::string line;
-    line.reserve(QSO_TEXT_LINE_LENGTH);
-    append(line, rec.calls);
-    line.push_back(rec.ign);
-    append(line, rec.potbl);
-    append(line, rec.code);
-    append(line, rec.gl);
-    line += freq_text(rec.freq.data(), 7);
-    append(line, rec.mode);
-    append(line, rec.name);
-    append(line, rec.qsl);
-    line += date_text(rec.date.data());
-    line += time_text(rec.time.data());
-    line += report_text(rec.rst.data());
-    line += report_text(rec.rst.data() + 2);
+std::size_t qso_text_line_into(const QsoRecord& rec, const CompanionEntry* entry, char* out) {
+    char* p = out;
+    auto put = [&p](const char* bytes, std::size_t n) {
+        std::memcpy(p, bytes, n);
+        p += n;
+    };
+    auto put_text = [&p](std::string_view text, std::size_t width) {
+        const std::size_t n = std::min(text.size(), width);
+        std::memcpy(p, text.data(), n);
+        std::memset(p + n, ' ', width - n);
+        p += width;
+    };
+    put(rec.calls.data(), rec.calls.size());
+    *p++ = rec.ign;
+    put(rec.potbl.data(), rec.potbl.size());
+    put(rec.code.data(), rec.code.size());
+    put(rec.gl.data(), rec.gl.size());
+    put_text(freq_text(rec.freq.data(), 7), 7);
+    put(rec.mode.data(), rec.mode.size());
+    put(rec.name.data(), rec.name.size());
+    put(rec.qsl.data(), rec.qsl.size());
+    put_text(date_text(rec.date.data()), 6);
+    put_text(time_text(rec.time.data()), 5);
+    put_text(report_text(rec.rst.data()), 3);
+    put_text(report_text(rec.rst.data() + 2), 3);
     if (entry) {
-        line += companion_text(*entry, CompanionText::QTH, COMPANION_QTH_MAX);
-        line += companion_text(*entry, CompanionText::RMKS1, COMPANION_RMKS_MAX);
-        line += companion_text(*entry, CompanionText::RMKS2, COMPANION_RMKS_MAX);
+        put_text(entry->get(CompanionText::QTH), COMPANION_QTH_MAX);
+        put_text(entry->get(CompanionText::RMKS1), COMPANION_RMKS_MAX);
+        put_text(entry->get(CompanionText::RMKS2), COMPANION_RMKS_MAX);
     }
-    for (char& c : line)
-        if (c == '\0') c = ' ';
-    return line;
+    const std::size_t n = static_cast<std::size_t>(p - out);
+    for (std::size_t i = 0; i < n; ++i)
+        if (out[i] == '\0') out[i] = ' ';
+    return n;
+}
+
+std::string qso_text_line(const QsoRecord& rec, const CompanionEntry* entry) {
+    char buf[QSO_TEXT_LINE_LENGTH];
+    return std::string(buf, qso_text_line_into(rec, entry, buf));
 }
 
 std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry) {

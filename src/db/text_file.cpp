@@ -8,7 +8,7 @@ namespace tarnik {
 namespace {
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
-constexpr std::size_t WRITE_CHUNK = 16 * 1024;
+constexpr std::size_t WRITE_CHUNK = 256 * 1024;
 
 // Makes [pos, pos + len) available from the read-ahead as far as the file has it; returns the
 // bytes there and sets got (less than len only at the end of the file).
@@ -103,6 +103,35 @@ int text_write_string(const char* s, TextFile& f) {
     }
     if (write_bytes(f, out.data(), out.size()) != 0) return -1;
     return static_cast<int>(n);
+}
+
+int text_write_line(TextFile& f, const char* s, std::size_t n) {
+    if (!f.is_open()) return -1;
+    if (!f.wbuf.empty() && f.wbuf_start + f.wbuf.size() != f.pos) {
+        if (text_flush(f) != 0) return -1;
+    }
+    if (f.wbuf.empty()) {
+        f.wbuf_start = f.pos;
+        f.wbuf.reserve(WRITE_CHUNK + 512);
+    }
+    f.rbuf.clear();
+    f.rbuf_at_end = false;
+    const std::size_t at = f.wbuf.size();
+    f.wbuf.insert(f.wbuf.end(), reinterpret_cast<const std::uint8_t*>(s), reinterpret_cast<const std::uint8_t*>(s) + n);
+    std::uint8_t* out = f.wbuf.data() + at;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!sjis_lead(out[i])) continue;
+        if (i + 1 < n && sjis_trail(out[i + 1])) {
+            ++i;  // a whole double-byte character
+        } else {
+            out[i] = ' ';
+        }
+    }
+    f.wbuf.push_back(0x0D);
+    f.wbuf.push_back(0x0A);
+    f.pos += n + 2;
+    if (f.wbuf.size() >= WRITE_CHUNK && text_flush(f) != 0) return -1;
+    return 0;
 }
 
 int text_write_char(TextFile& f, char c) {

@@ -42,6 +42,10 @@ int text_read_line(char* buf, std::size_t size, TextFile& f);
 // Writes the NUL-terminated string; a Shift-JIS lead byte without a valid trail byte is
 // written as a blank. Returns the number of bytes written, -1 on a write error.
 int text_write_string(const char* s, TextFile& f);
+// Writes n bytes and CR LF, as text_write_string and text_write_char(f, '\n') would (a lead
+// byte without a valid trail byte becomes a blank), without an allocation per line.
+// Returns 0, -1 on a write error.
+int text_write_line(TextFile& f, const char* s, std::size_t n);
 // Writes one character; LF becomes CR LF. Returns 0, -1 on a write error.
 int text_write_char(TextFile& f, char c);
 // Passes buffered writes to the file. Returns 0, -1 on a write error.

@@ -74,4 +74,10 @@ DateTime utc_from_epoch_micros(std::int64_t micros) {
 DateTime jst_now() { return utc_from_epoch_micros(clock().now_utc_micros() + JST_OFFSET_SECONDS * 1000000); }
 DateTime utc_now() { return utc_from_epoch_micros(clock().now_utc_micros()); }
 
+void pause_micros(std::int64_t micros) {
+    timespec t{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
+    while (::nanosleep(&t, &t) != 0) {
+    }
+}
+
 }  // namespace tarnik::platform

@@ -56,6 +56,9 @@ constexpr std::int64_t JST_OFFSET_SECONDS = 9 * 3600;
 DateTime utc_from_epoch_micros(std::int64_t micros);
 std::int64_t epoch_seconds_from_utc(int year, int month, int day, int hour, int minute, int second);
 
+// Waits that long on the real clock (whatever clock is in force).
+void pause_micros(std::int64_t micros);
+
 DateTime jst_now();  // from clock()
 DateTime utc_now();  // from clock()
 

@@ -79,6 +79,7 @@ public:
     bool list_folder(const std::string& folder, std::vector<std::string>& names) override {
         return inner_.list_folder(folder, names);
     }
+    int identify(const std::string& path, FileIdentity& out) override { return inner_.identify(path, out); }
 private:
     Vfs& inner_;
 };

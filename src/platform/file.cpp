@@ -146,6 +146,17 @@ public:
         return 0;
     }
 
+    int identify(const std::string& path, FileIdentity& out) override {
+        struct stat st {};
+        if (::stat(resolve(path).c_str(), &st) != 0) return errno;
+        out.size = static_cast<std::uint64_t>(st.st_size);
+        out.device = static_cast<std::uint64_t>(st.st_dev);
+        out.inode = static_cast<std::uint64_t>(st.st_ino);
+        out.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        out.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        return 0;
+    }
+
     std::string resolve(const std::string& path) override {
         struct stat st {};
         if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;

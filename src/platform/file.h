@@ -2,6 +2,7 @@
 // The POSIX one is the default; tests install in-memory or fault-injecting ones with ScopedVfs.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,17 @@ struct IoStatus {
     int err = 0;
     std::size_t count = 0;
     bool ok() const { return err == 0; }
+};
+
+// What the file system says of a file apart from its bytes: enough to tell whether anything
+// (this system, another program, a copy put in its place) changed it since it was looked at.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t mtime_ns = 0;  // last change of the contents
+    std::int64_t ctime_ns = 0;  // last change of contents or attributes (cannot be set back)
+    bool operator==(const FileIdentity&) const = default;
 };
 
 enum class OpenMode {
@@ -74,6 +86,13 @@ public:
     virtual bool list_folder(const std::string& folder, std::vector<std::string>& names);
     bool is_directory(const std::string& path) { return kind(path) == PathKind::Folder; }
     bool is_regular_file(const std::string& path) { return kind(path) == PathKind::File; }
+    // The identity of an existing file. A file system that cannot tell returns ENOSYS, and
+    // callers then take every file as possibly changed.
+    virtual int identify(const std::string& path, FileIdentity& out) {
+        (void)path;
+        out = {};
+        return ENOSYS;
+    }
 };
 
 // The Vfs in force (the POSIX one unless a test installed another).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/boxes.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "support/headless_console.h"
 
@@ -260,6 +261,39 @@ TEST(Output, NothingReachesTheTerminalUntilAFlushOrAKeyWait) {
     EXPECT_EQ(hc.terminal.presents(), before);
     console_flush();
     EXPECT_EQ(hc.terminal.shown().at(1, 1).code, 'A');
+}
+
+}  // namespace
+}  // namespace tarnik
+
+namespace tarnik {
+namespace {
+
+using testing::HeadlessConsole;
+
+// Only a changed model reaches the terminal, and a poll between two lines of work does not
+// redraw until a while has passed.
+TEST(Output, OnlyAChangedScreenIsPresentedAndAPollWaitsItsTurn) {
+    HeadlessConsole hc;
+    console_flush();
+    const int first = hc.terminal.presents();
+    console_flush();
+    EXPECT_EQ(hc.terminal.presents(), first) << "nothing changed";
+    show_cursor(1);
+    console_flush();
+    EXPECT_EQ(hc.terminal.presents(), first + 1) << "the cursor is part of what is shown";
+
+    put_text(1, 0x0001, "B");
+    EXPECT_EQ(poll_key(), 0);
+    EXPECT_EQ(hc.terminal.presents(), first + 1) << "a poll right after a present";
+    EXPECT_NE(hc.terminal.shown().at(1, 1).code, 'B');
+    hc.clock.advance_seconds(Console::PRESENT_INTERVAL_MS / 1000.0);
+    EXPECT_EQ(poll_key(), 0);
+    EXPECT_EQ(hc.terminal.shown().at(1, 1).code, 'B') << "the poll's turn came";
+    const int shown = hc.terminal.presents();
+    hc.clock.advance_seconds(1);
+    EXPECT_EQ(poll_key(), 0);
+    EXPECT_EQ(hc.terminal.presents(), shown) << "unchanged since";
 }
 
 }  // namespace

@@ -212,6 +212,14 @@ TEST_F(ConvertModes, IndexOrderFollowsTheCallsIndex) {
     EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
     EXPECT_EQ(console.progress_texts.back(), " キー表現式 [" + calls.back() + "] ");
 
+    // The text lines in index order are the lines in record order, texts included, rearranged.
+    ASSERT_EQ(convert_table_to_text(table, dir.file("ALL.TXT"), false, "", console).end, ConvertEnd::Done);
+    ASSERT_EQ(convert_index_to_text(table, dx0, dir.file("BYCALL.TXT"), false, console).end, ConvertEnd::Done);
+    const auto in_order = lines_of(dir.file("ALL.TXT"));
+    const auto by_call = lines_of(dir.file("BYCALL.TXT"));
+    ASSERT_EQ(by_call.size(), in_order.size());
+    for (std::size_t i = 0; i < by_call.size(); ++i) ASSERT_EQ(by_call[i], in_order[order[i] - 1]) << i;
+
     // An index of a bigger table names records this one does not have.
     ASSERT_EQ(synthetic::write_log(dir.path(), 2001, 3, "BIG"), err::OK);
     ASSERT_EQ(build_index(stem("BIG") + ".DBS", "CALLS", stem("BIG") + ".DX0"), err::OK);
@@ -603,13 +611,16 @@ TEST_F(ConvertModes, WriteFailuresAreReportedAndLeaveTheLogConsistent) {
     {
         FaultVfs fault;
         fault.match = "LOG.DBS";
-        fault.writes_left = 100;
+        fault.writes_left = 10;  // one write per batch of ten records
         platform::ScopedVfs scoped(fault);
-        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), table, false, console);
+        const ConvertOutcome o =
+            convert_text_to_table(dir.file("IN.TXT"), table, false, console, 10 * QSO_RECORD_LENGTH);
         EXPECT_EQ(o.end, ConvertEnd::Failed);
         EXPECT_EQ(o.exit_code, err::DB_WRITE);
         EXPECT_GT(o.converted, 0u);
         EXPECT_LT(o.converted, 300u);
+        EXPECT_EQ(o.converted % 10, 0u) << "whole batches only";
+        EXPECT_EQ(o.line, static_cast<long>(o.converted) + 1) << "the first line not appended";
     }
     const LogContents log = read_log(stem("LOG"));
     EXPECT_EQ(log.table_count, log.companion_count);
@@ -642,7 +653,9 @@ TEST_F(ConvertModes, AFullDiskDuringAnImportSaysWhatBecameOfTheIndexes) {
         fault.writes_left = 20;
         fault.fail_times = 1000;
         platform::ScopedVfs scoped(fault);
-        const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), stem("LOG") + ".DBS", false, console);
+        // Four records a batch, so that the disk fills in the middle of the import.
+        const ConvertOutcome o =
+            convert_text_to_table(dir.file("IN.TXT"), stem("LOG") + ".DBS", false, console, 4 * QSO_RECORD_LENGTH);
         EXPECT_EQ(o.end, ConvertEnd::Failed);
         EXPECT_EQ(o.exit_code, err::DB_WRITE);
     }

@@ -294,6 +294,24 @@ const std::vector<PathCase>& cases() {
              const maint::BackupOutcome o = maint::backup_log(s.qso, s.comp, BACKUP_DISK, 1, 25, 0, {});
              return o.complete ? err::OK : err::DB_WRITE;
          }},
+        {"text import in batches",
+         [](Session&, const CheckPaths&) {
+             TextFile f;
+             text_open(f, "/log/IMPORT.TXT", "w");
+             for (const auto& q : synthetic::generate_qsos(10, 78)) {
+                 text_write_string(qso_text_line(q.record, &q.entry).c_str(), f);
+                 text_write_char(f, '\n');
+             }
+             text_close(f);
+         },
+         [](Session&, const CheckPaths& p) -> ErrorCode {
+             ConvertConsole console;
+             // Four records a batch: three batches, the last one short.
+             ConvertOutcome o =
+                 convert_text_to_table("/log/IMPORT.TXT", p.qso_table, false, console, 4 * QSO_RECORD_LENGTH);
+             return o.end == ConvertEnd::Done ? err::OK : (o.code != err::OK ? o.code : err::WORK_IO);
+         },
+         false, true},
     };
     return all;
 }

@@ -39,6 +39,11 @@ protected:
 TEST_F(IntegrityCheck, ASoundFolderIsClean) {
     const CheckReport r = check_data_folder(log_paths());
     EXPECT_TRUE(r.clean()) << check_report_text(r);
+    CheckLimits tiny;
+    tiny.entry_memory = 1;
+    tiny.offset_window = 64;
+    tiny.window = 16;
+    EXPECT_TRUE(check_data_folder(log_paths(), tiny).clean());
     EXPECT_EQ(r.qso_records, QSOS);
     EXPECT_EQ(r.master_records, 40u);
     EXPECT_EQ(r.rebuild_mask, 0u);
@@ -103,6 +108,19 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          "beyond 28/54/54", CheckSeverity::Error},
         {"a key that no longer matches its record", [](Image& i) { record(i, 20)[1] = '#'; },
          "the key of record 20 differs from its entry", CheckSeverity::Error, false, false, 1},
+        {"one record held twice, another not at all",
+         [](Image& i) {
+             std::uint8_t* leaf = page(i, "/log/TARNIK.DX0", 1);
+             const std::size_t e = le_u16(i["/log/TARNIK.DX0"].data() + 18);
+             ndx::set_recno(leaf, 1, e, ndx::recno(leaf, 0, e));
+         },
+         "has more than one entry", CheckSeverity::Error, false, false, 1},
+        {"an entry naming a record past the end",
+         [](Image& i) {
+             std::uint8_t* leaf = page(i, "/log/TARNIK.DX1", 2);
+             ndx::set_recno(leaf, 2, le_u16(i["/log/TARNIK.DX1"].data() + 18), QSOS + 5);
+         },
+         "an entry names record 67, the table has 62", CheckSeverity::Error, false, false, 2},
         {"an entry out of key order", [](Image& i) { page(i, "/log/TARNIK.DX1", 1)[12] = 0xFF; },
          "out of key order", CheckSeverity::Error, false, false, 2},
         {"a separator that is not the largest key below it", [](Image& i) { page(i, "/log/TARNIK.DX0", 3)[12] = 0x20; },
@@ -127,12 +145,19 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
          },
          "record length", CheckSeverity::Error},
     };
+    // The limits in force, and limits so small that every index takes a walk per window of 16
+    // records and the companion file a pass per 64 offsets.
+    CheckLimits tiny;
+    tiny.entry_memory = 1;
+    tiny.offset_window = 64;
+    tiny.window = 16;
+    for (const CheckLimits& limits : {CheckLimits{}, tiny})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (limits.window == tiny.window ? " (tiny limits)" : ""));
         Image img = sound_;
         c.damage(img);
         vfs_.load(img);
-        const CheckReport r = check_data_folder(log_paths());
+        const CheckReport r = check_data_folder(log_paths(), limits);
         bool found = false;
         for (const CheckFinding& f : r.findings)
             found |= f.what.find(c.finding) != std::string::npos && f.severity == c.severity;

@@ -42,6 +42,9 @@ public:
     int sync_dir(const std::string& d) override { return platform::posix_vfs().sync_dir(d); }
     int free_space(const std::string& p, std::uint64_t& b) override { return platform::posix_vfs().free_space(p, b); }
     std::string resolve(const std::string& p) override { return platform::posix_vfs().resolve(p); }
+    int identify(const std::string& p, platform::FileIdentity& out) override {
+        return platform::posix_vfs().identify(p, out);
+    }
 
 protected:
     virtual std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) {

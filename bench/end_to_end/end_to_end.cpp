@@ -1,0 +1,421 @@
+// The end-to-end benchmark: makes synthetic logs of 100,000 and 1,000,000 QSOs (3,000,000 with
+// --3m), runs what an operator feels on each (start-up to the main menu after a clean exit and
+// after a crash, -s, -t, -n, the checker, resident memory after start-up) and the same work in
+// SQLite 3 and GNU sort in the same run, and prints a table with the ratios.
+//
+// Not a test: run it by hand on a quiet machine,
+//   build/release/bench/tarnik_end_to_end [--3m] [--runs N] [--sizes 100000,1000000] [--keep DIR]
+// (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone.)
+// Each figure is the median of N runs (3 by default; one for 3,000,000). Every run is its own
+// process, so resident memory is that process's peak. The page cache is warmed by one run that
+// is not counted.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/home_folder.h"
+#include "settings/settings_file.h"
+#include "app/start_up.h"
+#include "console/console.h"
+#include "console/key_codes.h"
+#include "db/clean_exit_state.h"
+#include "db/index_build.h"
+#include "db/qso_text_line.h"
+#include "platform/terminal_device.h"
+#include "support/synthetic_log.h"
+
+extern char** environ;
+
+using namespace tarnik;
+
+namespace {
+
+double now_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Sample {
+    double seconds = 0;
+    double mb = 0;  // peak resident memory of the process
+};
+
+// Runs a command (argv[0] a path or a name on PATH), stdout to out_path (or /dev/null), stdin
+// from in_path when given. Wall time and peak resident memory of the child.
+Sample spawn_command(const std::vector<std::string>& argv, const std::string& out_path, const std::string& in_path) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!in_path.empty()) posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const double t0 = now_seconds();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
+        std::fprintf(stderr, "cannot run %s\n", args[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    const double t1 = now_seconds();
+    posix_spawn_file_actions_destroy(&fa);
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && argv[0].find("tarnik_check") == std::string::npos)) {
+        std::fprintf(stderr, "%s ended with status %d\n", argv[0].c_str(), status);
+    }
+    return {t1 - t0, static_cast<double>(ru.ru_maxrss) / 1024.0};
+}
+
+// A terminal that answers the main menu: the first wait for a key notes the time and the
+// resident memory, then ESC and "y" end the run through its exit path.
+class MenuTerminal final : public platform::TerminalDevice {
+public:
+    void present(const platform::ScreenCells&, const platform::CursorState&) override {}
+    std::optional<platform::KeyEvent> read_key(int timeout_ms) override {
+        if (timeout_ms == 0) return std::nullopt;  // a flush of typed-ahead keys
+        if (!reached) {
+            reached = true;
+            at = now_seconds();
+            rss_mb = resident_mb();
+        }
+        if (keys.empty()) return platform::KeyEvent{static_cast<std::uint8_t>(KEY_ESC), false};
+        const std::uint8_t k = keys.front();
+        keys.pop_front();
+        return platform::KeyEvent{k, false};
+    }
+    void bell() override {}
+
+    static double resident_mb() {
+        std::FILE* f = std::fopen("/proc/self/status", "r");
+        char line[256];
+        double mb = 0;
+        while (f && std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "VmRSS:", 6) == 0) mb = std::atof(line + 6) / 1024.0;
+        }
+        if (f) std::fclose(f);
+        return mb;
+    }
+
+    std::deque<std::uint8_t> keys{static_cast<std::uint8_t>(KEY_ESC), 'Y'};
+    bool reached = false;
+    double at = 0;
+    double rss_mb = 0;
+};
+
+struct StartUpSample {
+    double seconds = 0;
+    double rss_mb = 0;
+};
+
+// One start of the system on the home folder, in a child process: the time from the start of
+// the child to the main menu's first key wait, and the resident memory then.
+StartUpSample start_up(const std::string& home) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const double t0 = now_seconds();
+        ::setenv("TARNIK_HOME", home.c_str(), 1);
+        AppState state;
+        state.dispatch = default_dispatch_table();
+        FILE* null = std::fopen("/dev/null", "w");
+        const Preparation prep =
+            prepare_start_up(state, {"tarnik"}, process_home_environment(nullptr), null, null);
+        MenuTerminal terminal;
+        Console console(terminal);
+        start_session(state, prep);
+        StartUpSample s{terminal.at - t0, terminal.rss_mb};
+        if (!terminal.reached) s.seconds = -1;
+        [[maybe_unused]] auto w = write(fds[1], &s, sizeof s);
+        _exit(0);
+    }
+    close(fds[1]);
+    StartUpSample s{};
+    [[maybe_unused]] auto r = read(fds[0], &s, sizeof s);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return s;
+}
+
+// The processes measured are started by a small process forked before this program grew: a
+// child's peak memory counts what it shared with its parent before its exec.
+class Launcher {
+public:
+    void start() {
+        int to[2], from[2];
+        if (pipe(to) != 0 || pipe(from) != 0) std::exit(1);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(to[1]);
+            close(from[0]);
+            serve(to[0], from[1]);
+            _exit(0);
+        }
+        close(to[0]);
+        close(from[1]);
+        out_ = to[1];
+        in_ = from[0];
+    }
+    ~Launcher() {
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    Sample command(const std::vector<std::string>& argv, const std::string& out_path = "/dev/null",
+                   const std::string& in_path = {}) {
+        std::vector<std::string> words{"C", out_path, in_path};
+        words.insert(words.end(), argv.begin(), argv.end());
+        send(words);
+        Sample s{};
+        read_all(in_, &s, sizeof s);
+        return s;
+    }
+    StartUpSample start(const std::string& home) {
+        send({"S", home});
+        StartUpSample s{};
+        read_all(in_, &s, sizeof s);
+        return s;
+    }
+
+private:
+    static void read_all(int fd, void* p, std::size_t n) {
+        auto* b = static_cast<char*>(p);
+        while (n > 0) {
+            const ssize_t r = read(fd, b, n);
+            if (r <= 0) std::exit(1);
+            b += r;
+            n -= static_cast<std::size_t>(r);
+        }
+    }
+    void send(const std::vector<std::string>& words) {
+        std::string msg;
+        for (const std::string& w : words) msg += w + '\0';
+        const std::uint32_t len = static_cast<std::uint32_t>(msg.size());
+        [[maybe_unused]] auto a = write(out_, &len, sizeof len);
+        [[maybe_unused]] auto b = write(out_, msg.data(), msg.size());
+    }
+    static void serve(int in, int out) {
+        for (;;) {
+            std::uint32_t len = 0;
+            if (read(in, &len, sizeof len) != static_cast<ssize_t>(sizeof len)) return;
+            std::string msg(len, '\0');
+            read_all(in, msg.data(), len);
+            std::vector<std::string> words;
+            for (std::size_t at = 0; at < msg.size();) {
+                const std::size_t end = msg.find('\0', at);
+                words.push_back(msg.substr(at, end - at));
+                at = end + 1;
+            }
+            if (words[0] == "S") {
+                const StartUpSample s = start_up(words[1]);
+                [[maybe_unused]] auto w = write(out, &s, sizeof s);
+            } else {
+                const Sample s = spawn_command({words.begin() + 3, words.end()}, words[1], words[2]);
+                [[maybe_unused]] auto w = write(out, &s, sizeof s);
+            }
+        }
+    }
+    pid_t pid_ = -1;
+    int out_ = -1, in_ = -1;
+};
+
+Launcher launcher;
+
+Sample run_command(const std::vector<std::string>& argv, const std::string& out_path = "/dev/null",
+                   const std::string& in_path = {}) {
+    return launcher.command(argv, out_path, in_path);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Figures {
+    double value = 0;
+    double anchor = 0;
+};
+
+struct Options {
+    std::vector<std::size_t> sizes{100000, 1000000};
+    int runs = 3;
+    std::string keep;
+};
+
+// The tab-separated form of the log for SQLite: every field of the text line.
+void write_tsv(const std::string& text_path, const std::string& tsv_path) {
+    std::FILE* in = std::fopen(text_path.c_str(), "rb");
+    std::FILE* out = std::fopen(tsv_path.c_str(), "wb");
+    static const int cuts[] = {0, 7, 10, 16, 22, 29, 32, 44, 45, 46, 47, 53, 58, 61, 64, 92, 146, 200};
+    char line[512];
+    while (std::fgets(line, sizeof line, in)) {
+        std::size_t n = std::strcspn(line, "\r\n");
+        line[n] = 0;
+        std::string row;
+        for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
+            if (i) row += '\t';
+            for (int c = cuts[i]; c < cuts[i + 1] && static_cast<std::size_t>(c) < n; ++c) {
+                const char ch = line[c];
+                row += (ch == '\t' || ch == '"') ? ' ' : ch;
+            }
+        }
+        row += '\n';
+        std::fwrite(row.data(), 1, row.size(), out);
+    }
+    std::fclose(in);
+    std::fclose(out);
+}
+
+const char* SQL_COLUMNS =
+    "create table qso(calls text, potbl text, code text, gl text, freq text, mode text, name text, "
+    "route text, send text, rcv text, date text, time text, his text, my text, qth text, rmks1 text, "
+    "rmks2 text);\n";
+
+std::string write_file(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+std::string folder_for(const Options& o, std::size_t n) {
+    std::string base = o.keep.empty() ? std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") : o.keep;
+    return base + "/tarnik-e2e-" + std::to_string(n);
+}
+
+void run_size(const Options& opt, std::size_t n) {
+    const std::string home = folder_for(opt, n);
+    const int runs = n >= 3000000 ? 1 : opt.runs;
+    run_command({"rm", "-rf", home});
+    ::mkdir(home.c_str(), 0700);
+    std::fprintf(stderr, "%zu QSOs: writing the log in %s ...\n", n, home.c_str());
+    if (settings_create_default(home + "/TARNIK.SET") != err::OK ||
+        synthetic::write_master(home, 40, 7) != err::OK || synthetic::write_log(home, n, 20240601) != err::OK) {
+        std::fprintf(stderr, "cannot write the log\n");
+        std::exit(1);
+    }
+    launcher.start(home);  // builds the five indexes, ends cleanly
+    const std::string bin = TARNIK_BINARY;
+    const std::string check = TARNIK_CHECK_BINARY;
+    const std::string text = home + "/EXPORT.TXT";
+    const std::string tsv = home + "/EXPORT.TSV";
+    const std::string db = home + "/log.sqlite";
+    run_command({bin, "-t", home + "/TARNIK.DBS", text});
+    write_tsv(text, tsv);
+    const std::string import_sql = write_file(home + "/import.sql", std::string(SQL_COLUMNS) +
+        ".mode tabs\n.import " + tsv + " qso\ncreate index qso_calls on qso(calls);\ncreate index qso_code on qso(code);\n");
+    const std::string select_sql = write_file(home + "/select.sql", ".mode tabs\n.output " + home + "/SQL.TXT\nselect * from qso;\n");
+    const std::string files_once = home + "/TARNIK.DBS " + home + "/TARNIK.DBR " + home + "/TARNIK.DX0 " + home +
+                                   "/TARNIK.DX1 " + home + "/TARNIK.MST";
+
+    std::vector<double> clean, crash, rss, count_s, read_once, imp, imp_sql, exp_t, exp_sql, exp_n, sort_s, chk, chk_mb,
+        integ, integ_mb, sql_rss;
+    for (int r = -1; r < runs; ++r) {  // run -1 warms the page cache and is not counted
+        const bool count = r >= 0;
+        std::fprintf(stderr, "  run %d of %d\n", r + 1, runs);
+        // Start-up after a clean exit (the previous start ended cleanly), then after a crash.
+        const StartUpSample a = launcher.start(home);
+        std::remove((home + "/TARNIK.CLN").c_str());
+        const StartUpSample b = launcher.start(home);
+        const Sample once = run_command({"sh", "-c", "cat " + files_once + " >/dev/null"});
+        // Import: a fresh table with its two indexes, which the import rebuilds.
+        const std::string t2 = home + "/IMP.DBS";
+        run_command({"rm", "-f", t2, home + "/IMP.DBR", home + "/IMP.DX0", home + "/IMP.DX1"});
+        run_command({bin, "-c", t2});
+        build_index(t2, "CALLS", home + "/IMP.DX0");
+        build_index(t2, "CODE", home + "/IMP.DX1");
+        const Sample s_imp = run_command({bin, "-s", text, t2});
+        run_command({"rm", "-f", db});
+        const Sample s_imp_sql = run_command({"sqlite3", db}, "/dev/null", import_sql);
+        const Sample s_cnt = run_command({"sqlite3", db, "select count(*) from qso;"});
+        const Sample s_t = run_command({bin, "-t", home + "/TARNIK.DBS", home + "/OUT_T.TXT"});
+        const Sample s_t_sql = run_command({"sqlite3", db}, "/dev/null", select_sql);
+        const Sample s_n = run_command({bin, "-n", home + "/TARNIK.DBS", home + "/TARNIK.DX0", home + "/OUT_N.TXT"});
+        const Sample s_sort = run_command({"env", "LC_ALL=C", "sort", "-s", "--parallel=1", "-S", "1G", "-k1.1,1.7", text},
+                                          home + "/SORTED.TXT");
+        const Sample s_chk = run_command({check, home});
+        const Sample s_int = run_command({"sqlite3", db, "pragma integrity_check;"});
+        if (!count) continue;
+        clean.push_back(a.seconds);
+        crash.push_back(b.seconds);
+        rss.push_back(a.rss_mb);
+        count_s.push_back(s_cnt.seconds);
+        sql_rss.push_back(s_cnt.mb);
+        read_once.push_back(once.seconds);
+        imp.push_back(s_imp.seconds);
+        imp_sql.push_back(s_imp_sql.seconds);
+        exp_t.push_back(s_t.seconds);
+        exp_sql.push_back(s_t_sql.seconds);
+        exp_n.push_back(s_n.seconds);
+        sort_s.push_back(s_sort.seconds);
+        chk.push_back(s_chk.seconds);
+        chk_mb.push_back(s_chk.mb);
+        integ.push_back(s_int.seconds);
+        integ_mb.push_back(s_int.mb);
+    }
+    std::printf("\n### %zu QSOs (median of %d)\n\n", n, runs);
+    std::printf("| Work | TARNIK | Anchor in the same run | Ratio |\n|---|---|---|---|\n");
+    auto row = [](const char* work, double v, const char* unit, const std::string& anchor, double a) {
+        std::printf("| %s | %.3f %s | %s %.3f %s | %.2fx |\n", work, v, unit, anchor.c_str(), a, unit, a > 0 ? v / a : 0);
+    };
+    row("Start-up to the main menu, after a clean exit", median(clean), "s", "sqlite3 `select count(*)`",
+        median(count_s));
+    row("Start-up to the main menu, after a crash", median(crash), "s", "reading the files once", median(read_once));
+    row("`-s` import (indexes rebuilt)", median(imp), "s", "sqlite3 `.import` + two CREATE INDEX", median(imp_sql));
+    row("`-t` export", median(exp_t), "s", "sqlite3 select to a file", median(exp_sql));
+    row("`-n` export in call-sign order", median(exp_n), "s", "GNU sort -s (one thread)", median(sort_s));
+    row("`tarnik_check` time", median(chk), "s", "`pragma integrity_check`", median(integ));
+    row("`tarnik_check` memory", median(chk_mb), "MB", "`pragma integrity_check`", median(integ_mb));
+    row("Resident memory after start-up", median(rss), "MB", "sqlite3 `select count(*)`", median(sql_rss));
+    std::fflush(stdout);
+    if (opt.keep.empty()) run_command({"rm", "-rf", home});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    launcher.start();
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--3m") {
+            opt.sizes.push_back(3000000);
+        } else if (a == "--runs" && i + 1 < argc) {
+            opt.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--sizes" && i + 1 < argc) {
+            opt.sizes.clear();
+            for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) opt.sizes.push_back(std::strtoul(p, nullptr, 10));
+        } else if (a == "--keep" && i + 1 < argc) {
+            opt.keep = argv[++i];
+        } else if (a == "--start" && i + 1 < argc) {
+            // One start on a folder kept by --keep (for a profiler), in this process.
+            const StartUpSample s = start_up(argv[++i]);
+            std::printf("start-up %.3f s, %.1f MB\n", s.seconds, s.rss_mb);
+            return 0;
+        } else {
+            std::fprintf(stderr, "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR] | --start DIR\n");
+            return 2;
+        }
+    }
+    for (std::size_t n : opt.sizes) run_size(opt, n);
+    return 0;
+}
