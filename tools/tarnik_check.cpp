@@ -6,6 +6,8 @@
 // Exit code: 0 no error found (warnings may be shown), 1 errors found, 2 wrong usage.
 #include "db/integrity_check.h"
 
+#include "platform/version.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +45,10 @@ void print_repairs(const tarnik::CheckReport& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tarnik::asks_for_version(argc, argv)) {
+        std::printf("tarnik_check (Kolvo TARNIK) %s\n", tarnik::PROGRAM_VERSION);
+        return 0;
+    }
     std::vector<std::string> targets;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {

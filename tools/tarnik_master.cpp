@@ -11,6 +11,7 @@
 // the built-in list. Exit codes: 0 written, 1 not replaced, 2 usage, 3 failed.
 #include "db/master_seed.h"
 #include "platform/file.h"
+#include "platform/version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,10 @@ bool ask_replace(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tarnik::asks_for_version(argc, argv)) {
+        std::printf("tarnik_master (Kolvo TARNIK) %s\n", tarnik::PROGRAM_VERSION);
+        return 0;
+    }
     bool force = false;
     std::string data_file;
     std::string target;

@@ -13,10 +13,11 @@
 #include "app/run_state.h"
 #include "console/keyboard.h"
 #include "db/error_code.h"
+#include "platform/version.h"
 
 namespace tarnik {
 
-constexpr const char* SYSTEM_VERSION = "3.41i";
+constexpr const char* SYSTEM_VERSION = PROGRAM_VERSION;
 constexpr std::size_t WORK_BUFFER_SIZE = 10242;
 
 struct AppState;

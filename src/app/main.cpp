@@ -11,8 +11,13 @@
 #include "console/console.h"
 #include "platform/curses_terminal.h"
 #include "platform/terminal_signals.h"
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
+    if (tarnik::asks_for_version(argc, argv)) {
+        std::printf("tarnik (Kolvo TARNIK) %s\n", tarnik::PROGRAM_VERSION);
+        return 0;
+    }
     std::setlocale(LC_ALL, "");  // the terminal speaks UTF-8
 
     tarnik::AppState state;
