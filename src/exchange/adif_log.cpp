@@ -10,6 +10,7 @@
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
+#include "db/index_slots.h"
 #include "db/log_files.h"
 #include "db/master_record.h"
 #include "db/ndx_file.h"
@@ -210,6 +211,26 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         close_all();
         error = shown(log.companion) + " が開けません (" + code_message(rc) + ")";
         return false;
+    }
+    // A new log (tarnik -c) has no indexes yet: they are built here. Indexes that exist but do
+    // not fit are left to the repairs of the system's start.
+    const unsigned missing = (platform::vfs().exists(log.calls) ? 0u : 1u) | (platform::vfs().exists(log.code) ? 0u : 2u);
+    if (missing) {
+        StandardIndexPaths paths;
+        paths.qso_table = log.table;
+        paths.index[SLOT_QSO_CALLS] = log.calls;
+        paths.index[SLOT_QSO_CODE] = log.code;
+        IndexRebuildContext ctx;
+        ctx.starting_up = true;  // the two QSO indexes only
+        try {
+            IndexSlots built;
+            rebuild_standard_indexes(built, paths, missing, ctx);
+            index_slots_close(built);
+        } catch (const FatalError& e) {
+            close_all();
+            error = shown(log.table) + " のインデックスが作れません (" + e.what() + ")";
+            return false;
+        }
     }
     IndexFile& calls = slots.slot[SLOT_QSO_CALLS];
     IndexFile& code = slots.slot[SLOT_QSO_CODE];

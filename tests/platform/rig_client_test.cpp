@@ -12,8 +12,11 @@
 #include <unistd.h>
 
 #include "platform/rig_client.h"
+#include "support/rigctld.h"
 
 using namespace tarnik::platform;
+using tarnik::testing::have_rigctld;
+using tarnik::testing::Rigctld;
 
 namespace {
 
@@ -22,53 +25,6 @@ long now_ms() {
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
-
-// A loopback port nobody listens on (bound, then let go).
-int free_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// rigctld with the dummy rig (model 1) on a loopback port, stopped at the end of the test.
-class Rigctld {
-public:
-    Rigctld() : port_(free_port()) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const std::string p = std::to_string(port_);
-            ::execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", p.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 100 && !read_rig(address(), 200).ok; ++i) ::usleep(50000);
-    }
-    ~Rigctld() { stop(); }
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    // Sets the dummy rig as an operator would with rigctl.
-    bool set(const std::string& freq, const std::string& mode) const {
-        const std::string cmd = "rigctl -m 2 -r " + address() + " F " + freq + " M " + mode + " 0 >/dev/null 2>&1";
-        return std::system(cmd.c_str()) == 0;
-    }
-
-private:
-    int port_;
-    pid_t pid_ = -1;
-};
-
-bool have_rigctld() { return std::system("command -v rigctld >/dev/null 2>&1 && command -v rigctl >/dev/null 2>&1") == 0; }
 
 }  // namespace
 
@@ -97,6 +53,7 @@ TEST(RigAddress, HostAndPort) {
 TEST(RigClient, ReadsTheDummyRigOfARealRigctld) {
     if (!have_rigctld()) GTEST_SKIP() << "hamlib's rigctld is not installed";
     Rigctld daemon;
+    ASSERT_TRUE(daemon.started());
     ASSERT_TRUE(daemon.set("7025000", "CW"));
     RigState st = read_rig(daemon.address(), 1000);
     ASSERT_TRUE(st.ok) << st.error;
