@@ -23,6 +23,8 @@ int text_lines(const std::uint8_t* data, std::size_t size);
 int definition(const std::uint8_t* data, std::size_t size);
 // The integrity checker on a folder made of the input (table, companion file, index).
 int checker(const std::uint8_t* data, std::size_t size);
+// ADIF files: the ADI and ADX readers.
+int adif(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     const char* name;

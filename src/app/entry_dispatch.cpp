@@ -3,8 +3,30 @@
 #include "app/help.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_state.h"
+#include "entry/radio_reading.h"
+#include "platform/rig_client.h"
+
+#include <cstdlib>
 
 namespace tarnik {
+
+namespace {
+
+constexpr int RADIO_TIME_LIMIT_MS = 300;
+
+// TARNIK_RIG=host:port names a running rigctld: a new QSO then takes FREQ and MODE from the
+// radio. The time limit keeps a silent radio from holding up the operator.
+void install_radio_reading(EntryHooks& hooks) {
+    const char* address = std::getenv("TARNIK_RIG");
+    if (!address || !*address) return;
+    const std::string where = address;
+    hooks.radio_reading = [where](std::string& freq, std::string& mode) {
+        const platform::RigState rig = platform::read_rig(where, RADIO_TIME_LIMIT_MS);
+        return rig.ok && form_values_of_radio(rig.hz, rig.mode, freq, mode);
+    };
+}
+
+}  // namespace
 
 void fill_entry_options(const AppState& state) {
     EntryOptions& o = entry_state().options;
@@ -21,6 +43,7 @@ void add_entry_screen(DispatchTable& table) {
         const std::string home = state.home;
         EntryHooks& hooks = entry_state().hooks;
         if (!hooks.show_help) hooks.show_help = [home](int topic) { show_help(home, topic); };
+        if (!hooks.radio_reading) install_radio_reading(hooks);
         // The files belong to the run's state: the screen holds them only while it is open.
         struct Disconnect {
             ~Disconnect() { entry_state().files = nullptr; }

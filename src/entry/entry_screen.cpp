@@ -1,5 +1,6 @@
 // The entry screen's flow: opening, the ten pages, the field loop, the confirmation.
 #include "entry/entry_screen.h"
+#include "entry/radio_reading.h"
 
 #include <cstring>
 #include <new>
@@ -169,6 +170,7 @@ void qso_entry_screen() {
         if (next == LETTER_NEW_ENTRY) {
             st.current_flags().date_pending = true;
             clear_entry_form();
+            take_radio_reading();
             next = STEP_REDRAW;
         }
         if (next == STEP_REDRAW) {
@@ -177,6 +179,10 @@ void qso_entry_screen() {
             draw_entry_form();
             show_recent_qsos();
             show_form_values();
+            if (st.radio_notice_pending) {
+                put_text(72, position_word(25, ATTR_ENTRY_KEYS), "無線機ｴﾗｰ");
+                st.radio_notice_pending = false;
+            }
             if (first_drawing) {
                 fill_pages_from_screen();
                 first_drawing = false;

@@ -115,6 +115,9 @@ struct EntryHooks {
     // Runs the field editor of a letter of EDITOR_LETTERS and those it chains to; returns the
     // first letter outside them. Absent: the field editors' own dispatcher.
     std::function<FieldLetter(FieldLetter)> edit_field_by_letter;
+    // The radio's FREQ and MODE texts for a new QSO; false when the radio did not answer.
+    // Absent: no radio is configured and FREQ and MODE stay as the band memories left them.
+    std::function<bool(std::string& freq, std::string& mode)> radio_reading;
 };
 
 struct EntryState {
@@ -130,6 +133,9 @@ struct EntryState {
     // Band-and-mode of each page, kept for the run (set the first time the screen opens).
     std::array<BandAndMode, ENTRY_PAGE_COUNT> band_mode_defaults{};
     bool opened_before = false;
+    // The radio did not answer: said once (row 25) until it answers again.
+    bool radio_notice_shown = false;
+    bool radio_notice_pending = false;
 
     EntryOptions options;  // set by the application each time the screen opens
     int help_topic = 0;  // the topic the help viewer opens at

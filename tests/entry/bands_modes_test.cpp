@@ -1,4 +1,5 @@
 #include "entry/bands_modes.h"
+#include "entry/radio_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -110,3 +111,25 @@ TEST(ReportRule, ToneDigitFollowsTheMode) {
 
 }  // namespace
 }  // namespace tarnik
+
+TEST(RadioReading, FrequencyAndModeAsTheFormHoldsThem) {
+    struct Case {
+        std::uint64_t hz;
+        const char* mode;
+        bool ok;
+        const char* freq;
+        const char* form_mode;
+    } cases[] = {
+        {7025000, "CW", true, "7.025", "CW"},        {14074000, "PKTUSB", true, "14.074", "SSB"},
+        {7100000, "LSB", true, "7.1", "SSB"},         {145000000, "FM", true, "145", "FM"},
+        {1296123456, "USB", true, "1296.12", "SSB"}, {28000000, "XYZ", true, "28", ""},
+        {0, "CW", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string freq, mode;
+        EXPECT_EQ(tarnik::form_values_of_radio(c.hz, c.mode, freq, mode), c.ok) << c.hz;
+        if (!c.ok) continue;
+        EXPECT_EQ(freq, c.freq) << c.hz;
+        EXPECT_EQ(mode, c.form_mode) << c.hz;
+    }
+}

@@ -391,5 +391,37 @@ TEST_F(EntryScreenTest, StatusLineFreeSpaceAndItsThreshold) {
     EXPECT_EQ(hc.attr_at(15, 40), 0xC1);
 }
 
+TEST_F(EntryScreenTest, ANewQsoTakesFrequencyAndModeFromTheRadio) {
+    int asked = 0;
+    bool answers = true;
+    entry_state().hooks.radio_reading = [&](std::string& freq, std::string& mode) {
+        ++asked;
+        freq = "7.025";
+        mode = "CW";
+        return answers;
+    };
+    call("JA1ABC");
+    key(KEY_F1);
+    key(KEY_RETURN);  // registered with the radio's frequency and mode
+    leave();
+    qso_entry_screen();
+    ASSERT_EQ(records(), 1u);
+    std::uint8_t data[QSO_DATA_LENGTH];
+    ASSERT_EQ(dbf_read(log->qso, 1, data), err::OK);
+    QsoRecord r;
+    qso_unpack(data, r);
+    EXPECT_EQ(freq_text(r.freq.data()), "7.025  ");
+    EXPECT_EQ(std::string(r.mode.data(), 3), "CW ");
+    EXPECT_EQ(report_text(r.rst.data()), "599") << "the report follows the radio's mode";
+    EXPECT_EQ(asked, 2) << "asked for each new QSO";
+
+    // A radio that does not answer leaves the band memories and says so once, quietly.
+    answers = false;
+    call("JA1XYZ", KEY_F2);
+    leave();
+    qso_entry_screen();
+    EXPECT_EQ(hc.text_at(25, 72, 9), u8"無線機ｴﾗｰ");
+}
+
 }  // namespace
 }  // namespace tarnik

@@ -11,7 +11,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 cp "$here/start_to_main_menu.sh" "$prefix/start.sh"
 
-for f in bin/tarnik bin/tarnik_check bin/tarnik_master share/man/man1/tarnik.1 \
+for f in bin/tarnik bin/tarnik_check bin/tarnik_master bin/tarnik_adif share/man/man1/tarnik.1 \
          share/man/ja/man1/tarnik.1 share/tarnik/master-codes.tsv share/doc/tarnik/README.md; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done

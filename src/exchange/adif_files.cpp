@@ -1,0 +1,428 @@
+#include "exchange/adif_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "exchange/adif_text.h"
+#include "platform/version.h"
+
+namespace tarnik::adif {
+
+Format format_of_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Format::Adi;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return ext == "ADX" ? Format::Adx : Format::Adi;
+}
+
+bool ByteSource::fill() {
+    if (err_) return false;
+    platform::IoStatus st = file_.read_at(offset_, buf_.data(), buf_.size());
+    if (!st.ok()) {
+        err_ = st.err;
+        return false;
+    }
+    offset_ += st.count;
+    pos_ = 0;
+    len_ = st.count;
+    return len_ > 0;
+}
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+}
+
+// The number of continuation bytes a UTF-8 lead byte wants.
+int continuation_bytes(unsigned char b) {
+    if ((b & 0xE0) == 0xC0) return 1;
+    if ((b & 0xF0) == 0xE0) return 2;
+    if ((b & 0xF8) == 0xF0) return 3;
+    return 0;
+}
+
+// ---- ADI --------------------------------------------------------------------------------------
+
+constexpr std::size_t MAX_VALUE = 64 * 1024;
+
+class AdiReader : public Reader {
+public:
+    explicit AdiReader(platform::File& f) : src_(f) {}
+
+    bool next(Record& out) override {
+        out.fields.clear();
+        if (!started_) skip_header();
+        for (;;) {
+            const int c = src_.get();
+            if (c < 0) return !out.fields.empty();  // a last record without <EOR> still counts
+            if (c != '<') continue;                   // text between fields and records
+            std::string name, length_text;
+            if (!read_tag(name, length_text)) continue;
+            if (length_text.empty()) {
+                if (name == "EOR") {
+                    if (out.fields.empty()) continue;
+                    return true;
+                }
+                continue;  // <EOH> again, or a tag without data
+            }
+            std::size_t len = 0;
+            for (char d : length_text) len = len * 10 + static_cast<std::size_t>(d - '0');
+            // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
+            std::string value;
+            value.reserve(len < 4096 ? len : 4096);
+            for (std::size_t i = 0; i < len; ++i) {
+                const int b = src_.get();
+                if (b < 0) break;
+                if (value.size() < MAX_VALUE) value += static_cast<char>(b);
+            }
+            complete_character(value);
+            out.add(std::move(name), std::move(value));
+        }
+    }
+    int error() const override { return src_.error(); }
+
+private:
+    // A file whose first character is "<" has no header; otherwise everything up to <EOH> is
+    // the header (a file without <EOH> then holds no record).
+    void skip_header() {
+        started_ = true;
+        if (src_.peek() == '<') return;
+        for (;;) {
+            const int c = src_.get();
+            if (c < 0) return;
+            if (c != '<') continue;
+            std::string name, length_text;
+            if (read_tag(name, length_text) && name == "EOH") return;
+        }
+    }
+
+    // After "<": NAME[:LENGTH[:TYPE]]">". False for what is not a tag (the bytes read are
+    // dropped as text between fields).
+    bool read_tag(std::string& name, std::string& length_text) {
+        std::string raw;
+        for (;;) {
+            const int c = src_.peek();
+            if (c < 0 || c == '<') return false;
+            src_.get();
+            if (c == '>') break;
+            raw += static_cast<char>(c);
+            if (raw.size() > 200) return false;
+        }
+        const std::size_t colon = raw.find(':');
+        name = upper(raw.substr(0, colon));
+        if (name.empty()) return false;
+        for (char c : name)
+            if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
+        if (colon == std::string::npos) return true;
+        const std::size_t colon2 = raw.find(':', colon + 1);
+        length_text = raw.substr(colon + 1, colon2 == std::string::npos ? std::string::npos : colon2 - colon - 1);
+        if (length_text.empty() || length_text.size() > 9) return false;
+        for (char d : length_text)
+            if (d < '0' || d > '9') return false;
+        if (length_text == std::string(length_text.size(), '0')) length_text = "0";
+        return true;
+    }
+
+    // When the length ended inside a UTF-8 character, the rest of it belongs to the value.
+    void complete_character(std::string& value) {
+        std::size_t i = value.size();
+        int back = 0;
+        while (i > 0 && back < 3 && (static_cast<unsigned char>(value[i - 1]) & 0xC0) == 0x80) {
+            --i;
+            ++back;
+        }
+        if (i == 0) return;
+        const auto lead = static_cast<unsigned char>(value[i - 1]);
+        int missing = continuation_bytes(lead) - back;
+        while (missing-- > 0) {
+            const int c = src_.peek();
+            if (c < 0 || (c & 0xC0) != 0x80) return;
+            value += static_cast<char>(src_.get());
+        }
+    }
+
+    ByteSource src_;
+    bool started_ = false;
+};
+
+// ---- ADX --------------------------------------------------------------------------------------
+
+class AdxReader : public Reader {
+public:
+    explicit AdxReader(platform::File& f) : src_(f) {}
+
+    bool next(Record& out) override {
+        out.fields.clear();
+        // Up to the next <RECORD>.
+        for (;;) {
+            Tag t;
+            if (!next_tag(t, nullptr)) return false;
+            if (t.name == "RECORD" && !t.closing && !t.empty) break;
+        }
+        for (;;) {
+            Tag t;
+            if (!next_tag(t, nullptr)) return !out.fields.empty();
+            if (t.closing) {
+                if (t.name == "RECORD") return true;
+                continue;
+            }
+            if (t.name == "RECORD") {
+                // A record that was never closed ends where the next begins.
+                pending_record_ = true;
+                return true;
+            }
+            std::string name = t.name;
+            if (name == "APP") name = "APP_" + upper(t.attr("PROGRAMID")) + "_" + upper(t.attr("FIELDNAME"));
+            else if (name == "USERDEF") name = "USERDEF_" + upper(t.attr("FIELDNAME"));
+            if (t.empty) {
+                out.add(std::move(name), "");
+                continue;
+            }
+            std::string text;
+            Tag end;
+            if (!next_tag(end, &text)) {
+                out.add(std::move(name), xml_unescaped(text));
+                return true;
+            }
+            out.add(std::move(name), xml_unescaped(text));
+            if (!end.closing && end.name == "RECORD") {
+                pending_record_ = true;
+                return true;
+            }
+        }
+    }
+    int error() const override { return src_.error(); }
+
+private:
+    struct Tag {
+        std::string name;  // upper case
+        bool closing = false, empty = false;
+        std::string attrs;
+        std::string attr(const std::string& key) const {
+            const std::string u = upper(attrs);
+            std::size_t p = 0;
+            while ((p = u.find(key, p)) != std::string::npos) {
+                std::size_t q = p + key.size();
+                while (q < u.size() && u[q] == ' ') ++q;
+                if ((p == 0 || u[p - 1] == ' ') && q < u.size() && u[q] == '=') {
+                    ++q;
+                    while (q < u.size() && u[q] == ' ') ++q;
+                    if (q < u.size() && (u[q] == '"' || u[q] == '\'')) {
+                        const std::size_t e = u.find(u[q], q + 1);
+                        if (e != std::string::npos) return xml_unescaped(attrs.substr(q + 1, e - q - 1));
+                    }
+                }
+                p = q;
+            }
+            return {};
+        }
+    };
+
+    // The next element tag; the text before it is added to *text when given. Comments,
+    // processing instructions and declarations are passed over; CDATA counts as text.
+    bool next_tag(Tag& t, std::string* text) {
+        if (pending_record_) {
+            pending_record_ = false;
+            t = Tag{};
+            t.name = "RECORD";
+            return true;
+        }
+        for (;;) {
+            int c = src_.get();
+            if (c < 0) return false;
+            if (c != '<') {
+                if (text && text->size() < MAX_VALUE) *text += static_cast<char>(c);
+                continue;
+            }
+            std::string raw;
+            bool in_quote = false;
+            char quote = 0;
+            for (;;) {
+                c = src_.get();
+                if (c < 0) return false;
+                if (in_quote) {
+                    if (c == quote) in_quote = false;
+                } else if (c == '"' || c == '\'') {
+                    in_quote = true;
+                    quote = static_cast<char>(c);
+                } else if (c == '>') {
+                    if (raw.rfind("!--", 0) == 0 && !(raw.size() >= 5 && raw.compare(raw.size() - 2, 2, "--") == 0)) {
+                        raw += '>';
+                        continue;  // ">" inside a comment
+                    }
+                    if (raw.rfind("![CDATA[", 0) == 0 && !(raw.size() >= 10 && raw.compare(raw.size() - 2, 2, "]]") == 0)) {
+                        raw += '>';
+                        continue;
+                    }
+                    break;
+                }
+                raw += static_cast<char>(c);
+                if (raw.size() > (1u << 20)) return false;
+            }
+            if (raw.rfind("![CDATA[", 0) == 0) {
+                if (text) *text += xml_escaped(raw.substr(8, raw.size() - 10));
+                continue;
+            }
+            if (raw.empty() || raw[0] == '!' || raw[0] == '?') continue;
+            t = Tag{};
+            std::size_t i = 0;
+            if (raw[0] == '/') {
+                t.closing = true;
+                i = 1;
+            }
+            if (!raw.empty() && raw.back() == '/') {
+                t.empty = true;
+                raw.pop_back();
+            }
+            std::size_t e = i;
+            while (e < raw.size() && raw[e] != ' ' && raw[e] != '\t' && raw[e] != '\r' && raw[e] != '\n') ++e;
+            t.name = upper(raw.substr(i, e - i));
+            t.attrs = raw.substr(e);
+            for (char& ch : t.attrs)
+                if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+            return true;
+        }
+    }
+
+    ByteSource src_;
+    bool pending_record_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> make_reader(platform::File& file, Format format) {
+    if (format == Format::Adx) return std::make_unique<AdxReader>(file);
+    return std::make_unique<AdiReader>(file);
+}
+
+namespace {
+// The open file a reader reads, kept alive with it.
+class OwningReader : public Reader {
+public:
+    OwningReader(platform::File f, Format format) : file_(std::move(f)), inner_(make_reader(file_, format)) {}
+    bool next(Record& out) override { return inner_->next(out); }
+    int error() const override { return inner_->error(); }
+
+private:
+    platform::File file_;
+    std::unique_ptr<Reader> inner_;
+};
+}  // namespace
+
+std::unique_ptr<Reader> open_reader(const std::string& path, Format format, int& err) {
+    platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, err);
+    if (!f.is_open()) return nullptr;
+    return std::make_unique<OwningReader>(std::move(f), format);
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+namespace {
+std::string timestamp_utc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    ::gmtime_r(&now, &t);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+void adi_field(std::string& out, const std::string& name, const std::string& value) {
+    out += '<';
+    out += name;
+    out += ':';
+    out += std::to_string(value.size());
+    out += '>';
+    out += value;
+    out += ' ';
+}
+}  // namespace
+
+Writer::Writer(std::string path, Format format) : path_(std::move(path)), format_(format) {
+    temp_ = path_ + ".tmp" + std::to_string(::getpid());
+}
+
+Writer::~Writer() {
+    if (file_.is_open()) file_.close();
+    if (!committed_ && !temp_.empty()) platform::vfs().remove(temp_);
+}
+
+int Writer::open() {
+    int err = 0;
+    file_ = platform::File::open(temp_, platform::OpenMode::CreateNew, err);
+    if (!file_.is_open()) return err ? err : EIO;
+    const std::string version = PROGRAM_VERSION;
+    std::string h;
+    if (format_ == Format::Adi) {
+        h = "Kolvo TARNIK ADIF export\r\n";
+        adi_field(h, "ADIF_VER", "3.1.4");
+        adi_field(h, "PROGRAMID", std::string(PROGRAM_ID));
+        adi_field(h, "PROGRAMVERSION", version);
+        adi_field(h, "CREATED_TIMESTAMP", timestamp_utc());
+        h += "<EOH>\r\n";
+    } else {
+        h = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ADX>\r\n  <HEADER>\r\n"
+            "    <ADIF_VER>3.1.4</ADIF_VER>\r\n    <PROGRAMID>" + std::string(PROGRAM_ID) + "</PROGRAMID>\r\n"
+            "    <PROGRAMVERSION>" + version + "</PROGRAMVERSION>\r\n"
+            "    <CREATED_TIMESTAMP>" + timestamp_utc() + "</CREATED_TIMESTAMP>\r\n  </HEADER>\r\n  <RECORDS>\r\n";
+    }
+    return put(h);
+}
+
+int Writer::write(const Record& r) {
+    std::string s;
+    if (format_ == Format::Adi) {
+        for (const Field& f : r.fields) adi_field(s, f.name, f.value);
+        s += "<EOR>\r\n";
+    } else {
+        s = "    <RECORD>\r\n";
+        const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
+        for (const Field& f : r.fields) {
+            if (f.name.rfind(app, 0) == 0) {
+                s += "      <APP PROGRAMID=\"" + std::string(PROGRAM_ID) + "\" FIELDNAME=\"" + f.name.substr(app.size()) +
+                     "\" TYPE=\"S\">" + xml_escaped(f.value) + "</APP>\r\n";
+            } else {
+                s += "      <" + f.name + ">" + xml_escaped(f.value) + "</" + f.name + ">\r\n";
+            }
+        }
+        s += "    </RECORD>\r\n";
+    }
+    return put(s);
+}
+
+int Writer::put(const std::string& text) {
+    buf_ += text;
+    return buf_.size() >= (1u << 20) ? flush() : 0;
+}
+
+int Writer::flush() {
+    if (buf_.empty()) return 0;
+    platform::IoStatus st = file_.write_at(offset_, buf_.data(), buf_.size());
+    if (!st.ok()) return st.err;
+    if (st.count != buf_.size()) return ENOSPC;
+    offset_ += buf_.size();
+    buf_.clear();
+    return 0;
+}
+
+int Writer::commit() {
+    if (format_ == Format::Adx)
+        if (int e = put("  </RECORDS>\r\n</ADX>\r\n")) return e;
+    if (int e = flush()) return e;
+    if (platform::IoStatus st = file_.sync(); !st.ok()) return st.err;
+    if (platform::IoStatus st = file_.close(); !st.ok()) return st.err;
+    if (int e = platform::vfs().rename(temp_, path_)) return e;
+    committed_ = true;
+    const std::size_t slash = path_.find_last_of('/');
+    platform::vfs().sync_dir(slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash)));
+    return 0;
+}
+
+}  // namespace tarnik::adif

@@ -1,0 +1,89 @@
+// Reading and writing ADIF files: ADI (tagged text) and ADX (XML), record by record.
+//
+// Readers take what other programs write: a header or none, field names in any case, a type
+// indicator after the length, user-defined and application fields, text between records, a
+// file that ends without its last <EOR>. A length that ends inside a UTF-8 character takes the
+// rest of that character. Writers give ADIF 3.1.4: ADI in ASCII only, ADX in UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exchange/adif_record.h"
+#include "platform/file.h"
+
+namespace tarnik::adif {
+
+enum class Format { Adi, Adx };
+// By the file name's final extension: ".adx" (any case) is ADX, anything else ADI.
+Format format_of_name(const std::string& path);
+
+// Buffered reading of a file from its start.
+class ByteSource {
+public:
+    explicit ByteSource(platform::File& f) : file_(f) {}
+    // The next byte, or -1 at the end (or after a read error: error() then says so).
+    int get() {
+        if (pos_ == len_ && !fill()) return -1;
+        return static_cast<unsigned char>(buf_[pos_++]);
+    }
+    int peek() {
+        if (pos_ == len_ && !fill()) return -1;
+        return static_cast<unsigned char>(buf_[pos_]);
+    }
+    int error() const { return err_; }
+
+private:
+    bool fill();
+    platform::File& file_;
+    std::vector<char> buf_ = std::vector<char>(1 << 20);
+    std::size_t pos_ = 0, len_ = 0;
+    std::uint64_t offset_ = 0;
+    int err_ = 0;
+};
+
+class Reader {
+public:
+    virtual ~Reader() = default;
+    // The next record; false at the end of the file.
+    virtual bool next(Record& out) = 0;
+    // errno of a failed read (0: none).
+    virtual int error() const = 0;
+};
+
+// Opens path and gives the reader of its format; null and err set when it does not open.
+std::unique_ptr<Reader> open_reader(const std::string& path, Format format, int& err);
+
+// The reader of a file already open (tests and the fuzz target).
+std::unique_ptr<Reader> make_reader(platform::File& file, Format format);
+
+// Writes the records to a file under a temporary name beside the target; commit() syncs it
+// and renames it over the target (the folder synced too), so an interrupted export never
+// leaves half a file in place of a whole one.
+class Writer {
+public:
+    Writer(std::string path, Format format);
+    ~Writer();  // an uncommitted file is removed
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // 0 or errno.
+    int open();
+    int write(const Record& r);
+    int commit();
+
+private:
+    int put(const std::string& text);
+    int flush();
+
+    std::string path_, temp_;
+    Format format_;
+    platform::File file_;
+    std::string buf_;
+    std::uint64_t offset_ = 0;
+    bool committed_ = false;
+};
+
+}  // namespace tarnik::adif

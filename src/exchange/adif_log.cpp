@@ -1,0 +1,297 @@
+#include "exchange/adif_log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+#include <unordered_map>
+
+#include "exchange/adif_text.h"
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
+#include "db/error_code.h"
+#include "db/index_slots.h"
+#include "db/log_files.h"
+#include "db/master_record.h"
+#include "db/ndx_file.h"
+#include "entry/registration.h"
+#include "platform/file.h"
+#include "platform/file_lock.h"
+#include "settings/settings_file.h"
+
+namespace tarnik::adif {
+
+namespace {
+
+bool is_folder(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string with_extension(const std::string& stem, const char* ext) {
+    return platform::vfs().resolve(stem + ext);
+}
+
+std::string shown(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+std::string code_message(ErrorCode rc) {
+    return "エラー " + std::to_string(static_cast<int>(rc));
+}
+
+// DX code -> ADIF entity number, from the master file (its DXCC field); empty without one.
+std::map<std::string, std::string> dxcc_table(const std::string& master) {
+    std::map<std::string, std::string> out;
+    DbfTable t;
+    if (dbf_open(master, t, DbfAccess::ReadOnly) != err::OK) return out;
+    if (t.data_length() == MASTER_DATA_LENGTH) {
+        std::vector<std::uint8_t> data(t.data_length());
+        for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
+            if (dbf_read(t, n, data.data()) != err::OK) break;
+            MasterRecord m;
+            master_unpack(data.data(), m);
+            std::string number;
+            for (std::uint8_t b : m.reserved)
+                if (b >= '0' && b <= '9') number += static_cast<char>(b);
+                else if (b != ' ' && b != 0) { number.clear(); break; }
+            if (!number.empty() && code_kind(m.code.data()) == 3) out[std::string(m.code.data(), 6)] = number;
+        }
+    }
+    dbf_close(t);
+    return out;
+}
+
+}  // namespace
+
+LogPaths log_paths(const std::string& given) {
+    std::string stem = given;
+    if (is_folder(given)) {
+        stem = given + (given.empty() || given.back() == '/' ? "" : "/") + "TARNIK";
+    } else {
+        const std::size_t slash = given.find_last_of('/');
+        const std::size_t dot = given.find_last_of('.');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem = given.substr(0, dot);
+    }
+    LogPaths p;
+    p.table = with_extension(stem, ".DBS");
+    p.companion = with_extension(stem, ".DBR");
+    p.calls = with_extension(stem, ".DX0");
+    p.code = with_extension(stem, ".DX1");
+    p.master = with_extension(stem, ".MST");
+    p.settings = with_extension(stem, ".SET");
+    return p;
+}
+
+bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from, std::uint32_t to,
+                ExportSummary& summary, std::string& error) {
+    DbfTable t;
+    if (ErrorCode rc = dbf_open(log.table, t, DbfAccess::ReadOnly); rc != err::OK) {
+        dbf_close(t);
+        error = shown(log.table) + " が開けません (" + code_message(rc) + ")";
+        return false;
+    }
+    if (qso_check_layout(t) != err::OK) {
+        dbf_close(t);
+        error = shown(log.table) + " は QSO のテーブルではありません";
+        return false;
+    }
+    CompanionFile comp;
+    const bool have_comp = companion_open(log.companion, comp, DbfAccess::ReadOnly) == err::OK;
+    const std::map<std::string, std::string> dxcc = dxcc_table(log.master);
+
+    ExportContext ctx;
+    ctx.format = format_of_name(out);
+    ctx.dxcc_of_code = &dxcc;
+    Writer w(out, ctx.format);
+    if (int e = w.open()) {
+        error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+        return false;
+    }
+    const std::uint32_t last = (to == 0 || to > t.record_count()) ? t.record_count() : to;
+    std::vector<std::uint8_t> raw(t.header.record_length);
+    for (std::uint32_t n = from < 1 ? 1 : from; n <= last; ++n) {
+        if (ErrorCode rc = dbf_read_record(t, n, raw.data()); rc != err::OK) {
+            error = shown(log.table) + " の記録 " + std::to_string(n) + " が読めません (" + code_message(rc) + ")";
+            return false;
+        }
+        if (raw[0] == '*') {
+            ++summary.deleted_skipped;
+            continue;
+        }
+        QsoRecord rec;
+        qso_unpack(raw.data() + 1, rec);
+        CompanionEntry texts;
+        if (rec.ofs != 0) {
+            if (!have_comp || companion_read(comp, rec.ofs, texts) != err::OK || (texts.empty() && rec.ofs != 0)) {
+                texts = CompanionEntry{};
+                summary.unreadable_texts.push_back(n);
+            }
+        }
+        if (int e = w.write(adif_of_qso(rec, texts, ctx, summary.notes))) {
+            error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+            return false;
+        }
+        ++summary.exported;
+    }
+    if (int e = w.commit()) {
+        error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct DupKey {
+    std::string band, mode;
+    long long minutes;
+};
+
+std::string call_key(const QsoRecord& r) {
+    std::string c = r.call_sign();
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    std::string s(r.potbl.data(), 3);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s.empty() ? c : c + "/" + s;
+}
+
+std::string band_key(const QsoRecord& r) { return band_of_mhz(mhz_of_text(freq_text(r.freq.data(), 7))); }
+
+class Duplicates {
+public:
+    void add(const QsoRecord& r) { seen_[call_key(r)].push_back({band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)}); }
+    bool contains(const QsoRecord& r) const {
+        auto it = seen_.find(call_key(r));
+        if (it == seen_.end()) return false;
+        const long long m = utc_minutes(r);
+        if (m < 0) return false;
+        const std::string band = band_key(r), mode(r.mode.data(), 3);
+        for (const DupKey& k : it->second)
+            if (k.minutes >= 0 && k.band == band && k.mode == mode && (k.minutes - m <= 2 && m - k.minutes <= 2)) return true;
+        return false;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<DupKey>> seen_;
+};
+
+}  // namespace
+
+bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summary, std::string& error) {
+    int err_no = 0;
+    std::unique_ptr<Reader> reader = open_reader(in, format_of_name(in), err_no);
+    if (!reader) {
+        error = shown(in) + " が開けません (" + std::strerror(err_no) + ")";
+        return false;
+    }
+    LogFiles files;
+    IndexSlots slots;
+    files.index_set = &slots;
+    if (files.qso_lock.acquire(log.table) == platform::LockResult::HeldElsewhere) {
+        error = shown(log.table) + " は実行中の Kolvo TARNIK が使っています";
+        return false;
+    }
+    auto close_all = [&] {
+        if (files.calls()) ndx_close(*files.calls());
+        if (files.code()) ndx_close(*files.code());
+        companion_close(files.companion);
+        dbf_close(files.qso);
+    };
+    if (ErrorCode rc = dbf_open(log.table, files.qso); rc != err::OK || qso_check_layout(files.qso) != err::OK) {
+        close_all();
+        error = shown(log.table) + (rc != err::OK ? " が開けません (" + code_message(rc) + ")" : " は QSO のテーブルではありません");
+        if (rc == err::TABLE_SIZE_MISMATCH) error += "。先に tarnik を起動して修復してください";
+        return false;
+    }
+    if (ErrorCode rc = companion_open(log.companion, files.companion); rc != err::OK) {
+        close_all();
+        error = shown(log.companion) + " が開けません (" + code_message(rc) + ")";
+        return false;
+    }
+    // A new log (tarnik -c) has no indexes yet: they are built here. Indexes that exist but do
+    // not fit are left to the repairs of the system's start.
+    const unsigned missing = (platform::vfs().exists(log.calls) ? 0u : 1u) | (platform::vfs().exists(log.code) ? 0u : 2u);
+    if (missing) {
+        StandardIndexPaths paths;
+        paths.qso_table = log.table;
+        paths.index[SLOT_QSO_CALLS] = log.calls;
+        paths.index[SLOT_QSO_CODE] = log.code;
+        IndexRebuildContext ctx;
+        ctx.starting_up = true;  // the two QSO indexes only
+        try {
+            IndexSlots built;
+            rebuild_standard_indexes(built, paths, missing, ctx);
+            index_slots_close(built);
+        } catch (const FatalError& e) {
+            close_all();
+            error = shown(log.table) + " のインデックスが作れません (" + e.what() + ")";
+            return false;
+        }
+    }
+    IndexFile& calls = slots.slot[SLOT_QSO_CALLS];
+    IndexFile& code = slots.slot[SLOT_QSO_CODE];
+    if (ndx_open(log.calls, calls) != err::OK || ndx_open(log.code, code) != err::OK ||
+        files.companion.entry_count() != files.qso.record_count()) {
+        close_all();
+        error = shown(log.table) + " のインデックスまたは付属ファイルが揃っていません。先に tarnik を起動して修復してください";
+        return false;
+    }
+
+    // The log's own time zone.
+    ImportOptions opt;
+    if (load_settings(log.settings) == err::OK) opt.utc = settings().utc();
+    summary.utc = opt.utc;
+
+    Duplicates dups;
+    {
+        std::vector<std::uint8_t> raw(files.qso.header.record_length);
+        for (std::uint32_t n = 1; n <= files.qso.record_count(); ++n) {
+            if (dbf_read_record(files.qso, n, raw.data()) != err::OK) break;
+            if (raw[0] == '*') continue;
+            QsoRecord r;
+            qso_unpack(raw.data() + 1, r);
+            dups.add(r);
+        }
+    }
+
+    Record record;
+    try {
+        while (reader->next(record)) {
+            ++summary.read;
+            QsoRecord rec;
+            CompanionEntry texts;
+            std::string why;
+            if (!qso_of_adif(record, opt, rec, texts, why, summary.notes)) {
+                ++summary.refused;
+                if (summary.refusals.size() < 100)
+                    summary.refusals.push_back("記録 " + std::to_string(summary.read) + ": " + why);
+                continue;
+            }
+            if (dups.contains(rec)) {
+                ++summary.duplicates;
+                continue;
+            }
+            store_new_qso(files, rec, texts, false);
+            dups.add(rec);
+            if (++summary.imported % 1000 == 0) commit_log_files(files);
+        }
+        commit_log_files(files);
+    } catch (const FatalError& e) {
+        close_all();
+        error = std::string("書き込みに失敗しました (") + e.what() + ")。" + std::to_string(summary.imported) +
+                " 件まで取り込みました";
+        return false;
+    }
+    close_all();
+    if (reader->error()) {
+        error = shown(in) + " の読込みに失敗しました (" + std::strerror(reader->error()) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarnik::adif

@@ -1,0 +1,48 @@
+// ADIF export of a log and import into a log: what tarnik_adif runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/adif_files.h"
+#include "exchange/qso_adif.h"
+
+namespace tarnik::adif {
+
+// The files of one log, from its QSO table's name: STEM.DBS, STEM.DBR, STEM.DX0 (CALLS),
+// STEM.DX1 (CODE), STEM.MST, STEM.SET (existing names found whatever their case).
+struct LogPaths {
+    std::string table, companion, calls, code, master, settings;
+};
+// A table name, a stem without extension or a folder (its TARNIK.DBS).
+LogPaths log_paths(const std::string& given);
+
+struct ExportSummary {
+    std::uint64_t exported = 0;
+    std::uint64_t deleted_skipped = 0;
+    std::vector<std::uint32_t> unreadable_texts;  // records whose companion entry could not be read
+    ExportNotes notes;
+};
+
+// Records from..to (0: to the last) of the log into an ADI or ADX file (by the output's
+// extension). 0, or a message (Japanese) in error.
+bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from, std::uint32_t to,
+                ExportSummary& summary, std::string& error);
+
+struct ImportSummary {
+    std::uint64_t read = 0, imported = 0, duplicates = 0, refused = 0;
+    std::vector<std::string> refusals;  // "記録 N: why", the first 100
+    ImportNotes notes;
+    bool utc = false;  // the log's time zone
+};
+
+// Appends the records of an ADI or ADX file to the log through the registration path (the
+// companion file and both QSO indexes kept in step, committed every 1,000 QSOs and at the
+// end). Duplicates of a QSO in the log or earlier in the file (same call sign, band and mode,
+// times at most two minutes apart) are skipped. The zone of the stored times is the log's
+// settings file's (JST when there is none). False and a message when the log cannot be used.
+bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summary, std::string& error);
+
+}  // namespace tarnik::adif

@@ -1,0 +1,307 @@
+// ADIF export and import: the round trip of a synthetic log through ADI and ADX, the fields other
+// programs read, awkward inputs from other programs, duplicates, and an independent reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
+#include "db/index_slots.h"
+#include "db/qso_record.h"
+#include "exchange/adif_files.h"
+#include "exchange/adif_log.h"
+#include "exchange/adif_text.h"
+#include "exchange/qso_adif.h"
+#include "support/temp_dir.h"
+#include "support/synthetic_log.h"
+
+using namespace tarnik;
+using namespace tarnik::adif;
+
+namespace {
+
+std::string s8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+void write_all(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A log of n synthetic QSOs (n may be 0) with its two QSO indexes, in folder/TARNIK.*.
+void make_log(const TempDir& dir, const std::string& folder, std::size_t n, std::uint64_t seed = 7) {
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.file(folder) + "'").c_str()), 0);
+    ASSERT_EQ(synthetic::write_log(dir.file(folder), n, seed), err::OK);
+    StandardIndexPaths paths;
+    paths.qso_table = dir.file(folder + "/TARNIK.DBS");
+    paths.master_table = dir.file(folder + "/TARNIK.MST");
+    for (int i = 0; i < INDEX_SLOT_COUNT; ++i) paths.index[i] = dir.file(folder + "/TARNIK.DX" + std::to_string(i));
+    IndexSlots slots;
+    IndexRebuildContext ctx;
+    ctx.starting_up = true;  // only the two QSO indexes, then closed again
+    rebuild_standard_indexes(slots, paths, 3, ctx);
+    index_slots_close(slots);
+}
+
+struct LogContents {
+    std::vector<std::string> records;  // 53 bytes before OFS
+    std::vector<std::string> texts;    // QTH | RMKS1 | RMKS2
+};
+LogContents contents(const std::string& folder) {
+    LogContents c;
+    DbfTable t;
+    EXPECT_EQ(dbf_open(folder + "/TARNIK.DBS", t, DbfAccess::ReadOnly), err::OK);
+    CompanionFile comp;
+    EXPECT_EQ(companion_open(folder + "/TARNIK.DBR", comp, DbfAccess::ReadOnly), err::OK);
+    std::vector<std::uint8_t> data(t.data_length());
+    for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
+        EXPECT_EQ(dbf_read(t, n, data.data()), err::OK);
+        QsoRecord r;
+        qso_unpack(data.data(), r);
+        CompanionEntry e;
+        if (r.ofs) {
+            EXPECT_EQ(companion_read(comp, r.ofs, e), err::OK);
+        }
+        c.records.emplace_back(reinterpret_cast<char*>(data.data()), qso_ofs::OFS);
+        c.texts.push_back(std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1)) + "|" +
+                          std::string(e.get(CompanionText::RMKS2)));
+    }
+    companion_close(comp);
+    dbf_close(t);
+    return c;
+}
+
+ImportSummary import_text(const TempDir& dir, const std::string& name, const std::string& text,
+                          const std::string& folder = "into") {
+    write_all(dir.file(name), text);
+    ImportSummary s;
+    std::string error;
+    EXPECT_TRUE(import_log(dir.file(name), log_paths(dir.file(folder)), s, error)) << error;
+    return s;
+}
+
+}  // namespace
+
+TEST(AdifRoundTrip, ThreeThousandQsosThroughAdiAndAdxComeBackByteForByte) {
+    TempDir dir;
+    make_log(dir, "from", 3000);
+    const LogContents original = contents(dir.file("from"));
+    for (const char* out : {"log.adi", "log.adx"}) {
+        SCOPED_TRACE(out);
+        ExportSummary ex;
+        std::string error;
+        ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file(out), 0, 0, ex, error)) << error;
+        EXPECT_EQ(ex.exported, 3000u);
+        const std::string folder = std::string("into-") + out;
+        make_log(dir, folder, 0);
+        ImportSummary im;
+        ASSERT_TRUE(import_log(dir.file(out), log_paths(dir.file(folder)), im, error)) << error;
+        EXPECT_EQ(im.read, 3000u);
+        EXPECT_EQ(im.imported + im.duplicates, 3000u);
+        EXPECT_EQ(im.refused, 0u);
+        // The synthetic log works stations again and again: a duplicate here would be a QSO
+        // of the same station, band and mode within two minutes, which it never logs.
+        EXPECT_EQ(im.duplicates, 0u);
+        const LogContents back = contents(dir.file(folder));
+        EXPECT_EQ(back.records, original.records);
+        EXPECT_EQ(back.texts, original.texts);
+    }
+    // ADI is ASCII only.
+    for (char c : read_all(dir.file("log.adi")))
+        ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(static_cast<unsigned char>(c));
+}
+
+TEST(AdifExport, StandardFieldsOtherProgramsRead) {
+    QsoRecord r = QsoRecord::blank();
+    set_field(r.calls, "JA1ABC");
+    set_field(r.potbl, "1");
+    r.date = date_encode(2024, 1, 1);
+    r.time = time_encode(8, 30, false);  // JST: the day before in UTC
+    r.freq = freq_pack("7.025");
+    set_field(r.mode, "FT4");
+    const auto his = report_from_text("599"), mine = report_from_text("579");
+    r.rst = {his[0], his[1], mine[0], mine[1]};
+    set_field(r.code, "100101");
+    set_field(r.gl, "PM95VQ");
+    set_field(r.name, "\x93\x63\x92\x86");  // 田中
+    r.qsl = {'J', '!', ' '};
+    const CompanionEntry texts = companion_build("Tokyo", "tnx", "");
+    ExportNotes notes;
+    ExportContext ctx;
+    const Record adi = adif_of_qso(r, texts, ctx, notes);
+    EXPECT_EQ(adi.get("CALL"), "JA1ABC/1");
+    EXPECT_EQ(adi.get("QSO_DATE"), "20231231");
+    EXPECT_EQ(adi.get("TIME_ON"), "2330");
+    EXPECT_EQ(adi.get("BAND"), "40M");
+    EXPECT_EQ(adi.get("FREQ"), "7.025");
+    EXPECT_EQ(adi.get("MODE"), "MFSK");
+    EXPECT_EQ(adi.get("SUBMODE"), "FT4");
+    EXPECT_EQ(adi.get("RST_SENT"), "599");
+    EXPECT_EQ(adi.get("RST_RCVD"), "579");
+    EXPECT_EQ(adi.get("STATE"), "10");
+    EXPECT_EQ(adi.get("DXCC"), "339");
+    EXPECT_EQ(adi.get("GRIDSQUARE"), "PM95VQ");
+    EXPECT_EQ(adi.get("QSL_SENT"), "Y");
+    EXPECT_EQ(adi.get("QSL_RCVD"), "N");
+    EXPECT_EQ(adi.get("QSL_VIA"), "J");
+    EXPECT_EQ(adi.get("QTH"), "Tokyo");
+    EXPECT_EQ(adi.get("COMMENT"), "tnx");
+    EXPECT_EQ(adi.find("NAME"), nullptr) << "a Japanese name is not ADI text";
+    EXPECT_EQ(notes.texts_not_ascii, 1u);
+    EXPECT_EQ(adi.get("APP_TARNIK_CODE"), "100101");
+
+    ctx.format = Format::Adx;
+    const Record adx = adif_of_qso(r, texts, ctx, notes);
+    EXPECT_EQ(adx.get("NAME_INTL"), s8(u8"田中"));
+
+    // A DX code takes the entity number the master keeps.
+    std::map<std::string, std::string> dxcc{{"724A  ", "291"}};
+    set_field(r.code, "724A");
+    ctx.dxcc_of_code = &dxcc;
+    EXPECT_EQ(adif_of_qso(r, texts, ctx, notes).get("DXCC"), "291");
+    EXPECT_EQ(adif_of_qso(r, texts, ctx, notes).find("STATE"), nullptr);
+}
+
+TEST(AdifImport, AwkwardInputsFromOtherPrograms) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::uint64_t read, imported, duplicates, refused;
+    };
+    const std::string q1 = "<CALL:6>JA1ABC <QSO_DATE:8>20240105 <TIME_ON:4>1200 <BAND:3>40m <MODE:2>CW ";
+    const std::string q2 = "<CALL:4>W1AW <QSO_DATE:8>20240105 <TIME_ON:6>130000 <FREQ:6>14.074 <MODE:3>FT8 ";
+    const std::vector<Case> cases = {
+        {"lower-case names and a type indicator",
+         "<eoh>\n<call:6:s>JA1XYZ<qso_date:8:d>20240101<time_on:4:t>0000<band:3>20m<mode:3>ssb<eor>\n", 1, 1, 0, 0},
+        {"a header only", "made by hand <ADIF_VER:5>3.1.4 <EOH>\n", 0, 0, 0, 0},
+        {"garbage between records", "x<EOH>" + q1 + "<EOR> junk <<>> <EOR> more" + q2 + "<EOR>", 2, 2, 0, 0},
+        {"no <EOR> after the last record", "<EOH>" + q1 + "<EOR>" + q2, 2, 2, 0, 0},
+        {"a length that cuts a UTF-8 character",
+         "<EOH><CALL:5>JA1AA<QSO_DATE:8>20240101<TIME_ON:4>0100<BAND:2>6m<NAME:4>" + s8(u8"田中") + "<EOR>", 1, 1, 0, 0},
+        {"missing and invalid CALL, QSO_DATE, TIME_ON",
+         "<EOH><QSO_DATE:8>20240101<TIME_ON:4>0100<EOR>"
+         "<CALL:6>JA1ABC<QSO_DATE:8>20240231<TIME_ON:4>0100<EOR>"
+         "<CALL:6>JA1ABC<QSO_DATE:8>20240201<TIME_ON:4>2500<EOR>"
+         "<CALL:9>JA1 ABC/P<QSO_DATE:8>20240201<TIME_ON:4>0100<EOR>" + q1 + "<EOR>",
+         5, 1, 0, 4},
+        {"the same QSO twice and one a minute later",
+         "<EOH>" + q1 + "<EOR>" + q1 + "<EOR>" +
+             "<CALL:6>JA1ABC <QSO_DATE:8>20240105 <TIME_ON:4>1201 <BAND:3>40m <MODE:2>CW <EOR>" +
+             "<CALL:6>JA1ABC <QSO_DATE:8>20240105 <TIME_ON:4>1205 <BAND:3>40m <MODE:2>CW <EOR>",
+         4, 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        make_log(dir, "into", 0);
+        const ImportSummary s = import_text(dir, "in.adi", c.text);
+        EXPECT_EQ(s.read, c.read);
+        EXPECT_EQ(s.imported, c.imported);
+        EXPECT_EQ(s.duplicates, c.duplicates);
+        EXPECT_EQ(s.refused, c.refused);
+    }
+}
+
+TEST(AdifImport, FieldsBecomeTheLogsOwnAndTimesTheLogsZone) {
+    TempDir dir;
+    make_log(dir, "into", 0);
+    const ImportSummary s = import_text(
+        dir, "in.adx",
+        "<?xml version=\"1.0\"?><!-- made elsewhere --><ADX><HEADER><ADIF_VER>3.1.4</ADIF_VER></HEADER><RECORDS>"
+        "<RECORD><CALL>ja1abc/qrp</CALL><QSO_DATE>20231231</QSO_DATE><TIME_ON>153000</TIME_ON>"
+        "<FREQ>14.0740</FREQ><MODE>MFSK</MODE><SUBMODE>FT4</SUBMODE><RST_SENT>-10</RST_SENT>"
+        "<NAME_INTL>" + s8(u8"田中 &amp; 𠀋") + "</NAME_INTL><QTH_INTL>" + s8(u8"東京都") + "</QTH_INTL>"
+        "<QSL_RCVD>Y</QSL_RCVD><USERDEF FIELDNAME=\"X\">1</USERDEF></RECORD></RECORDS></ADX>");
+    ASSERT_EQ(s.imported, 1u);
+    EXPECT_EQ(s.notes.replaced_characters, 1u) << "U+2000B has no Shift-JIS form";
+    EXPECT_FALSE(s.utc) << "no settings file: JST";
+    DbfTable t;
+    ASSERT_EQ(dbf_open(dir.file("into/TARNIK.DBS"), t, DbfAccess::ReadOnly), err::OK);
+    std::vector<std::uint8_t> data(t.data_length());
+    ASSERT_EQ(dbf_read(t, 1, data.data()), err::OK);
+    QsoRecord r;
+    qso_unpack(data.data(), r);
+    EXPECT_EQ(r.call_sign(), "JA1ABC ");
+    EXPECT_EQ(std::string(r.potbl.data(), 3), "QRP");
+    EXPECT_EQ(date_text(r.date.data()), "240101") << "15:30 UTC is 00:30 JST the next day";
+    EXPECT_EQ(time_text(r.time.data()), "0030J");
+    EXPECT_EQ(freq_text(r.freq.data(), 7), "14.074 ");
+    EXPECT_EQ(std::string(r.mode.data(), 3), "FT4");
+    EXPECT_EQ(field_text(r.name.data(), 12), "\x93\x63\x92\x86 & \x81\xAC   ");
+    EXPECT_EQ(r.qsl[2], '*');
+    dbf_close(t);
+}
+
+TEST(AdifImport, AHundredMegabyteFieldIsReadWithoutHoldingIt) {
+    TempDir dir;
+    make_log(dir, "into", 0);
+    std::string text = "<EOH><CALL:6>JA1ABC<QSO_DATE:8>20240101<TIME_ON:4>0100<COMMENT:104857600>";
+    text.append(104857600, 'x');
+    text += "<EOR><CALL:4>W1AW<QSO_DATE:8>20240101<TIME_ON:4>0200<EOR>";
+    const ImportSummary s = import_text(dir, "big.adi", text);
+    EXPECT_EQ(s.read, 2u);
+    EXPECT_EQ(s.imported, 2u);
+    const LogContents c = contents(dir.file("into"));
+    ASSERT_EQ(c.texts.size(), 2u);
+    EXPECT_EQ(c.texts[0], "|" + std::string(54, 'x') + "|" + std::string(54, 'x'));
+}
+
+TEST(AdifImport, AnImportIntoTheSameLogTwiceAddsNothing) {
+    TempDir dir;
+    make_log(dir, "from", 200);
+    ExportSummary ex;
+    std::string error;
+    ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file("a.adi"), 0, 0, ex, error)) << error;
+    ImportSummary im;
+    ASSERT_TRUE(import_log(dir.file("a.adi"), log_paths(dir.file("from")), im, error)) << error;
+    EXPECT_EQ(im.duplicates, 200u);
+    EXPECT_EQ(im.imported, 0u);
+}
+
+// adif-parser-ts (npm), installed by scripts/install-deps, reads every exported record with the
+// same field values as our reader.
+TEST(AdifExport, AnIndependentReaderSeesTheSameFields) {
+    const std::string module = std::string(TARNIK_SOURCE_DIR) + "/build/npm/node_modules/adif-parser-ts";
+    if (std::system(("test -d '" + module + "' && command -v node >/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "adif-parser-ts is not installed (scripts/install-deps installs it)";
+    TempDir dir;
+    make_log(dir, "from", 300);
+    ExportSummary ex;
+    std::string error;
+    ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file("a.adi"), 0, 0, ex, error)) << error;
+    write_all(dir.file("read.js"),
+              "const {AdifParser}=require('" + module + "');\n"
+              "const fs=require('fs');\n"
+              "const r=AdifParser.parseAdi(fs.readFileSync(process.argv[2],'latin1')).records;\n"
+              "for(const q of r){console.log(Object.keys(q).sort().map(k=>k.toUpperCase()+'='+q[k]).join('\\t'));}\n");
+    ASSERT_EQ(std::system(("node '" + dir.file("read.js") + "' '" + dir.file("a.adi") + "' > '" + dir.file("theirs") + "'").c_str()), 0);
+    std::stringstream theirs(read_all(dir.file("theirs")));
+    int err = 0;
+    auto reader = open_reader(dir.file("a.adi"), Format::Adi, err);
+    ASSERT_TRUE(reader);
+    Record r;
+    std::size_t n = 0;
+    for (std::string line; std::getline(theirs, line); ++n) {
+        ASSERT_TRUE(reader->next(r));
+        std::vector<std::string> ours;
+        for (const Field& f : r.fields) ours.push_back(f.name + "=" + f.value);
+        std::sort(ours.begin(), ours.end());
+        std::string joined;
+        for (const std::string& o : ours) joined += (joined.empty() ? "" : "\t") + o;
+        EXPECT_EQ(line, joined);
+    }
+    EXPECT_EQ(n, 300u);
+    EXPECT_FALSE(reader->next(r));
+}

@@ -1,0 +1,102 @@
+// tarnik_adif: a log to ADIF and ADIF into a log, for Logbook of The World, eQSL, Club Log and
+// other loggers.
+//
+//   tarnik_adif export LOG OUT.adi|OUT.adx [--from N] [--to N]
+//   tarnik_adif import IN.adi|IN.adx LOG
+//
+// LOG is a QSO table (STEM.DBS), its stem or a folder holding TARNIK.DBS. The format follows
+// the file name's extension (.adx is ADX, anything else ADI). Exit codes: 0 done, 1 done with
+// records left out or refused, 2 usage, 3 failed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "exchange/adif_log.h"
+#include "exchange/adif_text.h"
+#include "platform/version.h"
+
+namespace {
+
+void say(std::FILE* to, const std::string& s) { std::fputs(s.c_str(), to); }
+std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+int usage() {
+    say(stderr, u8s(u8"使い方: tarnik_adif export ログ 出力.adi|出力.adx [--from 番号] [--to 番号]\n"
+                    u8"        tarnik_adif import 入力.adi|入力.adx ログ\n"
+                    u8"  ログ  QSO テーブル (STEM.DBS)、その名前、または TARNIK.DBS のあるフォルダ\n"));
+    return 2;
+}
+
+bool number_arg(const char* s, std::uint32_t& out) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(s, &end, 10);
+    if (!*s || *end || v > 0xFFFFFFFFul) return false;
+    out = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+// The system's messages are Shift-JIS inside; the terminal reads UTF-8.
+std::string utf8(const std::string& sjis) { return tarnik::adif::utf8_of_log_text(sjis); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (tarnik::asks_for_version(argc, argv)) {
+        std::printf("tarnik_adif (Kolvo TARNIK) %s\n", tarnik::PROGRAM_VERSION);
+        return 0;
+    }
+    if (argc < 4) return usage();
+    const std::string verb = argv[1];
+    if (verb == "export") {
+        std::uint32_t from = 1, to = 0;
+        for (int i = 4; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc && number_arg(argv[i + 1], from)) ++i;
+            else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc && number_arg(argv[i + 1], to)) ++i;
+            else return usage();
+        }
+        tarnik::adif::ExportSummary s;
+        std::string error;
+        if (!tarnik::adif::export_log(tarnik::adif::log_paths(argv[2]), argv[3], from, to, s, error)) {
+            say(stderr, "tarnik_adif: " + utf8(error) + "\n");
+            return 3;
+        }
+        std::printf("%s", u8s(u8"書き出し ").c_str());
+        std::printf("%llu", static_cast<unsigned long long>(s.exported));
+        say(stdout, u8s(u8" 件"));
+        if (s.deleted_skipped) say(stdout, u8s(u8", 削除マーク ") + std::to_string(s.deleted_skipped) + u8s(u8" 件を除外"));
+        say(stdout, "\n");
+        if (s.notes.texts_not_ascii)
+            say(stdout, u8s(u8"  日本語の名前・QTH・備考 ") + std::to_string(s.notes.texts_not_ascii) +
+                            u8s(u8" 件は ADI の標準項目に入りません (APP_TARNIK_ 項目に保存、ADX では *_INTL)\n"));
+        if (s.notes.modes_unknown)
+            say(stdout, u8s(u8"  ADIF にないモード ") + std::to_string(s.notes.modes_unknown) +
+                            u8s(u8" 件は MODE なし (APP_TARNIK_RECORD に保存)\n"));
+        if (s.notes.dates_blank)
+            say(stdout, u8s(u8"  日付・時刻のない QSO ") + std::to_string(s.notes.dates_blank) +
+                            u8s(u8" 件は QSO_DATE/TIME_ON なし\n"));
+        for (std::uint32_t n : s.unreadable_texts)
+            say(stderr, u8s(u8"tarnik_adif: 記録 ") + std::to_string(n) + u8s(u8" の QTH・備考が読めません (空白で出力)\n"));
+        return s.unreadable_texts.empty() ? 0 : 1;
+    }
+    if (verb == "import" && argc == 4) {
+        tarnik::adif::ImportSummary s;
+        std::string error;
+        const bool ok = tarnik::adif::import_log(argv[2], tarnik::adif::log_paths(argv[3]), s, error);
+        for (const std::string& r : s.refusals) say(stderr, "tarnik_adif: " + utf8(r) + "\n");
+        if (s.refused > s.refusals.size())
+            say(stderr, "tarnik_adif: ... " + std::to_string(s.refused - s.refusals.size()) + u8s(u8" 件省略\n"));
+        say(stdout, u8s(u8"読込み ") + std::to_string(s.read) + u8s(u8" 件, 取込み ") + std::to_string(s.imported) +
+                        u8s(u8" 件, 重複 ") + std::to_string(s.duplicates) + u8s(u8" 件, 不可 ") +
+                        std::to_string(s.refused) + u8s(u8" 件") + (s.utc ? " (UTC)" : " (JST)") + "\n");
+        if (s.notes.replaced_characters)
+            say(stdout, u8s(u8"  シフト JIS にない文字 ") + std::to_string(s.notes.replaced_characters) +
+                            u8s(u8" 字を 〓 にしました\n"));
+        if (!ok) {
+            say(stderr, "tarnik_adif: " + utf8(error) + "\n");
+            return 3;
+        }
+        return s.refused ? 1 : 0;
+    }
+    return usage();
+}
