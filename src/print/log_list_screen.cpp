@@ -74,7 +74,7 @@ std::string definition_path(const PrintSettings& s) {
     return platform::vfs().resolve(folder + s.definition_stem + ".CFG");
 }
 
-// Step 4 for "F": the path of the output file, checked and opened. False: back to the choice.
+// For "F": the path of the output file, checked and opened. False: back to the choice.
 bool open_list_file(PrintSettings& s, OutputFile& out, std::string& shown) {
     put_textf(14, position_word(7, ATTR_CHOICE), "出力先のパス・ファイル名 [%-25s]", "");
     std::string path = std::string(1, s.output_drive) + ":" + padded_text("LOGLST.TXT", 22);
@@ -92,7 +92,7 @@ bool open_list_file(PrintSettings& s, OutputFile& out, std::string& shown) {
     return true;
 }
 
-// Step 5-8: the range. False when the operator left with ESC.
+// The range of records. False when the operator left with ESC.
 bool ask_range(std::string& start_text, std::string& end_text, long count) {
     for (;;) {
         put_text(24, position_word(13, 0xA5), "  ロ　グ　リ　ス　ト　の　出　力　");
@@ -132,7 +132,7 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
     clear_screen();
     LogListDefinition def;
     for (;;) {
-        // Step 2: the output choice.
+        // The output choice.
         draw_box(11, 3, 71, 9, 0, ATTR_CHOICE);
         put_text(21, position_word(5, ATTR_CHOICE), "出 力 先    P. プリンタ     F. ファイル  [ ]");
         if (!load_log_list_definition(definition_path(s), s.definition_stem, def)) break;
@@ -182,7 +182,7 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
         }
         if (leave) break;
     }
-    // Step 10.
+    // The list file takes its name once the operator leaves the menu.
     if (file.is_open()) {
         int err = file.commit();
         if (err != 0) {

@@ -162,7 +162,7 @@ struct Browser {
         }
     }
 
-    // Step 4: 20 visible entries from the current one on; the current one is then the next.
+    // A page: 20 visible entries from the current one on; the current one is then the next.
     // False when the order holds no visible entry.
     bool fill() {
         clear_region();
@@ -255,7 +255,7 @@ void master_list_screen(PrintSettings& s, DbfTable& master, IndexSlots& slots) {
     draw_fixed_rows();
     Browser b(s, master, slots);
     for (;;) {
-        // Step 2: the code prompt.
+        // The code prompt.
         Output output = Output::Browse;
         flush_keys();
         std::string field(7, ' ');
@@ -266,7 +266,7 @@ void master_list_screen(PrintSettings& s, DbfTable& master, IndexSlots& slots) {
         KeyCode key = edit_fixed(49, position_word(7), "#!!!!!!", field);
         if (key == KEY_ESC) break;
         clear_rows(FIRST_ROW, LAST_ROW);
-        // Step 3: the start.
+        // Where the list starts.
         std::string sought;
         master_list_start(key, field, b.order, sought);
         ErrorCode rc = sought.empty() ? table_first(master, b.rec.data(), b.order, slots)
@@ -280,7 +280,7 @@ void master_list_screen(PrintSettings& s, DbfTable& master, IndexSlots& slots) {
             b.not_found();
             continue;
         }
-        // Step 5: browsing.
+        // Browsing.
         bool back_to_prompt = false;
         while (!back_to_prompt) {
             flush_keys();

@@ -73,7 +73,7 @@ void hit_from_table_record(const std::uint8_t* data, ReferenceHit& hit) {
 
 namespace {
 
-// Step 2: the table, ".ID1" and ".ID0" open and the table was made from this very source.
+// Reuse: the table, ".ID1" and ".ID0" open and the table was made from this very source.
 bool up_to_date(ReferenceSet& set, std::uint32_t stamp) {
     DbfTable t;
     const ErrorCode c = dbf_open(set.table_path, t, DbfAccess::ReadOnly);
@@ -96,7 +96,7 @@ bool up_to_date(ReferenceSet& set, std::uint32_t stamp) {
     return true;
 }
 
-// Steps 4-5: the table and both indexes made anew. The marker's stamp is written last, so a
+// Conversion: the table and both indexes made anew. The marker's stamp is written last, so a
 // conversion cut short is done again at the next load.
 ErrorCode convert(ReferenceSet& set, TextFile& source, std::uint32_t stamp) {
     console_write(shown_name(set.table_path) + "構築中..\r\n");
