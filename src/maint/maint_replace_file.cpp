@@ -1,12 +1,11 @@
 #include "maint/maint_replace_file.h"
 
+#include "platform/durable_file.h"
+#include "platform/paths.h"
+
 namespace tarnik::maint {
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+std::string folder_of(const std::string& path) { return platform::folder_of(path); }
 
 ReplacementFile::~ReplacementFile() {
     if (!keep_) abandon();
@@ -67,10 +66,7 @@ ErrorCode ReplacementFile::commit() {
 }
 
 ErrorCode durable_rename(const std::string& from, const std::string& to) {
-    platform::Vfs& v = platform::vfs();
-    if (v.rename(from, to) != 0) return err::DB_WRITE;
-    if (v.sync_dir(folder_of(to)) != 0) return err::DB_WRITE;
-    return err::OK;
+    return platform::durable_rename(from, to) == 0 ? err::OK : err::DB_WRITE;
 }
 
 }  // namespace tarnik::maint
