@@ -216,9 +216,9 @@ TEST_F(SettingsScreenTest, ValuesStoredWithF1OnBothScreensAreBackAfterARestart) 
     EXPECT_EQ(s.qsl_definition, "STD");
     EXPECT_EQ(s.work_drive, 'D');
     EXPECT_EQ(s.output_drive, 'E');
-    EXPECT_EQ(s.function_key_text(1), "CQ;test        ");
+    EXPECT_EQ(s.function_key_text(1), "CQ;test;       ");  // typed over "TNX QSO;"
     EXPECT_EQ(s.function_key_strings[1], "CQ");
-    EXPECT_EQ(s.function_key_text(2), "TNX QSL        ");
+    EXPECT_EQ(s.function_key_text(2), "TNX QSL;       ");
 }
 
 TEST_F(SettingsScreenTest, EscapeKeepsChangesForThisRunOnly) {
@@ -363,8 +363,8 @@ TEST_F(SettingsScreenTest, SecondScreenShowsTheFormAndItsValues) {
     EXPECT_EQ(shot_attr(3, 27), 0xE1);
     EXPECT_TRUE(shows(5, 8, u8"作業ドライブ => C:\\"));
     EXPECT_TRUE(shows(5, 30, u8"テキストファイル出力 =>  C:"));
-    EXPECT_TRUE(shows(7, 8, u8"f･12TNX QSO        "));
-    EXPECT_TRUE(shows(9, 52, u8"f･17               "));
+    EXPECT_TRUE(shows(7, 8, u8"f･12TNX QSO;       "));
+    EXPECT_TRUE(shows(9, 52, u8"f･17;              "));
     EXPECT_EQ(shot_attr(7, 12), 0xE1);
     EXPECT_TRUE(shows(2, 5, u8"┌"));
     EXPECT_TRUE(shows(15, 73, u8"┘"));
