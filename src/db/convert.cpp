@@ -21,7 +21,15 @@ namespace tarnik {
 
 namespace {
 
-constexpr const char* COMPANION_MISSING = "\r\n\tTARNIK.DBRがオープンできません！\a";
+// The missing companion file, named as the log's own (MYLOG.DBR beside MYLOG.DBS); control
+// bytes of the name are left out.
+std::string companion_missing(const std::string& companion_path) {
+    const std::size_t slash = companion_path.find_last_of('/');
+    std::string name;
+    for (char ch : companion_path.substr(slash == std::string::npos ? 0 : slash + 1))
+        if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) name += ch;
+    return "\r\n\t" + name + "がオープンできません！\a";
+}
 // The work area a text line is read into (a longer line is cut).
 constexpr std::size_t LINE_AREA = 512;
 
@@ -142,7 +150,7 @@ struct TextExport {
         if (qso) {
             companion_path = with_extension(table_path, ".DBR");
             if (companion_open(companion_path, companion, DbfAccess::ReadOnly) != err::OK)
-                console.message(COMPANION_MISSING);
+                console.message(companion_missing(companion_path));
         }
         // The text file must not be one of the files being read: creating it would empty them.
         for (const std::string* p : {&table_path, &companion_path, &index_path}) {
@@ -448,7 +456,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
             dbf_close(t);
             return failure(cc, companion_path);
         }
-        if (cc != err::OK) console.message(COMPANION_MISSING);
+        if (cc != err::OK) console.message(companion_missing(companion_path));
     }
 
     ConvertOutcome o;

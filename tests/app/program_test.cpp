@@ -192,7 +192,7 @@ TEST(Program, SecondStartAsksNothingAndASecondCopyIsRefused) {
     ASSERT_TRUE(second.wait_for_exit());
     EXPECT_EQ(second.exit_line(), "EXIT=1\n");
     EXPECT_TRUE(second.modes_restored());
-    EXPECT_NE(second.joined_text().find("is in use by another Kolvo TARNIK"), std::string::npos);
+    EXPECT_NE(second.joined_text().find(s8(u8"はほかの Kolvo TARNIK が使用中です")), std::string::npos);
 
     ASSERT_TRUE(again.quit_from_main_menu());
     EXPECT_EQ(again.exit_line(), "EXIT=0\n");

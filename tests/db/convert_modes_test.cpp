@@ -170,7 +170,7 @@ TEST_F(ConvertModes, ExportStartAndMissingCompanionFile) {
     std::remove((stem("LOG") + ".DBR").c_str());
     ASSERT_EQ(convert_table_to_text(table, text, false, "", console).end, ConvertEnd::Done);
     ASSERT_EQ(console.messages.size(), 1u);
-    EXPECT_EQ(console.messages[0], "\r\n\tTARNIK.DBRがオープンできません！\a");
+    EXPECT_EQ(console.messages[0], "\r\n\tLOG.DBRがオープンできません！\a");  // the log's own name
     for (const auto& l : lines_of(text)) EXPECT_EQ(l.size(), QSO_TEXT_LINE_SHORT);
     ASSERT_EQ(convert_table_to_text(table, text, true, "", console).end, ConvertEnd::Done);
     for (const auto& l : lines_of(text)) EXPECT_EQ(l.substr(l.size() - 10), "\",\"\",\"\",\"\"");
