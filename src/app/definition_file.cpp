@@ -69,9 +69,12 @@ std::string definition_value(std::string_view line) {
 
 std::vector<DefinitionLine> parse_definition_text(std::string_view bytes) {
     if (std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+    if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
     std::vector<DefinitionLine> lines;
     std::size_t pos = 0;
+    int number = 0;
     while (pos < bytes.size() && static_cast<int>(lines.size()) < DEFINITION_MAX_LINES) {
+        ++number;
         std::size_t end = bytes.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = bytes.size();
         const std::string_view line = bytes.substr(pos, end - pos);
@@ -79,9 +82,12 @@ std::vector<DefinitionLine> parse_definition_text(std::string_view bytes) {
         if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
         if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
 
-        if (line.size() > DEFINITION_LINE_MAX) continue;  // discarded whole
         if (line.empty() || static_cast<unsigned char>(line[0]) < 'A') continue;  // a comment
-        lines.push_back({line[0], definition_value(line)});
+        if (line.size() > DEFINITION_LINE_MAX) {
+            lines.push_back({line[0], {}, number, true});
+            continue;
+        }
+        lines.push_back({line[0], definition_value(line), number});
     }
     return lines;
 }
@@ -104,8 +110,8 @@ DefinitionResult read_definition_file(AppState& state, const std::vector<std::st
     StartupOptions& o = state.options;
     for (const DefinitionLine& line : lines) {
         const std::string& value = line.value;
-        bool ok = true;
-        switch (upper(line.key)) {
+        bool ok = !line.too_long;
+        if (ok) switch (upper(line.key)) {
             case 'D':
             case 'J':
                 ok = derive_data_paths(state.paths, value, upper(line.key) == 'D' ? PathSet::D : PathSet::J, map).ok;
@@ -134,7 +140,7 @@ DefinitionResult read_definition_file(AppState& state, const std::vector<std::st
         }
         if (!ok) {
             result.error = err::DEFINITION_FILE;
-            result.message = path + " の記述ミス";
+            result.message = path + " の記述ミス（" + std::to_string(line.number) + "行目）";
             return result;
         }
     }

@@ -11,9 +11,11 @@
 //  - A value that begins with "/", "./" or "../" keeps that beginning (a POSIX path), except
 //    "/" followed by a drive letter and ":" ("D/C:\LOG" is still C:\LOG). "..\LOG" loses its
 //    dots as before and becomes "\LOG".
-//  - A line longer than DEFINITION_LINE_MAX bytes is discarded whole (DOS read it in pieces,
-//    and the tail became a line of its own); trailing blanks and tabs of a value are dropped,
-//    as DOS ignored them in file names.
+//  - A useful line longer than DEFINITION_LINE_MAX bytes is a fault of the file, reported with
+//    its line number (DOS read it in pieces, and the tail became a line of its own); a long
+//    comment is still a comment. Trailing blanks and tabs of a value are dropped, as DOS
+//    ignored them in file names.
+//  - A UTF-8 byte-order mark at the start of the file (as some editors write it) is skipped.
 #pragma once
 
 #include <string>
@@ -33,6 +35,8 @@ constexpr int DEFINITION_MAX_LINES = 10;
 struct DefinitionLine {
     char key = 0;       // as written (not folded)
     std::string value;  // separators skipped
+    int number = 0;     // the line's number in the file (1 for the first)
+    bool too_long = false;
 };
 
 // The useful lines of a definition file's bytes, in file order.
@@ -47,7 +51,7 @@ std::string definition_file_path(const AppState& state);
 
 struct DefinitionResult {
     ErrorCode error = err::OK;  // DEFINITION_FILE: a line with an unlisted key (or a bad name)
-    std::string message;        // "%s の記述ミス" with the file's full path (Shift-JIS)
+    std::string message;        // "%s の記述ミス（%d行目）" with the file's full path (Shift-JIS)
 };
 
 // Reads the definition file (none: nothing happens) and applies its lines to the options and

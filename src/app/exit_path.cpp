@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/clean_exit.h"
 #include "settings/settings_file.h"
+#include "app/fatal_error.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/qso_record.h"
@@ -18,6 +19,19 @@ ErrorCode open_table(const std::string& path, DbfTable& t, std::uint16_t record_
     ErrorCode c = dbf_open(path, t);
     if (c != err::OK) return c;
     return t.header.record_length == record_length ? err::OK : err::NOT_A_TABLE;
+}
+
+// A file that did not open again: noted for the fatal error box, which names it.
+ErrorCode failed(const std::string& path, ErrorCode c, const char* what = nullptr) {
+    if (what == nullptr) {
+        switch (c) {
+            case err::TABLE_SIZE_MISMATCH: what = "登録件数とファイルの大きさが合いません"; break;
+            case err::NOT_A_TABLE: what = "レコード長が違います"; break;
+            default: what = ""; break;
+        }
+    }
+    note_failing_file(path, what);
+    return c;
 }
 
 }  // namespace
@@ -54,17 +68,17 @@ ErrorCode open_all_files(AppState& state) {
         if (c == err::TABLE_SIZE_MISMATCH) c = err::OK;
         if (c == err::OK && settings_table.header.record_length != SETTINGS_RECORD_LENGTH) c = err::NOT_A_TABLE;
         if (settings_table.is_open()) dbf_close(settings_table);
-        if (c != err::OK) return c;
+        if (c != err::OK) return failed(p.settings, c);
     }
-    if (ErrorCode c = open_table(p.master, f.master, MASTER_RECORD_LENGTH); c != err::OK) return c;
-    if (ErrorCode c = open_table(p.qso_table, f.qso, QSO_RECORD_LENGTH); c != err::OK) return c;
+    if (ErrorCode c = open_table(p.master, f.master, MASTER_RECORD_LENGTH); c != err::OK) return failed(p.master, c);
+    if (ErrorCode c = open_table(p.qso_table, f.qso, QSO_RECORD_LENGTH); c != err::OK) return failed(p.qso_table, c);
     if (!f.qso_lock.covers(p.qso_table) &&
         f.qso_lock.acquire(p.qso_table) == platform::LockResult::HeldElsewhere)
-        return err::CANNOT_OPEN;
-    if (ErrorCode c = companion_open(p.companion, f.companion); c != err::OK) return c;
+        return failed(p.qso_table, err::CANNOT_OPEN, "ほかの TARNIK が使用中です");
+    if (ErrorCode c = companion_open(p.companion, f.companion); c != err::OK) return failed(p.companion, c);
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         if (ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]); c != err::OK)
-            return c;
+            return failed(p.index[static_cast<std::size_t>(k)], c);
     }
     note_data_state(state);
     return err::OK;

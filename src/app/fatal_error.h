@@ -30,8 +30,22 @@ FatalOutcome fatal_error(AppState& state, ErrorCode code);
 // Bytes from a file or the command line as the screen may show them: control bytes become "?".
 std::string shown_text(std::string_view bytes);
 
+// A path as a message may show it in at most `columns` columns: whole, or its last components
+// after "…" ("…/log/TARNIK.DBS"), the last one cut from the left when even it is too long.
+// Never ends or starts inside a double-width character; control bytes are shown as "?".
+std::string shown_path(std::string_view path, std::size_t columns);
+// The text cut to at most `columns` columns, never inside a double-width character.
+std::string cut_to_columns(std::string_view text, std::size_t columns);
+
 // Shows a file's name at row 11, column 20 in the attribute before a fatal error names the
-// problem (control bytes are shown as "?").
+// problem (control bytes are shown as "?", a long path shortened to the row).
 void show_failing_name(const std::string& name, std::uint8_t attr);
+
+// A file that failed while the data files were opened again, and what failed with it: the
+// next fatal error box shows it on row 11.
+void note_failing_file(const std::string& path, const std::string& what = {});
+// What the last fatal error box said, for the plain terminal once the run has ended:
+// "ended by error 5: ファイルがオープンできません (/home/op/TARNIK.DBS)" (Shift-JIS).
+std::string fatal_error_report(int code);
 
 }  // namespace tarnik

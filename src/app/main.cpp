@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarnik: %s\n", e.what());
         return 1;
     }
-    if (!end.message.empty()) std::fprintf(stderr, "tarnik: %s\n", end.message.c_str());
+    if (!end.message.empty()) tarnik::write_system_text(stderr, "tarnik: " + end.message + "\n");
     if (end.fatal) tarnik::report_fatal_error(stderr, end.exit_code);
     return end.exit_code;
 }

@@ -54,6 +54,16 @@ bool shows_top_clock(int code) {
 namespace {
 
 constexpr std::uint8_t ATTR_TOP_CLOCK = 0x85;
+constexpr std::uint8_t ATTR_NOT_BUILT = 0x65;
+
+// A menu choice whose screen this build does not have: row 25 says so until the next choice.
+void note_screen_missing(int code) {
+    clear_row(25);
+    if (code >= 'A' && code <= 'Z')
+        put_textf(3, position_word(25, ATTR_NOT_BUILT), " %c･ この機能はまだ組み込まれていません ", code);
+    else
+        put_text(3, position_word(25, ATTR_NOT_BUILT), " この機能はまだ組み込まれていません ");
+}
 
 // The way into the menu: draws the record form before the first menu, warns when the data drive is
 // nearly full, and with reference data loaded asks for the caution notice to be accepted.
@@ -73,12 +83,15 @@ bool enter_menu_loop(AppState& state) {
 bool menu_round(AppState& state) {
     draw_main_screen(state);
     DispatchTable::const_iterator entry;
-    for (;;) {
+    for (bool noted = false;;) {
         int code = main_menu();
         if (code == MENU_QUIT) return false;
+        if (noted) clear_row(25);
         entry = state.dispatch.find(code);
-        if (entry != state.dispatch.end()) break;
-        draw_function_key_line(state);  // unknown codes redraw only row 25
+        noted = entry != state.dispatch.end() && !entry->second;
+        if (entry != state.dispatch.end() && !noted) break;
+        if (noted) note_screen_missing(code);
+        else draw_function_key_line(state);  // unknown codes redraw only row 25
     }
     if (shows_top_clock(entry->first)) {
         put_text(56, position_word(1, ATTR_TITLE), blanks(25));

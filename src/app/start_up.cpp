@@ -64,7 +64,7 @@ void load_reference_sets(AppState& state) {
 // The start before the main loop; a FatalError thrown here is reported by the caller.
 SessionEnd open_for_session(AppState& state, const Preparation& prep) {
     if (prep.deferred_error != err::OK) {
-        put_text(20, position_word(11, 0xC1), shown_text(prep.deferred_message));
+        show_failing_name(prep.deferred_message, 0xC1);
         raise_fatal(prep.deferred_error, 0, "definition file");
     }
     if (!state.load_reference) connect_reference_data(state);
@@ -194,7 +194,7 @@ SessionEnd run_session(AppState& state) {
 }
 
 void report_fatal_error(std::FILE* err, int code) {
-    std::fprintf(err, "tarnik: ended by error %d\n", code);
+    write_system_text(err, "tarnik: " + fatal_error_report(code) + "\n");
 }
 
 }  // namespace tarnik

@@ -50,8 +50,15 @@ bool ask_at_row_14(const std::string& text) {
     return read_key_translated(-1) == 'Y';
 }
 
+// A question about a file on one row: the path is shortened so that the question fits in 79
+// columns (the last column is left free, so that nothing wraps).
+bool ask_about_file(const std::string& path, const std::string& question) {
+    const std::size_t room = question.size() < 79 ? 79 - question.size() : 0;
+    return ask_at_row_14(shown_path(path, room) + question);
+}
+
 bool ask_create(const std::string& name) {
-    return ask_at_row_14(shown_text(name) + "がオープンできません！ 新規作成しますか？ y/n : ");
+    return ask_about_file(name, "がオープンできません！ 新規作成しますか？ y/n : ");
 }
 
 // Record numbers of a long pass on row 2: "%6ld" at column 59 and "/ %-6ld" at column 66.
@@ -67,8 +74,7 @@ void show_progress(unsigned long done, unsigned long total) {
 bool open_existing_table(const std::string& path, DbfTable& t, std::uint16_t record_length) {
     ErrorCode c = dbf_open(path, t);
     if (c == err::TABLE_SIZE_MISMATCH) {
-        const bool repair = ask_at_row_14(shown_text(path) +
-                                          "の登録件数とファイルの大きさが合いません！ 修復しますか？ y/n : ");
+        const bool repair = ask_about_file(path, "の登録件数とファイルの大きさが合いません！ 修復しますか？ y/n : ");
         if (!repair) {
             t.dirty = 0;
             dbf_close(t);
@@ -93,8 +99,8 @@ bool open_existing_table(const std::string& path, DbfTable& t, std::uint16_t rec
 
 OpenOutcome in_use(const std::string& path) {
     return {OpenResult::InUse,
-            shown_text(path) + " is in use by another Kolvo TARNIK; end that one first (two programs must not "
-                   "write the same log)"};
+            shown_text(path) + " はほかの Kolvo TARNIK が使用中です。そちらを終了してから起動してください"
+                               "（同じログに二つのプログラムが書き込むことはできません）"};
 }
 
 // A fresh install: no settings file and no master file. Both are created when the user
@@ -103,7 +109,7 @@ bool offer_fresh_install(AppState& state) {
     const DataPaths& p = state.paths;
     platform::Vfs& vfs = platform::vfs();
     if (vfs.exists(p.settings) || vfs.exists(p.master)) return true;
-    console_write("\x1b[12;1H\x1b[33m" + shown_text(p.settings) + "\r\n" + shown_text(p.master) + "\r\n");
+    console_write("\x1b[12;1H\x1b[33m" + shown_path(p.settings, 79) + "\r\n" + shown_path(p.master, 79) + "\r\n");
     if (!ask_at_row_14("がありません！ 新規作成しますか？ y/n : ")) return false;
     console_write("\r\n\n\t初期化中 ...");
     if (ErrorCode c = settings_create_default(p.settings); c != err::OK) fail_with_name(p.settings, c);
@@ -175,9 +181,10 @@ void check_counts(LogFiles& f) {
 class StartUpBuildProgress final : public IndexBuildProgress {
 public:
     void build_started(const std::string& index_path) override {
-        std::string text = index_build_message(shown_text(index_path));
         const std::size_t room = 80 - INDEX_BUILD_MESSAGE_COL + 1;
-        if (text.size() > room) text.resize(room);
+        const std::size_t frame = index_build_message("").size();
+        std::string text = index_build_message(shown_path(index_path, room > frame ? room - frame : 0));
+        text = cut_to_columns(text, room);
         put_text(INDEX_BUILD_MESSAGE_COL, position_word(INDEX_BUILD_MESSAGE_ROW, INDEX_BUILD_MESSAGE_ATTR), text);
         console_flush();
     }

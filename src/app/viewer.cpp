@@ -173,7 +173,9 @@ void show_page(platform::File& file, DocumentView& view) {
 }  // namespace
 
 void view_document(const AppState& state, int document, const char* name) {
-    const std::string path = locate_document(name, state.home);
+    std::string path = locate_document(name, state.home);
+    if (path.empty() && !state.home.empty() && install_document(document, state.home + "/" + name))
+        path = state.home + "/" + name;
     int e = 0;
     platform::File file;
     if (!path.empty()) file = platform::File::open(path, platform::OpenMode::ReadOnly, e);

@@ -54,4 +54,10 @@ PageText layout_page(std::string_view bytes, bool file_ends);
 // ↑ previous page (before the first the last known page); any other key leaves.
 void view_document(const AppState& state, int document, const char* name);
 
+// The system's own copy of a document (Shift-JIS, CR LF lines, 0x1A at the end). When neither
+// folder holds the document, the viewer first writes this copy to the home folder, as the help
+// window does with TARNIK.HLP; a file that is there is never replaced.
+std::string document_image(int document);
+bool install_document(int document, const std::string& path);
+
 }  // namespace tarnik

@@ -27,12 +27,49 @@ namespace tarnik {
 
 namespace {
 
-constexpr const char* COMPANION_MISSING = "\r\n\tTARNIK.DBRがオープンできません！\a";
+// The missing companion file, named as the log's own (MYLOG.DBR beside MYLOG.DBS); control
+// bytes of the name are left out.
+std::string companion_missing(const std::string& companion_path) {
+    const std::size_t slash = companion_path.find_last_of('/');
+    std::string name;
+    for (char ch : companion_path.substr(slash == std::string::npos ? 0 : slash + 1))
+        if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) name += ch;
+    return "\r\n\t" + name + "がオープンできません！\a";
+}
 // The work area a text line is read into (a longer line is cut).
 constexpr std::size_t LINE_AREA = 512;
 
+// A QSO table: this system's own kind with the QSO record length (what the system has always
+// taken), or any table of that length whose fields are the QSO record's (a log that a dBASE
+// tool wrote with version byte 3; start-up uses it as a log, so the conversions do too).
 bool is_qso_layout(const DbfTable& t) {
-    return t.header.version == DBF_VERSION_OWN && t.header.record_length == QSO_RECORD_LENGTH;
+    if (t.header.record_length != QSO_RECORD_LENGTH) return false;
+    if (t.header.version == DBF_VERSION_OWN) return true;
+    const std::vector<DbfFieldSpec>& want = qso_fields();
+    if (t.fields.size() != want.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        if (t.fields[i].name != want[i].name || t.fields[i].width != want[i].width) return false;
+    return true;
+}
+
+// A text line carries any byte but the line ends (CR, LF), the end marker 0x1A and NUL.
+bool text_can_carry(const std::uint8_t* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (data[i] == 0x00 || data[i] == 0x0D || data[i] == 0x0A || data[i] == 0x1A) return false;
+    return true;
+}
+
+constexpr const char* NOT_TEXT =
+    "文字以外のデータ（バンドのマーク等）を含むファイルはテキストと変換できません";
+
+// The first record of a table that is not a QSO table whose bytes a text line cannot carry
+// (the master file's band marks, the settings): 0 when every record can go to a line and back.
+std::uint32_t first_binary_record(DbfTable& t, std::vector<std::uint8_t>& data) {
+    for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
+        if (dbf_read(t, n, data.data()) != err::OK) return 0;  // the copy itself reports it
+        if (!text_can_carry(data.data(), data.size())) return n;
+    }
+    return 0;
 }
 
 // Whether two names reach the same file (also through links or another spelling).
@@ -162,10 +199,19 @@ struct TextExport {
         if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return failure(c, table_path);
         qso = is_qso_layout(table);
         data.assign(table.data_length(), 0);
+        // Another table goes out byte for byte, or not at all.
+        if (!qso) {
+            if (const std::uint32_t n = first_binary_record(table, data); n != 0) {
+                close();
+                ConvertOutcome o = failure(err::OK, table_path, NOT_TEXT);
+                o.what += record_text("（レコード %lu）", n);
+                return o;
+            }
+        }
         if (qso) {
             companion_path = platform::with_extension(table_path, ".DBR");
             if (companion_open(companion_path, companion, DbfAccess::ReadOnly) != err::OK)
-                console.message(COMPANION_MISSING);
+                console.message(companion_missing(companion_path));
         }
         if (ConvertOutcome refused = check_output(console); refused.end == ConvertEnd::Failed) {
             close();
@@ -261,9 +307,10 @@ struct TextExport {
                 written = text_write_line(out, line, qso_text_line_into(rec, texts, line));
             }
         } else {
-            // The record data as it stands, up to a NUL byte as a C string would end.
-            const auto* p = reinterpret_cast<const char*>(d);
-            written = text_write_line(out, p, strnlen(p, data.size()));
+            // The record data byte for byte (open made sure that a line can carry them),
+            // through the raw writer: the line writer would blank a lone Shift-JIS lead byte.
+            for (std::size_t i = 0; i < data.size() && written >= 0; ++i) written = text_write_char(out, static_cast<char>(d[i]));
+            if (written >= 0) written = text_write_char(out, '\n');
         }
         if (written < 0) return failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
         return {};
@@ -357,11 +404,19 @@ bool text_ended_normally(TextFile& f) {
         if (!st.ok() || st.count == 0) return false;
         for (std::size_t i = 0; i < st.count; ++i) {
             if (buf[i] == 0x1A) return true;
-            if (buf[i] == 0x0D) return false;
+            if (buf[i] == 0x0D || buf[i] == 0x0A) return false;
         }
         pos += st.count;
     }
     return true;
+}
+
+// The text ended at an end marker 0x1A that stands after some bytes of a line: those bytes
+// would be lost without a word.
+bool end_marker_inside_line(TextFile& f) {
+    std::uint8_t b = 0;
+    const auto st = f.file.read_at(f.pos, &b, 1);
+    return st.ok() && st.count == 1 && b != 0x1A;
 }
 
 // The lines of a text file being imported, each padded with blanks to the work area.
@@ -370,6 +425,7 @@ struct LineReader {
     std::vector<char> buf;  // the line area and the two bytes the reader may use after it
     long line_no = 0;       // every line of the file counts, empty ones too
     bool too_long = false;  // the line did not fit the area (its rest is not read as a line)
+    std::size_t length = 0;  // the line's own bytes, before the blank fill
 
     LineReader(TextFile& file, std::size_t area) : f(file), buf(area + 2) {}
     std::size_t area() const { return buf.size() - 2; }
@@ -381,25 +437,28 @@ struct LineReader {
             // The reader puts a NUL after the line; everything after it is still the blank
             // fill, so the last NUL is the line's end.
             std::fill(buf.begin(), buf.end(), ' ');
+            const std::uint64_t start = f.pos;
             if (text_read_line(buf.data(), buf.size(), f) != 0) return false;
             ++line_no;
             std::size_t end = buf.size();
             while (end > 0 && buf[end - 1] != '\0') --end;
             const std::size_t len = end > 0 ? end - 1 : 0;
             if (end > 0) buf[end - 1] = ' ';
-            too_long = len == area() && !ends_with_crlf();
+            too_long = len == area() && !line_end_at(start + len);
+            length = len;
             if (len == 0) continue;
             return true;
         }
     }
 
-    // A line that filled the area is whole only when the reader stepped over its CR LF.
-    bool ends_with_crlf() {
+    // A line that filled the area is whole only when its line end (CR or LF) follows it, or
+    // the file ends there.
+    bool line_end_at(std::uint64_t offset) {
         std::uint64_t size = 0;
-        if (f.file.size(size).ok() && f.pos > size) return true;  // the last line, without CR LF
-        std::uint8_t two[2] = {0, 0};
-        const auto st = f.file.read_at(f.pos - 2, two, 2);
-        return st.ok() && st.count == 2 && two[0] == 0x0D && two[1] == 0x0A;
+        if (f.file.size(size).ok() && offset >= size) return true;  // the last line, without its end
+        std::uint8_t b = 0;
+        const auto st = f.file.read_at(offset, &b, 1);
+        return st.ok() && st.count == 1 && (b == 0x0D || b == 0x0A || b == 0x1A);
     }
 };
 
@@ -588,6 +647,17 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         dbf_close(t);
         return failure(err::NOT_A_TABLE, table, "K3形式はQSOデータにだけ追加できます");
     }
+    if (!qso) {
+        // Lines would give blanks where such a table keeps other bytes.
+        std::vector<std::uint8_t> probe(t.data_length());
+        if (const std::uint32_t n = first_binary_record(t, probe); n != 0) {
+            text_close(in);
+            dbf_close(t);
+            ConvertOutcome o = failure(err::OK, table, NOT_TEXT);
+            o.what += record_text("（レコード %lu）", n);
+            return o;
+        }
+    }
     CompanionFile comp;
     const std::string companion_path = platform::with_extension(table, ".DBR");
     if (qso) {
@@ -599,7 +669,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
             dbf_close(t);
             return failure(cc, companion_path);
         }
-        if (cc != err::OK) console.message(COMPANION_MISSING);
+        if (cc != err::OK) console.message(companion_missing(companion_path));
     }
 
     ConvertOutcome o;
@@ -617,7 +687,12 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
     std::string text_line;
     for (;;) {
         if (!lines.next()) {
-            if (!text_ended_normally(in)) o = failure(err::DB_READ, text, "テキストファイルが読めません");
+            if (!text_ended_normally(in)) {
+                o = failure(err::DB_READ, text, "テキストファイルが読めません");
+            } else if (end_marker_inside_line(in)) {
+                o = failure(err::OK, text, "行末の前にファイルの終わり（1AH）があります");
+                o.line = lines.line_no + 1;
+            }
             break;
         }
         if (console.stop_requested()) {
@@ -631,6 +706,11 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         }
         if (batch.pending() == 0) first_pending_line = lines.line_no;
         ErrorCode c = err::OK;
+        if (!qso && lines.length > t.data_length()) {
+            o = failure(err::OK, text, "行がレコードより長すぎます");
+            o.line = lines.line_no;
+            break;
+        }
         if (std::optional<ConvertOutcome> refused =
                 append_text_line(lines, qso, k3, batch, comp.is_open(), text, text_line, c)) {
             o = *refused;

@@ -215,6 +215,13 @@ std::array<char, 3> dx_prefix_of(const char call[7], const char suffix[3]) {
     return {from[0], from[1], from[2]};
 }
 
+bool is_deleted_dx_code(const char code[6]) {
+    for (int i = 0; i < 3; ++i)
+        if (code[i] < '0' || code[i] > '9') return false;
+    const int n = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+    return n >= DELETED_DX_FIRST && n <= DELETED_DX_LAST;
+}
+
 DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefix) {
     DxCandidates out;
     MasterCursor walk(m, MasterOrder::FlgHedEria);
@@ -256,9 +263,12 @@ DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefi
             out.candidates.back() = c;
             continue;
         }
-        if (out.candidates.size() == DX_CANDIDATES_MAX) break;
         out.candidates.push_back(c);
     }
+    // Current entities first: a call sign of today is almost never one of a deleted entity.
+    std::stable_partition(out.candidates.begin(), out.candidates.end(),
+                          [](const DxCandidate& c) { return !is_deleted_dx_code(c.code.data()); });
+    if (out.candidates.size() > DX_CANDIDATES_MAX) out.candidates.resize(DX_CANDIDATES_MAX);
     return out;
 }
 

@@ -160,12 +160,18 @@ struct DxCandidates {
 };
 constexpr std::size_t DX_CANDIDATES_MAX = 21;
 
+// The DX codes of entities no longer current: in the master list the system carries, current
+// entities have the codes 500-839 and deleted ones 840-901 (the first three characters).
+constexpr int DELETED_DX_FIRST = 840, DELETED_DX_LAST = 901;
+bool is_deleted_dx_code(const char code[6]);
+
 // Seeks "3" and the prefix's three characters in "FLG+HED+ERIA", then its first two, then
 // its first one, and collects the entries from there while their HED and ERIA begin with the
 // matched characters; an entry of the same entity as the candidate before it (same first three
 // code characters) replaces it. Where some of those entries carry a prefix that the looked-up
 // text itself begins with (blanks ignored), only those are kept: W1AW then gives the United
-// States and not every entity whose prefix begins with W.
+// States and not every entity whose prefix begins with W. The current entities come before
+// the deleted ones; at most DX_CANDIDATES_MAX are kept.
 DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefix);
 
 // What `look_up_dx_prefix` gives the form.

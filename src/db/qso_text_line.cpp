@@ -39,12 +39,6 @@ std::string_view rtrim(std::string_view s) {
     return s;
 }
 
-int days_in_month(int year, int month) {
-    static constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) return 29;
-    return DAYS[month - 1];
-}
-
 bool only_blanks_from(std::string_view s, std::size_t i) {
     for (; i < s.size(); ++i)
         if (s[i] != ' ') return false;
@@ -163,7 +157,9 @@ TextLineQso qso_from_text_line(std::string_view line) {
     const int minute = two_digits(line, TIME_AT + 2);
     r.date = date_encode(year, month, day);
     r.time = time_encode(hour, minute, at(line, TIME_AT + 4) != 'J');
-    q.date_valid = month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year < 50 ? 2000 + year : 1900 + year, month);
+    // The entry screen's own check (month 1-12, day 1-31, the month's length not asked), so that
+    // every date it stores comes back; a blank date is stored as 00-00-00 and comes back too.
+    q.date_valid = (month >= 1 && month <= 12 && day >= 1 && day <= 31) || (month == 0 && day == 0);
     q.time_valid = hour <= 23 && minute <= 59;
 
     r.rst = {static_cast<std::uint8_t>(two_digits(line, HIS_AT)), static_cast<std::uint8_t>(at(line, HIS_AT + 2)),

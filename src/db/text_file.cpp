@@ -76,15 +76,26 @@ int text_read_line(char* buf, std::size_t size, TextFile& f) {
         std::size_t i = 0;
         for (; i < got; ++i) {
             if (p[i] == 0x1A) return -1;  // the end of the text, even inside a line
-            if (p[i] == 0x0D) break;
+            if (p[i] == 0x0D || p[i] == 0x0A) break;
             buf[i] = static_cast<char>(p[i]);
         }
-        f.pos += i + 2;  // the CR LF pair (or the two bytes after a cut line)
+        const bool line_end = i < got;
+        const bool cr = line_end && p[i] == 0x0D;
+        // CR LF, LF alone and CR alone each end one line (files from DOS, Unix and old Macs);
+        // a cut line loses the two bytes after the cut.
+        std::size_t step = line_end ? i + 1 : i + 2;
+        if (cr) {
+            std::size_t more = 0;
+            const std::uint8_t* after = fetch(f, f.pos + i + 1, 1, more, error);
+            if (error) return -1;
+            if (more == 1 && after[0] == 0x0A) ++step;
+        }
+        f.pos += step;
         if (!f.fixed_width) {
             buf[i] = '\0';
             return 0;
         }
-        if (i == 0 && got > 0 && p[0] == 0x0D) continue;  // blank lines are skipped
+        if (i == 0 && line_end) continue;  // blank lines are skipped
         std::memset(buf + i, ' ', max - i);
         return 0;
     }

@@ -33,9 +33,9 @@ struct TextFile {
 // Mode "w": creates or truncates; "r": opens an existing file read-only; "r+": opens an existing
 // file for reading and writing. The position starts at 0. Returns 0, or -1 on failure.
 int text_open(TextFile& f, const std::string& path, const char* mode);
-// Reads the next line into buf (size S): up to S - 2 bytes, ended by CR (the LF after it is
-// skipped); a 0x1A byte ends the file. Plain mode gives a NUL-terminated line; fixed-width
-// mode skips empty lines and fills the buffer from the CR up to S - 2 bytes with blanks (no
+// Reads the next line into buf (size S): up to S - 2 bytes, ended by CR LF, LF or CR (each
+// ends one line, so no line is ever merged into another); a 0x1A byte ends the file. Plain mode gives a NUL-terminated line; fixed-width
+// mode skips empty lines and fills the buffer from the line end up to S - 2 bytes with blanks (no
 // NUL). A longer line is cut at S - 2 bytes and the two bytes after the cut are lost.
 // Returns 0 with a line, -1 at the end of the file (or on a read error).
 int text_read_line(char* buf, std::size_t size, TextFile& f);

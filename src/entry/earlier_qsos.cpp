@@ -38,6 +38,7 @@ constexpr const char* HEADER = "No  Ｐ " RULE "ＤＡＴＥ" RULE " TIME " RULE
 struct EarlierList {
     std::vector<std::uint32_t> records;
     long found = 0;
+    std::vector<std::uint32_t> older;  // the QSOs before the newest EARLIER_QSO_MAX (for the summary)
 
     // The number of the QSO at position i of the list (the first QSO of all is 1).
     long number(std::size_t i) const { return found - static_cast<long>(records.size()) + static_cast<long>(i) + 1; }
@@ -55,7 +56,9 @@ EarlierList collect(IndexFile& calls, std::uint32_t first, std::string_view call
     std::vector<std::uint32_t> ring(EARLIER_QSO_MAX);
     EarlierList list;
     while (n != 0) {
-        ring[static_cast<std::size_t>(list.found) % EARLIER_QSO_MAX] = n;
+        std::uint32_t& slot = ring[static_cast<std::size_t>(list.found) % EARLIER_QSO_MAX];
+        if (static_cast<std::size_t>(list.found) >= EARLIER_QSO_MAX) list.older.push_back(slot);
+        slot = n;
         ++list.found;
         if (!walk) break;
         n = ndx_next(calls);
@@ -224,6 +227,12 @@ FieldLetter show_earlier_qsos(std::uint32_t first_record) {
 
     const FieldLetter next = next_field(key, NO_NEIGHBOUR, NO_NEIGHBOUR);
     if (summary) {
+        // The cards of the QSOs too old for the list count as well.
+        for (std::uint32_t n : list.older) {
+            const QsoRecord r = read_earlier(files.qso, n, call6);
+            if (r.qsl[2] != ' ') ++received;
+            if (r.qsl[0] != 'N') all_no_qsl = false;
+        }
         st.current_flags().earlier_shown = true;
         show_earlier_summary(newest, newest_texts, list.found, received, all_no_qsl);
     }

@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/error_code.h"
+#include "entry/bands_modes.h"
 #include "entry/entry_link.h"
 #include "entry/entry_screen_steps.h"
 #include "settings/settings_file.h"
@@ -60,16 +61,25 @@ struct PagesGuard {
 };
 
 // The first time the screen is drawn after opening: every page starts from this form with its
-// own band-and-mode and these rows.
+// own band-and-mode and these rows, its reports following its own mode as if the mode had been
+// typed there (599 on a CW page, 59 on the others).
 void fill_pages_from_screen() {
     EntryState& st = entry_state();
+    const EntryForm page_a = st.form;
     for (int i = 0; i < ENTRY_PAGE_COUNT; ++i) {
         EntryPageBlock& b = st.pages[static_cast<std::size_t>(i)];
-        b.form = st.form;
+        b.form = page_a;
         std::memcpy(b.form.field(form::BAND_AND_MODE), st.band_mode_defaults[static_cast<std::size_t>(i)].data(),
                     sizeof(BandAndMode));
+        if (i > 0) {
+            if (!st.options.report_auto_off) apply_rst_rule(b.form);
+            st.form = b.form;
+            for (FieldLetter l : {LETTER_HIS, LETTER_MY, LETTER_FREQ, LETTER_MODE}) show_field_value(l);
+        }
         save_page_rows(b);
     }
+    st.form = page_a;
+    restore_page_rows(st.pages[0]);
     show_page_indicators();
 }
 

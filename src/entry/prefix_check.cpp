@@ -19,7 +19,10 @@ constexpr int FIRST_ROW = 3, LIST_COLUMN = 23;
 
 void draw_candidate(int row, const DxCandidate& c, std::uint8_t attr) {
     const std::string prefix = window_text({c.prefix.data(), c.prefix.size()}, 3);
-    const std::string qth = window_text({c.qth.data(), c.qth.size()}, 28);
+    // A deleted entity says so at the end of its name.
+    const bool deleted = is_deleted_dx_code(c.code.data());
+    const std::string qth = deleted ? window_text({c.qth.data(), c.qth.size()}, 22) + "[削除]"
+                                    : window_text({c.qth.data(), c.qth.size()}, 28);
     const std::string code = window_text({c.code.data(), c.code.size()}, 6);
     put_textf(LIST_COLUMN, position_word(row, attr), " %s   %s   %s ", prefix.c_str(), qth.c_str(), code.c_str());
 }

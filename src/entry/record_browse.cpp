@@ -23,14 +23,12 @@ void draw_browser_frame() {
     put_text(15, position_word(20, ATTR_GUIDE), "[HOME]で一覧表示      [f11]or[SHIFT]+keyでQSL受領ﾏｰｸ");
 }
 
-// One key; a key typed in kana mode counts as its letter, and SHIFT adds 256. A terminal
-// cannot show SHIFT with a character key, but a capital letter is typed with it: a capital
-// counts as SHIFT and that letter.
+// One key; a key typed in kana mode counts as its letter, and SHIFT adds 256. On a terminal
+// SHIFT with a character arrives as Alt with it; a capital letter alone (CapsLock, stray
+// typing) is no SHIFT and sets no mark.
 KeyCode read_browser_key() {
     KeyCode key = read_key();
-    bool shift = shift_held();
-    if (!shift && key >= 'A' && key <= 'Z') shift = true;
-    if (!shift) return key;
+    if (!shift_held()) return key;
     return static_cast<KeyCode>(translate_key(key) + KEY_SHIFT_FLAG);
 }
 

@@ -161,8 +161,11 @@ public:
         struct stat st {};
         if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
         std::string dir = folder_of(path);
+        // Folders are found whatever their case too (C:\LOG\MYLOG finds a folder "log").
+        if (dir != "." && dir != "/" && ::lstat(dir.c_str(), &st) != 0) dir = resolve(dir);
         std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
         if (base.empty()) return path;
+        const std::string in_dir = (path.find('/') == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/"));
         DIR* d = ::opendir(dir.c_str());
         if (!d) return path;
         std::string found;
@@ -173,8 +176,8 @@ public:
             }
         }
         ::closedir(d);
-        if (found.empty()) return path;
-        return (path.find('/') == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/")) + found;
+        // A new file goes into the folder found, with the name as the system spells it.
+        return in_dir + (found.empty() ? base : found);
     }
 };
 

@@ -171,8 +171,12 @@ KeyDecoder::Step KeyDecoder::decode_escape() {
         drop(2);
         return Step::Done;
     }
-    if (c > 0x20 && c < 0x7F) {
-        drop(2);  // other Alt+character combinations mean nothing here
+    if (c >= 0x20 && c < 0x7F) {
+        // Alt with a character or the space bar: that character with SHIFT. A terminal never
+        // reports SHIFT with a character key, so Alt stands in where SHIFT+character means
+        // something of its own (the QSL-received mark of the record browser).
+        emit(static_cast<std::uint8_t>(c), true);
+        drop(2);
         return Step::Done;
     }
     // ESC followed by a control byte, blank or non-ASCII: the Esc key, then the rest.

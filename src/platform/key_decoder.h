@@ -15,6 +15,8 @@
 //   scroll-back) for itself. Shift+Tab is Tab with shift.
 //   Shift+Esc: Alt+Esc (ESC ESC in one burst), or the Shift+Esc reports of terminals that
 //   have them (xterm modifyOtherKeys, the kitty keyboard protocol).
+//   Alt+character or Alt+Space (ESC and the character in one burst): the character with
+//   shift = true, standing for SHIFT+character.
 //   Unknown or broken escape sequences are dropped whole, never delivered as keys.
 #pragma once
 

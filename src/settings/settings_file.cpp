@@ -242,7 +242,8 @@ std::vector<SettingsRecord> default_settings_records() {
     set_field_text(main, sf::QSL_START_NUMBER, "1");
 
     SettingsRecord& keys = records[1];
-    const char* texts[FUNCTION_KEY_TEXT_COUNT] = {"TNX QSO", "TNX QSL", "PSE QSL", "73", "", "", "", "", ""};
+    // Each ends with ";" so that the text inserted is the words alone, not 15 columns of them.
+    const char* texts[FUNCTION_KEY_TEXT_COUNT] = {"TNX QSO;", "TNX QSL;", "PSE QSL;", "73;", ";", ";", ";", ";", ";"};
     for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i)
         set_field_text(keys, {sf::FUNCTION_KEY_TEXTS.offset + static_cast<std::size_t>(i) * FUNCTION_KEY_TEXT_WIDTH,
                               FUNCTION_KEY_TEXT_WIDTH},

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "platform/file.h"
 #include "startup_test_support.h"
 
 using namespace tarnik;
@@ -36,13 +39,23 @@ TEST(DefinitionFileLines, ValuesAfterTheKeyAndItsSeparators) {
 
 TEST(DefinitionFileLines, CommentsLongLinesAndTheLimitOfTenUsefulLines) {
     std::string text = ";comment\r\n# another\r\n 1 blank first\r\n9 digit\r\n\r\n";
-    text += "D=" + std::string(100, 'x') + "\r\n";  // longer than the buffer: discarded whole
+    text += ";" + std::string(100, 'c') + "\r\n";  // a long comment is still a comment
     for (int i = 0; i < 12; ++i) text += std::string(1, static_cast<char>('A' + i)) + "=" + std::to_string(i) + "\n";
     const auto lines = parse_definition_text(text);
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0].key, 'A');
     EXPECT_EQ(lines[0].value, "0");
+    EXPECT_EQ(lines[0].number, 7);
     EXPECT_EQ(lines[9].key, 'J');
+
+    // A UTF-8 byte-order mark is skipped; a useful line longer than the buffer is kept as a
+    // fault of its line.
+    const auto marked = parse_definition_text("\xEF\xBB\xBFm\r\nD=" + std::string(100, 'x') + "\r\n");
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0].key, 'm');
+    EXPECT_FALSE(marked[0].too_long);
+    EXPECT_TRUE(marked[1].too_long);
+    EXPECT_EQ(marked[1].number, 2);
 
     // CR alone, LF alone and CR LF end lines; 0x1A ends the file; "[" and Shift-JIS count as
     // useful (and then fail as unlisted keys).
@@ -84,9 +97,24 @@ TEST(DefinitionFileApply, AnUnlistedKeyStopsWithItsMessageAfterTheLinesBefore) {
     StartUpHome h;
     const DefinitionResult r = apply(h, "m\r\nX=1\r\nq\r\n");
     EXPECT_EQ(r.error, err::DEFINITION_FILE);
-    EXPECT_EQ(r.message, def_path(h) + " の記述ミス");
+    EXPECT_EQ(r.message, def_path(h) + " の記述ミス（2行目）");
     EXPECT_TRUE(h.state.options.monochrome);             // applied before the faulty line
     EXPECT_FALSE(h.state.options.clear_qth_after_copy);  // never reached
+
+    // A line too long for the buffer is never passed over: the log it names is not silently
+    // replaced by the default one.
+    StartUpHome g;
+    const DefinitionResult long_line = ::apply(g, ";station\r\nd=C:\\" + std::string(90, 'L') + "\\MYLOG\r\n");
+    EXPECT_EQ(long_line.error, err::DEFINITION_FILE);
+    EXPECT_EQ(long_line.message, def_path(g) + " の記述ミス（2行目）");
+}
+
+TEST(DefinitionFileApply, ADosPathFindsItsFolderWhateverItsCase) {
+    StartUpHome h;
+    std::filesystem::create_directories(h.file("log"));
+    tarnik::testing::write_bytes(h.file("log/mylog.dbs"), "x");
+    EXPECT_EQ(apply(h, "d=c:\\LOG\\MYLOG\r\n").error, err::OK);
+    EXPECT_TRUE(platform::vfs().exists(h.state.paths.qso_table));
 }
 
 TEST(DefinitionFileApply, TheCommandLineDecidesWhatIsTaken) {

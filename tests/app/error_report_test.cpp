@@ -125,7 +125,40 @@ TEST(ErrorReportFatal, EEndsAndAFailedReopenEndsWithTheCodeGiven) {
         EXPECT_TRUE(f.end_run);
         EXPECT_EQ(f.exit_code, 22);
         EXPECT_FALSE(h.state.files.master.is_open());  // what reopened is closed again
+        // The plain terminal is told the code, its message and the file that did not reopen.
+        EXPECT_EQ(fatal_error_report(22), std::string("ended by error 22: ") + error_message(22) + " (" +
+                                              h.state.paths.qso_table + ")");
+
+        // A fatal error box after a failed reopen names the file and what failed.
+        note_failing_file(h.state.paths.qso_table, "登録件数とファイルの大きさが合いません");
+        hc.type_keys({'e'});
+        fatal_error(h.state, err::TABLE_SIZE_MISMATCH);
+        const std::string row11 = s8(hc.text_at(11, 20, 60));
+        EXPECT_NE(row11.find("TARNIK.DBS: "), std::string::npos) << row11;
+        EXPECT_NE(row11.find(s8(u8"登録件数とファイル")), std::string::npos) << row11;
     }
+}
+
+TEST(ErrorReportNames, LongPathsKeepTheirLastComponentsAndNeverSplitACharacter) {
+    struct Case {
+        const char* path;
+        std::size_t columns;
+        const char8_t* shown;
+    } cases[] = {
+        {"/home/op/TARNIK.DBS", 40, u8"/home/op/TARNIK.DBS"},
+        {"/home/operator/.local/share/tarnik/TARNIK.DBS", 30, u8"…/share/tarnik/TARNIK.DBS"},
+        {"/home/operator/.local/share/tarnik/TARNIK.DBS", 14, u8"…/TARNIK.DBS"},
+        {"/home/operator/.local/share/tarnik/TARNIK.DBS", 9, u8"…NIK.DBS"},
+        // ログ帳 is three double-width characters: the cut never falls inside one.
+        {"/srv/\x83\x8D\x83\x4F\x92\xA0", 7, u8"…グ帳"},
+        {"/a/b\x1b[2J", 40, u8"/a/b?[2J"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = shown_path(c.path, c.columns);
+        EXPECT_LE(got.size(), c.columns) << c.path;
+        EXPECT_EQ(got, tarnik::testing::utf8_to_sjis(s8(c.shown))) << c.path;
+    }
+    EXPECT_EQ(cut_to_columns("ab\x83\x8D", 3), "ab");
 }
 
 TEST(ErrorReportFatal, TheMainLoopGoesOnAfterAWithEveryFileOpen) {

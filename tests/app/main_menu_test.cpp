@@ -258,6 +258,24 @@ TEST(MainLoop, UnbuiltScreensAndUnknownCodesComeBackToTheMenu) {
     EXPECT_FALSE(clock_running());
 }
 
+TEST(MainLoop, AMenuLetterWithoutItsScreenSaysSoOnRow25UntilTheNextChoice) {
+    HeadlessConsole hc;
+    AppState s = test_state();
+    s.dispatch['C'] = nullptr;  // a letter whose screen is not there
+    type(hc, {'c'});
+    EXPECT_THROW(main_loop(s), platform::KeyScriptExhausted);
+    EXPECT_EQ(s8(hc.text_at(25, 3, 39)), s8(u8" C･ この機能はまだ組み込まれていません "));
+
+    // An unknown code afterwards puts the key line back in its place.
+    HeadlessConsole again;
+    AppState t = test_state();
+    t.dispatch['C'] = nullptr;
+    type(again, {'c', 'z'});
+    EXPECT_THROW(main_loop(t), platform::KeyScriptExhausted);
+    EXPECT_EQ(s8(again.text_at(25, 3, 10)), std::string(10, ' '));
+    EXPECT_EQ(s8(again.text_at(25, 61, 10)), s8(u8" f･10終了 "));
+}
+
 TEST(MainLoop, UnknownCodeRedrawsOnlyTheKeyLineAndKeepsTheCursorOnA) {
     HeadlessConsole hc;
     AppState s = test_state();

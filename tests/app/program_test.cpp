@@ -187,7 +187,7 @@ TEST(Program, SecondStartAsksNothingAndASecondCopyIsRefused) {
     ASSERT_TRUE(second.wait_for_exit());
     EXPECT_EQ(second.exit_line(), "EXIT=1\n");
     EXPECT_TRUE(second.modes_restored());
-    EXPECT_NE(second.joined_text().find("is in use by another Kolvo TARNIK"), std::string::npos);
+    EXPECT_NE(second.joined_text().find(s8(u8"はほかの Kolvo TARNIK が使用中です")), std::string::npos);
 
     ASSERT_TRUE(again.quit_from_main_menu());
     EXPECT_EQ(again.exit_line(), "EXIT=0\n");
@@ -273,4 +273,88 @@ TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
     EXPECT_EQ(ndx_seek(calls, "JA1ABC", 6), 1u);
     EXPECT_EQ(ndx_next(calls), 2u);
     EXPECT_EQ(ndx_next(calls), 0u);
+}
+
+// What a new operator meets first, in a real terminal: the shipped documents, the QSL mark of
+// the record browser (Alt+letter; a capital alone marks nothing), a fatal error told on the
+// terminal afterwards, and a long path in a start-up question.
+TEST(Program, FirstTenMinutesInTmux) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t;
+    {
+        TmuxSession tm(t, "-docs");
+        ASSERT_TRUE(tm.started());
+        ASSERT_TRUE(tm.answer_fresh_start());
+        ASSERT_TRUE(tm.wait_main_menu());
+        tm.send("PageDown");  // Roll Down: TARNIK.TXT, written to the home folder on first use
+        ASSERT_TRUE(tm.wait_row(2, s8(u8"はじめての交信を記録する")));
+        EXPECT_TRUE(file_exists(t.file("home/TARNIK.TXT")));
+        tm.send("Escape");
+        ASSERT_TRUE(tm.wait_main_menu());
+        ASSERT_TRUE(tm.quit_from_main_menu());
+    }
+    const std::string table = t.file("home/TARNIK.DBS");
+    {
+        std::ofstream(t.file("one.k3")) << "\"JA1ABC\",\"\",\"\",\"\",\"7.050\",\"CW\",\"\",\"\",\"\",\"\",\"240101\",\"1200J\"\n";
+        ASSERT_EQ(run_tarnik(t, "-sK " + quoted(t.file("one.k3")) + " " + quoted(table)).exit_code, 0)
+            << read_file(t.file("stderr"));
+    }
+    {
+        TmuxSession tm(t, "-browse");
+        ASSERT_TRUE(tm.started());
+        ASSERT_TRUE(tm.wait_main_menu());
+        tm.send("a");
+        ASSERT_TRUE(tm.cursor_at(4, 8));
+        tm.send("Up");  // the record browser on the newest QSO
+        ASSERT_TRUE(tm.wait_row(20, s8(u8"QSL受領ﾏｰｸ")));
+        tm.send("M-j");
+        ASSERT_TRUE(wait_until([&] { return tm.screen()[12].size() >= 78 && tm.screen()[12].find('J', 70) != std::string::npos; }));
+        tm.send("Q");       // CapsLock or a stray capital: no mark
+        tm.send("Escape");  // leave the browser, then the entry screen
+        ASSERT_TRUE(tm.cursor_at(4, 8));
+        tm.send("Escape");
+        ASSERT_TRUE(tm.wait_main_menu());
+        ASSERT_TRUE(tm.quit_from_main_menu());
+    }
+    ASSERT_EQ(run_tarnik(t, "-t " + quoted(table) + " " + quoted(t.file("out.txt"))).exit_code, 0);
+    const std::vector<std::string> lines = lines_of(read_file(t.file("out.txt")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(46, 1), "J");  // QSL received
+
+    {
+        // A table that is no QSO table: the box, then the terminal names the error and the file.
+        std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(10);
+        f.put(59);
+    }
+    {
+        TmuxSession tm(t, "-fatal");
+        ASSERT_TRUE(tm.started());
+        ASSERT_TRUE(wait_until([&] { return tm.screen_has(s8(u8"どれかキーを押してください")); }));
+        tm.send("Enter");
+        ASSERT_TRUE(tm.wait_for_exit());
+        EXPECT_TRUE(tm.modes_restored());
+        const std::string text = tm.joined_text();
+        EXPECT_NE(text.find("tarnik: ended by error 2: " + s8(u8"データファイルではありません")), std::string::npos) << text;
+        EXPECT_NE(text.find("TARNIK.DBS)"), std::string::npos) << text;
+    }
+    {
+        // A log in a deep folder: the create question keeps to its row, the path shortened.
+        const std::string deep = t.file("home/logbooks/portable/2024");
+        ASSERT_EQ(run("mkdir -p " + quoted(deep)).exit_code, 0);
+        std::ofstream(t.file("home/TARNIK.DEF")) << "d=" << deep << "/MYLOG\r\n";
+        ASSERT_LE(deep.size() + 10, 79u);  // a name on the command line or here holds 79 at most
+        TmuxSession tm(t, "-deep");
+        ASSERT_TRUE(tm.started());
+        ASSERT_TRUE(wait_until([&] { return tm.screen_has(s8(u8"がありません！ 新規作成しますか？ y/n")); }, 5000))
+            << tm.joined_text();
+        tm.send("y");
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(14, s8(u8"MYLOG.DBSがオープンできません！")); }, 10000))
+            << tm.screen()[13] << "|" << tm.screen()[12];
+        const std::string row14 = tm.screen()[13];
+        EXPECT_NE(row14.find(s8(u8"…")), std::string::npos) << row14;
+        EXPECT_NE(row14.find(s8(u8"MYLOG.DBSがオープンできません！ 新規作成しますか？ y/n")), std::string::npos) << row14;
+        tm.send("n");
+        ASSERT_TRUE(tm.wait_for_exit());
+    }
 }

@@ -240,6 +240,10 @@ TEST_F(SettingsFileTest, DefaultFileSuitsANewStationAndNeverReplacesOne) {
     EXPECT_EQ(s.work_drive, 'C');
     EXPECT_EQ(s.output_drive, 'C');
     EXPECT_EQ(s.edit_items(), 0x7FFF);
+    // The function-key texts insert their words only, never 15 columns of blanks.
+    EXPECT_EQ(s.function_key_strings[1], "TNX QSO");
+    EXPECT_EQ(s.function_key_strings[4], "73");
+    EXPECT_EQ(s.function_key_strings[9], "");
     for (int i = 0; i < static_cast<int>(EXPORT_ITEM_COUNT); ++i)
         EXPECT_EQ(s.export_width(i), EXPORT_WIDTH_LIMITS[static_cast<std::size_t>(i)]);
 

@@ -220,9 +220,9 @@ TEST_F(SettingsScreenTest, ValuesStoredWithF1OnBothScreensAreBackAfterARestart) 
     EXPECT_EQ(s.qsl_definition, "STD");
     EXPECT_EQ(s.work_drive, 'D');
     EXPECT_EQ(s.output_drive, 'E');
-    EXPECT_EQ(s.function_key_text(1), "CQ;test        ");
+    EXPECT_EQ(s.function_key_text(1), "CQ;test;       ");  // typed over "TNX QSO;"
     EXPECT_EQ(s.function_key_strings[1], "CQ");
-    EXPECT_EQ(s.function_key_text(2), "TNX QSL        ");
+    EXPECT_EQ(s.function_key_text(2), "TNX QSL;       ");
 }
 
 TEST_F(SettingsScreenTest, EscapeKeepsChangesForThisRunOnly) {
@@ -369,8 +369,8 @@ TEST_F(SettingsScreenTest, SecondScreenShowsTheFormAndItsValues) {
         {3, 8, u8"QSLｶｰﾄﾞ定義ﾌｧｲﾙ =>         .QSL   <== [PF12]で一覧"},
         {5, 8, u8"作業ドライブ => C:\\"},
         {5, 30, u8"テキストファイル出力 =>  C:"},
-        {7, 8, u8"f･12TNX QSO        "},
-        {9, 52, u8"f･17               "},
+        {7, 8, u8"f･12TNX QSO;       "},
+        {9, 52, u8"f･17;              "},
         {2, 5, u8"┌"},
         {15, 73, u8"┘"},
         {17, 6, u8"REMARKS１ =>TNX"},

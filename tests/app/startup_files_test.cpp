@@ -586,7 +586,7 @@ TEST(StartupFiles, ASecondCopyOnTheSameLogIsRefused) {
     other.paths = h.state.paths;
     const OpenOutcome o = open_data_files(other);
     EXPECT_EQ(o.result, OpenResult::InUse);
-    EXPECT_NE(o.message.find("TARNIK.DBS is in use by another Kolvo TARNIK"), std::string::npos);
+    EXPECT_NE(o.message.find("TARNIK.DBS はほかの Kolvo TARNIK が使用中です"), std::string::npos);
 
     // The lock stays while the files are closed (shell escape) and goes with the run.
     close_all_files(h.state);

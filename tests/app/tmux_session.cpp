@@ -139,7 +139,8 @@ bool TmuxSession::quit_from_main_menu() const {
     return wait_for_exit();
 }
 
-bool TmuxSession::wait_for_exit() const { return wait_until([&] { return file_exists(note("after")); }); }
+// The shell creates the note before stty has written it: the run is over once it holds the modes.
+bool TmuxSession::wait_for_exit() const { return wait_until([&] { return !read_file(note("after")).empty(); }); }
 
 std::string TmuxSession::exit_line() const { return read_file(note("rc")); }
 

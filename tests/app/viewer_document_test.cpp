@@ -180,6 +180,7 @@ TEST_F(Viewer, FindsTheDocumentInTheCurrentFolderFirstWhateverItsCase) {
 }
 
 TEST_F(Viewer, AMissingDocumentIsReportedAndForgetsNothing) {
+    f.state.home = f.home.file("no such folder");  // the built-in copy cannot be written
     view_document(f.state, DOCUMENT_DOC, "TARNIK.DOC");
     // The notice was on the terminal during the pause; afterwards the screen is cleared.
     const std::string notice = tarnik::testing::cells_to_utf8(hc.terminal.shown(), 11, 27, 25);
@@ -189,6 +190,45 @@ TEST_F(Viewer, AMissingDocumentIsReportedAndForgetsNothing) {
     EXPECT_EQ(hc.bells(), 1);
     EXPECT_EQ(s8(hc.row_text(11)), std::string(80, ' '));
     EXPECT_FALSE(document_view(DOCUMENT_DOC).opened);
+}
+
+TEST_F(Viewer, AMissingDocumentIsInstalledInTheHomeFolderAndShown) {
+    const struct {
+        int document;
+        const char* name;
+        std::u8string first_row;
+    } cases[] = {
+        {DOCUMENT_DOC, "TARNIK.DOC", u8"  Kolvo TARNIK  ―"},
+        {DOCUMENT_TXT, "TARNIK.TXT", u8"  はじめての交信を"},
+        {DOCUMENT_YOU, "TARNIK.YOU", u8"  ファイルの場所と"},
+    };
+    std::string seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hc.console.idle_hook = [&] { seen = s8(hc.row_text(2)); };
+        type_at_waits(hc, {KEY_ESC});
+        view_document(f.state, c.document, c.name);
+        EXPECT_EQ(seen.substr(0, c.first_row.size()), s8(c.first_row));
+        const std::string installed = tarnik::testing::read_file(f.home.file(c.name));
+        EXPECT_EQ(installed, document_image(c.document));
+        // Every line fits on its row without wrapping and holds no control byte but TAB.
+        std::size_t width = 0;
+        for (char ch : installed) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b == '\r' || b == '\n' || b == '\f' || b == 0x1A) {
+                width = 0;
+                continue;
+            }
+            EXPECT_GE(b, 0x20) << "control byte in " << c.name;
+            EXPECT_LT(++width, 80u) << "a line of " << c.name << " wraps";
+        }
+    }
+    // A document that is there is never replaced.
+    write_file(f.home.file("TARNIK.TXT"), "my own");
+    reset_document_views();
+    type_at_waits(hc, {KEY_ESC});
+    view_document(f.state, DOCUMENT_TXT, "TARNIK.TXT");
+    EXPECT_EQ(tarnik::testing::read_file(f.home.file("TARNIK.TXT")), "my own");
 }
 
 TEST_F(Viewer, RemembersAtMostAHundredPages) {

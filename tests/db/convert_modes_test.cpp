@@ -182,7 +182,7 @@ TEST_F(ConvertModes, ExportStartAndMissingCompanionFile) {
     std::remove((stem("LOG") + ".DBR").c_str());
     ASSERT_EQ(convert_table_to_text(table, text, false, "", console).end, ConvertEnd::Done);
     ASSERT_EQ(console.messages.size(), 1u);
-    EXPECT_EQ(console.messages[0], "\r\n\tTARNIK.DBRがオープンできません！\a");
+    EXPECT_EQ(console.messages[0], "\r\n\tLOG.DBRがオープンできません！\a");  // the log's own name
     for (const auto& l : lines_of(text)) EXPECT_EQ(l.size(), QSO_TEXT_LINE_SHORT);
     ASSERT_EQ(convert_table_to_text(table, text, true, "", console).end, ConvertEnd::Done);
     for (const auto& l : lines_of(text)) EXPECT_EQ(l.substr(l.size() - 10), "\",\"\",\"\",\"\"");
@@ -677,3 +677,171 @@ TEST_F(ConvertModes, RequestsWithTheWrongFileCountDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log of what the entry screen can store that the synthetic logs do not hold: a date the
+// month does not have (the field check has no month-length rule), a blank date and time, Shift-JIS
+// names and texts, blank reports.
+void write_awkward_log(const std::string& stem_path) {
+    ASSERT_EQ(convert_create_table(stem_path + ".DBS").end, ConvertEnd::Done);
+    DbfTable t;
+    ASSERT_EQ(dbf_open(stem_path + ".DBS", t), err::OK);
+    CompanionFile c;
+    ASSERT_EQ(companion_open(stem_path + ".DBR", c), err::OK);
+    struct Q {
+        const char* call;
+        std::array<std::uint8_t, 3> date;
+        std::array<std::uint8_t, 2> time;
+        const char* name;
+        const char* qth;
+        const char* rmks;
+    } qsos[] = {
+        {"JA1ABC", {24 | 0x80, 2, 31}, {12, 34}, "田中", "東京都", "FB"},
+        {"JA2XYZ", {0x80, 0, 0}, {0, 0}, "", "", ""},                    // blank date and time
+        {"JH3AAA", {99, 12, 31}, {23, 59 | 0x80}, "ﾀﾛｳ", "大阪", "ﾃｽﾄ \"q\""},  // 1999, UTC
+    };
+    for (const Q& q : qsos) {
+        QsoRecord r = QsoRecord::blank();
+        set_field(r.calls, q.call);
+        set_field(r.name, q.name);
+        r.freq = freq_pack("7.050  ");
+        set_field(r.mode, "CW");
+        r.date = q.date;
+        r.time = q.time;
+        r.rst = {59, '9', 0, ' '};
+        CompanionEntry e = companion_build(q.qth, q.rmks, "");
+        ASSERT_EQ(qso_append_contact(t, c, r, e), err::OK);
+    }
+    ASSERT_EQ(companion_commit(c), err::OK);
+    ASSERT_EQ(companion_close(c), err::OK);
+    ASSERT_EQ(dbf_commit(t), err::OK);
+    ASSERT_EQ(dbf_close(t), err::OK);
+}
+
+// The same text with every CR LF turned into `end`.
+std::string with_line_ends(const std::vector<std::uint8_t>& bytes, const std::string& end) {
+    std::string s(bytes.begin(), bytes.end()), out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            out += end;
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Export then import gives the log back, whatever the dates held and whatever line ends the
+// text got on its way (a Linux editor writes LF, an old Mac CR).
+TEST_F(ConvertModes, AwkwardLogsComeBackWhateverTheLineEnds) {
+    write_awkward_log(stem("SRC"));
+    const LogContents src = read_log(stem("SRC"));
+    ASSERT_EQ(src.table_count, 3u);
+    int copies = 0;
+    for (const bool k3 : {false, true}) {
+        const std::string text = dir.file(k3 ? "OUT.K3" : "OUT.TXT");
+        ASSERT_EQ(convert_table_to_text(stem("SRC") + ".DBS", text, k3, "", console).end, ConvertEnd::Done);
+        const auto exported = file_bytes(text);
+        for (const char* end : {"\r\n", "\n", "\r"}) {
+            SCOPED_TRACE(std::string(k3 ? "K3 " : "text ") + (end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR"));
+            write_text(dir.file("IN.TXT"), with_line_ends(exported, end));
+            const std::string copy = stem(("COPY" + std::to_string(++copies)).c_str());
+            ASSERT_EQ(convert_create_table(copy + ".DBS").end, ConvertEnd::Done);
+            const ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), copy + ".DBS", k3, console);
+            ASSERT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
+            EXPECT_EQ(o.converted, 3u);
+            const LogContents got = read_log(copy);
+            EXPECT_EQ(got.records, src.records);
+            EXPECT_EQ(got.texts, src.texts);
+        }
+    }
+}
+
+TEST_F(ConvertModes, AnEndMarkerBeforeTheFirstLineEndIsReported) {
+    const std::string table = stem("LOG") + ".DBS";
+    ASSERT_EQ(convert_create_table(table).end, ConvertEnd::Done);
+    write_text(dir.file("IN.TXT"), text_line("JA1AAA", "990101", "1200J") + "\x1a\r\n");
+    ConvertOutcome o = convert_text_to_table(dir.file("IN.TXT"), table, false, console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.line, 1);
+    EXPECT_NE(convert_outcome_text(o).find("1AH"), std::string::npos);
+    // The marker after a line end is the usual end of a DOS text.
+    write_text(dir.file("IN.TXT"), text_line("JA1AAA", "990101", "1200J") + "\r\n\x1a");
+    o = convert_text_to_table(dir.file("IN.TXT"), table, false, console);
+    EXPECT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
+    EXPECT_EQ(o.converted, 1u);
+}
+
+// Tables that are not QSO tables go to text byte for byte, or are refused: a master file's
+// band marks (binary words) would come back as blanks, which read as worked and confirmed.
+TEST_F(ConvertModes, OtherTablesRoundTripExactlyOrAreRefused) {
+    const std::string plain = dir.file("PLAIN.DBF");
+    ASSERT_EQ(dbf_create(plain, DBF_VERSION_DBASE3, {{"CALL", 6}, {"NOTE", 4}}), err::OK);
+    {
+        DbfTable t;
+        ASSERT_EQ(dbf_open(plain, t), err::OK);
+        const std::uint8_t rec1[10] = {'J', 'A', '1', 'A', 'B', 'C', 'x', ' ', ' ', 0x82};  // a lone lead byte
+        const std::uint8_t rec2[10] = {'J', 'H', '2', ' ', ' ', ' ', 0x93, 0xFA, 0xB1, ' '};
+        ASSERT_EQ(dbf_append(t, rec1), err::OK);
+        ASSERT_EQ(dbf_append(t, rec2), err::OK);
+        ASSERT_EQ(dbf_commit(t), err::OK);
+        dbf_close(t);
+    }
+    ASSERT_EQ(convert_table_to_text(plain, dir.file("PLAIN.TXT"), false, "", console).end, ConvertEnd::Done);
+    const std::string copy = dir.file("COPY.DBF");
+    ASSERT_EQ(dbf_create(copy, DBF_VERSION_DBASE3, {{"CALL", 6}, {"NOTE", 4}}), err::OK);
+    ASSERT_EQ(convert_text_to_table(dir.file("PLAIN.TXT"), copy, false, console).end, ConvertEnd::Done);
+    auto records = [](const std::string& path) {
+        const auto b = file_bytes(path);
+        const std::size_t header = b[8] | (b[9] << 8);
+        return std::vector<std::uint8_t>(b.begin() + static_cast<long>(header), b.end());
+    };
+    EXPECT_EQ(records(copy), records(plain));
+
+    // A line longer than the record is refused, never cut.
+    write_text(dir.file("LONG.TXT"), "JA1ABCnote and more\r\n");
+    ConvertOutcome o = convert_text_to_table(dir.file("LONG.TXT"), copy, false, console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.line, 1);
+
+    // A table with binary bytes (here a mark word of zeros) is refused both ways.
+    const std::string master = dir.file("MARKS.DBF");
+    ASSERT_EQ(dbf_create(master, DBF_VERSION_DBASE3, {{"CODE", 6}, {"MARKS", 4}}), err::OK);
+    {
+        DbfTable t;
+        ASSERT_EQ(dbf_open(master, t), err::OK);
+        const std::uint8_t rec[10] = {'1', '0', '0', '1', ' ', ' ', 0, 0, 0, 0};
+        ASSERT_EQ(dbf_append(t, rec), err::OK);
+        ASSERT_EQ(dbf_commit(t), err::OK);
+        dbf_close(t);
+    }
+    const auto before = file_bytes(master);
+    o = convert_table_to_text(master, dir.file("MARKS.TXT"), false, "", console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_NE(convert_outcome_text(o).find("レコード 1"), std::string::npos) << convert_outcome_text(o);
+    write_text(dir.file("IN.TXT"), "1002        \r\n");
+    o = convert_text_to_table(dir.file("IN.TXT"), master, false, console);
+    EXPECT_EQ(o.end, ConvertEnd::Failed);
+    EXPECT_EQ(file_bytes(master), before);
+}
+
+// A QSO table written by a dBASE tool (version byte 3) is a log to the conversions as it is to
+// start-up: its lines are QSO lines with the companion file's texts.
+TEST_F(ConvertModes, AVersion3TableWithTheQsoFieldsIsAQsoTable) {
+    write_awkward_log(stem("OWN"));
+    const std::string table = stem("DB3") + ".DBS";
+    ASSERT_EQ(dbf_create(table, DBF_VERSION_DBASE3, qso_fields()), err::OK);
+    ASSERT_EQ(companion_create(stem("DB3") + ".DBR"), err::OK);
+    ASSERT_EQ(convert_table_to_text(stem("OWN") + ".DBS", dir.file("OWN.TXT"), false, "", console).end,
+              ConvertEnd::Done);
+    ASSERT_EQ(convert_text_to_table(dir.file("OWN.TXT"), table, false, console).end, ConvertEnd::Done);
+    ASSERT_EQ(convert_table_to_text(table, dir.file("DB3.TXT"), false, "", console).end, ConvertEnd::Done);
+    EXPECT_EQ(file_bytes(dir.file("DB3.TXT")), file_bytes(dir.file("OWN.TXT")));
+    EXPECT_EQ(lines_of(dir.file("DB3.TXT"))[0].size(), QSO_TEXT_LINE_LENGTH);
+}

@@ -389,6 +389,22 @@ TEST_F(SeededMaster, DxPrefixWithSeveralEntitiesAsksAndHonoursTheAnswer) {
     EXPECT_EQ(look_up_dx_prefix(m(), "QQ1ABC ", "   ", untouched), 1);
 }
 
+TEST_F(SeededMaster, DxCandidatesListCurrentEntitiesBeforeDeletedOnes) {
+    // DL is the Federal Republic of Germany today and was Germany before 1973 (deleted).
+    const DxCandidates found = find_dx_candidates(m(), {'D', 'L', '1'});
+    ASSERT_GE(found.candidates.size(), 2u);
+    EXPECT_EQ(text(found.candidates[0].qth), padded("Fed. Rep. of Germany", 34));
+    EXPECT_FALSE(is_deleted_dx_code(found.candidates[0].code.data()));
+    bool deleted_seen = false;
+    for (const DxCandidate& c : found.candidates) {
+        const bool deleted = is_deleted_dx_code(c.code.data());
+        EXPECT_TRUE(deleted || !deleted_seen) << "a current entity after a deleted one";
+        deleted_seen = deleted_seen || deleted;
+    }
+    EXPECT_TRUE(deleted_seen);
+    EXPECT_FALSE(is_deleted_dx_code("1001  "));  // a city code is no DX code
+}
+
 TEST_F(SeededMaster, DxPrefixWithNoExactEntityOffersAllThatBeginWithIt) {
     // No entity's prefix is "X" alone: every entity beginning with X is offered, one each.
     const DxCandidates chile = find_dx_candidates(m(), {'X', 'Q', '9'});

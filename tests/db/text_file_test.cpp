@@ -33,11 +33,26 @@ TEST(TextFileTest, PlainLines) {
     write_file(path, bytes("ab\r\n\r\ncdef\r\nlast"));
     EXPECT_EQ(read_all(path, 80, false), (std::vector<std::string>{"ab", "", "cdef", "last"}));
     // A line as long as the buffer allows is cut; the two bytes after the cut are lost.
-    EXPECT_EQ(read_all(path, 5, false), (std::vector<std::string>{"ab", "", "cde", "\nla"}));
+    EXPECT_EQ(read_all(path, 5, false), (std::vector<std::string>{"ab", "", "cde", "", "las"}));
     write_file(path, bytes("ab\r\n12\x1A" "34\r\nnot read\r\n"));
     EXPECT_EQ(read_all(path, 80, false), (std::vector<std::string>{"ab"}));
     TextFile f;
     EXPECT_EQ(text_open(f, dir.file("NONE.TXT"), "r"), -1);
+}
+
+TEST(TextFileTest, EveryLineEndEndsOneLine) {
+    TempDir dir;
+    const std::string path = dir.file("IN.TXT");
+    const std::vector<std::string> want{"one", "two", "", "three"};
+    for (const char* text : {"one\r\ntwo\r\n\r\nthree\r\n", "one\ntwo\n\nthree\n", "one\rtwo\r\rthree\r",
+                             "one\ntwo\r\n\rthree"}) {
+        write_file(path, bytes(text));
+        EXPECT_EQ(read_all(path, 80, false), want) << text;
+        EXPECT_EQ(read_all(path, 10, true), (std::vector<std::string>{"one     ", "two     ", "three   "})) << text;
+    }
+    // A CR as the last byte the line may hold still pairs with the LF after it.
+    write_file(path, bytes(std::string(77, 'x') + "\r\nnext\n"));
+    EXPECT_EQ(read_all(path, 80, false), (std::vector<std::string>{std::string(77, 'x'), "next"}));
 }
 
 TEST(TextFileTest, FixedWidthSkipsBlankLinesAndPads) {

@@ -207,6 +207,15 @@ TEST_F(EarlierQsosTest, SixHundredQsosListTheNewest512NumberedFrom89) {
     EXPECT_EQ(hc.text_at(3, 2, 24), u8"６０１回目のＱＳＯです．");
 }
 
+TEST_F(EarlierQsosTest, SummaryCountsTheCardsOfQsosTooOldForTheList) {
+    for (int i = 0; i < 3; ++i) add({.call = "JA1ABC", .rcv = 'J'});
+    add_many(EARLIER_QSO_MAX);  // the three with cards fall out of the list
+    quiet_polls(EARLIER_QSO_MAX - 8);
+    key(KEY_ESC);
+    open_for("JA1ABC");
+    EXPECT_EQ(hc.text_at(4, 2, 13), u8"<QSL受領 3枚>");
+}
+
 TEST_F(EarlierQsosTest, KeyWhileTheListScrollsEndsTheWindowWithoutSummary) {
     add_many(12);
     quiet_polls(1);       // line 9 scrolls in

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "console/charset.h"
@@ -233,6 +234,33 @@ TEST_F(EntryScreenTest, SameCallOnOtherPages) {
     EXPECT_EQ(row24.substr(0, text.size()), text);
     EXPECT_EQ(row24.find(u8"入力画面", text.size()), std::u8string::npos);  // one copy only
     EXPECT_EQ(attr, 0x85);
+}
+
+TEST_F(EntryScreenTest, EachPageOpensWithTheReportOfItsOwnMode) {
+    // Page Ａ on CW, page Ｂ on FM, as a later opening in the run brings them back.
+    EntryState& st = entry_state();
+    st.opened_before = true;
+    for (std::string& line : st.memo.lines) line.assign(40, ' ');
+    for (int i = 0; i < ENTRY_PAGE_COUNT; ++i) {
+        EntryForm f;
+        f.set(form::FREQ, "7      ");
+        f.set(form::MODE, i == 0 ? "CW " : "FM ");
+        std::memcpy(st.band_mode_defaults[static_cast<std::size_t>(i)].data(), f.field(form::BAND_AND_MODE),
+                    sizeof(BandAndMode));
+    }
+    std::u8string page_a_row8;
+    hc.console.idle_hook = [&] {
+        if (st.current_page == 0 && page_a_row8.empty()) page_a_row8 = hc.text_at(8, 36, 3) + hc.text_at(8, 42, 3);
+    };
+    call("", KEY_ROLL_DOWN);  // Ａ to Ｂ
+    leave();
+    qso_entry_screen();
+    EXPECT_EQ(page_a_row8, u8"599599");
+    EXPECT_EQ(st.current_page, 1);
+    EXPECT_EQ(std::string(st.form.text(form::HIS)), "59 ");
+    EXPECT_EQ(std::string(st.form.text(form::MY)), "59 ");
+    EXPECT_EQ(hc.text_at(8, 36, 3) + hc.text_at(8, 42, 3), u8"59 59 ");
+    EXPECT_EQ(hc.text_at(8, 60, 3), u8"FM ");
 }
 
 TEST_F(EntryScreenTest, RollKeysWrapAndShowTheIndicators) {

@@ -21,7 +21,8 @@ TEST_F(BrowseTest, OneKeyMarksTheCardReceivedAtOnce) {
         {'J', true, 'J'},
         {KEY_INS, false, '*'},    // [f11]
         {' ', true, ' '},         // SHIFT and a blank clear it
-        {'Q', false, 'Q'},        // a capital letter is typed with SHIFT on a terminal
+        {'q', true, 'Q'},         // SHIFT (Alt on a terminal) with a small letter
+        {'Q', false, 'J'},        // a capital alone (CapsLock, stray typing) marks nothing
         {'q', false, 'J'},        // a plain letter does nothing
         {0xCF, true, 'J'},        // ﾏ typed in kana mode counts as its key's letter
         {KEY_INS, true, 'J'},     // SHIFT+INS is no mark key

@@ -46,6 +46,14 @@ TEST(File, FindsAnExistingFileWhateverTheCaseOfItsName) {
     File g = File::open(dir.file("NEW.DBS"), OpenMode::Create, err);
     ASSERT_TRUE(g.is_open());
     EXPECT_TRUE(std::filesystem::exists(dir.file("NEW.DBS")));
+
+    // Folders too, at every level, for reading and for a new file in them.
+    std::filesystem::create_directories(dir.file("log/Old"));
+    std::ofstream(dir.file("log/Old/mylog.dbs")) << "y";
+    EXPECT_TRUE(File::open(dir.file("LOG/OLD/MYLOG.DBS"), OpenMode::ReadOnly, err).is_open());
+    ASSERT_TRUE(File::open(dir.file("LOG/OLD/MYLOG.DBR"), OpenMode::Create, err).is_open());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("log/Old/MYLOG.DBR")));
+    EXPECT_FALSE(vfs().exists(dir.file("LOG/NONE/MYLOG.DBS")));
 }
 
 TEST(File, OpenModesRespectExistence) {

@@ -123,11 +123,18 @@ TEST(KeyDecoder, EscWaitsOnlyForTheRestOfASequence) {
     EXPECT_EQ(decode("\x1b\r"), (std::vector<Key>{{kc::ESC, false}, {kc::RETURN, false}}));
 }
 
+TEST(KeyDecoder, AltWithACharacterIsThatCharacterWithShift) {
+    EXPECT_EQ(decode("\x1b" "x"), (std::vector<Key>{{'x', true}}));
+    EXPECT_EQ(decode("\x1b" "Q"), (std::vector<Key>{{'Q', true}}));
+    EXPECT_EQ(decode("\x1b "), (std::vector<Key>{{' ', true}}));
+    // A capital letter typed alone carries no SHIFT.
+    EXPECT_EQ(decode("Q"), (std::vector<Key>{{'Q', false}}));
+}
+
 TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
     EXPECT_TRUE(decode("\x1b[99~").empty());
     EXPECT_TRUE(decode("\x1b[?1;2c").empty());       // a device report
     EXPECT_TRUE(decode("\x1b[<0;10;5M").empty());    // a mouse report
-    EXPECT_TRUE(decode("\x1b" "x").empty());         // Alt+x
     EXPECT_TRUE(decode("\x1b[").empty());            // cut off
     EXPECT_TRUE(decode("\x1b[1;2").empty());
     EXPECT_EQ(decode("\x1b[12" "\x03"), (std::vector<Key>{{0x03, false}}));  // junk inside

@@ -47,6 +47,18 @@ TEST_F(IntegrityCheck, ASoundFolderIsClean) {
     EXPECT_EQ(r.qso_records, QSOS);
     EXPECT_EQ(r.master_records, 40u);
     EXPECT_EQ(r.rebuild_mask, 0u);
+
+    // The shell's command history starts at the deletion flag of settings record 20 and runs
+    // over those of records 21-25: text there is no damage. Record 19's flag still counts.
+    Image img = vfs_.image();
+    auto& set = img["/log/TARNIK.SET"];
+    const std::size_t header = set[8] | (set[9] << 8);
+    for (std::uint32_t n = 20; n <= 25; ++n) set[header + (n - 1) * 140] = 'l';
+    vfs_.load(img);
+    EXPECT_TRUE(check_data_folder(log_paths()).clean()) << check_report_text(check_data_folder(log_paths()));
+    set[header + 18 * 140] = 'l';
+    vfs_.load(img);
+    EXPECT_FALSE(check_data_folder(log_paths()).clean());
 }
 
 TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
