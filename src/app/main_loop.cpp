@@ -6,6 +6,7 @@
 #include "app/fatal_error.h"
 #include "app/main_menu.h"
 #include "app/print_dispatch.h"
+#include "app/qsl_dispatch.h"
 #include "app/record_form.h"
 #include "app/start_up_notice.h"
 #include "app/settings_screen.h"
@@ -35,6 +36,7 @@ DispatchTable default_dispatch_table() {
     add_viewer_screens(t);
     add_entry_screen(t);
     add_print_screens(t);
+    add_qsl_screens(t);
     return t;
 }
 
