@@ -17,6 +17,7 @@
 #include "db/master_seed.h"
 #include "db/qso_record.h"
 #include "platform/file.h"
+#include "qsl/sample_definitions.h"
 
 namespace tarnik {
 
@@ -98,6 +99,10 @@ bool offer_fresh_install(AppState& state) {
     if (!ask_at_row_14("がありません！ 新規作成しますか？ y/n : ")) return false;
     console_write("\r\n\n\t初期化中 ...");
     if (ErrorCode c = settings_create_default(p.settings); c != err::OK) fail_with_name(p.settings, c);
+    // Working examples of a QSL card and a log list beside the settings file (a failure to
+    // write them leaves the operator without examples, nothing more).
+    const std::size_t slash = p.settings.find_last_of('/');
+    (void)write_sample_definitions(slash == std::string::npos ? std::string(".") : p.settings.substr(0, slash));
     SeedMasterPaths seed;
     seed.master = p.master;
     seed.indexes = {p.index[2], p.index[3], p.index[4]};
