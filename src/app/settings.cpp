@@ -256,7 +256,6 @@ std::vector<SettingsRecord> default_settings_records() {
     set_field_text(main, sf::DEFAULT_RST, "59");
     set_field_text(main, sf::PRINT_LINES, "60");
     set_field_text(main, sf::QSL_START_NUMBER, "1");
-    set_field_text(main, sf::LOG_LIST_DEFINITION, "SAMPLE");  // the samples of a new installation
 
     SettingsRecord& keys = records[1];
     const char* texts[FUNCTION_KEY_TEXT_COUNT] = {"TNX QSO", "TNX QSL", "PSE QSL", "73", "", "", "", "", ""};
@@ -269,10 +268,6 @@ std::vector<SettingsRecord> default_settings_records() {
     const std::uint16_t all_items = (1u << EDIT_ITEM_COUNT) - 1;
     field_byte(keys, sf::EDIT_ITEMS) = static_cast<char>(all_items & 0xFF);
     keys[sf::EDIT_ITEMS.offset] = static_cast<char>(all_items >> 8);
-    set_field_text(records[2], sf::QSL_DEFINITION, "SAMPLE");
-    // The issued mark of QSL printing: the value field of the fourth band text, which lies at
-    // 3 × 129 + 126 = 513 bytes from record 5's deletion flag, i.e. record 8 offset 93.
-    records[7][93 - 1] = '*';
     return records;
 }
 

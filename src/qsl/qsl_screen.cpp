@@ -204,13 +204,16 @@ bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& sta
         flush_keys();
         clear_rows(16, 24);  // row 25 keeps where the last job went
         std::string end_text = number_text(static_cast<long>(qso.record_count()));
-        draw_box(26, 16, 53, 18, 0, 0x45);
-        put_text(24, position_word(4, 0x81),
-                 s.by_definition ? "【  ＱＳＬカード発行（修正） 】" : "【２連タックシール印刷（修正）】");
-        put_text(20, position_word(20, 0xC1), "ナンバーを入力してください．ＥＳＣで終了");
-        put_text(28, position_word(17, 0xC1), "[      ]  から  [      ]");
-        put_text(29, position_word(17, 0xE1), start_text);
-        put_text(45, position_word(17, 0xE1), end_text);
+        auto draw = [&] {
+            draw_box(26, 16, 53, 18, 0, 0x45);
+            put_text(24, position_word(4, 0x81),
+                     s.by_definition ? "【  ＱＳＬカード発行（修正） 】" : "【２連タックシール印刷（修正）】");
+            put_text(20, position_word(20, 0xC1), "ナンバーを入力してください．ＥＳＣで終了");
+            put_text(28, position_word(17, 0xC1), "[      ]  から  [      ]");
+            put_text(29, position_word(17, 0xE1), start_text);
+            put_text(45, position_word(17, 0xE1), end_text);
+        };
+        draw();
         for (;;) {
             if (edit_fixed(29, position_word(17), "######", start_text) == KEY_ESC) return false;
             start = number_of(start_text);
@@ -218,7 +221,7 @@ bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& sta
             if (s.browse) {
                 start = static_cast<long>(s.browse(static_cast<std::uint32_t>(start)));
                 start_text = number_text(start);
-                put_text(29, position_word(17, 0xE1), start_text);
+                draw();  // the browser clears the rows below the form
             }
             KeyCode k = edit_fixed(45, position_word(17), "######", end_text);
             if (k == KEY_ESC) return false;
