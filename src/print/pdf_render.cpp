@@ -1,6 +1,7 @@
 // The virtual printer's pages as a PDF file, drawn with cairo in a Japanese Gothic font.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cerrno>
 #include <string>
@@ -56,11 +57,21 @@ std::string utf8_of(const PrintedGlyph& g) {
     return out;
 }
 
+// cairo and fontconfig keep their font caches for the life of the process; they are given
+// back when it ends, after the last page was drawn (so that leak checkers see a clean exit).
+struct FontCachesRelease {
+    ~FontCachesRelease() {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+
 }  // namespace
 
 int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
     const double width = VP_PAPER_WIDTH_IN * POINTS_PER_INCH;
     const double height = VP_PAPER_HEIGHT_IN * POINTS_PER_INCH;
+    static FontCachesRelease release_at_exit;
     cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, FONT_FAMILY, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
