@@ -176,7 +176,7 @@ const std::vector<Target>& all_targets() {
     static const std::vector<Target> t = {{"table", table},           {"index", index},
                                           {"companion", companion},   {"text_lines", text_lines},
                                           {"definition", definition}, {"checker", checker},
-                                          {"adif", adif}};
+                                          {"adif", adif}, {"definitions", definitions}};
     return t;
 }
 

@@ -21,6 +21,9 @@ int companion(const std::uint8_t* data, std::size_t size);
 int text_lines(const std::uint8_t* data, std::size_t size);
 // Definition-file text.
 int definition(const std::uint8_t* data, std::size_t size);
+// The definitions of printed output (QSL cards and log lists): load, check, print
+// (fuzz_definitions.cpp).
+int definitions(const std::uint8_t* data, std::size_t size);
 // The integrity checker on a folder made of the input (table, companion file, index).
 int checker(const std::uint8_t* data, std::size_t size);
 // ADIF files: the ADI and ADX readers.

@@ -9,6 +9,7 @@
 #include "app/print_dispatch.h"
 #include "app/maint_dispatch.h"
 #include "app/refdata_dispatch.h"
+#include "app/qsl_dispatch.h"
 #include "app/record_form.h"
 #include "app/search_dispatch.h"
 #include "app/start_up_notice.h"
@@ -41,6 +42,7 @@ DispatchTable default_dispatch_table() {
     add_maint_screens(t);
     add_reference_browsers(t);  // f･6 set W, f･7 set V, when loaded
     add_search_screens(t);
+    add_qsl_screens(t);
     return t;
 }
 

@@ -23,6 +23,7 @@
 #include "db/qso_record.h"
 #include "maint/backup_ops.h"
 #include "platform/file.h"
+#include "qsl/sample_definitions.h"
 
 namespace tarnik {
 
@@ -103,6 +104,21 @@ OpenOutcome in_use(const std::string& path) {
                                "（同じログに二つのプログラムが書き込むことはできません）"};
 }
 
+// Working examples of a QSL card and a log list beside a new settings file, named by it, and
+// the issued mark of QSL printing (the value field of the fourth band text: 3 × 129 + 126 =
+// 513 bytes from record 5's deletion flag, i.e. record 8 offset 93). A failure leaves the
+// operator without the examples, nothing more.
+void name_sample_definitions(const std::string& settings_path) {
+    const std::size_t slash = settings_path.find_last_of('/');
+    if (write_sample_definitions(slash == std::string::npos ? std::string(".") : settings_path.substr(0, slash)) != 0)
+        return;
+    const std::string stem = std::string(SAMPLE_DEFINITION_STEM) + "  ";
+    const char mark = '*';
+    (void)settings_store(settings_path, {{SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_DEFINITION.offset, stem.data(), 8},
+                                         {SETTINGS_AREA_RECORD, settings_field::QSL_DEFINITION.offset, stem.data(), 8},
+                                         {8, 93, &mark, 1}});
+}
+
 // A fresh install: no settings file and no master file. Both are created when the user
 // agrees (the master file with its three indexes); false when the user declined.
 bool offer_fresh_install(AppState& state) {
@@ -113,6 +129,7 @@ bool offer_fresh_install(AppState& state) {
     if (!ask_at_row_14("がありません！ 新規作成しますか？ y/n : ")) return false;
     console_write("\r\n\n\t初期化中 ...");
     if (ErrorCode c = settings_create_default(p.settings); c != err::OK) fail_with_name(p.settings, c);
+    name_sample_definitions(p.settings);
     SeedMasterPaths seed;
     seed.master = p.master;
     seed.indexes = {p.index[2], p.index[3], p.index[4]};

@@ -30,8 +30,27 @@ constexpr double RULE_POINTS = 6.0;    // the rule's height within its line
 // through fontconfig by family name; IPAGothic has the fixed-pitch ANK forms.
 constexpr const char* FONT_FAMILY = "IPAGothic";
 
+// The printers' single-byte line codes (the QSL label grid) as box-drawing characters.
+char32_t line_code_of(std::uint8_t b) {
+    switch (b) {
+        case 0x8F: return U'\u253C';  // cross
+        case 0x90: return U'\u2534';  // bottom tee
+        case 0x91: return U'\u252C';  // top tee
+        case 0x92: return U'\u2524';  // right tee
+        case 0x93: return U'\u251C';  // left tee
+        case 0x95: return U'\u2500';  // horizontal
+        case 0x96: return U'\u2502';  // vertical
+        case 0x9C: return U'\u250C';  // top-left corner
+        case 0x9D: return U'\u2510';  // top-right corner
+        case 0x9E: return U'\u2514';  // bottom-left corner
+        case 0x9F: return U'\u2518';  // bottom-right corner
+        default: return 0;
+    }
+}
+
 std::string utf8_of(const PrintedGlyph& g) {
-    char32_t cp = g.jis != 0 ? platform::unicode_of_jis(g.jis) : platform::unicode_of_single_byte(g.ank);
+    char32_t cp = g.jis != 0 ? platform::unicode_of_jis(g.jis) : line_code_of(g.ank);
+    if (cp == 0 && g.jis == 0) cp = platform::unicode_of_single_byte(g.ank);
     if (cp == 0) cp = g.jis != 0 ? platform::WIDE_PLACEHOLDER : U'?';
     std::string out;
     platform::append_utf8(out, cp);

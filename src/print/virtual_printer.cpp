@@ -197,10 +197,19 @@ void VirtualPrinter::feed_fm(std::uint8_t b) {
     ank_byte(b);
 }
 
+namespace {
+// The single-byte line codes of the QSL label grid (0x8F-0x9F but 0x94, 0x97-0x9B).
+bool line_code(int b) { return b == 0x8F || (b >= 0x90 && b <= 0x93) || b == 0x95 || b == 0x96 || (b >= 0x9C && b <= 0x9F); }
+}  // namespace
+
 // ANK mode. A Shift-JIS pair that a raw text sends is shown as its kanji, two columns wide,
 // so that definition files written for raw output read as they were meant; 0xE0 is always
-// the rule byte there.
+// the rule byte there. Two line codes in a row are the label grid, not a kanji.
 void VirtualPrinter::ank_byte(std::uint8_t b) {
+    if (ank_lead_ >= 0 && line_code(ank_lead_) && line_code(b)) {
+        print_ank(static_cast<std::uint8_t>(ank_lead_));
+        ank_lead_ = -1;
+    }
     if (ank_lead_ >= 0) {
         auto sjis = static_cast<std::uint16_t>((ank_lead_ << 8) | b);
         ank_lead_ = -1;

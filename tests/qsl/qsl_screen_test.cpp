@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "console/key_codes.h"
+#include "qsl/qsl_check.h"
+#include "qsl/qsl_screen.h"
+#include "qsl_test_support.h"
+#include "support/headless_console.h"
+
+namespace tarnik {
+namespace {
+
+using namespace qsltest;
+
+// The screen owns its sink for one job; the jobs stay in the fixture.
+struct Forward final : platform::PrinterSink {
+    explicit Forward(platform::MemorySink& m) : m_(m) {}
+    bool ready() override { return m_.ready(); }
+    platform::SinkResult deliver(std::string_view job) override { return m_.deliver(job); }
+    platform::MemorySink& m_;
+};
+
+struct ScreenFixture {
+    testing::HeadlessConsole hc;
+    SmallLog log;
+    QslSettings s;
+    platform::MemorySink sink;
+    long stored_start = -1;
+    std::string stored_comments;
+
+    explicit ScreenFixture(const std::vector<Qso>& qsos) : log(qsos) {
+        s.print.printer_type = PRINTER_ESCP;
+        s.print.make_sink = [this] { return std::unique_ptr<platform::PrinterSink>(new Forward(sink)); };
+        s.bands.entry[3].value = "* ";
+        s.store_start_number = [this](long n) { stored_start = n; };
+        s.read_comments = [] { return std::string(QSL_COMMENTS_SIZE, ' '); };
+        s.store_comments = [this](const std::string& b) { stored_comments = b; };
+        s.definition_folder = log.dir.path();
+        s.definition_stem = "CARD";
+    }
+    // Leaves the settings screen, takes the range as offered and the three choices, then
+    // leaves menu Q once the run is over.
+    void run_once(std::initializer_list<KeyCode> choices = {KEY_RETURN, KEY_RETURN, KEY_RETURN}) {
+        hc.type_keys({KEY_TAB, KEY_RETURN, KEY_RETURN});
+        for (KeyCode k : choices) hc.type_keys({k});
+        for (int i = 0; i < 40; ++i) hc.push_idle();
+        hc.type_keys({KEY_ESC});
+        qsl_print_screen(s, log.qso, log.companion);
+    }
+};
+
+TEST(QslPrintScreen, LabelRunMarksExactlyThePrintedQsosAndOffersTheNextStart) {
+    Qso issued;
+    issued.qsl = " #R";
+    Qso no_card;
+    no_card.qsl = "N  ";
+    ScreenFixture f({Qso{}, issued, Qso{}, no_card, Qso{}, Qso{}});
+    f.run_once();
+    ASSERT_EQ(f.sink.jobs.size(), 1u);
+    EXPECT_EQ(f.log.send_marks(), "*#* **");
+    EXPECT_EQ(f.stored_start, 7);
+    // The same range again with "M": nothing left to print, no job.
+    f.run_once();
+    EXPECT_EQ(f.sink.jobs.size(), 1u);
+}
+
+TEST(QslPrintScreen, FailedJobLeavesEveryQsoUnmarked) {
+    ScreenFixture f({Qso{}, Qso{}, Qso{}});
+    f.sink.fail = true;
+    f.hc.type_keys({KEY_TAB, KEY_RETURN, KEY_RETURN, KEY_RETURN, KEY_RETURN, KEY_RETURN});
+    for (int i = 0; i < 40; ++i) f.hc.push_idle();
+    f.hc.type_keys({KEY_RETURN});  // the failure message waits for a key
+    for (int i = 0; i < 5; ++i) f.hc.push_idle();
+    f.hc.type_keys({KEY_ESC});
+    qsl_print_screen(f.s, f.log.qso, f.log.companion);
+    EXPECT_EQ(f.log.send_marks(), "   ");
+    EXPECT_EQ(f.stored_start, -1);
+}
+
+TEST(QslPrintScreen, RefusedDefinitionPrintsNothingAndNamesTheLine) {
+    ScreenFixture f({Qso{}, Qso{}});
+    f.s.by_definition = true;
+    std::ofstream(f.log.dir.file("CARD.QSL"), std::ios::binary) << "**\r\n!c^R\r\n!Z^R\r\n";
+    f.hc.type_keys({KEY_TAB, KEY_RETURN, KEY_RETURN});
+    // No key after the message: the screen stops while it shows it.
+    EXPECT_THROW(qsl_print_screen(f.s, f.log.qso, f.log.companion), platform::KeyScriptExhausted);
+    const std::u8string row20 = f.hc.row_text(20);
+    EXPECT_NE(row20.find(u8"CARD.QSL 3行目：!Z という指令はありません"), std::u8string::npos)
+        << std::string(row20.begin(), row20.end());
+    EXPECT_TRUE(f.sink.jobs.empty());
+    EXPECT_EQ(f.log.send_marks(), "  ");
+}
+
+TEST(QslPrintScreen, CardRunThroughTheDefinitionFile) {
+    ScreenFixture f({Qso{}, [] { Qso q; q.call = "JA2XYZ "; return q; }(), Qso{}});
+    f.s.by_definition = true;
+    std::ofstream(f.log.dir.file("CARD.QSL"), std::ios::binary) << "**\r\nTo !c^R\r\n^F\r\n";
+    f.run_once();
+    ASSERT_EQ(f.sink.jobs.size(), 1u);
+    const std::string& job = f.sink.jobs[0];
+    EXPECT_NE(job.find(printer_text_bytes(PRINTER_ESCP, 1, "To JA2XYZ    \r\n")), std::string::npos);
+    EXPECT_EQ(f.log.send_marks(), "***");
+    EXPECT_EQ(f.stored_start, 4);
+}
+
+}  // namespace
+}  // namespace tarnik
