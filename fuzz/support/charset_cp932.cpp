@@ -3,6 +3,8 @@
 // forms written as Shift-JIS bytes. Made from that file by hand; keep the two in step.
 #include "console/charset.h"
 
+#include "console/console_state.h"
+
 namespace tarnik {
 
 namespace {
@@ -80,7 +82,7 @@ std::string full_width_text(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size() && i < MAX_INPUT && text[i] != 0; ++i) {
         std::uint16_t w = full_width_of(static_cast<std::uint8_t>(text[i]));
-        if (w == FULL_WIDTH_ZERO && zero_slash) w = GREEK_PHI;
+        if (w == FULL_WIDTH_ZERO && console_run_state().zero_slash) w = GREEK_PHI;
         out += static_cast<char>(w >> 8);
         out += static_cast<char>(w & 0xFF);
     }
