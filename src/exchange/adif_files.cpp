@@ -280,6 +280,7 @@ private:
                 t.empty = true;
                 raw.pop_back();
             }
+            if (i > raw.size()) i = raw.size();  // "</>": neither a name nor anything after it
             std::size_t e = i;
             while (e < raw.size() && raw[e] != ' ' && raw[e] != '\t' && raw[e] != '\r' && raw[e] != '\n') ++e;
             t.name = upper(raw.substr(i, e - i));
