@@ -2,6 +2,7 @@
 // output file.
 #include "search_test_support.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,15 @@
 
 namespace tarnik::testing {
 namespace {
+
+// Whether a file beginning with name (its temporary while it was written) is left beside it.
+bool temporary_left(const std::string& folder, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n != name && n.rfind(name, 0) == 0) return true;
+    }
+    return false;
+}
 
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +80,7 @@ TEST_F(CompoundOutput, K3ByTheFinalExtension) {
     to_file("ABCDEFGHI.K3");
     compound_output();
     EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(3) + k3_line(4));
-    EXPECT_FALSE(platform::vfs().exists(out("ABCDEFGHI.K3.$$$")));
+    EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
 
 TEST_F(CompoundOutput, DbaseTableInTheExportLayout) {
@@ -123,7 +133,7 @@ TEST_F(CompoundOutput, AnOpenDataFileIsNeverTheOutput) {
         EXPECT_NE(shown_text(19, 14, 12), u8"★  検索デー") << name;
     }
     EXPECT_EQ(file_bytes(log->path(".DBS")), before);
-    EXPECT_FALSE(platform::vfs().exists(log->path(".DBS") + ".$$$"));
+    EXPECT_FALSE(temporary_left(log->dir.path(), "TARNIK.DBS"));
 }
 
 TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
@@ -155,7 +165,7 @@ TEST_F(CompoundOutput, AnInterruptedOutputLeavesTheOldFile) {
     key(KEY_F1);  // the script ends while the walk waits at its end
     run_until_waiting(compound_output);
     EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), "KEEP");
-    EXPECT_FALSE(platform::vfs().exists(out("ABCDEFGHI.K3.$$$")));
+    EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
 
 // The log-list outputs over a definition of two records per page.
