@@ -1,6 +1,7 @@
 #include "app/awards_dispatch.h"
 
 #include "app/data_paths.h"
+#include "app/print_dispatch.h"
 #include "settings/settings_file.h"
 #include "awards/area_count.h"
 #include "awards/awards_files.h"
@@ -17,6 +18,7 @@ AwardsFiles awards_files(AppState& state) {
     AwardsFiles f;
     IndexSlots& slots = state.files.indexes();
     f.qso = &state.files.qso;
+    f.companion = &state.files.companion;
     f.calls = &slots.slot[0];
     f.code = &slots.slot[1];
     f.master = &state.files.master;
@@ -54,6 +56,7 @@ AwardsSettings awards_settings(AppState& state) {
     s.work_folder = work_folder(state);
     const std::string home = state.home;
     s.output_path = [home](const std::string& typed) { return posix_path(typed, PathMap::from_environment(home)); };
+    s.print = print_settings_of(state);
     s.commit_qso_files = [&state] {
         LogFiles& d = state.files;
         if (ErrorCode rc = dbf_commit(d.qso); rc != err::OK) raise_fatal(rc, 0, state.paths.qso_table);

@@ -2,11 +2,13 @@
 
 #include "app/data_paths.h"
 #include "app/entry_dispatch.h"
+#include "app/print_dispatch.h"
 #include "app/search_dispatch_settings.h"
 #include "app/settings_screen.h"
 #include "entry/code_window.h"
 #include "entry/entry_state.h"
 #include "search/export_widths.h"
+#include "search/log_list_output.h"
 #include "search/search_screens.h"
 
 namespace tarnik {
@@ -44,8 +46,9 @@ void fill_search_settings(const AppState& state) {
     s.to_path = [map](const std::string& name) { return posix_path(name, map); };
     s.open_data_files = {state.paths.qso_table, state.paths.companion, state.paths.master, state.paths.settings};
     for (const std::string& x : state.paths.index) s.open_data_files.push_back(x);
-    if (!set.log_list_definition.empty())
-        s.open_data_files.push_back(state.home + "/" + set.log_list_definition + ".CFG");
+    const PrintSettings print = print_settings_of(state);
+    if (!print.definition_stem.empty()) s.open_data_files.push_back(log_list_definition_path(print));
+    s.log_list = log_list_hooks(print);
 }
 
 void edit_export_widths_of_settings() {

@@ -11,7 +11,6 @@ SearchSettingsValues loaded_search_settings() {
     SearchSettingsValues v;
     v.output_drive = s.output_drive;
     for (std::size_t i = 0; i < EXPORT_ITEM_COUNT; ++i) v.export_widths[i] = s.export_width(static_cast<int>(i));
-    v.log_list_definition = s.log_list_definition;
     return v;
 }
 

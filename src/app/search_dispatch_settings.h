@@ -13,7 +13,6 @@ using SettingsExportWidths = std::array<std::uint8_t, 17>;
 struct SearchSettingsValues {
     char output_drive = 'C';
     SettingsExportWidths export_widths{};
-    std::string log_list_definition;  // stem of the .CFG file, empty when none
 };
 
 SearchSettingsValues loaded_search_settings();

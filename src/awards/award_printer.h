@@ -1,5 +1,6 @@
-// The printer outputs of the award lists (menus W and G). The printer layer connects itself
-// here; until it does, the screens say so on row 25 and nothing is printed.
+// The printer as the award lists (menus W and G) see it: the ready check, raw bytes, text in
+// a print mode and rules. SpooledAwardPrinter (award_print_job.h) puts it on the operator's
+// printer; tests give their own.
 #pragma once
 
 #include <string_view>
@@ -20,12 +21,5 @@ public:
     // The printer family (0 FM, 1 PC-PR, 2 ESC/P).
     virtual int type() const = 0;
 };
-
-// The connected printer, or null.
-AwardPrinter*& award_printer();
-
-// Row 25 while no printer output exists.
-extern const char* const PRINTER_NOT_CONNECTED;
-void show_printer_not_connected();
 
 }  // namespace tarnik

@@ -7,14 +7,17 @@
 #include <functional>
 #include <string>
 
+#include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/index_slots.h"
 #include "db/ndx_file.h"
+#include "print/print_settings.h"
 
 namespace tarnik {
 
 struct AwardsFiles {
     DbfTable* qso = nullptr;
+    CompanionFile* companion = nullptr;    // the QSO texts of the log lists (none: empty texts)
     IndexFile* calls = nullptr;            // QSO table "CALLS"
     IndexFile* code = nullptr;             // QSO table "CODE"
     DbfTable* master = nullptr;
@@ -49,6 +52,8 @@ struct AwardsSettings {
     // The reference data's indexes are closed while menu G runs.
     std::function<void()> release_reference_indexes;
     std::function<void()> reopen_reference_indexes;
+    // The printer, the log-list definition and the files no list may replace.
+    PrintSettings print;
 };
 
 }  // namespace tarnik

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "awards/award_printer.h"
+#include "awards/locator_list.h"
 #include "awards/locator_map.h"
 #include "awards/wkd_cfm_list.h"
 #include "console/field_editor.h"
@@ -190,10 +190,7 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
                 clear_row(18);
                 if (!yes) break;
             }
-            // The list in locator order goes through the log-list definition.
-            clear_row(25);
-            put_text(1, position_word(25, 0x45), " ロケーター順の一覧はまだ使えません（ログリスト出力の準備中） \a");
-            pause_seconds(2);
+            if (list_by_locator(gl.index(), f, s, c[0] == '3') == LocatorWalk::OutOfStep) out_of_step();
             break;
         }
         case '5': {

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "awards/award_printer.h"
+#include "awards/award_print_job.h"
 #include "awards/shown_text.h"
 #include "awards/wkd_cfm_list.h"
 #include "db/band_marks.h"
@@ -127,10 +127,6 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
             }
             if (yn[0] != 'Y' && yn[0] != 'N') continue;
             ten_inch = yn[0] == 'Y';
-            if (award_printer() == nullptr) {
-                show_printer_not_connected();
-                continue;
-            }
             break;
         }
     }
@@ -141,7 +137,7 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
     sel.lines_per_page = s.print_lines;
     for (;;) {
         flush_keys();
-        clear_rows(19, 25);
+        clear_rows(19, 24);
         put_text(23, position_word(11, 0xA5), "  Ｗｋｄ／Ｃｆｍ  一 覧 の 出 力　");
         sel.bands = std::string(13, ' ');
         std::string date_from = "00-00-00", date_to = today_yy_mm_dd();
@@ -157,7 +153,7 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
         const KeyCode t = read_key_translated(-1);
         if (t != 'Y' && t != 'M' && t != 'C') continue;
         sel.type = static_cast<char>(t);
-        clear_row(24);
+        clear_rows(24, 25);
         clear_rows(1, 2);
         put_text(31, position_word(24, 0xA3), "出  力  中  ！");
         put_text(5, position_word(1, 0xE1), heading);
@@ -176,7 +172,12 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
                 put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(), static_cast<unsigned long>(r.listed));
         };
         if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out, esc_pending, shown);
-        else print_wkd_cfm_list(f, sel, heading, *award_printer(), ten_inch, s.left_margin, esc_pending, shown);
+        else {
+            // One job per list; row 25 keeps where it went until the next list starts.
+            SpooledAwardPrinter printer(s.print);
+            const WkdCfmResult r = print_wkd_cfm_list(f, sel, heading, printer, ten_inch, s.left_margin, esc_pending, shown);
+            printer.finish(r.stopped);
+        }
     }
     if (out.is_open()) {
         text_write_string("\r\n", out);

@@ -285,16 +285,21 @@ LogListEngine::LogListEngine(const LogListDefinition& def, ListTarget target, in
 
 void LogListEngine::send_text(std::string_view text) { printer_write_text(*target_.printer, def_.mode, text); }
 
+void LogListEngine::write_file(std::string_view bytes) {
+    if (target_.file) target_.file->write(bytes);
+    else target_.text(bytes);
+}
+
 void LogListEngine::write_file_line(std::string_view text) {
-    target_.file->write(text);
-    target_.file->write("\r\n");
+    write_file(text);
+    write_file("\r\n");
 }
 
 void LogListEngine::page_part(const std::string& prefix, const std::vector<std::string>& lines) {
     const platform::DateTime t = now();
     for (const std::string& line : lines) {
         std::string text = log_list_page_line(line, t);
-        if (target_.file) {
+        if (target_.to_file()) {
             write_file_line(text);
             continue;
         }
@@ -309,8 +314,8 @@ void LogListEngine::emit_header() { page_part(def_.page_prefix, def_.header_line
 void LogListEngine::emit_footer() {
     page_part(def_.footer_prefix, def_.footer_lines);
     if (!def_.form_feed) return;
-    if (target_.file) {
-        target_.file->write("\f\r\n");
+    if (target_.to_file()) {
+        write_file("\f\r\n");
     } else {
         printer_write_text(*target_.printer, PRINT_MODE_RAW, "\r\n\f");
     }
@@ -318,7 +323,7 @@ void LogListEngine::emit_footer() {
 
 void LogListEngine::emit_record(const LogListRecord& r) {
     std::string line = log_list_record_line(def_.record_template, r);
-    if (target_.file) {
+    if (target_.to_file()) {
         write_file_line(def_.keep_trailing_blanks ? line : trim_trailing(line));
     } else {
         if (!def_.record_prefix.empty()) printer_write_text(*target_.printer, PRINT_MODE_RAW, def_.record_prefix);

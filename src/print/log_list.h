@@ -70,11 +70,14 @@ std::string log_list_record_line(std::string_view tmpl, const LogListRecord& r);
 // A header or footer line with !D and !T replaced.
 std::string log_list_page_line(std::string_view line, const platform::DateTime& now);
 
-// Where a list goes: the printer (with the left margin before every line) or a text file.
+// Where a list goes: the printer (with the left margin before every line) or a text file,
+// either an output file of this library or the caller's own writer of file bytes.
 struct ListTarget {
     Printer* printer = nullptr;
     std::string margin;
     OutputFile* file = nullptr;
+    std::function<void(std::string_view)> text = {};
+    bool to_file() const { return file != nullptr || text != nullptr; }
 };
 
 class LogListEngine {
@@ -93,6 +96,7 @@ public:
 private:
     void page_part(const std::string& prefix, const std::vector<std::string>& lines);
     void send_text(std::string_view text);
+    void write_file(std::string_view bytes);
     void write_file_line(std::string_view text);
     const LogListDefinition& def_;
     ListTarget target_;

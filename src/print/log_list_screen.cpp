@@ -49,6 +49,12 @@ std::unique_ptr<platform::PrinterSink> open_printer_sink(const PrintSettings& s)
     return make_printer_sink(platform::choose_sink(s.home), s.home, s.printer_type);
 }
 
+std::string log_list_definition_path(const PrintSettings& s) {
+    std::string folder = s.definition_folder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return platform::vfs().resolve(folder + s.definition_stem + ".CFG");
+}
+
 namespace {
 
 constexpr std::uint8_t ATTR_CHOICE = 0xE1;
@@ -68,12 +74,6 @@ std::string number_text(long n) {
 
 long number_of(const std::string& s) { return std::strtol(trimmed_copy(s).c_str(), nullptr, 10); }
 
-std::string definition_path(const PrintSettings& s) {
-    std::string folder = s.definition_folder;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return platform::vfs().resolve(folder + s.definition_stem + ".CFG");
-}
-
 // For "F": the path of the output file, checked and opened. False: back to the choice.
 bool open_list_file(PrintSettings& s, OutputFile& out, std::string& shown) {
     put_textf(14, position_word(7, ATTR_CHOICE), "出力先のパス・ファイル名 [%-25s]", "");
@@ -85,7 +85,7 @@ bool open_list_file(PrintSettings& s, OutputFile& out, std::string& shown) {
     upper_in_place(path);
     std::string target = s.map_path ? s.map_path(path) : path;
     std::vector<std::string> protect = s.data_files;
-    protect.push_back(definition_path(s));
+    protect.push_back(log_list_definition_path(s));
     if (!confirm_output_path(target, path, protect)) return false;
     if (out.open(target) != 0) return false;
     shown = path;
@@ -135,7 +135,7 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
         // The output choice.
         draw_box(11, 3, 71, 9, 0, ATTR_CHOICE);
         put_text(21, position_word(5, ATTR_CHOICE), "出 力 先    P. プリンタ     F. ファイル  [ ]");
-        if (!load_log_list_definition(definition_path(s), s.definition_stem, def)) break;
+        if (!load_log_list_definition(log_list_definition_path(s), s.definition_stem, def)) break;
         if (edit_fixed(63, position_word(5), "!", choice) == KEY_ESC) break;
         upper_in_place(choice);
         bool to_file = choice == "F";

@@ -25,19 +25,17 @@ OutputPathCheck check_output_path(const std::string& path, const std::vector<std
 
 int OutputFile::open(const std::string& path) {
     discard();
-    path_ = platform::vfs().resolve(path);
-    temp_ = sibling_temp_name(path_);
-    int err = 0;
-    file_ = platform::File::open(temp_, platform::OpenMode::Create, err);
     offset_ = 0;
     error_ = 0;
-    buffer_.clear();
-    return file_.is_open() ? 0 : (err != 0 ? err : EIO);
+    const int err = replace_.begin(path);
+    path_ = replace_.target().empty() ? platform::vfs().resolve(path) : replace_.target();
+    open_ = err == 0;
+    return err;
 }
 
 int OutputFile::flush() {
     if (error_ == 0 && !buffer_.empty()) {
-        platform::IoStatus st = file_.write_at(offset_, buffer_.data(), buffer_.size());
+        platform::IoStatus st = replace_.file().write_at(offset_, buffer_.data(), buffer_.size());
         if (!st.ok()) error_ = st.err;
         offset_ += buffer_.size();
     }
@@ -46,33 +44,27 @@ int OutputFile::flush() {
 }
 
 int OutputFile::write(std::string_view bytes) {
-    if (!file_.is_open()) return EBADF;
+    if (!open_) return EBADF;
     buffer_.append(bytes);
     if (buffer_.size() >= 65536) flush();
     return error_;
 }
 
 int OutputFile::commit() {
-    if (!file_.is_open()) return EBADF;
-    int err = flush();
-    if (err == 0 && !file_.sync().ok()) err = EIO;
-    platform::IoStatus closed = file_.close();
-    if (err == 0 && !closed.ok()) err = closed.err;
-    if (err == 0) err = platform::vfs().rename(temp_, path_);
+    if (!open_) return EBADF;
+    open_ = false;
+    const int err = flush();
     if (err != 0) {
-        platform::vfs().remove(temp_);
-    } else {
-        std::string dir = path_.substr(0, path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/'));
-        platform::vfs().sync_dir(dir.empty() ? "." : dir);
+        replace_.abandon();
+        return err;
     }
-    temp_.clear();
-    return err;
+    // Synced, renamed over the target and the folder synced; a failure leaves the target.
+    return replace_.commit();
 }
 
 void OutputFile::discard() {
-    if (file_.is_open()) file_.close();
-    if (!temp_.empty()) platform::vfs().remove(temp_);
-    temp_.clear();
+    open_ = false;
+    replace_.abandon();
     buffer_.clear();
 }
 

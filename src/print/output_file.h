@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/durable_file.h"
 #include "platform/file.h"
 
 namespace tarnik {
@@ -27,7 +28,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     // Creates the temporary file; 0 or an errno value.
     int open(const std::string& path);
-    bool is_open() const { return file_.is_open(); }
+    bool is_open() const { return open_; }
     // Buffered; the first error is kept and reported by write and commit.
     int write(std::string_view bytes);
     // Writes out, syncs, closes and renames over the target; 0 or an errno value. On failure
@@ -39,9 +40,9 @@ public:
 
 private:
     int flush();
-    platform::File file_;
+    platform::DurableReplace replace_;  // the new file beside the target until commit
+    bool open_ = false;
     std::string path_;
-    std::string temp_;
     std::string buffer_;
     std::uint64_t offset_ = 0;
     int error_ = 0;

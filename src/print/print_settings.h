@@ -43,5 +43,8 @@ struct PrintSettings {
 
 // The printer sink for one job of these settings.
 std::unique_ptr<platform::PrinterSink> open_printer_sink(const PrintSettings& s);
+// The log-list definition file: the stem and ".CFG" in the settings file's folder, found
+// whatever the case of its name.
+std::string log_list_definition_path(const PrintSettings& s);
 
 }  // namespace tarnik

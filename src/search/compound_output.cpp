@@ -104,17 +104,6 @@ struct Output {
     }
 };
 
-void show_row25(std::string_view text) {
-    clear_row(25);
-    put_text(1, position_word(25, 0xC5), text);
-}
-
-void not_built_yet() {
-    show_row25(" プリンタとログリストの出力はまだ組み込まれていません．Ｋ３とＤＢＦは指定できます ");
-    read_key();
-    clear_row(25);
-}
-
 char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One-character answer at column 64 of the row.
@@ -190,12 +179,11 @@ bool open_output(Output& out, bool printer, const std::string& path) {
     const SearchSettings& s = search_settings();
     out.printer = printer;
     if (printer) {
-        if (!s.log_list.available()) return not_built_yet(), false;
-        out.list = s.log_list.open(TextSink{});
+        if (s.log_list.open) out.list = s.log_list.open(TextSink{});
+        if (out.list == nullptr) brief_notice(" 出力先が作れません \a");
         return out.list != nullptr;
     }
     out.format = output_format_of(path);
-    if (out.format == OutputFormat::LogList && !s.log_list.available()) return not_built_yet(), false;
     out.replacement.emplace(path);
     const std::string& temp = out.replacement->temporary();
     bool opened = false;
@@ -205,7 +193,7 @@ bool open_output(Output& out, bool printer, const std::string& path) {
         opened = out.text.open(temp);
         if (opened && out.format == OutputFormat::LogList) {
             TextOutput* text = &out.text;
-            out.list = s.log_list.open([text](std::string_view bytes) { return text->write(bytes); });
+            if (s.log_list.open) out.list = s.log_list.open([text](std::string_view bytes) { return text->write(bytes); });
             opened = out.list != nullptr;
         }
     }

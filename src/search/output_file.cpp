@@ -4,7 +4,9 @@
 
 #include <cctype>
 
+#include "platform/durable_file.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace tarnik {
 
@@ -15,12 +17,6 @@ std::string upper(std::string_view s) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
-}
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -51,10 +47,11 @@ bool names_one_of(const std::string& path, const std::vector<std::string>& files
     return false;
 }
 
-std::string output_temporary_name(const std::string& path) { return path + ".$$$"; }
-
-OutputReplacement::OutputReplacement(std::string target)
-    : target_(std::move(target)), temporary_(output_temporary_name(target_)) {}
+OutputReplacement::OutputReplacement(std::string target) : target_(std::move(target)) {
+    // Beside the file an existing target is found under, whatever the case of its name.
+    const std::string to = platform::vfs().resolve(target_);
+    temporary_ = platform::unique_work_name(platform::folder_of(to), platform::base_name(to));
+}
 
 OutputReplacement::~OutputReplacement() {
     if (!done_) platform::vfs().remove(temporary_);
@@ -63,13 +60,12 @@ OutputReplacement::~OutputReplacement() {
 bool OutputReplacement::commit() {
     done_ = true;
     platform::Vfs& v = platform::vfs();
-    // An existing file of another case is the one replaced.
-    const std::string to = v.resolve(target_);
-    if (v.rename(temporary_, to) != 0) {
+    // An existing file of another case is the one replaced. Once the rename is done the
+    // output is in place, even when the folder could not be synced after it.
+    if (platform::durable_rename(temporary_, v.resolve(target_)) != 0 && v.exists(temporary_)) {
         v.remove(temporary_);
         return false;
     }
-    v.sync_dir(folder_of(to));
     return true;
 }
 

@@ -22,10 +22,8 @@ bool same_file(const std::string& a, const std::string& b);
 // Whether path names one of the files.
 bool names_one_of(const std::string& path, const std::vector<std::string>& files);
 
-// The temporary name beside path that an output is written under.
-std::string output_temporary_name(const std::string& path);
-
-// Owns the temporary file of one output: removed again unless commit() put it in place.
+// Owns the temporary file of one output, a fresh name beside the target that no other file
+// holds: removed again unless commit() put it in place.
 class OutputReplacement {
 public:
     explicit OutputReplacement(std::string target);

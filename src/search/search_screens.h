@@ -31,12 +31,13 @@ public:
 // Where a log-list text goes: bytes written to the output file (false on a write error).
 using TextSink = std::function<bool(std::string_view bytes)>;
 
+// Filled by the main menu's glue from the print library (log_list_hooks).
 struct LogListHooks {
     // `load_log_list_definition`: false when it cannot be loaded (its messages shown).
     std::function<bool()> load_definition;
-    // A writer to the printer (sink empty) or into the text file through sink.
+    // A writer to the printer (sink empty) or into the text file through sink; null when
+    // the output cannot be opened.
     std::function<std::unique_ptr<LogListWriter>(TextSink sink)> open;
-    bool available() const { return load_definition && open; }
 };
 
 // What the search screens take from the run's settings and files.
@@ -50,7 +51,7 @@ struct SearchSettings {
     // Every data file open in this run (QSO table, companion file, master file, settings file,
     // indexes, the log-list definition): an output never replaces one of them.
     std::vector<std::string> open_data_files;
-    // The printer and log-list outputs of L (empty until the printing layer fills them).
+    // The printer and log-list outputs of L.
     LogListHooks log_list;
 };
 

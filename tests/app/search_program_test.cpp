@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "settings/settings_file.h"
 #include "support/synthetic_log.h"
 #include "db/band_marks.h"
 #include "support/temp_dir.h"
@@ -68,6 +70,11 @@ TEST(Program, SearchesAndSearchOutputInTmux) {
         ASSERT_TRUE(first.wait_main_menu());
         ASSERT_TRUE(first.quit_from_main_menu());
     }
+    // L starts by loading the log-list definition the settings name, whatever its output.
+    ASSERT_EQ(settings_store(t.file("home/TARNIK.SET"),
+                             {{SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_DEFINITION.offset, "LOGLIST ", 8}}),
+              err::OK);
+    std::ofstream(t.file("home/LOGLIST.CFG"), std::ios::binary) << "1\r\nB\r\n!n!c\r\n";
     ASSERT_EQ(run_program(t, "-sK SRC.K3 home/TARNIK.DBS"), 0);
     const std::string first_call = read_file(t.file("SRC.K3")).substr(1, 6);
     // The QSOs that JA1 in the call sign, 7 in the frequency and J as the zone letter find.

@@ -3,9 +3,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "awards/award_print_job.h"
 #include "awards/award_printer.h"
 #include "awards/wkd_cfm_list.h"
 #include "awards_fixture.h"
+#include "console/key_codes.h"
+#include "platform/printer_sink.h"
+#include "print/printer.h"
 #include "support/headless_console.h"
 
 namespace tarnik {
@@ -145,6 +149,59 @@ TEST_F(ListTest, TenInchPrinterGetsTheMarginTheNarrowFormAndThePageSequences) {
     // The QTH cut to 18 characters on a 10-inch carriage, each line after the margin in mode 0.
     EXPECT_NE(p.seen.find("<0>\r\n  <0> Wkd  1001      Tokyo                 JA1AAA"), std::string::npos) << p.seen;
     EXPECT_EQ(p.seen.substr(p.seen.size() - 5), "[\r\n\f]");
+}
+
+struct Forward final : platform::PrinterSink {
+    explicit Forward(platform::MemorySink& to) : to(to) {}
+    bool ready() override { return to.ready(); }
+    platform::SinkResult deliver(std::string_view job) override { return to.deliver(job); }
+    platform::MemorySink& to;
+};
+
+TEST_F(ListTest, PrinterJobHoldsTheFamilysBytesAndIsHandedOverOnce) {
+    const std::string first_line = list(select('Y'))[0];
+    struct Case {
+        int type;
+        const char* page_start;
+    } cases[] = {{PRINTER_FM, "\r\n\x1b]\x1b" "A\x1bH"}, {PRINTER_ESCP, "\r\n\x1bU0\x1b" "2\x1bP"}};
+    for (const Case& c : cases) {
+        platform::MemorySink sink;
+        PrintSettings ps;
+        ps.printer_type = c.type;
+        ps.make_sink = [&sink] { return std::make_unique<Forward>(sink); };
+        SpooledAwardPrinter p(ps);
+        WkdCfmSelection s = select('Y');
+        const WkdCfmResult r = print_wkd_cfm_list(log.files, s, wkd_cfm_heading(s), p, false, 0, {});
+        EXPECT_TRUE(sink.jobs.empty());  // spooled until the list ends
+        EXPECT_TRUE(p.finish(r.stopped));
+        ASSERT_EQ(sink.jobs.size(), 1u) << c.type;
+        const std::string& job = sink.jobs[0];
+        EXPECT_EQ(job.rfind(printer_text_bytes(c.type, PRINT_MODE_RAW, c.page_start), 0), 0u) << c.type;
+        EXPECT_NE(job.find(printer_rule_bytes(c.type, 116)), std::string::npos) << c.type;
+        EXPECT_NE(job.find(printer_text_bytes(c.type, 1, first_line)), std::string::npos) << c.type;
+        EXPECT_NE(hc.row_text(25).find(u8"印刷しました"), std::u8string::npos) << c.type;
+    }
+}
+
+TEST_F(ListTest, APrinterJobLeftWithEscOrAtTheReadyCheckPrintsNothing) {
+    platform::MemorySink sink;
+    PrintSettings ps;
+    ps.make_sink = [&sink] { return std::make_unique<Forward>(sink); };
+    WkdCfmSelection s = select('Y');
+    {
+        SpooledAwardPrinter p(ps);
+        const WkdCfmResult r = print_wkd_cfm_list(log.files, s, wkd_cfm_heading(s), p, false, 0, [] { return true; });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(p.finish(r.stopped));
+    }
+    sink.is_ready = false;
+    hc.push_keys({KEY_ESC});
+    {
+        SpooledAwardPrinter p(ps);
+        const WkdCfmResult r = print_wkd_cfm_list(log.files, s, wkd_cfm_heading(s), p, false, 0, {});
+        EXPECT_FALSE(p.finish(r.stopped));
+    }
+    EXPECT_TRUE(sink.jobs.empty());
 }
 
 TEST(TypedOutputPath, TrimmedAndUpperCased) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,16 @@
 
 namespace tarnik {
 namespace {
+
+// Whether a file beginning with name (its temporary while it was written) is left beside it.
+bool temporary_left(const std::string& folder, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n != name && n.rfind(name, 0) == 0) return true;
+    }
+    return false;
+}
+
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -88,7 +99,7 @@ TEST(LogListScreen, RangeToATextFileThenLeave) {
     EXPECT_EQ(got[4], "\f\r");
     EXPECT_EQ(got[11].substr(0, 6), "5     ");
     EXPECT_EQ(f.stored_start, 5);
-    EXPECT_FALSE(::access(f.dir.file("LOGLST.TXT.$$$").c_str(), F_OK) == 0);
+    EXPECT_FALSE(temporary_left(f.dir.path(), "LOGLST.TXT"));
 }
 
 TEST(LogListScreen, InvalidRangeIsRefused) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -66,6 +67,14 @@ TEST(PrintJob, NotReadyDeviceWaitsAndEscAbandons) {
     EXPECT_EQ(printer_ready_wait(p), 1);
 }
 
+// The files of the folder beside the list file itself (its temporary while it is written).
+std::size_t files_beside(const TempDir& dir, const std::string& name) {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename() != name) ++n;
+    return n;
+}
+
 TEST(OutputFile, ReplacedOnlyWhenComplete) {
     TempDir dir;
     const std::string path = dir.file("LOGLST.TXT");
@@ -75,17 +84,18 @@ TEST(OutputFile, ReplacedOnlyWhenComplete) {
         ASSERT_EQ(out.open(path), 0);
         out.write("new line\r\n");
         EXPECT_EQ(slurp(path), "old");  // still the old file while writing
-        EXPECT_TRUE(::access(sibling_temp_name(path).c_str(), F_OK) == 0);
+        EXPECT_EQ(files_beside(dir, "LOGLST.TXT"), 1u);
         // Dropped without commit: the old file stays, the temporary one goes.
     }
     EXPECT_EQ(slurp(path), "old");
-    EXPECT_FALSE(::access(sibling_temp_name(path).c_str(), F_OK) == 0);
+    EXPECT_EQ(files_beside(dir, "LOGLST.TXT"), 0u);
 
     OutputFile out;
     ASSERT_EQ(out.open(path), 0);
     out.write("new line\r\n");
     EXPECT_EQ(out.commit(), 0);
     EXPECT_EQ(slurp(path), "new line\r\n");
+    EXPECT_EQ(files_beside(dir, "LOGLST.TXT"), 0u);
 }
 
 TEST(OutputFile, DataFilesAreKnownByDeviceAndInode) {

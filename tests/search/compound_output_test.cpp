@@ -2,15 +2,29 @@
 // output file.
 #include "search_test_support.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "db/dbf_table.h"
 #include "db/qso_text_line.h"
+#include "platform/printer_sink.h"
+#include "print/log_list.h"
+#include "print/printer.h"
+#include "search/log_list_output.h"
 #include "search/output_file.h"
 
 namespace tarnik::testing {
 namespace {
+
+// Whether a file beginning with name (its temporary while it was written) is left beside it.
+bool temporary_left(const std::string& folder, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n != name && n.rfind(name, 0) == 0) return true;
+    }
+    return false;
+}
 
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,7 +80,7 @@ TEST_F(CompoundOutput, K3ByTheFinalExtension) {
     to_file("ABCDEFGHI.K3");
     compound_output();
     EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(3) + k3_line(4));
-    EXPECT_FALSE(platform::vfs().exists(out("ABCDEFGHI.K3.$$$")));
+    EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
 
 TEST_F(CompoundOutput, DbaseTableInTheExportLayout) {
@@ -119,7 +133,7 @@ TEST_F(CompoundOutput, AnOpenDataFileIsNeverTheOutput) {
         EXPECT_NE(shown_text(19, 14, 12), u8"★  検索デー") << name;
     }
     EXPECT_EQ(file_bytes(log->path(".DBS")), before);
-    EXPECT_FALSE(platform::vfs().exists(log->path(".DBS") + ".$$$"));
+    EXPECT_FALSE(temporary_left(log->dir.path(), "TARNIK.DBS"));
 }
 
 TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
@@ -151,13 +165,106 @@ TEST_F(CompoundOutput, AnInterruptedOutputLeavesTheOldFile) {
     key(KEY_F1);  // the script ends while the walk waits at its end
     run_until_waiting(compound_output);
     EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), "KEEP");
-    EXPECT_FALSE(platform::vfs().exists(out("ABCDEFGHI.K3.$$$")));
+    EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
 
-TEST_F(CompoundOutput, PrinterAndLogListWaitForThePrintingLayer) {
-    keys({KEY_RETURN, KEY_RETURN, KEY_RETURN});  // B, P, N
-    run_until_waiting(compound_output);
-    EXPECT_EQ(shown_text(25, 1, 12), u8" プリンタとロ");
+// The log-list outputs over a definition of two records per page.
+class LogListOutput : public CompoundOutput {
+protected:
+    void SetUp() override {
+        CompoundOutput::SetUp();
+        std::ofstream(out("TLIST.CFG"), std::ios::binary) << "; test list\r\n1\r\nHDR\r\nB\r\n!j|!n|!c\r\nE\r\nFTR\r\n";
+        print.definition_stem = "TLIST";
+        print.definition_folder = log->dir.file("");
+        print.lines_per_page = 2;
+        print.left_margin = 2;
+        print.make_sink = [this] { return std::make_unique<Forward>(sink); };
+        search_settings().log_list = log_list_hooks(print);
+    }
+    // What the print library's engine gives for these records on a printer of the type.
+    std::string engine_bytes(int type, std::initializer_list<std::uint32_t> numbers) {
+        LogListDefinition def;
+        EXPECT_TRUE(parse_log_list_definition(out("TLIST.CFG"), def));
+        MemoryPrinterPort port;
+        Printer printer{port, type};
+        LogListEngine engine(def, ListTarget{&printer, "  ", nullptr, {}}, 2);
+        long counter = 1;
+        for (std::uint32_t n : numbers) {
+            std::uint8_t data[QSO_DATA_LENGTH];
+            EXPECT_EQ(dbf_read(log->qso, n, data), err::OK);
+            QsoRecord r;
+            qso_unpack(data, r);
+            CompanionEntry e;
+            if (r.ofs != 0) {
+                EXPECT_EQ(companion_read(log->companion, r.ofs, e), err::OK);
+            }
+            engine.list_record_paged(LogListRecord{&r, &e, n, {}}, counter++);
+        }
+        return port.data;
+    }
+    // Method B, the printer, natural order; JA1 as the one criterion. The printer's ready
+    // check polls the keyboard as the walk does: the key at the end of the walk comes after
+    // the operator has watched the output for a while.
+    void to_printer() {
+        keys({KEY_RETURN, KEY_RETURN, KEY_RETURN});
+        hc.push_idle();
+        text("JA1");
+        key(KEY_F1);
+        for (int i = 0; i < 12; ++i) hc.push_idle();
+        keys({KEY_SPACE, KEY_ESC});
+    }
+    struct Forward final : platform::PrinterSink {
+        explicit Forward(platform::MemorySink& to) : to(to) {}
+        bool ready() override { return to.ready(); }
+        platform::SinkResult deliver(std::string_view job) override { return to.deliver(job); }
+        platform::MemorySink& to;
+    };
+    PrintSettings print;
+    platform::MemorySink sink;
+};
+
+TEST_F(LogListOutput, TextFileHoldsTheDefinedLinesOfTheMatches) {
+    to_file("ABCDEFGH.TXT");
+    compound_output();
+    // Header and footer by the paging rule, no margin in a file, a final line end.
+    EXPECT_EQ(file_bytes(out("ABCDEFGH.TXT")),
+              "HDR\r\n1001  |1     |JA1AAA\r\n1001  |3     |JA1CCC\r\nFTR\r\n\f\r\n"
+              "HDR\r\n1002  |4     |JA1DDD\r\n\r\n");
+    EXPECT_TRUE(sink.jobs.empty());
+}
+
+TEST_F(LogListOutput, PrinterGetsOneJobInTheFamilysBytes) {
+    for (int type : {PRINTER_FM, PRINTER_ESCP}) {
+        hc.terminal = platform::HeadlessTerminal{};
+        sink.jobs.clear();
+        print.printer_type = type;
+        search_settings().log_list = log_list_hooks(print);
+        to_printer();
+        compound_output();
+        ASSERT_EQ(sink.jobs.size(), 1u) << type;
+        EXPECT_EQ(sink.jobs[0], engine_bytes(type, {1, 3, 4})) << type;
+        EXPECT_NE(sink.jobs[0].find(printer_text_bytes(type, 1, "1001  |3     |JA1CCC")), std::string::npos) << type;
+    }
+    EXPECT_NE(engine_bytes(PRINTER_FM, {1}), engine_bytes(PRINTER_ESCP, {1}));
+}
+
+TEST_F(LogListOutput, GivingUpAtTheReadyCheckPrintsNothing) {
+    sink.is_ready = false;
+    keys({KEY_RETURN, KEY_RETURN, KEY_RETURN});
+    hc.push_idle();
+    text("JA1");
+    keys({KEY_F1, KEY_ESC, KEY_ESC});  // ESC at the not-ready message, ESC at the form
+    compound_output();
+    EXPECT_TRUE(sink.jobs.empty());
+}
+
+TEST_F(LogListOutput, AMissingDefinitionEndsTheOperation) {
+    print.definition_stem = "NONE";
+    search_settings().log_list = log_list_hooks(print);
+    key(KEY_SPACE);  // the key after the two messages
+    compound_output();
+    EXPECT_TRUE(sink.jobs.empty());
+    EXPECT_FALSE(platform::vfs().exists(out("LOGLST.TXT")));
 }
 
 TEST(OutputFormat, ByTheFinalExtensionOfTheFileName) {

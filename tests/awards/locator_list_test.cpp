@@ -1,0 +1,105 @@
+// Options 3 and 4 of menu G: the log in locator order through the log-list definition.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "awards/locator_list.h"
+#include "awards_fixture.h"
+#include "console/key_codes.h"
+#include "platform/printer_sink.h"
+#include "print/printer.h"
+#include "support/headless_console.h"
+
+namespace tarnik {
+namespace {
+
+using testing::AwardsLog;
+using testing::master_entry;
+using testing::Qso;
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Forward final : platform::PrinterSink {
+    explicit Forward(platform::MemorySink& to) : to(to) {}
+    bool ready() override { return to.ready(); }
+    platform::SinkResult deliver(std::string_view job) override { return to.deliver(job); }
+    platform::MemorySink& to;
+};
+
+class LocatorList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(log.path("GLIST.CFG"), std::ios::binary) << "1\r\nHDR\r\nB\r\n!g|!n|!c\r\nE\r\nFTR\r\n";
+        PrintSettings& p = log.settings.print;
+        p.definition_stem = "GLIST";
+        p.definition_folder = log.dir.path();
+        p.lines_per_page = 2;
+        p.make_sink = [this] { return std::make_unique<Forward>(sink); };
+        p.data_files = {log.path("TARNIK.DBS")};
+    }
+    // Lists through the screen side with the locator index open in its slot.
+    LocatorWalk run(bool to_printer) {
+        LocatorIndex gl(log.files, log.settings);
+        EXPECT_NE(gl.open(), LocatorIndex::Open::OpenFailed);
+        const LocatorWalk w = list_by_locator(gl.index(), log.files, log.settings, to_printer);
+        gl.close();
+        return w;
+    }
+
+    AwardsLog log{{master_entry("1001", '4')},
+                  std::vector<Qso>{{.gl = "QM05AA"}, {.gl = "PM95AA"}, {.call = "JA2BBB"}, {.gl = "PM95VQ"}}};
+    testing::HeadlessConsole hc;
+    platform::MemorySink sink;
+};
+
+TEST_F(LocatorList, TextFileInAscendingLocatorOrderWithoutBlankLocators) {
+    hc.push_idle();
+    hc.push_text("GLLIST01.TXT\r");  // twelve characters over the default name
+    EXPECT_EQ(run(false), LocatorWalk::Done);
+    EXPECT_EQ(file_bytes(log.path("GLLIST01.TXT")),
+              "HDR\r\nPM95AA|2     |JA1AAA\r\nPM95VQ|4     |JA1AAA\r\nFTR\r\n\f\r\nHDR\r\nQM05AA|1     |JA1AAA\r\n");
+    EXPECT_EQ(hc.text_at(1, 68, 4), u8"3 件");
+    EXPECT_TRUE(sink.jobs.empty());
+}
+
+TEST_F(LocatorList, TheDefinitionFileIsNeverTheOutput) {
+    hc.push_idle();
+    hc.push_text("GLIST.CFG   \r");
+    for (int i = 0; i < 3; ++i) hc.push_idle();  // the refusal stands for two seconds
+    hc.push_keys({KEY_ESC});                      // asked again: leave
+    EXPECT_EQ(run(false), LocatorWalk::Stopped);
+    EXPECT_EQ(file_bytes(log.path("GLIST.CFG")), "1\r\nHDR\r\nB\r\n!g|!n|!c\r\nE\r\nFTR\r\n");
+}
+
+TEST_F(LocatorList, PrinterGetsOneJobAndNoneWhenTheIndexIsOutOfStep) {
+    for (int type : {PRINTER_FM, PRINTER_ESCP}) {
+        sink.jobs.clear();
+        log.settings.print.printer_type = type;
+        EXPECT_EQ(run(true), LocatorWalk::Done);
+        ASSERT_EQ(sink.jobs.size(), 1u) << type;
+        const std::string& job = sink.jobs[0];
+        // The page header, then the first record in the definition's mode, each after the
+        // (empty) margin.
+        const auto text = [type](const char* t) { return printer_text_bytes(type, 1, t); };
+        EXPECT_EQ(job.rfind(text("") + text("HDR\r\n") + text("") + text("PM95AA|2     |JA1AAA") + "\r\n", 0), 0u)
+            << type;
+        EXPECT_NE(job.find(printer_text_bytes(type, 1, "QM05AA|1     |JA1AAA")), std::string::npos) << type;
+    }
+    // A QSO changed behind the index: the list stops and nothing is printed.
+    sink.jobs.clear();
+    LocatorIndex gl(log.files, log.settings);
+    ASSERT_NE(gl.open(), LocatorIndex::Open::OpenFailed);
+    ASSERT_EQ(dbf_write_bytes(log.qso, 4, "QN", 1 + qso_ofs::GL, 2), err::OK);
+    EXPECT_EQ(list_by_locator(gl.index(), log.files, log.settings, true), LocatorWalk::OutOfStep);
+    gl.close();
+    EXPECT_TRUE(sink.jobs.empty());
+}
+
+}  // namespace
+}  // namespace tarnik
