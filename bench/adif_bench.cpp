@@ -35,7 +35,8 @@ void BM_AdiExport(benchmark::State& state) {
     for (auto _ : state) {
         adif::ExportSummary s;
         std::string error;
-        if (!adif::export_log(adif::log_paths(folder()), folder() + "/out.adi", 0, 0, s, error)) state.SkipWithError(error.c_str());
+        if (!adif::export_log(adif::log_paths(folder()), folder() + "/out.adi", 0, 0, s, error))
+            state.SkipWithError(error.c_str());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::BENCH_QSOS));
 }
@@ -45,7 +46,9 @@ void BM_TextExport(benchmark::State& state) {
     QuietConsole console;
     for (auto _ : state) {
         std::remove((folder() + "/out.txt").c_str());
-        if (convert_table_to_text(folder() + "/TARNIK.DBS", folder() + "/out.txt", false, "", console).end != ConvertEnd::Done) state.SkipWithError("-t failed");
+        if (convert_table_to_text(folder() + "/TARNIK.DBS", folder() + "/out.txt", false, "", console).end !=
+            ConvertEnd::Done)
+            state.SkipWithError("-t failed");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::BENCH_QSOS));
 }
@@ -64,7 +67,8 @@ void BM_AdiImport(benchmark::State& state) {
         if (!ok) state.SkipWithError("no fresh log");
         adif::ImportSummary s;
         std::string error;
-        if (!adif::import_log(folder() + "/in.adi", adif::log_paths(folder() + "/adi"), s, error)) state.SkipWithError(error.c_str());
+        if (!adif::import_log(folder() + "/in.adi", adif::log_paths(folder() + "/adi"), s, error))
+            state.SkipWithError(error.c_str());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::BENCH_QSOS));
 }
@@ -79,7 +83,9 @@ void BM_TextImport(benchmark::State& state) {
         const bool ok = fresh_log(folder() + "/txt");
         state.ResumeTiming();
         if (!ok) state.SkipWithError("no fresh log");
-        if (convert_text_to_table(folder() + "/in.txt", folder() + "/txt/TARNIK.DBS", false, console).end != ConvertEnd::Done) state.SkipWithError("-s failed");
+        if (convert_text_to_table(folder() + "/in.txt", folder() + "/txt/TARNIK.DBS", false, console).end !=
+            ConvertEnd::Done)
+            state.SkipWithError("-s failed");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::BENCH_QSOS));
 }

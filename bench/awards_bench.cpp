@@ -209,7 +209,8 @@ void BM_SqliteAreaGroupBy(benchmark::State& state) {
     Log& l = bench_log();
     std::int64_t stations = 0;
     for (auto _ : state) {
-        sqlite_rows(l.db, "SELECT area, band, COUNT(*) FROM qso WHERE utc = 0 AND area IS NOT NULL GROUP BY area, band");
+        sqlite_rows(l.db,
+                    "SELECT area, band, COUNT(*) FROM qso WHERE utc = 0 AND area IS NOT NULL GROUP BY area, band");
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(l.db, "SELECT COUNT(DISTINCT calls) FROM qso", -1, &st, nullptr);
         if (sqlite3_step(st) == SQLITE_ROW) stations = sqlite3_column_int64(st, 0);

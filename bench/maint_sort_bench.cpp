@@ -123,7 +123,11 @@ void BM_GnuSortExportedLines(benchmark::State& state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::BENCH_QSOS));
 }
-BENCHMARK(BM_GnuSortExportedLines)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_GnuSortExportedLines)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // One copy of the table and the companion file, synced.
 void BM_CopyTableAndCompanion(benchmark::State& state) {
@@ -134,7 +138,11 @@ void BM_CopyTableAndCompanion(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::BENCH_QSOS));
 }
-BENCHMARK(BM_CopyTableAndCompanion)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_CopyTableAndCompanion)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -81,7 +81,8 @@ BENCHMARK(BM_LogListToTextFile)->Unit(benchmark::kMillisecond);
 void BM_TextExportSameLog(benchmark::State& state) {
     ConvertConsole quiet;
     for (auto _ : state) {
-        ConvertOutcome o = convert_table_to_text(folder().file("TARNIK.DBS"), folder().file("EXPORT.TXT"), false, "", quiet);
+        ConvertOutcome o =
+            convert_table_to_text(folder().file("TARNIK.DBS"), folder().file("EXPORT.TXT"), false, "", quiet);
         if (o.end != ConvertEnd::Done) state.SkipWithError("export failed");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * LIST_QSOS));

@@ -47,10 +47,8 @@ struct Fixture {
     }
     ~Fixture() {
         reference_reset();
-        for (const std::string& f : {source, cache, sqlite_path})
-            std::remove(f.c_str());
-        for (const char* name : {"/CLUB.TXT", "/CLUB.IDB", "/CLUB.ID0", "/CLUB.ID1"})
-            std::remove((dir + name).c_str());
+        for (const std::string& f : {source, cache, sqlite_path}) std::remove(f.c_str());
+        for (const char* name : {"/CLUB.TXT", "/CLUB.IDB", "/CLUB.ID0", "/CLUB.ID1"}) std::remove((dir + name).c_str());
         std::remove(dir.c_str());
     }
 };
@@ -163,8 +161,9 @@ sqlite3* open_sqlite(const std::string& path) {
 void import_list(sqlite3* db, const std::string& source) {
     std::vector<std::uint8_t> bytes;
     platform::read_whole_file(source, bytes);
-    sqlite3_exec(db, "DROP TABLE IF EXISTS station;"
-                     "CREATE TABLE station(call TEXT PRIMARY KEY, name TEXT, code TEXT) WITHOUT ROWID",
+    sqlite3_exec(db,
+                 "DROP TABLE IF EXISTS station;"
+                 "CREATE TABLE station(call TEXT PRIMARY KEY, name TEXT, code TEXT) WITHOUT ROWID",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;

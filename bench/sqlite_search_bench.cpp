@@ -53,11 +53,17 @@ void search_nothing(benchmark::State& state, EntryFieldSpan field) {
 }
 
 void BM_CompoundSearchNameMatchesNothing(benchmark::State& state) { search_nothing(state, form::NAME); }
-BENCHMARK(BM_CompoundSearchNameMatchesNothing)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CompoundSearchNameMatchesNothing)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The QTH criterion reads every companion entry too.
 void BM_CompoundSearchQthMatchesNothing(benchmark::State& state) { search_nothing(state, form::QTH); }
-BENCHMARK(BM_CompoundSearchQthMatchesNothing)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CompoundSearchQthMatchesNothing)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Both files read from start to end in 64 KiB blocks, every byte touched.
 void BM_PlainSequentialRead(benchmark::State& state) {

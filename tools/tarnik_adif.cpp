@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         std::printf("%s", u8s(u8"書き出し ").c_str());
         std::printf("%llu", static_cast<unsigned long long>(s.exported));
         say(stdout, u8s(u8" 件"));
-        if (s.deleted_skipped) say(stdout, u8s(u8", 削除マーク ") + std::to_string(s.deleted_skipped) + u8s(u8" 件を除外"));
+        if (s.deleted_skipped)
+            say(stdout, u8s(u8", 削除マーク ") + std::to_string(s.deleted_skipped) + u8s(u8" 件を除外"));
         say(stdout, "\n");
         if (s.notes.texts_not_ascii)
             say(stdout, u8s(u8"  日本語の名前・QTH・備考 ") + std::to_string(s.notes.texts_not_ascii) +
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
             say(stdout, u8s(u8"  日付・時刻のない QSO ") + std::to_string(s.notes.dates_blank) +
                             u8s(u8" 件は QSO_DATE/TIME_ON なし\n"));
         for (std::uint32_t n : s.unreadable_texts)
-            say(stderr, u8s(u8"tarnik_adif: 記録 ") + std::to_string(n) + u8s(u8" の QTH・備考が読めません (空白で出力)\n"));
+            say(stderr,
+                u8s(u8"tarnik_adif: 記録 ") + std::to_string(n) + u8s(u8" の QTH・備考が読めません (空白で出力)\n"));
         return s.unreadable_texts.empty() ? 0 : 1;
     }
     if (verb == "import" && argc == 4) {

@@ -17,10 +17,11 @@
 namespace {
 
 void usage(std::FILE* to) {
-    std::fputs("usage: tarnik_check [FOLDER | STEM]...\n"
-               "Checks TARNIK.DBS, .DBR, .MST, .SET and .DX0-.DX4 of each folder (or of the files\n"
-               "STEM.DBS ...) and reports every disagreement. Nothing is changed.\n",
-               to);
+    std::fputs(
+        "usage: tarnik_check [FOLDER | STEM]...\n"
+        "Checks TARNIK.DBS, .DBR, .MST, .SET and .DX0-.DX4 of each folder (or of the files\n"
+        "STEM.DBS ...) and reports every disagreement. Nothing is changed.\n",
+        to);
 }
 
 // A name from the command line as it is shown: no byte may steer the terminal.

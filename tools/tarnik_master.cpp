@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
     };
     std::string error;
-    const tarnik::ErrorCode code = data_file.empty()
-        ? tarnik::create_master_from_tsv(tarnik::embedded_master_tsv(), paths, progress, error)
-        : tarnik::create_master_from_tsv(tsv, paths, progress, error);
+    const tarnik::ErrorCode code =
+        data_file.empty() ? tarnik::create_master_from_tsv(tarnik::embedded_master_tsv(), paths, progress, error)
+                          : tarnik::create_master_from_tsv(tsv, paths, progress, error);
     if (on_terminal) std::fputs("\n", stderr);
     if (code != tarnik::err::OK) {
         say(stderr, u8"マスターファイルを作成できませんでした (エラー ");

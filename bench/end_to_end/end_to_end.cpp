@@ -138,8 +138,7 @@ StartUpSample start_up(const std::string& home) {
         AppState state;
         state.dispatch = default_dispatch_table();
         FILE* null = std::fopen("/dev/null", "w");
-        const Preparation prep =
-            prepare_start_up(state, {"tarnik"}, process_home_environment(nullptr), null, null);
+        const Preparation prep = prepare_start_up(state, {"tarnik"}, process_home_environment(nullptr), null, null);
         MenuTerminal terminal;
         Console console(terminal);
         start_session(state, prep);
@@ -308,8 +307,8 @@ void run_size(const Options& opt, std::size_t n) {
     run_command({"rm", "-rf", home});
     ::mkdir(home.c_str(), 0700);
     std::fprintf(stderr, "%zu QSOs: writing the log in %s ...\n", n, home.c_str());
-    if (settings_create_default(home + "/TARNIK.SET") != err::OK ||
-        synthetic::write_master(home, 40, 7) != err::OK || synthetic::write_log(home, n, 20240601) != err::OK) {
+    if (settings_create_default(home + "/TARNIK.SET") != err::OK || synthetic::write_master(home, 40, 7) != err::OK ||
+        synthetic::write_log(home, n, 20240601) != err::OK) {
         std::fprintf(stderr, "cannot write the log\n");
         std::exit(1);
     }
@@ -321,9 +320,11 @@ void run_size(const Options& opt, std::size_t n) {
     const std::string db = home + "/log.sqlite";
     run_command({bin, "-t", home + "/TARNIK.DBS", text});
     write_tsv(text, tsv);
-    const std::string import_sql = write_file(home + "/import.sql", std::string(SQL_COLUMNS) +
-        ".mode tabs\n.import " + tsv + " qso\ncreate index qso_calls on qso(calls);\ncreate index qso_code on qso(code);\n");
-    const std::string select_sql = write_file(home + "/select.sql", ".mode tabs\n.output " + home + "/SQL.TXT\nselect * from qso;\n");
+    const std::string import_sql = write_file(
+        home + "/import.sql", std::string(SQL_COLUMNS) + ".mode tabs\n.import " + tsv +
+                                  " qso\ncreate index qso_calls on qso(calls);\ncreate index qso_code on qso(code);\n");
+    const std::string select_sql =
+        write_file(home + "/select.sql", ".mode tabs\n.output " + home + "/SQL.TXT\nselect * from qso;\n");
     const std::string files_once = home + "/TARNIK.DBS " + home + "/TARNIK.DBR " + home + "/TARNIK.DX0 " + home +
                                    "/TARNIK.DX1 " + home + "/TARNIK.MST";
 
@@ -350,8 +351,8 @@ void run_size(const Options& opt, std::size_t n) {
         const Sample s_t = run_command({bin, "-t", home + "/TARNIK.DBS", home + "/OUT_T.TXT"});
         const Sample s_t_sql = run_command({"sqlite3", db}, "/dev/null", select_sql);
         const Sample s_n = run_command({bin, "-n", home + "/TARNIK.DBS", home + "/TARNIK.DX0", home + "/OUT_N.TXT"});
-        const Sample s_sort = run_command({"env", "LC_ALL=C", "sort", "-s", "--parallel=1", "-S", "1G", "-k1.1,1.7", text},
-                                          home + "/SORTED.TXT");
+        const Sample s_sort = run_command(
+            {"env", "LC_ALL=C", "sort", "-s", "--parallel=1", "-S", "1G", "-k1.1,1.7", text}, home + "/SORTED.TXT");
         const Sample s_chk = run_command({check, home});
         const Sample s_int = run_command({"sqlite3", db, "pragma integrity_check;"});
         if (!count) continue;
@@ -375,7 +376,8 @@ void run_size(const Options& opt, std::size_t n) {
     std::printf("\n### %zu QSOs (median of %d)\n\n", n, runs);
     std::printf("| Work | TARNIK | Anchor in the same run | Ratio |\n|---|---|---|---|\n");
     auto row = [](const char* work, double v, const char* unit, const std::string& anchor, double a) {
-        std::printf("| %s | %.3f %s | %s %.3f %s | %.2fx |\n", work, v, unit, anchor.c_str(), a, unit, a > 0 ? v / a : 0);
+        std::printf("| %s | %.3f %s | %s %.3f %s | %.2fx |\n", work, v, unit, anchor.c_str(), a, unit,
+                    a > 0 ? v / a : 0);
     };
     row("Start-up to the main menu, after a clean exit", median(clean), "s", "sqlite3 `select count(*)`",
         median(count_s));
@@ -403,7 +405,8 @@ int main(int argc, char** argv) {
             opt.runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--sizes" && i + 1 < argc) {
             opt.sizes.clear();
-            for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ",")) opt.sizes.push_back(std::strtoul(p, nullptr, 10));
+            for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ","))
+                opt.sizes.push_back(std::strtoul(p, nullptr, 10));
         } else if (a == "--keep" && i + 1 < argc) {
             opt.keep = argv[++i];
         } else if (a == "--start" && i + 1 < argc) {
@@ -412,7 +415,8 @@ int main(int argc, char** argv) {
             std::printf("start-up %.3f s, %.1f MB\n", s.seconds, s.rss_mb);
             return 0;
         } else {
-            std::fprintf(stderr, "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR] | --start DIR\n");
+            std::fprintf(stderr,
+                         "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR] | --start DIR\n");
             return 2;
         }
     }

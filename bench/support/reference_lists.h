@@ -53,8 +53,8 @@ inline void put_u32(std::string& s, std::size_t at, std::uint32_t v) {
 inline std::string text_source(std::uint64_t n, const std::string& title = "3V TEST LIST") {
     std::string out = title + "\r\n";
     for (std::uint64_t i = 0; i < n; ++i)
-        out += "'" + call_for(i) + name_for(i) + code_for(i) + padded("QTH" + std::to_string(i), 28) +
-               "REMARK" + std::to_string(i) + "\r\n";
+        out += "'" + call_for(i) + name_for(i) + code_for(i) + padded("QTH" + std::to_string(i), 28) + "REMARK" +
+               std::to_string(i) + "\r\n";
     out += "\x1a";
     return out;
 }

@@ -13,23 +13,21 @@ namespace tarnik::synthetic {
 
 namespace {
 
-const char* const JA_PREFIXES[] = {"JA", "JA", "JA", "JE", "JF", "JG", "JH", "JH", "JI", "JJ", "JK",
-                                   "JL", "JM", "JN", "JO", "JP", "JQ", "JR", "7K", "7L", "7M",
-                                   "7N", "8J", "8N"};
-const char* const DX_PREFIXES[] = {"W", "K", "N", "AA", "KH6", "VE", "DL", "G", "F", "I", "EA",
-                                   "VK", "ZL", "UA", "BV", "BY", "HL", "DS", "DU", "YB", "9V",
-                                   "HS", "VR2", "PY", "LU", "ZS", "OH", "SM", "PA", "ON"};
-const char* const BANDS[] = {"1.9", "3.5", "7.050", "10.120", "14.050", "18.100", "21.050",
-                             "24.900", "28.500", "50.200", "144.20", "433.00", "1295.0",
-                             "2427.0", "5760.1"};
+const char* const JA_PREFIXES[] = {"JA", "JA", "JA", "JE", "JF", "JG", "JH", "JH", "JI", "JJ", "JK", "JL",
+                                   "JM", "JN", "JO", "JP", "JQ", "JR", "7K", "7L", "7M", "7N", "8J", "8N"};
+const char* const DX_PREFIXES[] = {"W",  "K",  "N",   "AA", "KH6", "VE", "DL", "G",  "F",  "I",
+                                   "EA", "VK", "ZL",  "UA", "BV",  "BY", "HL", "DS", "DU", "YB",
+                                   "9V", "HS", "VR2", "PY", "LU",  "ZS", "OH", "SM", "PA", "ON"};
+const char* const BANDS[] = {"1.9",    "3.5",    "7.050",  "10.120", "14.050", "18.100", "21.050", "24.900",
+                             "28.500", "50.200", "144.20", "433.00", "1295.0", "2427.0", "5760.1"};
 const char* const MODES[] = {"SSB", "CW ", "CW ", "FM ", "RTT", "AM ", "FT8", "SST"};
 // Names and places in Shift-JIS (narrow literals are stored as CP932).
-const char* const NAMES[] = {"田中", "鈴木", "佐藤", "高橋", "ﾀｶﾊｼ", "渡辺", "伊藤", "山本",
-                             "中村", "小林", "John", "Mike", "Hans", "Yuki"};
-const char* const QTHS[] = {"東京都世田谷区", "大阪府堺市", "北海道札幌市中央区", "福岡県福岡市",
-                            "神奈川県横浜市港北区", "愛知県名古屋市", "Sydney NSW", "Ohio USA"};
-const char* const REMARKS[] = {"QSL via bureau", "移動運用", "ｺﾝﾃｽﾄ", "FB QSO 73",
-                               "Rig: IC-7300 100W  Ant: 3el Yagi", "初交信"};
+const char* const NAMES[] = {"田中", "鈴木", "佐藤", "高橋", "ﾀｶﾊｼ", "渡辺", "伊藤",
+                             "山本", "中村", "小林", "John", "Mike", "Hans", "Yuki"};
+const char* const QTHS[] = {"東京都世田谷区",       "大阪府堺市",     "北海道札幌市中央区", "福岡県福岡市",
+                            "神奈川県横浜市港北区", "愛知県名古屋市", "Sydney NSW",         "Ohio USA"};
+const char* const REMARKS[] = {"QSL via bureau", "移動運用", "ｺﾝﾃｽﾄ", "FB QSO 73", "Rig: IC-7300 100W  Ant: 3el Yagi",
+                               "初交信"};
 
 struct Station {
     char call[7];
@@ -67,8 +65,14 @@ Station make_station(std::mt19937_64& rng) {
         switch (pick(rng, 4)) {
             case 0: std::snprintf(code, sizeof code, "%02u%02u  ", 1 + pick(rng, 47), 1 + pick(rng, 40)); break;
             case 1: std::snprintf(code, sizeof code, "%02u%03u ", 1 + pick(rng, 47), 1 + pick(rng, 120)); break;
-            case 2: std::snprintf(code, sizeof code, "%02u%02u%02u", 1 + pick(rng, 47), 1 + pick(rng, 20), 1 + pick(rng, 30)); break;
-            default: std::snprintf(code, sizeof code, "%02u%03u%c", 1 + pick(rng, 47), 1 + pick(rng, 120), 'A' + pick(rng, 26)); break;
+            case 2:
+                std::snprintf(code, sizeof code, "%02u%02u%02u", 1 + pick(rng, 47), 1 + pick(rng, 20),
+                              1 + pick(rng, 30));
+                break;
+            default:
+                std::snprintf(code, sizeof code, "%02u%03u%c", 1 + pick(rng, 47), 1 + pick(rng, 120),
+                              'A' + pick(rng, 26));
+                break;
         }
     } else {
         std::snprintf(code, sizeof code, "%u%02uA  ", 5 + pick(rng, 5), pick(rng, 100));
@@ -115,7 +119,8 @@ std::vector<SyntheticQso> generate_qsos(std::size_t n, std::uint64_t seed) {
         int year = 1994 + static_cast<int>(day / 365);
         int yday = static_cast<int>(day % 365);
         r.date = date_encode(year, 1 + yday / 31 % 12, 1 + yday % 28);
-        r.time = time_encode(static_cast<int>(pick(rng, 24)), static_cast<int>(pick(rng, 60)), !st.ja || pick(rng, 4) == 0);
+        r.time =
+            time_encode(static_cast<int>(pick(rng, 24)), static_cast<int>(pick(rng, 60)), !st.ja || pick(rng, 4) == 0);
         bool cw = r.mode[0] == 'C';
         r.rst = {};
         auto his = report_encode(static_cast<int>(50 + pick(rng, 10)), cw ? '9' : ' ');
@@ -182,11 +187,20 @@ ErrorCode write_master(const std::string& folder, std::size_t n, std::uint64_t s
         char code[8];
         int kind = static_cast<int>(pick(rng, 6));
         switch (kind) {
-            case 0: std::snprintf(code, sizeof code, "%u%02u%c  ", 5 + pick(rng, 5), pick(rng, 100), "AAABCD"[pick(rng, 6)]); break;
+            case 0:
+                std::snprintf(code, sizeof code, "%u%02u%c  ", 5 + pick(rng, 5), pick(rng, 100),
+                              "AAABCD"[pick(rng, 6)]);
+                break;
             case 1: std::snprintf(code, sizeof code, "%02u%02u  ", 1 + pick(rng, 47), 1 + pick(rng, 40)); break;
             case 2: std::snprintf(code, sizeof code, "%02u%03u ", 1 + pick(rng, 47), 1 + pick(rng, 120)); break;
-            case 3: std::snprintf(code, sizeof code, "%02u%02u%02u", 1 + pick(rng, 47), 1 + pick(rng, 20), 1 + pick(rng, 30)); break;
-            default: std::snprintf(code, sizeof code, "%02u%03u%c", 1 + pick(rng, 47), 1 + pick(rng, 120), 'A' + pick(rng, 26)); break;
+            case 3:
+                std::snprintf(code, sizeof code, "%02u%02u%02u", 1 + pick(rng, 47), 1 + pick(rng, 20),
+                              1 + pick(rng, 30));
+                break;
+            default:
+                std::snprintf(code, sizeof code, "%02u%03u%c", 1 + pick(rng, 47), 1 + pick(rng, 120),
+                              'A' + pick(rng, 26));
+                break;
         }
         std::memcpy(m.code.data(), code, 6);
         set_field(m.qth, QTHS[pick(rng, std::size(QTHS))]);

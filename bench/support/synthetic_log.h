@@ -25,8 +25,7 @@ std::vector<SyntheticQso> generate_qsos(std::size_t n, std::uint64_t seed);
 
 // Writes "<folder>/<stem>.DBS" and "<folder>/<stem>.DBR" holding n QSOs of generate_qsos,
 // their OFS pointing at their companion entries. Returns the first error of the table layer.
-ErrorCode write_log(const std::string& folder, std::size_t n, std::uint64_t seed,
-                    const std::string& stem = "TARNIK");
+ErrorCode write_log(const std::string& folder, std::size_t n, std::uint64_t seed, const std::string& stem = "TARNIK");
 
 // A master file "<folder>/<stem>.MST" of n codes (cities, counties, wards, towns, villages
 // and DX entities, some of them hidden DX prefix entries), in code order.

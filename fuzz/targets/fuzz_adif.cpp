@@ -17,8 +17,7 @@ int adif(const std::uint8_t* data, std::size_t size) {
         auto reader = adif::open_reader("/f/IN.ADI", format, err);
         if (!reader) return 0;
         adif::Record r;
-        for (int i = 0; i < 100000 && reader->next(r); ++i) {
-        }
+        for (int i = 0; i < 100000 && reader->next(r); ++i) {}
     }
     return 0;
 }

@@ -56,10 +56,10 @@ struct AppState {
     std::vector<std::uint8_t> work_buffer;
 
     // What the main screen shows of the data (filled once the data files open).
-    std::string my_call;      // station text of the settings (Shift-JIS)
-    UpdateDate last_update;   // QSO table header
-    long record_count = 0;    // QSO table
-    int ems_pages = 0;        // EMS pages held by the reference data
+    std::string my_call;     // station text of the settings (Shift-JIS)
+    UpdateDate last_update;  // QSO table header
+    long record_count = 0;   // QSO table
+    int ems_pages = 0;       // EMS pages held by the reference data
 
     DispatchTable dispatch;
 

@@ -43,8 +43,8 @@ AwardsSettings awards_settings(AppState& state) {
     s.store_last_counted = [](const std::string& text) {
         set_field_text(settings().main, settings_field::LAST_COUNTED_RECORD, text);
         // A settings file that cannot be written keeps the number for this run.
-        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
-                                   text.data(), settings_field::LAST_COUNTED_RECORD.width);
+        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, text.data(),
+                                   settings_field::LAST_COUNTED_RECORD.width);
     };
     s.main_band = set.main_band();
     s.mode = set.default_mode();

@@ -39,8 +39,8 @@ std::optional<std::uint16_t> parse_link_segment(const std::string& value) {
     return static_cast<std::uint16_t>(v);
 }
 
-CommandLineResult parse_command_line(const std::vector<std::string>& argv, StartupOptions& options,
-                                     DataPaths& paths, const PathMap& map) {
+CommandLineResult parse_command_line(const std::vector<std::string>& argv, StartupOptions& options, DataPaths& paths,
+                                     const PathMap& map) {
     CommandLineResult result;
     bool replace_output = false;
     for (std::size_t i = 1; i < argv.size(); ++i) {

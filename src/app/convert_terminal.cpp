@@ -63,7 +63,10 @@ std::string convert_terminal_text(std::string_view sjis) {
 }
 
 TerminalConvertConsole::TerminalConvertConsole(int in_fd, std::FILE* out, std::FILE* err)
-    : input_(in_fd >= 0 && ::isatty(in_fd) ? in_fd : -1, 0), out_(out), err_(err), out_tty_(is_tty(out)),
+    : input_(in_fd >= 0 && ::isatty(in_fd) ? in_fd : -1, 0),
+      out_(out),
+      err_(err),
+      out_tty_(is_tty(out)),
       err_tty_(is_tty(err)) {
     if (input_.active()) {
         g_restore_state = input_.saved();

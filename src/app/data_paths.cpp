@@ -57,8 +57,7 @@ std::string posix_path(const std::string& name, const PathMap& map) {
     return platform::join_path(base, rest);
 }
 
-DeriveResult derive_data_paths(DataPaths& paths, const std::string& path, PathSet which,
-                               const PathMap& map) {
+DeriveResult derive_data_paths(DataPaths& paths, const std::string& path, PathSet which, const PathMap& map) {
     DeriveResult result;
     // Every name is checked before any is stored, so a refusal leaves the paths as they were.
     auto named = [&](const char* extension, std::string& out) {

@@ -28,7 +28,7 @@ struct DataPaths {
 //   "X:" at the start names the folder drive_root[X] (from TARNIK_DRIVE_X, else the home
 //   folder); "\" becomes "/"; a name that is not absolute after that is taken relative to cwd.
 struct PathMap {
-    std::string cwd;                       // absolute, without a trailing "/"
+    std::string cwd;                         // absolute, without a trailing "/"
     std::array<std::string, 26> drive_root;  // absolute folders for A: to Z:
 
     // cwd from the process, every drive from TARNIK_DRIVE_<letter> or else home.
@@ -55,7 +55,6 @@ struct DeriveResult {
 
 // Derives the names of set `which` from the stem of `path` (its extension, when one of its last
 // four characters is ".", is replaced). A name longer than its buffer is refused, never cut.
-DeriveResult derive_data_paths(DataPaths& paths, const std::string& path, PathSet which,
-                               const PathMap& map);
+DeriveResult derive_data_paths(DataPaths& paths, const std::string& path, PathSet which, const PathMap& map);
 
 }  // namespace tarnik

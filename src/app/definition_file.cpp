@@ -39,9 +39,12 @@ CommandLineScan scan_command_line(const std::vector<std::string>& argv) {
             return scan;
         }
         switch (upper(a[1])) {
-            case 'C': case 'N': case 'S': case 'T': case 'X': case '?':
-                scan.apply = false;
-                return scan;
+            case 'C':
+            case 'N':
+            case 'S':
+            case 'T':
+            case 'X':
+            case '?': scan.apply = false; return scan;
             case 'V': scan.v = true; break;
             case 'W': scan.w = true; break;
             case 'E': scan.e = true; break;
@@ -92,9 +95,7 @@ std::vector<DefinitionLine> parse_definition_text(std::string_view bytes) {
     return lines;
 }
 
-std::string definition_file_path(const AppState& state) {
-    return set_extension(home_stem_path(state.home), ".DEF");
-}
+std::string definition_file_path(const AppState& state) { return set_extension(home_stem_path(state.home), ".DEF"); }
 
 DefinitionResult read_definition_file(AppState& state, const std::vector<std::string>& argv, const PathMap& map) {
     DefinitionResult result;
@@ -112,32 +113,33 @@ DefinitionResult read_definition_file(AppState& state, const std::vector<std::st
         const std::string& value = line.value;
         bool ok = !line.too_long;
         if (ok) switch (upper(line.key)) {
-            case 'D':
-            case 'J':
-                ok = derive_data_paths(state.paths, value, upper(line.key) == 'D' ? PathSet::D : PathSet::J, map).ok;
-                break;
-            case 'V':
-                if (!scan.v) {
-                    const bool main_memory = !value.empty() && value[0] == '+';
-                    o.reference_v = {true, main_memory ? value.substr(1) : value, main_memory};
-                }
-                break;
-            case 'W':
-                if (!scan.w) o.reference_w = {true, value, false};
-                break;
-            case 'E':
-                if (!scan.e) o.reference_e = {true, value, false};
-                break;
-            case 'I':
-                if (auto seg = parse_link_segment(value)) o.link_segment = seg;
-                break;
-            case 'M': o.monochrome = true; break;
-            case 'O': o.report_auto_off = true; break;
-            case 'P': o.reuse_last_date_time = true; break;
-            case 'Q': o.clear_qth_after_copy = true; break;
-            case 'Z': o.zero_slash = false; break;
-            default: ok = false; break;
-        }
+                case 'D':
+                case 'J':
+                    ok =
+                        derive_data_paths(state.paths, value, upper(line.key) == 'D' ? PathSet::D : PathSet::J, map).ok;
+                    break;
+                case 'V':
+                    if (!scan.v) {
+                        const bool main_memory = !value.empty() && value[0] == '+';
+                        o.reference_v = {true, main_memory ? value.substr(1) : value, main_memory};
+                    }
+                    break;
+                case 'W':
+                    if (!scan.w) o.reference_w = {true, value, false};
+                    break;
+                case 'E':
+                    if (!scan.e) o.reference_e = {true, value, false};
+                    break;
+                case 'I':
+                    if (auto seg = parse_link_segment(value)) o.link_segment = seg;
+                    break;
+                case 'M': o.monochrome = true; break;
+                case 'O': o.report_auto_off = true; break;
+                case 'P': o.reuse_last_date_time = true; break;
+                case 'Q': o.clear_qth_after_copy = true; break;
+                case 'Z': o.zero_slash = false; break;
+                default: ok = false; break;
+            }
         if (!ok) {
             result.error = err::DEFINITION_FILE;
             result.message = path + " の記述ミス（" + std::to_string(line.number) + "行目）";

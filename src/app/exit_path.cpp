@@ -72,8 +72,7 @@ ErrorCode open_all_files(AppState& state) {
     }
     if (ErrorCode c = open_table(p.master, f.master, MASTER_RECORD_LENGTH); c != err::OK) return failed(p.master, c);
     if (ErrorCode c = open_table(p.qso_table, f.qso, QSO_RECORD_LENGTH); c != err::OK) return failed(p.qso_table, c);
-    if (!f.qso_lock.covers(p.qso_table) &&
-        f.qso_lock.acquire(p.qso_table) == platform::LockResult::HeldElsewhere)
+    if (!f.qso_lock.covers(p.qso_table) && f.qso_lock.acquire(p.qso_table) == platform::LockResult::HeldElsewhere)
         return failed(p.qso_table, err::CANNOT_OPEN, "ほかの TARNIK が使用中です");
     if (ErrorCode c = companion_open(p.companion, f.companion); c != err::OK) return failed(p.companion, c);
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {

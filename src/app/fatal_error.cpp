@@ -93,8 +93,7 @@ void note_failing_file(const std::string& path, const std::string& what) {
 }
 
 std::string fatal_error_report(int code) {
-    std::string line = "ended by error " + std::to_string(code) + ": " +
-                       error_message(static_cast<ErrorCode>(code));
+    std::string line = "ended by error " + std::to_string(code) + ": " + error_message(static_cast<ErrorCode>(code));
     if (!failing_name().text.empty()) line += " (" + failing_name().text + ")";
     return line;
 }

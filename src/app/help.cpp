@@ -140,7 +140,8 @@ void show_help(const std::string& home, int topic) {
     const ScrollRegion region = console().region;
     open_window(WINDOW_LEFT, WINDOW_TOP, WINDOW_RIGHT, WINDOW_BOTTOM, BOX_ALT, ATTR_WINDOW);
     const std::uint32_t count = t.record_count();
-    std::uint32_t top = topic >= 1 && static_cast<std::uint32_t>(topic) <= count ? static_cast<std::uint32_t>(topic) : 1;
+    std::uint32_t top =
+        topic >= 1 && static_cast<std::uint32_t>(topic) <= count ? static_cast<std::uint32_t>(topic) : 1;
     std::uint32_t record = top;
     int row = WINDOW_TOP;
     draw_page(t, top);
@@ -167,9 +168,7 @@ void show_help(const std::string& home, int topic) {
                 row = WINDOW_TOP;
                 draw_page(t, top);
                 break;
-            default:
-                open = false;
-                break;
+            default: open = false; break;
         }
     }
     dbf_close(t);

@@ -161,8 +161,8 @@ constexpr bool fits(const std::array<Line, N>& lines) {
         if (l.size() > HELP_LINE_WIDTH) return false;
     return true;
 }
-static_assert(fits(KEYS) && fits(CALLSIGN) && fits(IGN) && fits(DATE_TIME) && fits(FREQ_MODE) &&
-                  fits(CODE) && fits(QTH) && fits(QSL) && fits(REMARKS) && fits(SEND_RCV),
+static_assert(fits(KEYS) && fits(CALLSIGN) && fits(IGN) && fits(DATE_TIME) && fits(FREQ_MODE) && fits(CODE) &&
+                  fits(QTH) && fits(QSL) && fits(REMARKS) && fits(SEND_RCV),
               "a help line is wider than its record");
 
 // Each section must end before the next one's topic.

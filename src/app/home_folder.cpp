@@ -33,9 +33,7 @@ bool is_folder(const std::string& p) { return platform::vfs().is_directory(p); }
 
 }  // namespace
 
-std::string home_stem_path(const std::string& home) {
-    return home + (home == "/" ? "" : "/") + HOME_STEM;
-}
+std::string home_stem_path(const std::string& home) { return home + (home == "/" ? "" : "/") + HOME_STEM; }
 
 bool make_folders(const std::string& path, std::string& error) {
     if (is_folder(path)) return true;
@@ -85,8 +83,7 @@ HomeFolderResult choose_home_folder(const HomeEnvironment& env) {
     std::string chosen;
     if (std::string h = get("TARNIK_HOME"); !h.empty()) {
         chosen = absolute_of(h);
-    } else if (!env.executable_dir.empty() &&
-               platform::vfs().exists(env.executable_dir + "/TARNIK.SET")) {
+    } else if (!env.executable_dir.empty() && platform::vfs().exists(env.executable_dir + "/TARNIK.SET")) {
         r.ok = true;
         r.path = without_trailing_slashes(env.executable_dir);
         return r;

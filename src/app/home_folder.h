@@ -19,14 +19,14 @@ constexpr const char* HOME_STEM = "TARNIK";
 
 struct HomeFolderResult {
     bool ok = false;
-    std::string path;          // absolute, without a trailing "/"
+    std::string path;  // absolute, without a trailing "/"
     bool create_when_missing = false;
-    std::string error;         // why no folder could be chosen or created
+    std::string error;  // why no folder could be chosen or created
 };
 
 struct HomeEnvironment {
     std::function<const char*(const char*)> getenv;  // environment lookup
-    std::string executable_dir;                       // folder of the running program, or empty
+    std::string executable_dir;                      // folder of the running program, or empty
 };
 
 // The environment of this process: ::getenv and the folder of /proc/self/exe (or argv0).

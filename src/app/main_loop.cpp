@@ -48,7 +48,12 @@ DispatchTable default_dispatch_table() {
 
 bool shows_top_clock(int code) {
     switch (code) {
-        case 'A': case 'C': case 'F': case 'L': case 'J': case 'N': return true;
+        case 'A':
+        case 'C':
+        case 'F':
+        case 'L':
+        case 'J':
+        case 'N': return true;
         default: return false;
     }
 }
@@ -63,8 +68,7 @@ void note_screen_missing(int code) {
     clear_row(25);
     if (code >= 'A' && code <= 'Z')
         put_textf(3, position_word(25, ATTR_NOT_BUILT), " %c･ この機能はまだ組み込まれていません ", code);
-    else
-        put_text(3, position_word(25, ATTR_NOT_BUILT), " この機能はまだ組み込まれていません ");
+    else put_text(3, position_word(25, ATTR_NOT_BUILT), " この機能はまだ組み込まれていません ");
 }
 
 // The way into the menu: draws the record form before the first menu, warns when the data drive is

@@ -8,9 +8,9 @@ struct AppState;
 // How a run of the main loop ended.
 struct LoopEnd {
     enum Kind {
-        Quit,    // the quit prompt was answered yes
-        Stop,    // the process was asked to end (SIGTERM, SIGHUP, SIGINT)
-        Fatal,   // a fatal error ended the run (files closed, console given back)
+        Quit,   // the quit prompt was answered yes
+        Stop,   // the process was asked to end (SIGTERM, SIGHUP, SIGINT)
+        Fatal,  // a fatal error ended the run (files closed, console given back)
     } kind = Quit;
     int exit_code = 0;
 };

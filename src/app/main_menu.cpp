@@ -66,8 +66,7 @@ void draw_item(int item, std::uint8_t attr) {
 
 void draw_function_key_line(const AppState& state) {
     const std::uint16_t row = position_word(25, ATTR_KEY_LABEL);
-    if (state.ems_pages > 0)
-        put_textf(3, position_word(25, ATTR_EMS_NOTE), "EMSﾒﾓﾘ %dKﾊﾞｲﾄ使用", state.ems_pages * 16);
+    if (state.ems_pages > 0) put_textf(3, position_word(25, ATTR_EMS_NOTE), "EMSﾒﾓﾘ %dKﾊﾞｲﾄ使用", state.ems_pages * 16);
     if (state.options.reference_flags & REFERENCE_W) put_text(24, row, " f･6 -W ");
     if (state.options.reference_flags & REFERENCE_V) put_text(33, row, " f･7 -V ");
     put_text(51, row, " f･9 DOS ");
@@ -82,12 +81,12 @@ bool draw_main_screen(const AppState& state) {
     bool disk_ok = draw_record_form(state);
     clear_rows(16, 25);
     draw_box(2, 16, 79, 24, BOX_ALT, 0xE1);
-    put_textf(5, position_word(23, ATTR_BANNER), "ログ最終更新日･･ %02d-%02d-%02d",
-              state.last_update.year % 100, state.last_update.month, state.last_update.day);
+    put_textf(5, position_word(23, ATTR_BANNER), "ログ最終更新日･･ %02d-%02d-%02d", state.last_update.year % 100,
+              state.last_update.month, state.last_update.day);
     platform::DateTime today = platform::jst_now();
     const int w = today.weekday % 7;
-    put_textf(45, position_word(23, ATTR_BANNER), "%d年%2d月%2d日 （%c%c）", today.year, today.month,
-              today.day, WEEKDAY_KANJI[2 * w], WEEKDAY_KANJI[2 * w + 1]);
+    put_textf(45, position_word(23, ATTR_BANNER), "%d年%2d月%2d日 （%c%c）", today.year, today.month, today.day,
+              WEEKDAY_KANJI[2 * w], WEEKDAY_KANJI[2 * w + 1]);
     draw_function_key_line(state);
     return disk_ok;
 }

@@ -27,7 +27,7 @@ constexpr int MENU_QUIT = -1;
 
 // Attributes of the main screen.
 constexpr std::uint8_t ATTR_TITLE = 0xE5;
-constexpr std::uint8_t ATTR_BANNER = 0x81;       // banner, date line, menu clock
+constexpr std::uint8_t ATTR_BANNER = 0x81;  // banner, date line, menu clock
 constexpr std::uint8_t ATTR_CURRENT_ITEM = 0xC5;
 constexpr std::uint8_t ATTR_KEY_LABEL = 0x65;
 constexpr std::uint8_t ATTR_EMS_NOTE = 0x61;

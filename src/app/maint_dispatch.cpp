@@ -25,7 +25,6 @@ void lower_last_counted(std::uint32_t n) {
                                &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
 }
 
-
 }  // namespace
 
 maint::MaintContext maint_context(AppState& state) {

@@ -80,9 +80,11 @@ bool advance(int& field, int last, Step step) {
 // force for this run only).
 void show_store_result(ErrorCode code, int column, int pad_before, int pad_after) {
     if (code == err::OK)
-        put_textf(column, position_word(24, ATTR_STORED), "%*s登  録  し  ま  し  た%*s\a", pad_before, "", pad_after, "");
+        put_textf(column, position_word(24, ATTR_STORED), "%*s登  録  し  ま  し  た%*s\a", pad_before, "", pad_after,
+                  "");
     else
-        put_textf(1, position_word(24, ATTR_STORED), "%18s設定ファイルに書き込めませんでした（ｴﾗｰ %d）%16s\a", "", code, "");
+        put_textf(1, position_word(24, ATTR_STORED), "%18s設定ファイルに書き込めませんでした（ｴﾗｰ %d）%16s\a", "", code,
+                  "");
     pause_seconds(2);
     clear_row(24);
 }
@@ -94,7 +96,7 @@ std::string flag_text(bool on) { return on ? "*" : " "; }
 constexpr int CHOICE_FIELDS = 5;  // fields 8-12
 constexpr int CHOICE_FIRST[CHOICE_FIELDS] = {0, 2, 5, 7, 9};
 constexpr SettingsField CHOICE_SETTING[CHOICE_FIELDS] = {sf::QSL_PRINT_STYLE, sf::PRINTER_TYPE, sf::TIME_ZONE,
-                                                          sf::BACKUP_ON_EXIT, sf::QSO_WRITE_TIMING};
+                                                         sf::BACKUP_ON_EXIT, sf::QSO_WRITE_TIMING};
 constexpr std::uint8_t FEP_BITS[5] = {FEP_CODE, FEP_NAME, FEP_QTH, FEP_RMKS1, FEP_RMKS2};
 constexpr int FEP_FLAG_COLUMNS[5] = {32, 42, 52, 62, 72};
 struct CellPlace {
@@ -155,7 +157,8 @@ struct MainValues {
 };
 
 void show_choice(char byte, int first, std::uint8_t attr) {
-    const SettingChoice& c = SETTING_CHOICES[static_cast<std::size_t>(setting_choice_index(byte, first, SETTING_CHOICES.size()))];
+    const SettingChoice& c =
+        SETTING_CHOICES[static_cast<std::size_t>(setting_choice_index(byte, first, SETTING_CHOICES.size()))];
     put_text(CHOICE_COLUMN, position_word(c.row), blanks(46));
     put_text(CHOICE_COLUMN, position_word(c.row, attr), c.text);
 }
@@ -177,7 +180,8 @@ void draw_first_screen(const MainValues& v) {
     put_text(11, position_word(17, ATTR_LABEL), "FEP起動項目     CODE( )   NAME( )   QTH ( )  RMKS1( )  RMKS2( )");
     put_text(11, position_word(19, ATTR_LABEL), "ﾛｸﾞﾘｽﾄ定義ﾌｧｲﾙ [        .CFG] (HELPで一覧)");
     for (int k = 0; k < BAND_MEMORY_COUNT; ++k)
-        put_textf(BAND_MEMORY_LABELS[k].column, position_word(BAND_MEMORY_LABELS[k].row, ATTR_FORM), "f･%d[    ]", 12 + k);
+        put_textf(BAND_MEMORY_LABELS[k].column, position_word(BAND_MEMORY_LABELS[k].row, ATTR_FORM), "f･%d[    ]",
+                  12 + k);
 
     put_text(21, value_at(3), v.band);
     put_text(35, value_at(3), v.mode);
@@ -202,23 +206,32 @@ KeyCode edit_first_screen_field(int field, MainValues& v) {
         case 4: return edit_text(20, 5, v.call);
         case 5: return edit_fixed(56, value_at(5), "99", v.margin);
         case 6: return edit_fixed(73, value_at(5), "!", v.qsl_initial);
-        case 7: case 8: case 9: case 10: case 11: {
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11: {
             const int i = field - 7;
             return choose_setting(v.choices[i], CHOICE_FIRST[i], SETTING_CHOICES);
         }
-        case 12: case 13: case 14: case 15: case 16:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
             return edit_text(static_cast<std::uint16_t>(FEP_FLAG_COLUMNS[field - 12]), 17, v.fep_flags[field - 12]);
         case 17: return edit_text(27, 19, v.log_list);
         default: {
             const CellPlace& p = BAND_MEMORY_LABELS[field - 18];
-            return edit_fixed(static_cast<std::uint16_t>(p.column + 5), value_at(p.row), "!!!!", v.memories[field - 18]);
+            return edit_fixed(static_cast<std::uint16_t>(p.column + 5), value_at(p.row), "!!!!",
+                              v.memories[field - 18]);
         }
     }
 }
 
 // ---------------------------------------------------------------- second screen
 
-constexpr CellPlace KEY_TEXT_PLACES[FUNCTION_KEY_TEXT_COUNT] = {{12, 7}, {34, 7}, {56, 7}, {12, 9}, {34, 9},
+constexpr CellPlace KEY_TEXT_PLACES[FUNCTION_KEY_TEXT_COUNT] = {{12, 7}, {34, 7},  {56, 7},  {12, 9}, {34, 9},
                                                                 {56, 9}, {12, 11}, {34, 11}, {56, 11}};
 constexpr int SECOND_SCREEN_LAST_FIELD = 30;
 
@@ -241,7 +254,8 @@ struct KeyValues {
         prefix[1] = list.substr(PREFIX_LINE_WIDTH);
         remarks[0] = s.remarks1_default();
         remarks[1] = s.remarks2_default();
-        for (int i = 0; i < EDIT_ITEM_COUNT; ++i) flags[i] = std::string(1, s.edit_item_flags[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < EDIT_ITEM_COUNT; ++i)
+            flags[i] = std::string(1, s.edit_item_flags[static_cast<std::size_t>(i)]);
     }
 
     void store(Settings& s) const {
@@ -249,8 +263,9 @@ struct KeyValues {
         set_field_text(s.keys, sf::WORK_DRIVE, work_drive);
         set_field_text(s.keys, sf::OUTPUT_DRIVE, output_drive);
         for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i)
-            set_field_text(s.keys, {sf::FUNCTION_KEY_TEXTS.offset + static_cast<std::size_t>(i) * FUNCTION_KEY_TEXT_WIDTH,
-                                    FUNCTION_KEY_TEXT_WIDTH},
+            set_field_text(s.keys,
+                           {sf::FUNCTION_KEY_TEXTS.offset + static_cast<std::size_t>(i) * FUNCTION_KEY_TEXT_WIDTH,
+                            FUNCTION_KEY_TEXT_WIDTH},
                            texts[i]);
         set_field_text(s.area, sf::AREA1_PREFIX_LIST, prefix[0] + prefix[1]);
         set_field_text(s.remarks, sf::REMARKS1_DEFAULT, remarks[0]);
@@ -290,7 +305,8 @@ void draw_second_form() {
     put_text(6, position_word(18, form), "REMARKS２ =>");
     draw_box(5, 20, 76, 23, BOX_ROUNDED, ATTR_VALUE);
     put_text(26, position_word(20, ATTR_VALUE), "データ入力時の編集項目");
-    put_text(6, position_word(21, ATTR_LABEL), "DATE( )  TIME( )   HIS( )   MY ( )  FREQ( )  MODE( )  CODE( )   G･L( )");
+    put_text(6, position_word(21, ATTR_LABEL),
+             "DATE( )  TIME( )   HIS( )   MY ( )  FREQ( )  MODE( )  CODE( )   G･L( )");
     put_text(6, position_word(22, ATTR_LABEL), "NAME( )   QTH( )   QSL( )  RMK1( )  RMK2( )  SEND( )   RCV( )");
 }
 
@@ -298,7 +314,8 @@ void draw_second_values(const KeyValues& v) {
     put_text(27, value_at(3), v.qsl_definition);
     put_text(24, value_at(5), v.work_drive);
     put_text(55, value_at(5), v.output_drive);
-    for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i) put_text(KEY_TEXT_PLACES[i].column, value_at(KEY_TEXT_PLACES[i].row), v.texts[i]);
+    for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i)
+        put_text(KEY_TEXT_PLACES[i].column, value_at(KEY_TEXT_PLACES[i].row), v.texts[i]);
     put_text(7, value_at(13), v.prefix[0]);
     put_text(7, value_at(14), v.prefix[1]);
     put_text(18, value_at(17), v.remarks[0]);
@@ -426,12 +443,11 @@ void settings_screen_2(bool load_only) {
     v.store(s);
     if (ended != KEY_ESC) {
         std::vector<SettingsWrite> writes;
-        if (s.keys != s.keys_stored)
-            writes.push_back({SETTINGS_KEYS_RECORD, 1, s.keys.data(), SETTINGS_DATA_LENGTH});
-        if (s.area != s.area_stored)
-            writes.push_back({SETTINGS_AREA_RECORD, 1, s.area.data(), SETTINGS_DATA_LENGTH});
+        if (s.keys != s.keys_stored) writes.push_back({SETTINGS_KEYS_RECORD, 1, s.keys.data(), SETTINGS_DATA_LENGTH});
+        if (s.area != s.area_stored) writes.push_back({SETTINGS_AREA_RECORD, 1, s.area.data(), SETTINGS_DATA_LENGTH});
         if (differs(s.remarks, s.remarks_stored, sf::REMARKS_AREA))
-            writes.push_back({SETTINGS_REMARKS_RECORD, sf::REMARKS_AREA.offset, s.remarks.data(), sf::REMARKS_AREA.width});
+            writes.push_back(
+                {SETTINGS_REMARKS_RECORD, sf::REMARKS_AREA.offset, s.remarks.data(), sf::REMARKS_AREA.width});
         if (!writes.empty()) {
             const ErrorCode c = settings_store(s.path, writes);
             if (c == err::OK) {

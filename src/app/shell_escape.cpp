@@ -65,24 +65,19 @@ void run_box(AppState& state, CommandHistory& lines) {
         std::string& text = lines[static_cast<std::size_t>(line)];
         const KeyCode key = edit_text(LINE_COLUMN, static_cast<std::uint16_t>(FIRST_LINE_ROW + line), text) & 0xFF;
         switch (key) {
-            case KEY_ARROW_UP:
-                line = (line + HISTORY_LINES - 1) % HISTORY_LINES;
-                break;
+            case KEY_ARROW_UP: line = (line + HISTORY_LINES - 1) % HISTORY_LINES; break;
             case KEY_ARROW_LEFT:
             case KEY_BS:
                 line = (line + HISTORY_LINES - 1) % HISTORY_LINES;
                 field_editor_state().edit_start_position = -1;
                 break;
-            case KEY_ARROW_DOWN:
-                line = (line + 1) % HISTORY_LINES;
-                break;
+            case KEY_ARROW_DOWN: line = (line + 1) % HISTORY_LINES; break;
             case KEY_RETURN: {
                 const std::string command = command_of_line(text);
                 if (!command.empty()) run_command(state, command);
                 break;
             }
-            default:
-                return;
+            default: return;
         }
     }
 }

@@ -47,7 +47,8 @@ StoredHistory read_command_history(const std::string& settings_path) {
     if (!dbf_read_bytes_at_path(settings_path, stored.header, HISTORY_RECORD, bytes.data(), 0, bytes.size()))
         return stored;
     for (int i = 0; i < HISTORY_LINES; ++i)
-        stored.lines[static_cast<std::size_t>(i)] = line_from(bytes.data() + HISTORY_SLOT * static_cast<std::size_t>(i));
+        stored.lines[static_cast<std::size_t>(i)] =
+            line_from(bytes.data() + HISTORY_SLOT * static_cast<std::size_t>(i));
     stored.readable = true;
     return stored;
 }

@@ -41,8 +41,7 @@ struct StoredHistory {
 StoredHistory read_command_history(const std::string& settings_path);
 
 // Writes the 12 lines (each with its terminator) back through the header they were read with.
-ErrorCode write_command_history(const std::string& settings_path, const DbfHeader& header,
-                                const CommandHistory& lines);
+ErrorCode write_command_history(const std::string& settings_path, const DbfHeader& header, const CommandHistory& lines);
 
 // The command a history line holds: the text before its first ";", without leading and
 // trailing blanks; empty when nothing is left ("dir ; list" gives "dir").

@@ -28,8 +28,8 @@ public:
         ::posix_spawnattr_init(&attr_);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD, SIGTERM, SIGHUP,
-                        SIGWINCH, SIGCONT, SIGALRM, SIGUSR1, SIGUSR2})
+        for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD, SIGTERM, SIGHUP, SIGWINCH,
+                        SIGCONT, SIGALRM, SIGUSR1, SIGUSR2})
             sigaddset(&defaults, sig);
         sigset_t none;
         sigemptyset(&none);

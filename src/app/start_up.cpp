@@ -78,8 +78,8 @@ SessionEnd open_for_session(AppState& state, const Preparation& prep) {
 
 }  // namespace
 
-Preparation prepare_start_up(AppState& state, const std::vector<std::string>& argv,
-                             const HomeEnvironment& env, std::FILE* out, std::FILE* err) {
+Preparation prepare_start_up(AppState& state, const std::vector<std::string>& argv, const HomeEnvironment& env,
+                             std::FILE* out, std::FILE* err) {
     // Every data file lies in the home folder under its stem unless an option moves it.
     HomeFolderResult home = choose_home_folder(env);
     if (!home.ok) {
@@ -111,9 +111,7 @@ Preparation prepare_start_up(AppState& state, const std::vector<std::string>& ar
 
     CommandLineResult cl = parse_command_line(argv, state.options, state.paths, map);
     switch (cl.outcome) {
-        case CommandLineOutcome::Usage:
-            write_system_text(out, usage_text());
-            return end_with(1);
+        case CommandLineOutcome::Usage: write_system_text(out, usage_text()); return end_with(1);
         case CommandLineOutcome::Refused:
             std::fprintf(err, "tarnik: %s\n", printable(cl.message).c_str());
             return end_with(1);
@@ -177,7 +175,9 @@ SessionEnd run_session(AppState& state) {
     // this session; the hook the session found comes back afterwards).
     struct ShellReopen {
         std::function<void(AppState&)> previous = shell_escape_files().reopen_files;
-        ShellReopen() { shell_escape_files().reopen_files = [](AppState& s) { reopen_all_files(s); }; }
+        ShellReopen() {
+            shell_escape_files().reopen_files = [](AppState& s) { reopen_all_files(s); };
+        }
         ~ShellReopen() { shell_escape_files().reopen_files = std::move(previous); }
     } shell_reopen;
 

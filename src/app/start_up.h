@@ -24,8 +24,8 @@ struct Preparation {
 
 // Chooses the home folder, derives the default names, reads the definition file and the
 // command line. Writes the usage text to `out` and refusals to `err`.
-Preparation prepare_start_up(AppState& state, const std::vector<std::string>& argv,
-                             const HomeEnvironment& env, std::FILE* out, std::FILE* err);
+Preparation prepare_start_up(AppState& state, const std::vector<std::string>& argv, const HomeEnvironment& env,
+                             std::FILE* out, std::FILE* err);
 
 struct SessionEnd {
     int exit_code = 0;

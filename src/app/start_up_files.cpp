@@ -99,9 +99,9 @@ bool open_existing_table(const std::string& path, DbfTable& t, std::uint16_t rec
 }
 
 OpenOutcome in_use(const std::string& path) {
-    return {OpenResult::InUse,
-            shown_text(path) + " はほかの Kolvo TARNIK が使用中です。そちらを終了してから起動してください"
-                               "（同じログに二つのプログラムが書き込むことはできません）"};
+    return {OpenResult::InUse, shown_text(path) +
+                                   " はほかの Kolvo TARNIK が使用中です。そちらを終了してから起動してください"
+                                   "（同じログに二つのプログラムが書き込むことはできません）"};
 }
 
 // Working examples of a QSL card and a log list beside a new settings file, named by it, and
@@ -114,9 +114,10 @@ void name_sample_definitions(const std::string& settings_path) {
         return;
     const std::string stem = std::string(SAMPLE_DEFINITION_STEM) + "  ";
     const char mark = '*';
-    (void)settings_store(settings_path, {{SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_DEFINITION.offset, stem.data(), 8},
-                                         {SETTINGS_AREA_RECORD, settings_field::QSL_DEFINITION.offset, stem.data(), 8},
-                                         {8, 93, &mark, 1}});
+    (void)settings_store(settings_path,
+                         {{SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_DEFINITION.offset, stem.data(), 8},
+                          {SETTINGS_AREA_RECORD, settings_field::QSL_DEFINITION.offset, stem.data(), 8},
+                          {8, 93, &mark, 1}});
 }
 
 // A fresh install: no settings file and no master file. Both are created when the user
@@ -133,9 +134,8 @@ bool offer_fresh_install(AppState& state) {
     SeedMasterPaths seed;
     seed.master = p.master;
     seed.indexes = {p.index[2], p.index[3], p.index[4]};
-    ErrorCode c = create_seed_master(seed, [](const char*, std::uint32_t done, std::uint32_t total) {
-        show_progress(done, total);
-    });
+    ErrorCode c = create_seed_master(
+        seed, [](const char*, std::uint32_t done, std::uint32_t total) { show_progress(done, total); });
     if (c != err::OK) fail_with_name(p.master, c);
     clear_rows(2, 25);  // the questions that may follow start on a clean screen
     return true;
@@ -189,8 +189,9 @@ bool open_companion(AppState& state) {
 // is asked whether the companion file takes the table's count.
 void check_counts(LogFiles& f) {
     if (f.qso.record_count() == f.companion.entry_count()) return;
-    console_write("\r\n\n\t\x1b[46m TARNIK.DBS \x1b[mと\x1b[43m TARNIK.DBR \x1b[mの登録件数が合いません！"
-                  "\r\n\n\t強引に合わせますか？  y/n\a");
+    console_write(
+        "\r\n\n\t\x1b[46m TARNIK.DBS \x1b[mと\x1b[43m TARNIK.DBR \x1b[mの登録件数が合いません！"
+        "\r\n\n\t強引に合わせますか？  y/n\a");
     if (read_key_translated(-1) == 'Y') companion_take_count(f.companion, f.qso);
 }
 

@@ -69,8 +69,8 @@ std::string five_columns(std::uint32_t v) {
 }
 
 void area_count_screen(DbfTable& qso, IndexFile& calls, std::string_view area1_prefix_list) {
-    static const char* const labels[BAND_COUNT] = {"１．９", "３．５", "  ７  ", " １０ ", " １４ ",
-                                                   " １８ ", " ２１ ", " ２４ ", " ２８ ", " ５０ ",
+    static const char* const labels[BAND_COUNT] = {"１．９", "３．５", "  ７  ",   " １０ ",   " １４ ",
+                                                   " １８ ", " ２１ ", " ２４ ",   " ２８ ",   " ５０ ",
                                                    "１４４", "４３０", "１２００", "２４００", "５６００"};
     clear_screen();
     put_text(1, position_word(3, 0xC5),

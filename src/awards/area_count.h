@@ -27,14 +27,13 @@ constexpr int AREA_TOTAL = 15;
 using AreaCounts = std::array<std::array<std::uint32_t, 16>, 10>;
 
 struct CountProgress {
-    std::function<bool()> stop_requested;           // polled before every step
-    std::function<void(std::uint32_t)> progress;    // record number / station count
+    std::function<bool()> stop_requested;                                   // polled before every step
+    std::function<void(std::uint32_t)> progress;                            // record number / station count
     std::function<void(std::string_view, std::uint32_t)> station_progress;  // key, count
 };
 
 // False when stopped.
-bool count_areas(DbfTable& qso, std::string_view area1_prefix_list, AreaCounts& out,
-                 const CountProgress& p = {});
+bool count_areas(DbfTable& qso, std::string_view area1_prefix_list, AreaCounts& out, const CountProgress& p = {});
 bool count_stations(IndexFile& calls, std::uint32_t& out, const CountProgress& p = {});
 
 // Main-menu letter E.

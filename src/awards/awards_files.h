@@ -17,9 +17,9 @@ namespace tarnik {
 
 struct AwardsFiles {
     DbfTable* qso = nullptr;
-    CompanionFile* companion = nullptr;    // the QSO texts of the log lists (none: empty texts)
-    IndexFile* calls = nullptr;            // QSO table "CALLS"
-    IndexFile* code = nullptr;             // QSO table "CODE"
+    CompanionFile* companion = nullptr;  // the QSO texts of the log lists (none: empty texts)
+    IndexFile* calls = nullptr;          // QSO table "CALLS"
+    IndexFile* code = nullptr;           // QSO table "CODE"
     DbfTable* master = nullptr;
     IndexFile* master_code = nullptr;      // master "CODE"
     IndexFile* master_flg_code = nullptr;  // master "FLG+CODE"
@@ -36,10 +36,10 @@ struct AwardsSettings {
     std::string last_counted_record = "1     ";
     // Keeps the new text in memory and in the settings file.
     std::function<void(const std::string&)> store_last_counted;
-    std::string main_band = "7   ";     // 4 characters
-    std::string mode = "   ";           // 3 characters
+    std::string main_band = "7   ";  // 4 characters
+    std::string mode = "   ";        // 3 characters
     std::string area1_prefix_list = std::string(128, ' ');
-    char output_drive = 'C';            // the drive letter of text output files
+    char output_drive = 'C';  // the drive letter of text output files
     int left_margin = 0;
     int print_lines = 60;
     // The folder of the settings file (the locator index lies there) and of work files.

@@ -59,7 +59,8 @@ LocatorIndex::Open LocatorIndex::open(const std::function<void()>& shown_buildin
         f_.slots->layouts.at(static_cast<std::size_t>(f_.borrowed_slot)) = {};
         borrowed_ = true;
     }
-    if (index_slot_open(*f_.slots, f_.borrowed_slot, path_, false) == err::OK && locator_index_agrees(index(), *f_.qso)) {
+    if (index_slot_open(*f_.slots, f_.borrowed_slot, path_, false) == err::OK &&
+        locator_index_agrees(index(), *f_.qso)) {
         ndx_first(index());
         return Open::Opened;
     }
@@ -117,7 +118,8 @@ bool counted(const QsoRecord& q, const LocatorFilter& f) {
 }  // namespace
 
 LocatorCounts count_locators(IndexFile& gl, DbfTable& qso, int k, const LocatorFilter& filter,
-                             const std::function<bool()>& stop, const std::function<void(const LocatorCounts&)>& progress) {
+                             const std::function<bool()>& stop,
+                             const std::function<void(const LocatorCounts&)>& progress) {
     LocatorCounts c;
     std::string previous(6, ' ');
     bool confirmed = true;

@@ -17,8 +17,8 @@ namespace {
 bool esc_pending() { return poll_key() == KEY_ESC; }
 KeyCode key_of(KeyCode k) { return static_cast<KeyCode>(k & 0xFF); }
 
-const char* const LABELS[16] = {"1.9", "3.5", "7",   "10",   "14",   "18",   "21",   "24",
-                                "28",  "50",  "144", "430",  "1200", "2400", "5600", "ALL"};
+const char* const LABELS[16] = {"1.9", "3.5", "7",   "10",  "14",   "18",   "21",   "24",
+                                "28",  "50",  "144", "430", "1200", "2400", "5600", "ALL"};
 const int LABEL_COLUMNS[16] = {4, 9, 14, 17, 21, 25, 29, 33, 37, 41, 45, 50, 55, 61, 67, 73};
 
 void out_of_step() {
@@ -53,7 +53,8 @@ void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
     if (!choose_band_and_mode(mode)) return;
     LocatorFilter filter{grid_band_selection(), mode};
     const LocatorCounts c = count_locators(gl.index(), *f.qso, k, filter, esc_pending, [](const LocatorCounts& c) {
-        put_textf(66, position_word(1, 0xE1), "%6lu/%-6lu", static_cast<unsigned long>(c.wkd), static_cast<unsigned long>(c.cfm));
+        put_textf(66, position_word(1, 0xE1), "%6lu/%-6lu", static_cast<unsigned long>(c.wkd),
+                  static_cast<unsigned long>(c.cfm));
     });
     if (c.result == LocatorWalk::Stopped) return;
     if (c.result == LocatorWalk::OutOfStep) {
@@ -80,7 +81,8 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         clear_row(19);
         put_text(28, position_word(19, 0x63), "出 力 中 ..");
         WorkedSquares squares;
-        const LocatorWalk w = collect_squares(gl.index(), *f.qso, LocatorFilter{grid_band_selection(), mode}, squares, esc_pending);
+        const LocatorWalk w =
+            collect_squares(gl.index(), *f.qso, LocatorFilter{grid_band_selection(), mode}, squares, esc_pending);
         clear_row(19);
         if (w == LocatorWalk::Stopped) return;
         if (w == LocatorWalk::OutOfStep) {
@@ -97,7 +99,8 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         clear_row(1);
         std::string shown = typed;
         if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
-        put_textf(2, position_word(1, 0xE1), "%s  Cfm %d / Wkd %d", shown.c_str(), sum.confirmed, sum.worked + sum.confirmed);
+        put_textf(2, position_word(1, 0xE1), "%s  Cfm %d / Wkd %d", shown.c_str(), sum.confirmed,
+                  sum.worked + sum.confirmed);
         return;
     }
 }
@@ -118,7 +121,8 @@ void locator_from_position() {
     const int cols[3] = {20, 28, 36};
     int i = 0;
     for (;;) {
-        const KeyCode k = key_of(edit_fixed(static_cast<std::uint16_t>(cols[i % 3]), position_word(i < 3 ? 19 : 21), "###", v[i]));
+        const KeyCode k =
+            key_of(edit_fixed(static_cast<std::uint16_t>(cols[i % 3]), position_word(i < 3 ? 19 : 21), "###", v[i]));
         if (k == KEY_ESC) return;
         if (k == KEY_ARROW_UP || k == KEY_ARROW_LEFT || k == KEY_BS) {
             i = i == 0 ? 5 : i - 1;
@@ -128,7 +132,8 @@ void locator_from_position() {
         if (k != KEY_RETURN && k != KEY_ARROW_DOWN) continue;
         if (++i < 6) continue;
         i = 0;
-        const Position p{number_of(v[0]), number_of(v[1]), number_of(v[2]), number_of(v[3]), number_of(v[4]), number_of(v[5])};
+        const Position p{number_of(v[0]), number_of(v[1]), number_of(v[2]),
+                         number_of(v[3]), number_of(v[4]), number_of(v[5])};
         clear_row(22);
         const auto gl = locator_of_position(p);
         if (!gl) {
@@ -180,29 +185,29 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
         if (key_of(edit_fixed(40, position_word(17), "9", c)) == KEY_ESC) break;
         clear_row(1);
         switch (c[0]) {
-        case '1': count_screen(gl, f, mode, 4); break;
-        case '2': count_screen(gl, f, mode, 6); break;
-        case '3':
-        case '4': {
-            if (c[0] == '3') {
+            case '1': count_screen(gl, f, mode, 4); break;
+            case '2': count_screen(gl, f, mode, 6); break;
+            case '3':
+            case '4': {
+                if (c[0] == '3') {
+                    put_text(23, position_word(18, 0xE1), "よろしいですか？  y/n\a");
+                    const bool yes = read_key_translated(-1) == 'Y';
+                    clear_row(18);
+                    if (!yes) break;
+                }
+                if (list_by_locator(gl.index(), f, s, c[0] == '3') == LocatorWalk::OutOfStep) out_of_step();
+                break;
+            }
+            case '5': {
                 put_text(23, position_word(18, 0xE1), "よろしいですか？  y/n\a");
                 const bool yes = read_key_translated(-1) == 'Y';
                 clear_row(18);
-                if (!yes) break;
+                if (yes) ok = opened(gl.rebuild(building));
+                break;
             }
-            if (list_by_locator(gl.index(), f, s, c[0] == '3') == LocatorWalk::OutOfStep) out_of_step();
-            break;
-        }
-        case '5': {
-            put_text(23, position_word(18, 0xE1), "よろしいですか？  y/n\a");
-            const bool yes = read_key_translated(-1) == 'Y';
-            clear_row(18);
-            if (yes) ok = opened(gl.rebuild(building));
-            break;
-        }
-        case '6': locator_from_position(); break;
-        case '7': map_screen(gl, f, s, mode); break;
-        default: break;
+            case '6': locator_from_position(); break;
+            case '7': map_screen(gl, f, s, mode); break;
+            default: break;
         }
     }
     gl.close();  // a master index that cannot be reopened is a fatal error

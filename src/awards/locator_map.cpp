@@ -9,8 +9,8 @@
 
 namespace tarnik {
 
-const MapColour MAP_CONFIRMED{0.13, 0.55, 0.13};  // green
-const MapColour MAP_WORKED{1.00, 0.80, 0.00};     // amber
+const MapColour MAP_CONFIRMED{0.13, 0.55, 0.13};   // green
+const MapColour MAP_WORKED{1.00, 0.80, 0.00};      // amber
 const MapColour MAP_NOT_WORKED{0.92, 0.92, 0.92};  // light grey
 
 namespace {
@@ -55,7 +55,7 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
             const double x = L.left + c * L.cell;
             const double y = L.top + (rows - 1 - r) * L.cell;
             const auto it = squares.find(sq);
-            const MapColour& fill = it == squares.end() ? MAP_NOT_WORKED
+            const MapColour& fill = it == squares.end()                    ? MAP_NOT_WORKED
                                     : it->second == SquareState::Confirmed ? MAP_CONFIRMED
                                                                            : MAP_WORKED;
             if (it != squares.end()) ++(it->second == SquareState::Confirmed ? sum.confirmed : sum.worked);
@@ -162,10 +162,10 @@ bool write_locator_map(const WorkedSquares& squares, const std::string& path, Ma
                        const std::string& title, MapSummary* summary) {
     const MapLayout L = locator_map_layout(squares);
     MapSummary sum;
-    cairo_surface_t* surface = format == MapFormat::Pdf
-                                   ? cairo_pdf_surface_create(path.c_str(), L.width, L.height)
-                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(L.width),
-                                                                static_cast<int>(L.height));
+    cairo_surface_t* surface =
+        format == MapFormat::Pdf
+            ? cairo_pdf_surface_create(path.c_str(), L.width, L.height)
+            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(L.width), static_cast<int>(L.height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return false;

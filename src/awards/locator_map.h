@@ -18,9 +18,9 @@ MapFormat map_format_of(const std::string& path);
 struct MapLayout {
     char first_lon_field = 'O', last_lon_field = 'R';  // field letters, west to east
     char first_lat_field = 'L', last_lat_field = 'O';  // south to north
-    double cell = 24;      // side of one square
-    double left = 40, top = 70;  // the top-left corner of the grid
-    double width = 0, height = 0;  // the whole picture
+    double cell = 24;                                  // side of one square
+    double left = 40, top = 70;                        // the top-left corner of the grid
+    double width = 0, height = 0;                      // the whole picture
     int columns() const { return (last_lon_field - first_lon_field + 1) * 10; }
     int rows() const { return (last_lat_field - first_lat_field + 1) * 10; }
     // The top-left corner of a square ("PM95"); false when it is outside the picture.

@@ -28,7 +28,6 @@ void trim_trailing(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
-
 // The number of code characters a QSO must share with an entry of this kind.
 std::size_t match_length(char flg) { return flg == '4' ? 4 : flg == '5' ? 5 : 6; }
 
@@ -40,7 +39,8 @@ bool qso_counts(const QsoRecord& q, const WkdCfmSelection& sel) {
     const int kind = code_kind(q.code.data());
     if (sel.flg == '4' && (kind == 5 || kind == 7)) return false;
     if (sel.flg == '5' && kind == 6) return false;
-    if (sel.mode != "   " && std::string_view(q.mode.data(), 3) != std::string_view(sel.mode).substr(0, 3)) return false;
+    if (sel.mode != "   " && std::string_view(q.mode.data(), 3) != std::string_view(sel.mode).substr(0, 3))
+        return false;
     if (sel.bands[0] != 'P') {
         const BandIndex b = band_of_frequency(freq_text(q.freq.data(), 7));
         if (b == NO_BAND || sel.bands.find(static_cast<char>('A' + b)) == std::string::npos) return false;
@@ -163,15 +163,19 @@ struct ListSink {
         char date[64];
         std::snprintf(date, sizeof date, "%02d-%02d-%02d  %02d:%02d:%02d          ", t.year % 100, t.month, t.day,
                       t.hour, t.minute, t.second);
-        const char* const header = "      CODE       Ｑ    Ｔ    Ｈ                 CALL 1        CALL 2        CALL 3        "
-                                   "CALL 4        CALL 5        CALL 6";
+        const char* const header =
+            "      CODE       Ｑ    Ｔ    Ｈ                 CALL 1        CALL 2        CALL 3        "
+            "CALL 4        CALL 5        CALL 6";
         if (file) {
             write("\r\n  " + std::string(date) + heading);
             if (type == 'Y') write("\r\n" + rule_line() + "\r\n" + header + "\r\n" + rule_line());
             return true;
         }
         if (!printer->ready()) return false;
-        printer->send_raw(printer->type() == 2 ? "\r\n\x1bU0\x1b" "2\x1bP" : "\r\n\x1b]\x1b" "A\x1bH");
+        printer->send_raw(printer->type() == 2 ? "\r\n\x1bU0\x1b"
+                                                 "2\x1bP"
+                                               : "\r\n\x1b]\x1b"
+                                                 "A\x1bH");
         printer->print(margin + "  " + date + heading, 1);
         if (type == 'Y') {
             const int mode = ten_inch ? 0 : 1;
@@ -256,8 +260,8 @@ WkdCfmResult write_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::s
 
 }  // namespace
 
-WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading,
-                                TextFile& out, const std::function<bool()>& stop,
+WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading, TextFile& out,
+                                const std::function<bool()>& stop,
                                 const std::function<void(const char*, const WkdCfmResult&)>& progress) {
     ListSink sink;
     sink.file = &out;

@@ -14,13 +14,13 @@
 namespace tarnik {
 
 struct WkdCfmSelection {
-    char type = 'Y';                         // "Y", "M" or "C"
+    char type = 'Y';                           // "Y", "M" or "C"
     std::string bands = std::string(13, ' ');  // letters "A"-"O"; "P" first: all bands
-    std::string mode = "   ";                // blank: all modes
-    char flg = '4';                          // kind "3"-"8"
-    std::array<std::uint8_t, 3> date_from{};  // all zero: no lower bound
+    std::string mode = "   ";                  // blank: all modes
+    char flg = '4';                            // kind "3"-"8"
+    std::array<std::uint8_t, 3> date_from{};   // all zero: no lower bound
     std::array<std::uint8_t, 3> date_to{0xFF, 0xFF, 0xFF};
-    int lines_per_page = 60;                 // below 1 counts as 5
+    int lines_per_page = 60;  // below 1 counts as 5
 };
 
 // The list heading: "ｵｰﾙﾊﾞﾝﾄﾞ  " or the labels of the chosen bands and "MHz  ", then the mode,
@@ -35,8 +35,8 @@ struct WkdCfmResult {
 
 // Writes the list to an open text file, page by page. progress gets each line's code and the
 // counts as the screen shows them.
-WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading,
-                                TextFile& out, const std::function<bool()>& stop_requested = {},
+WkdCfmResult write_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, const std::string& heading, TextFile& out,
+                                const std::function<bool()>& stop_requested = {},
                                 const std::function<void(const char* code, const WkdCfmResult&)>& progress = {});
 
 class AwardPrinter;

@@ -20,8 +20,8 @@ bool esc_pending() { return poll_key() == KEY_ESC; }
 
 KeyCode key_of(KeyCode k) { return static_cast<KeyCode>(k & 0xFF); }
 
-const char* const WIDE_BAND_TEXTS[BAND_COUNT] = {"１．９", "３．５", "７  ",   "１０ ",   "１４ ",
-                                                 "１８ ",  "２１ ",  "２４ ",  "２８ ",   "５０ ",
+const char* const WIDE_BAND_TEXTS[BAND_COUNT] = {"１．９",  "３．５",  "７  ",     "１０ ",    "１４ ",
+                                                 "１８ ",   "２１ ",   "２４ ",    "２８ ",    "５０ ",
                                                  "１４４ ", "４３０ ", "１２００", "２４００", "５６００"};
 
 void show_band_letters() {
@@ -73,11 +73,11 @@ bool edit_selection(WkdCfmSelection& sel, std::string& date_from, std::string& d
     for (;;) {
         KeyCode k = 0;
         switch (field) {
-        case 0: k = edit_fixed(29, position_word(21), "!!!!!!!!!!!!!", sel.bands); break;
-        case 1: k = edit_fixed(56, position_word(21), "!!!", sel.mode); break;
-        case 2: k = edit_fixed(29, position_word(22), "9", kind); break;
-        case 3: k = edit_template(29, position_word(23), "99-99-99", date_from); break;
-        case 4: k = edit_template(43, position_word(23), "99-99-99", date_to); break;
+            case 0: k = edit_fixed(29, position_word(21), "!!!!!!!!!!!!!", sel.bands); break;
+            case 1: k = edit_fixed(56, position_word(21), "!!!", sel.mode); break;
+            case 2: k = edit_fixed(29, position_word(22), "9", kind); break;
+            case 3: k = edit_template(29, position_word(23), "99-99-99", date_from); break;
+            case 4: k = edit_template(43, position_word(23), "99-99-99", date_to); break;
         }
         k = key_of(k);
         if (k == KEY_ESC) return false;
@@ -142,7 +142,8 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
         sel.bands = std::string(13, ' ');
         std::string date_from = "00-00-00", date_to = today_yy_mm_dd();
         show_band_letters();
-        put_textf(15, position_word(21, 0xC1), "周波数を選択 [%13s]   電波型式 [%s]空白でｵｰﾙﾓｰﾄﾞ", "", sel.mode.c_str());
+        put_textf(15, position_word(21, 0xC1), "周波数を選択 [%13s]   電波型式 [%s]空白でｵｰﾙﾓｰﾄﾞ", "",
+                  sel.mode.c_str());
         put_text(15, position_word(22, 0xC1), "コードを選択 [ ]   1.ＤＸ  2.市  3.郡  4.区  5.町  6.村");
         put_textf(15, position_word(23, 0xC1), "日付の指定   [00-00-00]から[%s]まで", date_to.c_str());
         if (!edit_selection(sel, date_from, date_to)) break;
@@ -169,13 +170,15 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
                 put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   Wkd.%lu／Cfm.%lu", shown_bytes(code).c_str(),
                           static_cast<unsigned long>(r.listed), static_cast<unsigned long>(r.confirmed));
             else
-                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(), static_cast<unsigned long>(r.listed));
+                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(),
+                          static_cast<unsigned long>(r.listed));
         };
         if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out, esc_pending, shown);
         else {
             // One job per list; row 25 keeps where it went until the next list starts.
             SpooledAwardPrinter printer(s.print);
-            const WkdCfmResult r = print_wkd_cfm_list(f, sel, heading, printer, ten_inch, s.left_margin, esc_pending, shown);
+            const WkdCfmResult r =
+                print_wkd_cfm_list(f, sel, heading, printer, ten_inch, s.left_margin, esc_pending, shown);
             printer.finish(r.stopped);
         }
     }

@@ -14,9 +14,9 @@ namespace tarnik {
 
 struct MarksCache {
     std::unordered_map<std::uint64_t, std::uint32_t> record_of;  // packed code -> record, 0 none
-    std::vector<BandMarks> marks;                                 // by record number
-    std::vector<std::uint8_t> state;                              // 0 unread, 1 read, 2 changed
-    std::vector<std::uint32_t> changed_parents, changed_others;   // records to write, in order
+    std::vector<BandMarks> marks;                                // by record number
+    std::vector<std::uint8_t> state;                             // 0 unread, 1 read, 2 changed
+    std::vector<std::uint32_t> changed_parents, changed_others;  // records to write, in order
 };
 
 namespace {

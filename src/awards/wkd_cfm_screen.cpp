@@ -38,7 +38,9 @@ bool run_check(AwardsFiles& f, AwardsSettings& s) {
     MarksFiles m{*f.master, *f.master_code};
     MarksPass pass;
     pass.stop_requested = esc_pending;
-    pass.progress = [](std::uint32_t n) { put_textf(31, position_word(14, 0xE1), "%6lu", static_cast<unsigned long>(n)); };
+    pass.progress = [](std::uint32_t n) {
+        put_textf(31, position_word(14, 0xE1), "%6lu", static_cast<unsigned long>(n));
+    };
     const std::uint32_t next = check_log_for_marks(m, *f.qso, start, pass);
     // The marks are made durable before the start number moves past them.
     if (const ErrorCode rc = dbf_commit(*f.master); rc != err::OK) raise_fatal(rc, 0, f.master->path);
@@ -58,7 +60,8 @@ void show_header() {
     }
     header += " ";
     put_text(1, position_word(3, 0xC5), header);
-    for (int b = 0; b < BAND_COUNT; ++b) put_text(1, position_word(5 + b, 0xA1), BAND_COUNT_LABELS[static_cast<std::size_t>(b)]);
+    for (int b = 0; b < BAND_COUNT; ++b)
+        put_text(1, position_word(5 + b, 0xA1), BAND_COUNT_LABELS[static_cast<std::size_t>(b)]);
 }
 
 // Phase 2.

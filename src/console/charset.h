@@ -28,7 +28,9 @@ std::uint16_t jis_of_byte(std::uint8_t byte);
 // becomes φ (console/console_state.h).
 std::string full_width_text(std::string_view text);
 
-constexpr std::uint8_t to_upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 0x20) : c; }
+constexpr std::uint8_t to_upper(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 0x20) : c;
+}
 // to_upper on every single-byte character (double-byte characters are left whole).
 void upper_in_place(char* text);
 void upper_in_place(std::string& text);

@@ -20,13 +20,13 @@ platform::DateTime now() { return platform::jst_now(); }
 std::string clock_time_text(int mode) {
     platform::DateTime t = platform::jst_now();
     switch (mode) {
-    case 1: return format("%02d:%02d:%02d", t.hour, t.minute, t.second);
-    case 2: {
-        int h = t.hour - 9;  // UTC hour; the date is not moved
-        if (h < 0) h += 24;
-        return format("%02d%02dU", h, t.minute);
-    }
-    default: return format("%02d%02dJ", t.hour, t.minute);
+        case 1: return format("%02d:%02d:%02d", t.hour, t.minute, t.second);
+        case 2: {
+            int h = t.hour - 9;  // UTC hour; the date is not moved
+            if (h < 0) h += 24;
+            return format("%02d%02dU", h, t.minute);
+        }
+        default: return format("%02d%02dJ", t.hour, t.minute);
     }
 }
 
@@ -34,18 +34,18 @@ std::string clock_date_text(int mode) {
     std::int64_t micros = platform::clock().now_utc_micros();
     platform::DateTime t = platform::utc_from_epoch_micros(micros + platform::JST_OFFSET_SECONDS * 1000000);
     switch (mode) {
-    case 1: return format("%02d-%02d-%02d", t.year % 100, t.month, t.day);
-    case 2: {
-        // The local date and time less nine hours: the UTC date.
-        platform::DateTime u = platform::utc_from_epoch_micros(micros);
-        return format("%02d%02d%02d", u.year % 100, u.month, u.day);
-    }
-    case 3: {
-        char buf[32];
-        int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
-        return std::string(buf, static_cast<std::size_t>(n));
-    }
-    default: return format("%02d%02d%02d", t.year % 100, t.month, t.day);
+        case 1: return format("%02d-%02d-%02d", t.year % 100, t.month, t.day);
+        case 2: {
+            // The local date and time less nine hours: the UTC date.
+            platform::DateTime u = platform::utc_from_epoch_micros(micros);
+            return format("%02d%02d%02d", u.year % 100, u.month, u.day);
+        }
+        case 3: {
+            char buf[32];
+            int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+            return std::string(buf, static_cast<std::size_t>(n));
+        }
+        default: return format("%02d%02d%02d", t.year % 100, t.month, t.day);
     }
 }
 

@@ -70,10 +70,10 @@ public:
 
     // The escape-sequence parser of console_write keeps its state across calls.
     struct EscapeParser {
-        int state = 0;             // 0 plain text, else inside a sequence
+        int state = 0;  // 0 plain text, else inside a sequence
         char buf[16] = {};
         int len = 0;
-        int pending_lead = -1;     // a Shift-JIS lead byte waiting for its trail byte
+        int pending_lead = -1;  // a Shift-JIS lead byte waiting for its trail byte
     } escape;
 
     // Shows the screen model on the terminal now, when it changed since the last present

@@ -124,37 +124,37 @@ void run_csi(Console& con, char final_byte) {
     int n = params_of(e.buf, v, 2);
     int p1 = v[0];
     switch (final_byte) {
-    case 'J': {
-        if (cur.col > SCREEN_COLS) cur.col = SCREEN_COLS;
-        int here = cells::index_of(cur.row, cur.col);
-        if (p1 == 2) {
-            s = platform::ScreenCells{};
-            cur.row = cur.col = 1;
-        } else if (p1 == 1) clear_cells(s, 0, here);
-        else clear_cells(s, here, cells::CELL_COUNT - 1);
-        break;
-    }
-    case 'K': {
-        int col = cur.col > SCREEN_COLS ? SCREEN_COLS : cur.col;
-        int first = cells::index_of(cur.row, p1 == 0 ? col : 1);
-        int last = cells::index_of(cur.row, p1 == 1 ? col : SCREEN_COLS);
-        clear_cells(s, first, last);
-        break;
-    }
-    case 'H':
-    case 'f': {
-        int row = p1 < 1 ? 1 : p1;
-        int col = (n > 1 && v[1] >= 1) ? v[1] : 1;
-        cur.row = row > SCREEN_ROWS ? SCREEN_ROWS : row;
-        cur.col = col > SCREEN_COLS ? SCREEN_COLS : col;
-        break;
-    }
-    case 'A': cur.row = std::max(1, cur.row - std::max(1, p1)); break;
-    case 'B': cur.row = std::min(SCREEN_ROWS, cur.row + std::max(1, p1)); break;
-    case 'C': cur.col = std::min(SCREEN_COLS, cur.col + std::max(1, p1)); break;
-    case 'D': cur.col = std::max(1, std::min(SCREEN_COLS, cur.col) - std::max(1, p1)); break;
-    case 'm': select_graphic(con, e.buf); break;
-    default: break;  // other sequences are not used by the system and are ignored
+        case 'J': {
+            if (cur.col > SCREEN_COLS) cur.col = SCREEN_COLS;
+            int here = cells::index_of(cur.row, cur.col);
+            if (p1 == 2) {
+                s = platform::ScreenCells{};
+                cur.row = cur.col = 1;
+            } else if (p1 == 1) clear_cells(s, 0, here);
+            else clear_cells(s, here, cells::CELL_COUNT - 1);
+            break;
+        }
+        case 'K': {
+            int col = cur.col > SCREEN_COLS ? SCREEN_COLS : cur.col;
+            int first = cells::index_of(cur.row, p1 == 0 ? col : 1);
+            int last = cells::index_of(cur.row, p1 == 1 ? col : SCREEN_COLS);
+            clear_cells(s, first, last);
+            break;
+        }
+        case 'H':
+        case 'f': {
+            int row = p1 < 1 ? 1 : p1;
+            int col = (n > 1 && v[1] >= 1) ? v[1] : 1;
+            cur.row = row > SCREEN_ROWS ? SCREEN_ROWS : row;
+            cur.col = col > SCREEN_COLS ? SCREEN_COLS : col;
+            break;
+        }
+        case 'A': cur.row = std::max(1, cur.row - std::max(1, p1)); break;
+        case 'B': cur.row = std::min(SCREEN_ROWS, cur.row + std::max(1, p1)); break;
+        case 'C': cur.col = std::min(SCREEN_COLS, cur.col + std::max(1, p1)); break;
+        case 'D': cur.col = std::max(1, std::min(SCREEN_COLS, cur.col) - std::max(1, p1)); break;
+        case 'm': select_graphic(con, e.buf); break;
+        default: break;  // other sequences are not used by the system and are ignored
     }
 }
 
@@ -171,17 +171,22 @@ void plain_byte(Console& con, std::uint8_t b) {
         put_single_at_cursor(con, lead);  // a lone lead byte takes one cell
     }
     switch (b) {
-    case 0x07: con.device().bell(); return;
-    case 0x08: if (cur.col > 1) --cur.col; return;
-    case 0x09: {
-        int next = ((std::min(cur.col, SCREEN_COLS) - 1) / 8 + 1) * 8 + 1;
-        cur.col = next > SCREEN_COLS ? SCREEN_COLS : next;
-        return;
-    }
-    case 0x0A: line_feed(con); return;
-    case 0x0D: cur.col = 1; return;
-    case 0x1B: e.state = AFTER_ESC; e.len = 0; return;
-    default: break;
+        case 0x07: con.device().bell(); return;
+        case 0x08:
+            if (cur.col > 1) --cur.col;
+            return;
+        case 0x09: {
+            int next = ((std::min(cur.col, SCREEN_COLS) - 1) / 8 + 1) * 8 + 1;
+            cur.col = next > SCREEN_COLS ? SCREEN_COLS : next;
+            return;
+        }
+        case 0x0A: line_feed(con); return;
+        case 0x0D: cur.col = 1; return;
+        case 0x1B:
+            e.state = AFTER_ESC;
+            e.len = 0;
+            return;
+        default: break;
     }
     if (b < 0x20 || b == 0x7F) return;  // other control bytes never reach a cell
     if (is_sjis_lead(b)) {
@@ -197,35 +202,32 @@ void console_char(std::uint8_t b) {
     Console& con = console();
     Console::EscapeParser& e = con.escape;
     switch (e.state) {
-    case AFTER_ESC:
-        if (b == '[') {
-            e.state = IN_CSI;
-            e.len = 0;
-        } else if (b == ')' || b == '(') {
-            e.state = SKIP_ONE;  // character set selection ("\e)0" kanji mode): nothing to do
-        } else if (b == '*') {
-            e.state = PLAIN;     // the console's clear-screen
-            con.screen() = platform::ScreenCells{};
-            con.cursor().row = con.cursor().col = 1;
-        } else {
-            e.state = PLAIN;
-        }
-        return;
-    case IN_CSI:
-        if (b >= 0x40 && b <= 0x7E) {
-            e.state = PLAIN;
-            run_csi(con, static_cast<char>(b));
-        } else if (b >= 0x20 && b <= 0x3F) {
-            if (e.len < static_cast<int>(sizeof e.buf) - 1) e.buf[e.len++] = static_cast<char>(b);
-        } else {
-            e.state = PLAIN;  // a broken sequence ends here
-        }
-        return;
-    case SKIP_ONE:
-        e.state = PLAIN;
-        return;
-    default:
-        plain_byte(con, b);
+        case AFTER_ESC:
+            if (b == '[') {
+                e.state = IN_CSI;
+                e.len = 0;
+            } else if (b == ')' || b == '(') {
+                e.state = SKIP_ONE;  // character set selection ("\e)0" kanji mode): nothing to do
+            } else if (b == '*') {
+                e.state = PLAIN;  // the console's clear-screen
+                con.screen() = platform::ScreenCells{};
+                con.cursor().row = con.cursor().col = 1;
+            } else {
+                e.state = PLAIN;
+            }
+            return;
+        case IN_CSI:
+            if (b >= 0x40 && b <= 0x7E) {
+                e.state = PLAIN;
+                run_csi(con, static_cast<char>(b));
+            } else if (b >= 0x20 && b <= 0x3F) {
+                if (e.len < static_cast<int>(sizeof e.buf) - 1) e.buf[e.len++] = static_cast<char>(b);
+            } else {
+                e.state = PLAIN;  // a broken sequence ends here
+            }
+            return;
+        case SKIP_ONE: e.state = PLAIN; return;
+        default: plain_byte(con, b);
     }
 }
 

@@ -20,10 +20,8 @@ std::string template_view(const std::string& mask, const std::string& text) {
     std::string shown;
     std::size_t next = 0;
     for (char m : mask) {
-        if (is_placeholder(m))
-            shown.push_back(next < text.size() ? text[next++] : ' ');
-        else
-            shown.push_back(m);
+        if (is_placeholder(m)) shown.push_back(next < text.size() ? text[next++] : ' ');
+        else shown.push_back(m);
     }
     return shown;
 }
@@ -83,30 +81,30 @@ KeyCode edit_fixed(std::uint16_t column_word, std::uint16_t pos_word, const char
 
             bool ends = false;
             switch (key) {
-            case KEY_CTRL_A: cursor = 0; break;
-            case KEY_ARROW_RIGHT: ++cursor; break;
-            case KEY_CTRL_F: cursor = width - 1; break;
-            case KEY_ARROW_LEFT: --cursor; break;
-            case KEY_DEL:
-                copy.erase(cursor, 1);
-                copy.push_back(' ');
-                break;
-            case KEY_BS:
-                if (cursor == 0) {
-                    ends = true;
-                } else {
-                    copy.erase(cursor - 1, 1);
+                case KEY_CTRL_A: cursor = 0; break;
+                case KEY_ARROW_RIGHT: ++cursor; break;
+                case KEY_CTRL_F: cursor = width - 1; break;
+                case KEY_ARROW_LEFT: --cursor; break;
+                case KEY_DEL:
+                    copy.erase(cursor, 1);
                     copy.push_back(' ');
-                    --cursor;
-                }
-                break;
-            case KEY_INS:
-                if (mode == FIXED_MODE_CODE_GUIDE)
-                    ends = true;
-                else
-                    st.insert_mode = st.insert_mode == INSERT_MODE_INSERT ? INSERT_MODE_OVERWRITE : INSERT_MODE_INSERT;
-                break;
-            default: ends = true; break;
+                    break;
+                case KEY_BS:
+                    if (cursor == 0) {
+                        ends = true;
+                    } else {
+                        copy.erase(cursor - 1, 1);
+                        copy.push_back(' ');
+                        --cursor;
+                    }
+                    break;
+                case KEY_INS:
+                    if (mode == FIXED_MODE_CODE_GUIDE) ends = true;
+                    else
+                        st.insert_mode =
+                            st.insert_mode == INSERT_MODE_INSERT ? INSERT_MODE_OVERWRITE : INSERT_MODE_INSERT;
+                    break;
+                default: ends = true; break;
             }
             if (ends) break;
         }
@@ -129,14 +127,16 @@ KeyCode edit_fixed(std::uint16_t column_word, std::uint16_t pos_word, const char
 KeyCode edit_template(int column, std::uint16_t pos_word, const char* mask, std::string& text) {
     const std::string masks = mask ? mask : "";
     const int row = pos_word & 0xFF;
-    const auto on_literal = [&](int t) { return t >= 0 && t < static_cast<int>(masks.size()) && !is_placeholder(masks[t]); };
+    const auto on_literal = [&](int t) {
+        return t >= 0 && t < static_cast<int>(masks.size()) && !is_placeholder(masks[t]);
+    };
 
     FieldEditorState& st = field_editor_state();
     std::string copy(text);
     const int width = static_cast<int>(copy.size());
     const int last_template = static_cast<int>(masks.size()) - 1;
-    int pos = 0;  // in the text
-    int tpos = 0; // in the template
+    int pos = 0;   // in the text
+    int tpos = 0;  // in the template
     if (st.edit_start_position == -1) {
         pos = width - 1;
         tpos = last_template;
@@ -168,22 +168,22 @@ KeyCode edit_template(int column, std::uint16_t pos_word, const char* mask, std:
         }
         bool ends = false;
         switch (key) {
-        case KEY_ARROW_RIGHT:
-            ++pos;
-            if (on_literal(++tpos)) ++tpos;
-            break;
-        case KEY_ARROW_LEFT:
-            --pos;
-            if (on_literal(--tpos)) --tpos;
-            break;
-        case KEY_CTRL_A: pos = tpos = 0; break;
-        case KEY_CTRL_F:
-            pos = width - 1;
-            tpos = last_template;
-            break;
-        case KEY_DEL:
-        case KEY_INS: break;
-        default: ends = true; break;
+            case KEY_ARROW_RIGHT:
+                ++pos;
+                if (on_literal(++tpos)) ++tpos;
+                break;
+            case KEY_ARROW_LEFT:
+                --pos;
+                if (on_literal(--tpos)) --tpos;
+                break;
+            case KEY_CTRL_A: pos = tpos = 0; break;
+            case KEY_CTRL_F:
+                pos = width - 1;
+                tpos = last_template;
+                break;
+            case KEY_DEL:
+            case KEY_INS: break;
+            default: ends = true; break;
         }
         if (ends) break;
     }

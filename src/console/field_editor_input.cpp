@@ -67,9 +67,9 @@ namespace field_editor_detail {
 bool mask_accepts(char mask, KeyCode key) {
     if (!is_single_byte_char(key)) return false;
     switch (mask) {
-    case '9': return key >= '0' && key <= '9';
-    case '#': return (key >= '0' && key <= '9') || key == ' ' || key == '+' || key == '.';
-    default: return true;  // "!" and any other mask character: any single-byte character
+        case '9': return key >= '0' && key <= '9';
+        case '#': return (key >= '0' && key <= '9') || key == ' ' || key == '+' || key == '.';
+        default: return true;  // "!" and any other mask character: any single-byte character
     }
 }
 
@@ -98,12 +98,9 @@ KeyCode KeyInput::next() {
     // the keys as they come.
     if (guide_ != ShiftGuide::None && shift_held() != shifted_guide_shown_) {
         shifted_guide_shown_ = shift_held();
-        if (!shifted_guide_shown_)
-            show_default_key_labels();
-        else if (guide_ == ShiftGuide::CodeKinds)
-            show_code_kind_labels();
-        else
-            show_function_string_labels();
+        if (!shifted_guide_shown_) show_default_key_labels();
+        else if (guide_ == ShiftGuide::CodeKinds) show_code_kind_labels();
+        else show_function_string_labels();
     }
     return key;
 }

@@ -161,26 +161,24 @@ KeyCode edit_text(std::uint16_t column_word, std::uint16_t row_word, std::string
         if (is_control(key)) {
             bool ends = false;
             switch (key) {
-            case KEY_CTRL_A: cursor = 0; break;
-            case KEY_CTRL_F: cursor = field.char_start(width - 1); break;
-            case KEY_ARROW_RIGHT: cursor += field.char_length(cursor); break;
-            case KEY_ARROW_LEFT:
-                cursor = cursor == 0 ? -1 : field.char_start(cursor - 1);
-                break;
-            case KEY_DEL: field.erase(cursor, field.char_length(cursor)); break;
-            case KEY_BS:
-                if (cursor == 0) {
-                    ends = true;
-                } else {
-                    int start = field.char_start(cursor - 1);
-                    field.erase(start, cursor - start);
-                    cursor = start;
-                }
-                break;
-            case KEY_INS:
-                st.insert_mode = st.insert_mode == INSERT_MODE_INSERT ? INSERT_MODE_OVERWRITE : INSERT_MODE_INSERT;
-                break;
-            default: ends = true; break;
+                case KEY_CTRL_A: cursor = 0; break;
+                case KEY_CTRL_F: cursor = field.char_start(width - 1); break;
+                case KEY_ARROW_RIGHT: cursor += field.char_length(cursor); break;
+                case KEY_ARROW_LEFT: cursor = cursor == 0 ? -1 : field.char_start(cursor - 1); break;
+                case KEY_DEL: field.erase(cursor, field.char_length(cursor)); break;
+                case KEY_BS:
+                    if (cursor == 0) {
+                        ends = true;
+                    } else {
+                        int start = field.char_start(cursor - 1);
+                        field.erase(start, cursor - start);
+                        cursor = start;
+                    }
+                    break;
+                case KEY_INS:
+                    st.insert_mode = st.insert_mode == INSERT_MODE_INSERT ? INSERT_MODE_OVERWRITE : INSERT_MODE_INSERT;
+                    break;
+                default: ends = true; break;
             }
             if (!ends) continue;
             // SHIFT+ESC empties the field and editing goes on.

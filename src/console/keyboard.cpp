@@ -63,8 +63,7 @@ KeyCode poll_key(int wait_ms) {
 
 void flush_keys() {
     Console& con = console();
-    while (con.device().read_key(0)) {
-    }
+    while (con.device().read_key(0)) {}
 }
 
 KeyCode flush_and_read_key() {
@@ -120,9 +119,9 @@ void get_function_keys(FunctionKeyRecord& record) { record = console_run_state()
 void set_function_keys(const FunctionKeyRecord& record) { console_run_state().function_keys = record; }
 
 FunctionKeyRecord system_function_keys() {
-    static constexpr std::uint8_t EDITING_KEYS[11] = {
-        KEY_ROLL_UP, KEY_ROLL_DOWN, KEY_INS, KEY_DEL, KEY_ARROW_UP, KEY_ARROW_LEFT,
-        KEY_ARROW_RIGHT, KEY_ARROW_DOWN, KEY_HOME_CLR, KEY_HELP_KEY, KEY_HOME_CLR};
+    static constexpr std::uint8_t EDITING_KEYS[11] = {KEY_ROLL_UP,  KEY_ROLL_DOWN,  KEY_INS,         KEY_DEL,
+                                                      KEY_ARROW_UP, KEY_ARROW_LEFT, KEY_ARROW_RIGHT, KEY_ARROW_DOWN,
+                                                      KEY_HOME_CLR, KEY_HELP_KEY,   KEY_HOME_CLR};
     FunctionKeyRecord r{};
     for (int i = 0; i < 10; ++i) {
         r[static_cast<std::size_t>(i * 16)] = static_cast<std::uint8_t>(FUNCTION_KEY_CODES[i]);

@@ -24,12 +24,12 @@ auto with_pop_up(const PopUp& box, Wait wait) {
     draw_pop_up(box);
     auto result = wait();
     switch (box.end) {
-    case PopUpEnd::Restore: saved.restore(); break;
-    case PopUpEnd::Erase:
-        saved.dismiss();
-        draw_box(box.left, box.top, box.right, box.bottom, BOX_ERASE, 0);
-        break;
-    case PopUpEnd::Leave: saved.dismiss(); break;
+        case PopUpEnd::Restore: saved.restore(); break;
+        case PopUpEnd::Erase:
+            saved.dismiss();
+            draw_box(box.left, box.top, box.right, box.bottom, BOX_ERASE, 0);
+            break;
+        case PopUpEnd::Leave: saved.dismiss(); break;
     }
     return result;
 }

@@ -23,7 +23,7 @@ extern const char* const PRESS_ANY_KEY;  // "どれかキーを押してくだ�
 struct PopUpLine {
     int column;
     int row;
-    std::string text;            // Shift-JIS
+    std::string text;  // Shift-JIS
     std::uint8_t attr = ATTR_QUESTION_TEXT;
 };
 
@@ -36,7 +36,7 @@ enum class PopUpEnd : std::uint8_t {
 
 struct PopUp {
     PopUp(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
-    int left, top, right, bottom;        // the frame, inclusive
+    int left, top, right, bottom;  // the frame, inclusive
     int kind = 0;
     std::uint8_t attr = ATTR_QUESTION_BOX;
     bool erase_interior = false;

@@ -25,8 +25,7 @@ void put_text(int column, std::uint16_t pos, std::string_view text);
 
 // Formats like snprintf into a 190-byte line (at most 189 characters are kept), then put_text.
 // Returns the length written.
-int put_textf(int column, std::uint16_t pos, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int put_textf(int column, std::uint16_t pos, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Writes one single-byte cell in the default attribute (frames); a double-width character
 // under it is blanked first.
@@ -75,8 +74,8 @@ public:
     ~SavedArea();
     SavedArea(const SavedArea&) = delete;
     SavedArea& operator=(const SavedArea&) = delete;
-    void restore();   // puts the cells back now; the destructor does nothing afterwards
-    void dismiss();   // the screen redraws itself: nothing is restored
+    void restore();  // puts the cells back now; the destructor does nothing afterwards
+    void dismiss();  // the screen redraws itself: nothing is restored
 private:
     int left_, top_, right_, bottom_;
     AreaBuffer cells_;

@@ -46,8 +46,7 @@ ErrorCode AppendBuffer::append_contact(QsoRecord& rec, const CompanionEntry& e) 
     if (const ErrorCode c = start(); c != err::OK) return c;
     if (!comp_) return err::CANNOT_OPEN;
     const std::size_t L = table_.header.record_length;
-    if ((records_.size() + L > batch_bytes_ || entries_.size() + COMPANION_ENTRY_MAX > batch_bytes_) &&
-        pending_ > 0) {
+    if ((records_.size() + L > batch_bytes_ || entries_.size() + COMPANION_ENTRY_MAX > batch_bytes_) && pending_ > 0) {
         if (const ErrorCode c = flush(); c != err::OK) return c;
     }
     rec.ofs = 0;

@@ -25,8 +25,7 @@ ErrorCode companion_extent_check(DbfTable& qso, CompanionFile& comp, CompanionEx
         const ErrorCode c = companion_read(comp, ofs, entry);
         const bool whole = c == err::OK && ofs + std::uint64_t{3} <= out.file_size;
         if (!whole) out.lost.push_back(n);
-        out.pointed_end =
-            std::max<std::uint64_t>(out.pointed_end, ofs + (whole ? entry.size() : COMPANION_ENTRY_MAX));
+        out.pointed_end = std::max<std::uint64_t>(out.pointed_end, ofs + (whole ? entry.size() : COMPANION_ENTRY_MAX));
     }
     return err::OK;
 }

@@ -97,10 +97,8 @@ ErrorCode companion_open(const std::string& path, CompanionFile& f, DbfAccess ac
     f.access = access;
     const auto st = f.file.read_at(0, f.image.data(), f.image.size());
     ErrorCode c = err::OK;
-    if (!st.ok() || st.count < f.image.size())
-        c = err::DB_READ;
-    else if (f.image[0] != 0x1A)
-        c = err::NOT_A_TABLE;
+    if (!st.ok() || st.count < f.image.size()) c = err::DB_READ;
+    else if (f.image[0] != 0x1A) c = err::NOT_A_TABLE;
     if (c != err::OK) {
         f.file.close();
         f = CompanionFile{};

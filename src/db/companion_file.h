@@ -42,7 +42,7 @@ constexpr std::size_t COMPANION_ENTRY_MAX = 3 + COMPANION_QTH_MAX + 2 * COMPANIO
 enum class CompanionText { QTH, RMKS1, RMKS2 };
 
 struct CompanionEntry {
-    std::array<std::uint8_t, 3> lengths{};          // q, r1, r2
+    std::array<std::uint8_t, 3> lengths{};             // q, r1, r2
     std::array<char, COMPANION_ENTRY_MAX - 3> text{};  // the three texts one after the other
 
     bool empty() const { return lengths[0] == 0 && lengths[1] == 0 && lengths[2] == 0; }
@@ -73,8 +73,7 @@ CompanionEntry companion_build(std::string_view qth, std::string_view rmks1, std
 // A new file: the 256-byte header with today's date and count 0; closed afterwards. 5 / 22.
 ErrorCode companion_create(const std::string& path);
 // 5 cannot open; 21 fewer than 8 bytes; 2 first byte not 0x1A (closed again on 2 and 21).
-ErrorCode companion_open(const std::string& path, CompanionFile& f,
-                         DbfAccess access = DbfAccess::ReadWrite);
+ErrorCode companion_open(const std::string& path, CompanionFile& f, DbfAccess access = DbfAccess::ReadWrite);
 // Loads the entry at offset into out; out is empty whenever the result is not a whole entry.
 //  0 with an empty entry: offset 0, nothing readable at the offset (past the end), or lengths
 //    beyond 28 / 54 / 54 (a damaged entry)
@@ -100,8 +99,7 @@ void companion_take_count(CompanionFile& f, const DbfTable& qso);
 
 // A contact added to the log: the companion entry first (it sets rec.ofs), then the record.
 // When the record cannot be appended the companion file is put back as it was.
-ErrorCode qso_append_contact(DbfTable& qso, CompanionFile& comp, QsoRecord& rec,
-                             const CompanionEntry& e);
+ErrorCode qso_append_contact(DbfTable& qso, CompanionFile& comp, QsoRecord& rec, const CompanionEntry& e);
 
 // Rewrites the companion file without dead space. The new file is written beside the old one
 // (the companion name with ".DB$"); a journal (".DBJ", companion_journal.h) then lists the records' old

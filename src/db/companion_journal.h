@@ -68,7 +68,6 @@ ErrorCode companion_apply_journal(DbfTable& qso, const std::string& companion_pa
 // What start-up calls before it opens the QSO table and the companion file: completes an
 // optimisation that a crash interrupted (as companion_apply_journal) and removes a work file
 // that was left behind before its swap began. `done` tells whether a journal was applied.
-ErrorCode companion_recover(const std::string& qso_path, const std::string& companion_path,
-                            bool* done = nullptr);
+ErrorCode companion_recover(const std::string& qso_path, const std::string& companion_path, bool* done = nullptr);
 
 }  // namespace tarnik

@@ -59,8 +59,7 @@ bool text_can_carry(const std::uint8_t* data, std::size_t n) {
     return true;
 }
 
-constexpr const char* NOT_TEXT =
-    "文字以外のデータ（バンドのマーク等）を含むファイルはテキストと変換できません";
+constexpr const char* NOT_TEXT = "文字以外のデータ（バンドのマーク等）を含むファイルはテキストと変換できません";
 
 // The first record of a table that is not a QSO table whose bytes a text line cannot carry
 // (the master file's band marks, the settings): 0 when every record can go to a line and back.
@@ -77,7 +76,8 @@ bool same_file(const std::string& a, const std::string& b) {
     platform::Vfs& vfs = platform::vfs();
     const std::string ra = vfs.resolve(a), rb = vfs.resolve(b);
     if (ra == rb) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(ra.c_str(), &sa) == 0 && ::stat(rb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -91,8 +91,8 @@ constexpr const char* EXISTS = "既にあるファイルです（置き換える
 bool has_data_extension(const std::string& path) {
     std::string ext = platform::extension_of(path);
     for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    static constexpr const char* DATA[] = {".DBS", ".DBR", ".MST", ".SET", ".DX0", ".DX1", ".DX2", ".DX3",
-                                           ".DX4", ".NDX", ".ND$", ".DB$", ".DBJ", ".DBK"};
+    static constexpr const char* DATA[] = {".DBS", ".DBR", ".MST", ".SET", ".DX0", ".DX1", ".DX2",
+                                           ".DX3", ".DX4", ".NDX", ".ND$", ".DB$", ".DBJ", ".DBK"};
     return std::any_of(std::begin(DATA), std::end(DATA), [&](const char* e) { return ext == e; });
 }
 
@@ -309,7 +309,8 @@ struct TextExport {
         } else {
             // The record data byte for byte (open made sure that a line can carry them),
             // through the raw writer: the line writer would blank a lone Shift-JIS lead byte.
-            for (std::size_t i = 0; i < data.size() && written >= 0; ++i) written = text_write_char(out, static_cast<char>(d[i]));
+            for (std::size_t i = 0; i < data.size() && written >= 0; ++i)
+                written = text_write_char(out, static_cast<char>(d[i]));
             if (written >= 0) written = text_write_char(out, '\n');
         }
         if (written < 0) return failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
@@ -422,9 +423,9 @@ bool end_marker_inside_line(TextFile& f) {
 // The lines of a text file being imported, each padded with blanks to the work area.
 struct LineReader {
     TextFile& f;
-    std::vector<char> buf;  // the line area and the two bytes the reader may use after it
-    long line_no = 0;       // every line of the file counts, empty ones too
-    bool too_long = false;  // the line did not fit the area (its rest is not read as a line)
+    std::vector<char> buf;   // the line area and the two bytes the reader may use after it
+    long line_no = 0;        // every line of the file counts, empty ones too
+    bool too_long = false;   // the line did not fit the area (its rest is not read as a line)
     std::size_t length = 0;  // the line's own bytes, before the blank fill
 
     LineReader(TextFile& file, std::size_t area) : f(file), buf(area + 2) {}
@@ -550,8 +551,8 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
     return finish_export(x, o, done);
 }
 
-ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index,
-                                     const std::string& text, bool k3, ConvertConsole& console) {
+ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
+                                     bool k3, ConvertConsole& console) {
     TextExport x;
     x.index_path = index;
     ConvertOutcome o = x.open(table, text, k3, console);

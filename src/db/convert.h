@@ -39,7 +39,7 @@ enum class ConvertMode {
 
 struct ConvertRequest {
     ConvertMode mode = ConvertMode::TableToText;
-    bool k3 = false;  // the K3 variant (second letter K)
+    bool k3 = false;       // the K3 variant (second letter K)
     bool replace = false;  // an existing output file may be replaced without a question (-y)
     // The file names in the order of the command line (already full paths), and for -t the
     // start argument as typed (empty when absent).
@@ -77,11 +77,11 @@ constexpr int CONVERT_INCOMPLETE_EXIT = 3;
 struct ConvertOutcome {
     ConvertEnd end = ConvertEnd::Done;
     int exit_code = 0;
-    ErrorCode code = err::OK;   // the engine's code behind a failure (0 when none)
-    std::string what;           // Shift-JIS: what failed or why it stopped
-    std::string path;           // the file concerned, as named (may be empty)
-    long line = 0;              // the text line refused by an import (0 when none)
-    std::uint32_t converted = 0;  // records written out or appended
+    ErrorCode code = err::OK;         // the engine's code behind a failure (0 when none)
+    std::string what;                 // Shift-JIS: what failed or why it stopped
+    std::string path;                 // the file concerned, as named (may be empty)
+    long line = 0;                    // the text line refused by an import (0 when none)
+    std::uint32_t converted = 0;      // records written out or appended
     std::uint32_t without_texts = 0;  // records exported with blank texts (unreadable entries)
 };
 
@@ -93,8 +93,8 @@ ConvertOutcome convert_empty_table(const std::string& table);
 // start: the start argument as typed; a record number, 1 when empty, not a number or below 1.
 ConvertOutcome convert_table_to_text(const std::string& table, const std::string& text, bool k3,
                                      const std::string& start, ConvertConsole& console);
-ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index,
-                                     const std::string& text, bool k3, ConvertConsole& console);
+ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
+                                     bool k3, ConvertConsole& console);
 // The records go to the files in batches of about batch_bytes (db/append_buffer.h): a failure
 // or a kill keeps the batches written before it.
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,

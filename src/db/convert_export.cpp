@@ -32,7 +32,8 @@ std::vector<std::uint8_t> export_record(std::string_view text_line, const Export
         const std::size_t w = width_of(widths, i);
         const std::size_t from = EXPORT_ITEMS[i].text_at;
         for (std::size_t k = 0; k < w; ++k) {
-            const auto c = from + k < text_line.size() ? static_cast<std::uint8_t>(text_line[from + k]) : std::uint8_t{' '};
+            const auto c =
+                from + k < text_line.size() ? static_cast<std::uint8_t>(text_line[from + k]) : std::uint8_t{' '};
             if (sjis_lead(c)) {
                 // A whole double-byte character, or a blank when only its lead byte would fit.
                 if (k + 1 == w) {

@@ -47,12 +47,23 @@ struct ExportItem {
 };
 
 inline constexpr std::array<ExportItem, EXPORT_ITEM_COUNT> EXPORT_ITEMS = {{
-    {"CALLS", "CALL", 7, 0},    {"POTBL", "POTBL", 3, 7},  {"DATE", "DATE", 6, 47},
-    {"TIME", "TIME", 5, 53},    {"HIS", "HIS", 3, 58},     {"MY", "MY", 3, 61},
-    {"FREQ", "FREQ", 7, 22},    {"MODE", "MODE", 3, 29},   {"CODE", "CODE", 6, 10},
-    {"GL", "G･L", 6, 16},       {"NAME", "NAME", 12, 32},  {"QTH", "QTH", 28, 64},
-    {"QSL", "QSL", 1, 44},      {"RMKS1", "RMKS1", 54, 92}, {"RMKS2", "RMKS2", 54, 146},
-    {"SEND", "SEND", 1, 45},    {"RCV", "RCV", 1, 46},
+    {"CALLS", "CALL", 7, 0},
+    {"POTBL", "POTBL", 3, 7},
+    {"DATE", "DATE", 6, 47},
+    {"TIME", "TIME", 5, 53},
+    {"HIS", "HIS", 3, 58},
+    {"MY", "MY", 3, 61},
+    {"FREQ", "FREQ", 7, 22},
+    {"MODE", "MODE", 3, 29},
+    {"CODE", "CODE", 6, 10},
+    {"GL", "G･L", 6, 16},
+    {"NAME", "NAME", 12, 32},
+    {"QTH", "QTH", 28, 64},
+    {"QSL", "QSL", 1, 44},
+    {"RMKS1", "RMKS1", 54, 92},
+    {"RMKS2", "RMKS2", 54, 146},
+    {"SEND", "SEND", 1, 45},
+    {"RCV", "RCV", 1, 46},
 }};
 
 using ExportWidths = std::array<std::uint8_t, EXPORT_ITEM_COUNT>;

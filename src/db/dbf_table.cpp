@@ -86,8 +86,7 @@ ErrorCode read_descriptors(DbfTable& t) {
     return err::OK;
 }
 
-std::vector<std::uint8_t> make_header(std::uint8_t version, const std::vector<DbfFieldSpec>& fields,
-                                      DbfHeader& h) {
+std::vector<std::uint8_t> make_header(std::uint8_t version, const std::vector<DbfFieldSpec>& fields, DbfHeader& h) {
     h = DbfHeader{};
     h.version = version;
     today_ymd(h.date.data());
@@ -182,13 +181,11 @@ ErrorCode dbf_open(const std::string& path, DbfTable& t, DbfAccess access) {
     const auto st = t.file.read_at(0, img, sizeof img);
     if (!st.ok() || st.count < sizeof img) return fail(err::DB_READ);
     t.header = DbfHeader::from_image(img);
-    if (t.header.version != DBF_VERSION_DBASE3 && t.header.version != DBF_VERSION_OWN)
-        return fail(err::NOT_A_TABLE);
+    if (t.header.version != DBF_VERSION_DBASE3 && t.header.version != DBF_VERSION_OWN) return fail(err::NOT_A_TABLE);
 
     std::uint64_t size = 0;
     if (!t.file.size(size).ok()) return fail(err::DB_READ);
-    if (t.header.header_length < DBF_HEADER_SIZE + 1 || t.header.header_length > size ||
-        t.header.record_length == 0)
+    if (t.header.header_length < DBF_HEADER_SIZE + 1 || t.header.header_length > size || t.header.record_length == 0)
         return fail(err::NOT_A_TABLE);
     if (const ErrorCode c = read_descriptors(t); c != err::OK) return fail(c);
 
@@ -229,8 +226,8 @@ ErrorCode dbf_repair_count(DbfTable& t, std::uint32_t* lost) {
     return dbf_commit(t);
 }
 
-ErrorCode dbf_create_open(const std::string& path, std::uint8_t version,
-                          const std::vector<DbfFieldSpec>& fields, DbfTable& t) {
+ErrorCode dbf_create_open(const std::string& path, std::uint8_t version, const std::vector<DbfFieldSpec>& fields,
+                          DbfTable& t) {
     if (t.is_open()) dbf_close(t);
     t = DbfTable{};
     if (!fields_valid(fields)) return err::NOT_A_TABLE;
@@ -288,8 +285,7 @@ bool dbf_read_bytes(DbfTable& t, std::uint32_t n, void* buf, std::size_t offset,
     return true;
 }
 
-ErrorCode dbf_create(const std::string& path, std::uint8_t version,
-                     const std::vector<DbfFieldSpec>& fields) {
+ErrorCode dbf_create(const std::string& path, std::uint8_t version, const std::vector<DbfFieldSpec>& fields) {
     DbfTable t;
     const ErrorCode c = dbf_create_open(path, version, fields, t);
     if (c != err::OK) return c;
@@ -301,7 +297,8 @@ ErrorCode dbf_read_record(DbfTable& t, std::uint32_t n, void* buf) {
     const std::size_t L = t.header.record_length;
     const bool sequential = n == t.current_record + 1;
     t.current_record = n;
-    if (n >= read_ahead_of(t).first && n - read_ahead_of(t).first < read_ahead_of(t).count && read_ahead_of(t).count > 0) {
+    if (n >= read_ahead_of(t).first && n - read_ahead_of(t).first < read_ahead_of(t).count &&
+        read_ahead_of(t).count > 0) {
         std::memcpy(buf, read_ahead_of(t).bytes.data() + static_cast<std::size_t>(n - read_ahead_of(t).first) * L, L);
         return err::OK;
     }
@@ -310,7 +307,8 @@ ErrorCode dbf_read_record(DbfTable& t, std::uint32_t n, void* buf) {
         const std::uint32_t count = std::min(per_fill, t.header.record_count - n + 1);
         if (count > 1) {
             read_ahead_of(t).bytes.resize(static_cast<std::size_t>(count) * L);
-            const auto st = t.file.read_at(t.header.record_offset(n), read_ahead_of(t).bytes.data(), read_ahead_of(t).bytes.size());
+            const auto st =
+                t.file.read_at(t.header.record_offset(n), read_ahead_of(t).bytes.data(), read_ahead_of(t).bytes.size());
             const std::uint32_t got = st.ok() ? static_cast<std::uint32_t>(st.count / L) : 0;
             if (got >= 1) {
                 read_ahead_of(t).first = n;
@@ -330,9 +328,11 @@ ErrorCode dbf_read(DbfTable& t, std::uint32_t n, void* buf) {
     if (const ErrorCode c = range_check(t, n); c != err::OK) return c;
     const std::size_t L = t.header.record_length;
     // A record already in the read-ahead is copied from there directly (walks read every record).
-    if (read_ahead_of(t).count > 0 && n >= read_ahead_of(t).first && n - read_ahead_of(t).first < read_ahead_of(t).count) {
+    if (read_ahead_of(t).count > 0 && n >= read_ahead_of(t).first &&
+        n - read_ahead_of(t).first < read_ahead_of(t).count) {
         t.current_record = n;
-        std::memcpy(buf, read_ahead_of(t).bytes.data() + static_cast<std::size_t>(n - read_ahead_of(t).first) * L + 1, L - 1);
+        std::memcpy(buf, read_ahead_of(t).bytes.data() + static_cast<std::size_t>(n - read_ahead_of(t).first) * L + 1,
+                    L - 1);
         return err::OK;
     }
     // Whole record through the read-ahead, then the data without the flag.
@@ -349,8 +349,7 @@ ErrorCode dbf_read(DbfTable& t, std::uint32_t n, void* buf) {
     return err::OK;
 }
 
-ErrorCode dbf_write_bytes(DbfTable& t, std::uint32_t n, const void* bytes, std::size_t offset,
-                          std::size_t len) {
+ErrorCode dbf_write_bytes(DbfTable& t, std::uint32_t n, const void* bytes, std::size_t offset, std::size_t len) {
     if (const ErrorCode c = range_check(t, n); c != err::OK) return c;
     const std::uint64_t pos = t.header.record_offset(n) + offset;
     // Writes stay inside the records the table holds.
@@ -424,8 +423,7 @@ std::string pack_copy_path(const std::string& path) { return path + ".pk$"; }
 
 // Copies the packed copy over the table in place (the table keeps its file and its lock),
 // cuts it to the copy's length and makes it durable. buf: at least one byte.
-ErrorCode pack_copy_back(platform::File& table, const std::string& copy_path, std::uint8_t* buf,
-                         std::size_t buf_size) {
+ErrorCode pack_copy_back(platform::File& table, const std::string& copy_path, std::uint8_t* buf, std::size_t buf_size) {
     int e = 0;
     platform::File copy = platform::File::open(copy_path, platform::OpenMode::ReadOnly, e);
     if (!copy.is_open()) return err::CANNOT_OPEN;
@@ -568,8 +566,8 @@ ErrorCode dbf_close(DbfTable& t) {
     return c;
 }
 
-ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
-                                  const void* bytes, std::size_t offset, std::size_t len) {
+ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n, const void* bytes,
+                                  std::size_t offset, std::size_t len) {
     DbfTable t;
     int e = 0;
     t.file = platform::File::open(path, platform::OpenMode::ReadWrite, e);
@@ -580,8 +578,8 @@ ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& imag
     return c;
 }
 
-bool dbf_read_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
-                            void* buf, std::size_t offset, std::size_t len) {
+bool dbf_read_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n, void* buf,
+                            std::size_t offset, std::size_t len) {
     if (n < 1) return false;
     int e = 0;
     platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, e);

@@ -62,7 +62,7 @@ struct DbfFieldSpec {
 
 // A field descriptor as read at open.
 struct DbfField {
-    std::string name;       // without the NUL padding
+    std::string name;  // without the NUL padding
     char type = 'C';
     std::uint8_t width = 0;
     std::uint8_t decimals = 0;
@@ -101,7 +101,7 @@ struct ReadAhead;  // the engine's copy of the records after a sequential read (
 // An open table. Not open is its own state (no file), never a magic handle value.
 struct DbfTable {
     DbfHeader header;
-    std::vector<DbfField> fields;   // the descriptors, in record order
+    std::vector<DbfField> fields;      // the descriptors, in record order
     std::uint32_t current_record = 0;  // the record last read or written; 0 after open
     std::uint8_t dirty = 0;
     DbfAccess access = DbfAccess::ReadWrite;
@@ -145,11 +145,10 @@ ErrorCode dbf_repair_count(DbfTable& t, std::uint32_t* lost = nullptr);
 // Creates (or truncates) path as a complete empty table with today's date and closes it.
 //  5 cannot create; 22 short write; 2 a field list that cannot be a table (no field, a width
 //  of 0, a name longer than 10 characters, record length above 65535).
-ErrorCode dbf_create(const std::string& path, std::uint8_t version,
-                     const std::vector<DbfFieldSpec>& fields);
+ErrorCode dbf_create(const std::string& path, std::uint8_t version, const std::vector<DbfFieldSpec>& fields);
 // The same, leaving the new table open in t (used for exported tables).
-ErrorCode dbf_create_open(const std::string& path, std::uint8_t version,
-                          const std::vector<DbfFieldSpec>& fields, DbfTable& t);
+ErrorCode dbf_create_open(const std::string& path, std::uint8_t version, const std::vector<DbfFieldSpec>& fields,
+                          DbfTable& t);
 
 // Reads the record data (record length - 1 bytes) of record n into buf.
 //  11 n < 1, 10 n > record count (current record unchanged); 5 not open; 21 short read.
@@ -158,8 +157,7 @@ ErrorCode dbf_read(DbfTable& t, std::uint32_t n, void* buf);
 ErrorCode dbf_read_record(DbfTable& t, std::uint32_t n, void* buf);
 // Writes len bytes at offset `offset` of record n (0 is the deletion flag). Codes as dbf_read,
 // 22 on a short write. Sets the current record and dirty bit 0.
-ErrorCode dbf_write_bytes(DbfTable& t, std::uint32_t n, const void* bytes, std::size_t offset,
-                          std::size_t len);
+ErrorCode dbf_write_bytes(DbfTable& t, std::uint32_t n, const void* bytes, std::size_t offset, std::size_t len);
 ErrorCode dbf_write(DbfTable& t, std::uint32_t n, const void* data);
 ErrorCode dbf_mark_deleted(DbfTable& t, std::uint32_t n);
 // Appends a live record; a failed write leaves the count, the dirty flags and the file as
@@ -187,12 +185,12 @@ ErrorCode dbf_close(DbfTable& t);
 
 // For a table kept closed between uses: opens path, writes through the header image of `image`
 // (read earlier), closes again without storing the header. 5 when it cannot be opened.
-ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
-                                  const void* bytes, std::size_t offset, std::size_t len);
+ErrorCode dbf_write_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n, const void* bytes,
+                                  std::size_t offset, std::size_t len);
 // Reads len bytes at offset of record n through the image's lengths; nothing is read when the
 // file cannot be opened (the buffer is left as it was). Returns whether the bytes were read.
-bool dbf_read_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n,
-                            void* buf, std::size_t offset, std::size_t len);
+bool dbf_read_bytes_at_path(const std::string& path, const DbfHeader& image, std::uint32_t n, void* buf,
+                            std::size_t offset, std::size_t len);
 
 // The bytes of a whole table built in memory (a file installed in one write): the header with
 // that date and the count of the records, a descriptor per field, the terminator, each record

@@ -1,6 +1,5 @@
 #include "db/definition_chooser.h"
 
-
 #include <algorithm>
 #include <memory>
 
@@ -60,9 +59,7 @@ std::string usable_stem(std::string_view file_name) {
 
 }  // namespace
 
-ChooserPlace chooser_place(int j) {
-    return {5 + 15 * (j % CHOOSER_COLUMNS), CHOOSER_FIRST_ROW + j / CHOOSER_COLUMNS};
-}
+ChooserPlace chooser_place(int j) { return {5 + 15 * (j % CHOOSER_COLUMNS), CHOOSER_FIRST_ROW + j / CHOOSER_COLUMNS}; }
 
 std::string definition_directory(std::string_view settings_path) {
     std::size_t end = settings_path.size();

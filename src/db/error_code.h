@@ -34,8 +34,8 @@ constexpr ErrorCode TABLE_SIZE_MISMATCH = 40;  // table file holds more or fewer
 constexpr ErrorCode NO_WORK_SPACE = 41;        // not enough free space for a work file
 constexpr ErrorCode RECORD_PAST_END = 10;      // record number greater than the record count
 constexpr ErrorCode RECORD_BELOW_1 = 11;       // record number below 1 (or a companion offset inside its header)
-constexpr ErrorCode INDEX_END = 12;           // a step through an index reached its end first
-constexpr ErrorCode INDEX_BEGINNING = 13;     // a step back through an index reached its beginning first
+constexpr ErrorCode INDEX_END = 12;            // a step through an index reached its end first
+constexpr ErrorCode INDEX_BEGINNING = 13;      // a step back through an index reached its beginning first
 }  // namespace err
 
 // The fixed message of a code, as Shift-JIS ("なんらかのエラー発生" for every code without its
@@ -47,9 +47,11 @@ class FatalError : public std::runtime_error {
 public:
     FatalError(ErrorCode code, int sys_errno = 0, const std::string& where = {})
         : std::runtime_error(where.empty() ? "error " + std::to_string(code) : where),
-          code_(code), sys_errno_(sys_errno) {}
+          code_(code),
+          sys_errno_(sys_errno) {}
     ErrorCode code() const { return code_; }
     int sys_errno() const { return sys_errno_; }
+
 private:
     ErrorCode code_;
     int sys_errno_;

@@ -10,8 +10,6 @@ std::uint64_t disk_free_bytes(const std::string& path) {
     return bytes;
 }
 
-bool disk_has_room(const std::string& path, std::uint64_t needed) {
-    return disk_free_bytes(path) >= needed;
-}
+bool disk_has_room(const std::string& path, std::uint64_t needed) { return disk_free_bytes(path) >= needed; }
 
 }  // namespace tarnik

@@ -33,7 +33,8 @@ constexpr std::size_t WRITE_PIECE = std::size_t{1} << 20;  // bytes of tree page
 class RecordReader {
 public:
     explicit RecordReader(DbfTable& t)
-        : t_(t), len_(t.header.record_length),
+        : t_(t),
+          len_(t.header.record_length),
           per_piece_(std::max<std::size_t>(1, READ_PIECE / std::max<std::size_t>(1, len_))) {
         buf_.resize(per_piece_ * len_);
     }
@@ -66,8 +67,7 @@ class ItemSource {
 public:
     ItemSource(const std::uint8_t* mem, std::uint64_t total, std::size_t item_size)
         : mem_(mem), total_(total), S_(item_size) {}
-    ItemSource(platform::File& f, std::uint64_t total, std::size_t item_size, std::uint8_t* buf,
-               std::size_t buf_size)
+    ItemSource(platform::File& f, std::uint64_t total, std::size_t item_size, std::uint8_t* buf, std::size_t buf_size)
         : file_(&f), total_(total), S_(item_size), buf_(buf), per_piece_(buf_size / item_size) {}
 
     bool more() const { return taken_ < total_; }
@@ -126,8 +126,7 @@ private:
 class TreeBuilder {
 public:
     TreeBuilder(ItemSource& src, PageWriter& w, std::size_t key_len)
-        : src_(src), w_(w), K_(key_len), E_(entry_size(key_len)), M_(max_entries(key_len)),
-          last_key_(key_len, 0) {}
+        : src_(src), w_(w), K_(key_len), E_(entry_size(key_len)), M_(max_entries(key_len)), last_key_(key_len, 0) {}
 
     std::uint32_t build() {
         std::uint32_t pending = subtree(0, 0);
@@ -265,8 +264,8 @@ ErrorCode write_sorted_runs(DbfTable& table, const IndexKey& key, const SortOrde
 
 }  // namespace
 
-ErrorCode build_index(const std::string& table_path, std::string_view expression,
-                      const std::string& index_path, const IndexBuildOptions& options) {
+ErrorCode build_index(const std::string& table_path, std::string_view expression, const std::string& index_path,
+                      const IndexBuildOptions& options) {
     // Both remove their files however the build ends; the new index only takes the index's
     // name when it is complete.
     platform::DurableReplace index_out;
@@ -295,8 +294,7 @@ ErrorCode build_index(const std::string& table_path, std::string_view expression
         // The work files are this run's own: created new under names nobody can guess, so a
         // file or link planted under a name never blocks or redirects them.
         const std::string dir = options.temp_dir.empty() ? platform::folder_of(index_path) : options.temp_dir;
-        if (work1.create(dir, "NDXTEMP.$$1") != 0 || work2.create(dir, "NDXTEMP.$$2") != 0)
-            return err::WORK_CREATE;
+        if (work1.create(dir, "NDXTEMP.$$1") != 0 || work2.create(dir, "NDXTEMP.$$2") != 0) return err::WORK_CREATE;
 
         const std::uint32_t count = table.record_count();
         SortSpace space;

@@ -68,8 +68,8 @@ struct IndexBuildOptions {
 //  26 the expression names a field the table does not have, or one not of type "C"
 // On every error the work files and the temporary index are removed and the old index (if
 // any) is left as it was.
-ErrorCode build_index(const std::string& table_path, std::string_view expression,
-                      const std::string& index_path, const IndexBuildOptions& options = {});
+ErrorCode build_index(const std::string& table_path, std::string_view expression, const std::string& index_path,
+                      const IndexBuildOptions& options = {});
 
 // The work-file folder: this user's private folder inside the work folder when one is set
 // (index_temp_dir creates it with mode 0700), else the folder of the index.

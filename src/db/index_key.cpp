@@ -19,8 +19,7 @@ ErrorCode index_key_parse(const DbfTable& t, std::string_view expression, IndexK
         std::size_t j = i;
         while (j < expression.size() && expression[j] != '+' && expression[j] != ' ') ++j;
         const DbfField* f = t.find_field(std::string(expression.substr(i, j - i)));
-        if (!f || f->type != 'C' || f->width == 0 || f->offset < 1 ||
-            f->offset - 1 + f->width > data_len)
+        if (!f || f->type != 'C' || f->width == 0 || f->offset < 1 || f->offset - 1 + f->width > data_len)
             return err::BAD_KEY_EXPR;
         k.parts.push_back({f->offset - 1, f->width});
         k.length += f->width;

@@ -142,8 +142,8 @@ bool agree(Walk& w, std::size_t memory_limit) {
         for (std::uint32_t b = first; b < last; ++b) {
             const std::uint32_t room = std::min(WINDOW, records - b * WINDOW);
             if (fill[b - first] != room) return false;
-            if (!compare_window(w, b, buckets.data() + static_cast<std::size_t>(b - first) * per_window, room,
-                                window, seen, block))
+            if (!compare_window(w, b, buckets.data() + static_cast<std::size_t>(b - first) * per_window, room, window,
+                                seen, block))
                 return false;
         }
     }

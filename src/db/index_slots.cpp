@@ -37,8 +37,7 @@ ErrorCode index_slots_close(IndexSlots& s) {
     return first;
 }
 
-int index_replace_key(IndexFile& x, std::uint32_t recno, const std::uint8_t* old_key,
-                      const std::uint8_t* new_key) {
+int index_replace_key(IndexFile& x, std::uint32_t recno, const std::uint8_t* old_key, const std::uint8_t* new_key) {
     const std::size_t K = x.key_length();
     if (std::memcmp(old_key, new_key, K) == 0) return 0;
     const std::string_view old(reinterpret_cast<const char*>(old_key), K);
@@ -69,8 +68,7 @@ void rebuild_standard_indexes(IndexSlots& s, const StandardIndexPaths& paths, un
         o.temp_dir = index_temp_dir(paths.index[i], ctx.work_dir);
         o.progress = ctx.progress;
         const StandardIndex& si = STANDARD_INDEXES[i];
-        failed = build_index(si.on_master ? paths.master_table : paths.qso_table, si.expression,
-                             paths.index[i], o);
+        failed = build_index(si.on_master ? paths.master_table : paths.qso_table, si.expression, paths.index[i], o);
     }
     if (ctx.reopen_reference_data) ctx.reopen_reference_data();
     if (failed != err::OK) raise_fatal(failed, 0, "index rebuild");

@@ -67,10 +67,8 @@ ErrorCode index_slots_close(IndexSlots& s);
 // Replaces the key of record recno: nothing when old and new keys are equal (result 0);
 // otherwise the entry with the old key and that record number is deleted and the new key
 // inserted with the same record number (result 1). No such entry: FatalError 15.
-int index_replace_key(IndexFile& x, std::uint32_t recno, const std::uint8_t* old_key,
-                      const std::uint8_t* new_key);
-int index_replace_key(int slot, std::uint32_t recno, const std::uint8_t* old_key,
-                      const std::uint8_t* new_key);
+int index_replace_key(IndexFile& x, std::uint32_t recno, const std::uint8_t* old_key, const std::uint8_t* new_key);
+int index_replace_key(int slot, std::uint32_t recno, const std::uint8_t* old_key, const std::uint8_t* new_key);
 
 // The files of the standard indexes and their tables.
 struct StandardIndexPaths {

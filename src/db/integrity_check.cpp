@@ -77,8 +77,8 @@ struct Table {
     platform::File file;
     std::uint64_t size = 0;
     std::uint8_t version = 0;
-    std::uint32_t count = 0;     // as the header says
-    std::uint32_t records = 0;   // whole records that are both counted and on file
+    std::uint32_t count = 0;    // as the header says
+    std::uint32_t records = 0;  // whole records that are both counted and on file
     std::size_t header_length = 0;
     std::size_t record_length = 0;
     std::vector<Field> fields;
@@ -95,7 +95,9 @@ struct Table {
         const std::uint64_t at = header_length + static_cast<std::uint64_t>(first - 1) * record_length;
         return file.read_exact(at, block.data(), block.size()).ok();
     }
-    const std::uint8_t* in_block(std::uint32_t i) const { return block.data() + static_cast<std::size_t>(i) * record_length; }
+    const std::uint8_t* in_block(std::uint32_t i) const {
+        return block.data() + static_cast<std::size_t>(i) * record_length;
+    }
     // Calls fn(n, record) for every record in order. False (after a finding) on a read error.
     template <class Fn>
     bool each_record(CheckReport& r, const std::string& path, Fn fn) {
@@ -118,14 +120,15 @@ constexpr std::uint32_t SETTINGS_HISTORY_FIRST = 20, SETTINGS_HISTORY_LAST = 25;
 
 // Returns whether the count disagrees with the file (so that a count repair is needed). The
 // deletion flags of records `text_first` to `text_last` hold other data and are not checked.
-bool check_table(CheckReport& r, const std::string& path, std::size_t want_length, Table& t,
-                 const char* missing_note, std::uint32_t text_first = 0, std::uint32_t text_last = 0) {
+bool check_table(CheckReport& r, const std::string& path, std::size_t want_length, Table& t, const char* missing_note,
+                 std::uint32_t text_first = 0, std::uint32_t text_last = 0) {
     if (!report_load(r, path, open_file(path, t.file, t.size), missing_note)) return false;
     const std::uint64_t size = t.size;
     std::vector<std::uint8_t> b(static_cast<std::size_t>(std::min<std::uint64_t>(size, 12)));
     if (!t.file.read_exact(0, b.data(), b.size()).ok()) return report_load(r, path, Load::Unreadable, "");
     if (size < 12) {
-        r.add(CheckSeverity::Error, path, fmt("only %zu bytes: shorter than a table header", static_cast<std::size_t>(size)));
+        r.add(CheckSeverity::Error, path,
+              fmt("only %zu bytes: shorter than a table header", static_cast<std::size_t>(size)));
         return false;
     }
     t.version = b[0];
@@ -137,8 +140,9 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
         return false;
     }
     if (t.header_length < 33 || t.header_length > size) {
-        r.add(CheckSeverity::Error, path, fmt("header length %zu does not fit a file of %zu bytes",
-                                              t.header_length, static_cast<std::size_t>(size)));
+        r.add(
+            CheckSeverity::Error, path,
+            fmt("header length %zu does not fit a file of %zu bytes", t.header_length, static_cast<std::size_t>(size)));
         return false;
     }
     b.resize(t.header_length);
@@ -167,8 +171,8 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
         return false;
     }
     if (offset + 1 != t.record_length) {
-        r.add(CheckSeverity::Error, path, fmt("record length %zu is not 1 + the field widths (%zu)",
-                                              t.record_length, offset + 1));
+        r.add(CheckSeverity::Error, path,
+              fmt("record length %zu is not 1 + the field widths (%zu)", t.record_length, offset + 1));
         return false;
     }
     if (want_length != 0 && t.record_length != want_length) {
@@ -205,8 +209,8 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
         return mismatch;
     }
     if (odd_flags > 0)
-        r.add(CheckSeverity::Warning, path, fmt("%u records have a deletion flag other than blank or '*' (first: %u)",
-                                                odd_flags, first_odd));
+        r.add(CheckSeverity::Warning, path,
+              fmt("%u records have a deletion flag other than blank or '*' (first: %u)", odd_flags, first_odd));
     return mismatch;
 }
 
@@ -217,7 +221,8 @@ void check_companion(CheckReport& r, const std::string& path, Table& qso, const 
     std::uint64_t size = 0;
     if (!report_load(r, path, open_file(path, file, size), " (start-up can recreate it empty)")) return;
     if (size < 256) {
-        r.add(CheckSeverity::Error, path, fmt("only %zu bytes: shorter than the 256-byte header", static_cast<std::size_t>(size)));
+        r.add(CheckSeverity::Error, path,
+              fmt("only %zu bytes: shorter than the 256-byte header", static_cast<std::size_t>(size)));
         return;
     }
     std::uint8_t b[256];
@@ -312,9 +317,9 @@ void check_companion(CheckReport& r, const std::string& path, Table& qso, const 
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Bad& a, const Bad& b) { return a.n < b.n; });
     for (const Bad& x : shown) {
-        const std::string what = x.shared_ofs ? fmt("shares the entry at %u with record %u", x.shared_ofs,
-                                                     first_owner[x.shared_ofs])
-                                              : x.what;
+        const std::string what =
+            x.shared_ofs ? fmt("shares the entry at %u with record %u", x.shared_ofs, first_owner[x.shared_ofs])
+                         : x.what;
         r.add(CheckSeverity::Error, path, fmt("record %u: ", x.n) + what);
     }
     if (bad > 20) r.add(CheckSeverity::Error, path, fmt("%u records with a bad OFS in all", bad));
@@ -461,8 +466,8 @@ bool key_parts(const Table& t, const std::string& expression, std::vector<const 
     return !parts.empty();
 }
 
-void check_index(CheckReport& r, int slot, const std::string& path, Table& table,
-                 const char* expression, std::size_t key_length, const CheckLimits& limits) {
+void check_index(CheckReport& r, int slot, const std::string& path, Table& table, const char* expression,
+                 std::size_t key_length, const CheckLimits& limits) {
     const std::uint32_t WINDOW = std::clamp<std::uint32_t>(limits.window, 1, 65536);
     const std::size_t ENTRY_MEMORY = limits.entry_memory;
     platform::File file;
@@ -474,7 +479,8 @@ void check_index(CheckReport& r, int slot, const std::string& path, Table& table
     const std::size_t errors_before = r.errors();
     auto fail = [&](const std::string& what) { r.add(CheckSeverity::Error, path, what); };
     [&] {
-        if (size < ndx::PAGE_SIZE) return fail(fmt("only %zu bytes: shorter than the header page", static_cast<std::size_t>(size)));
+        if (size < ndx::PAGE_SIZE)
+            return fail(fmt("only %zu bytes: shorter than the header page", static_cast<std::size_t>(size)));
         std::uint8_t b[ndx::PAGE_SIZE];
         if (!file.read_exact(0, b, sizeof b).ok()) return fail("cannot be read");
         const std::uint32_t root = le_u32(&b[0]);
@@ -487,7 +493,8 @@ void check_index(CheckReport& r, int slot, const std::string& path, Table& table
         std::string expr;
         for (std::size_t i = ndx::EXPR_OFFSET; i < ndx::PAGE_SIZE && b[i] != 0; ++i) expr += static_cast<char>(b[i]);
         while (!expr.empty() && expr.back() == ' ') expr.pop_back();
-        if (expr != expression) return fail("key expression \"" + printable(expr) + "\", expected \"" + expression + "\"");
+        if (expr != expression)
+            return fail("key expression \"" + printable(expr) + "\", expected \"" + expression + "\"");
         if (K != key_length) return fail(fmt("key length %zu, expected %zu", K, key_length));
         if (E != ndx::entry_size(K) || M != ndx::max_entries(K))
             return fail(fmt("entry size %zu / maximum %zu do not belong to key length %zu", E, M, K));
@@ -614,17 +621,16 @@ struct Slot {
     std::size_t key_length;
     bool on_master;
 };
-constexpr Slot SLOTS[5] = {{"CALLS", 6, false}, {"CODE", 6, false}, {"CODE", 6, true},
-                           {"FLG+CODE", 7, true}, {"FLG+HED+ERIA", 4, true}};
+constexpr Slot SLOTS[5] = {
+    {"CALLS", 6, false}, {"CODE", 6, false}, {"CODE", 6, true}, {"FLG+CODE", 7, true}, {"FLG+HED+ERIA", 4, true}};
 
 std::string with_extension(const std::string& stem, const char* ext) { return stem + ext; }
 
 }  // namespace
 
 std::size_t CheckReport::errors() const {
-    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(), [](const CheckFinding& f) {
-        return f.severity == CheckSeverity::Error;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        findings.begin(), findings.end(), [](const CheckFinding& f) { return f.severity == CheckSeverity::Error; }));
 }
 
 void CheckReport::add(CheckSeverity s, const std::string& file, const std::string& what) {
@@ -673,7 +679,8 @@ CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits
         if (master.usable)
             for (const char* name : {"CODE", "FLG", "HED", "ERIA"})
                 if (!master.field(name))
-                    r.add(CheckSeverity::Error, paths.master, std::string("no field ") + name + " (indexes cannot be built)");
+                    r.add(CheckSeverity::Error, paths.master,
+                          std::string("no field ") + name + " (indexes cannot be built)");
         r.master_records = master.records;
     }
     if (!paths.settings.empty()) {

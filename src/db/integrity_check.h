@@ -39,10 +39,10 @@ struct CheckFinding {
 
 // The files of one data folder; an empty name is not checked.
 struct CheckPaths {
-    std::string qso_table;  // .DBS
-    std::string companion;  // .DBR
-    std::string master;     // .MST
-    std::string settings;   // .SET
+    std::string qso_table;             // .DBS
+    std::string companion;             // .DBR
+    std::string master;                // .MST
+    std::string settings;              // .SET
     std::array<std::string, 5> index;  // .DX0 - .DX4
 };
 
@@ -71,9 +71,9 @@ struct CheckReport {
 // What the checker holds in memory at most, whatever the size of the log (the files are read
 // in blocks and through page caches of a few MB besides): a larger log takes more passes.
 struct CheckLimits {
-    std::size_t entry_memory = std::size_t{4} << 20;   // an index's entries sorted per walk
+    std::size_t entry_memory = std::size_t{4} << 20;       // an index's entries sorted per walk
     std::uint64_t offset_window = std::uint64_t{1} << 24;  // companion offsets per pass (2 MB bitmap)
-    std::uint32_t window = 8192;                       // records compared at a time (at most 65536)
+    std::uint32_t window = 8192;                           // records compared at a time (at most 65536)
 };
 
 CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits = {});

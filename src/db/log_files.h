@@ -22,11 +22,11 @@
 namespace tarnik {
 
 // The slots of the standard indexes by what they hold.
-constexpr int SLOT_QSO_CALLS = 0;           // "CALLS" on the QSO table
-constexpr int SLOT_QSO_CODE = 1;            // "CODE" on the QSO table
-constexpr int SLOT_MASTER_CODE = 2;         // "CODE" on the master file
-constexpr int SLOT_MASTER_FLG_CODE = 3;     // "FLG+CODE"
-constexpr int SLOT_MASTER_FLG_HED_ERIA = 4; // "FLG+HED+ERIA"
+constexpr int SLOT_QSO_CALLS = 0;            // "CALLS" on the QSO table
+constexpr int SLOT_QSO_CODE = 1;             // "CODE" on the QSO table
+constexpr int SLOT_MASTER_CODE = 2;          // "CODE" on the master file
+constexpr int SLOT_MASTER_FLG_CODE = 3;      // "FLG+CODE"
+constexpr int SLOT_MASTER_FLG_HED_ERIA = 4;  // "FLG+HED+ERIA"
 
 struct LogFiles {
     DbfTable qso;

@@ -30,12 +30,9 @@ std::string_view trimmed(std::string_view s) {
 
 std::string master_key(const MasterRecord& r, MasterOrder order) {
     switch (order) {
-    case MasterOrder::Code:
-        return std::string(r.code.data(), 6);
-    case MasterOrder::FlgCode:
-        return std::string(1, r.flg) + std::string(r.code.data(), 6);
-    case MasterOrder::FlgHedEria:
-        break;
+        case MasterOrder::Code: return std::string(r.code.data(), 6);
+        case MasterOrder::FlgCode: return std::string(1, r.flg) + std::string(r.code.data(), 6);
+        case MasterOrder::FlgHedEria: break;
     }
     return std::string(1, r.flg) + std::string(r.hed.data(), 2) + std::string(1, r.eria);
 }
@@ -44,9 +41,9 @@ namespace {
 
 IndexFile& index_for(MasterFiles& m, MasterOrder order) {
     switch (order) {
-    case MasterOrder::Code: return m.by_code;
-    case MasterOrder::FlgCode: return m.by_flg_code;
-    case MasterOrder::FlgHedEria: break;
+        case MasterOrder::Code: return m.by_code;
+        case MasterOrder::FlgCode: return m.by_flg_code;
+        case MasterOrder::FlgHedEria: break;
     }
     return m.by_flg_hed_eria;
 }
@@ -258,8 +255,8 @@ DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefi
 
     for (const DxCandidate& c : run) {
         if (any_fits && !fits(c)) continue;
-        if (!out.candidates.empty() && std::equal(c.code.begin(), c.code.begin() + 3,
-                                                  out.candidates.back().code.begin())) {
+        if (!out.candidates.empty() &&
+            std::equal(c.code.begin(), c.code.begin() + 3, out.candidates.back().code.begin())) {
             out.candidates.back() = c;
             continue;
         }

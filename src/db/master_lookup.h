@@ -33,9 +33,9 @@ bool in_area1_prefix_list(std::string_view call, std::string_view list);
 // full-width characters (Shift-JIS); the position (01-47) is the first two digits of every
 // code of that prefecture.
 struct Prefecture {
-    int number = 0;       // 1-47
-    char area = ' ';      // "0"-"9"
-    std::string name;     // 6 bytes of Shift-JIS
+    int number = 0;    // 1-47
+    char area = ' ';   // "0"-"9"
+    std::string name;  // 6 bytes of Shift-JIS
 };
 extern const char PREFECTURE_TABLE[47 * 7 + 1];
 // The prefectures of one call area, in table order.
@@ -96,7 +96,7 @@ private:
     MasterFiles& m_;
     MasterOrder order_;
     IndexFile& ix_;
-    std::string key_;          // key and record number of the entry the cursor stands on
+    std::string key_;  // key and record number of the entry the cursor stands on
     std::uint32_t recno_ = 0;
 };
 
@@ -109,23 +109,23 @@ enum class CodeWindowMode {
 };
 
 struct CodeWindowQuery {
-    char kind = '4';                       // FLG digit "3"-"8" of the window
+    char kind = '4';  // FLG digit "3"-"8" of the window
     CodeWindowMode mode = CodeWindowMode::FirstLetters;
-    std::array<char, 2> typed{' ', ' '};   // first letters (Shift-JIS) or the prefecture number
-    char area = '1';                       // call-area digit; not used for DX (kind "3")
+    std::array<char, 2> typed{' ', ' '};                     // first letters (Shift-JIS) or the prefecture number
+    char area = '1';                                         // call-area digit; not used for DX (kind "3")
     std::array<char, 6> code{' ', ' ', ' ', ' ', ' ', ' '};  // CodeOrder: where the list starts
 };
 
 enum class CodeWindowFound {
-    Listed,           // entries of the typed letters (and area) listed
-    OnlyOtherAreas,   // the letters exist only in other areas: listed without the area condition
-    Nothing,          // " 該当データがありません "
+    Listed,          // entries of the typed letters (and area) listed
+    OnlyOtherAreas,  // the letters exist only in other areas: listed without the area condition
+    Nothing,         // " 該当データがありません "
 };
 
 struct CodeWindowListing {
     CodeWindowFound found = CodeWindowFound::Nothing;
-    std::vector<MasterRecord> entries;  // at most `rows`, in index order
-    std::uint32_t first_record = 0;     // record number of the first entry listed
+    std::vector<MasterRecord> entries;            // at most `rows`, in index order
+    std::uint32_t first_record = 0;               // record number of the first entry listed
     MasterOrder order = MasterOrder::FlgHedEria;  // the index the list was taken from
 };
 
@@ -149,7 +149,7 @@ CodeWindowListing code_window_list(MasterFiles& m, const CodeWindowQuery& q, std
 std::array<char, 3> dx_prefix_of(const char call[7], const char suffix[3]);
 
 struct DxCandidate {
-    std::array<char, 6> code{};    // the entry's own code (a B-Z prefix entry keeps its letter)
+    std::array<char, 6> code{};  // the entry's own code (a B-Z prefix entry keeps its letter)
     std::array<char, 34> qth{};
     std::array<char, 3> prefix{};  // HED and ERIA
 };
@@ -176,7 +176,7 @@ DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefi
 
 // What `look_up_dx_prefix` gives the form.
 struct DxChoice {
-    std::array<char, 6> code{};   // the A code of the entity
+    std::array<char, 6> code{};  // the A code of the entity
     std::array<char, 34> qth{};
 };
 

@@ -107,12 +107,11 @@ std::vector<std::string_view> split(std::string_view line, char sep) {
 // (4 digits), 5 county (5 digits), 6 ward (6 digits), 7 town or village (5 digits and "A"-"Z");
 // 0 for anything else.
 int seed_code_shape(std::string_view code) {
-    if (code.size() == 6 && is_digit(code[0]) && is_digit(code[1]) && is_digit(code[2]) &&
-        code[3] >= 'A' && code[3] <= 'Z' && code[4] == ' ' && code[5] == ' ' && code[0] >= '5')
+    if (code.size() == 6 && is_digit(code[0]) && is_digit(code[1]) && is_digit(code[2]) && code[3] >= 'A' &&
+        code[3] <= 'Z' && code[4] == ' ' && code[5] == ' ' && code[0] >= '5')
         return 3;
     if (code.size() < 4 || code.size() > 6 || code[0] >= '5') return 0;
-    if (code.size() == 6 && std::all_of(code.begin(), code.begin() + 5, is_digit) && code[5] >= 'A' &&
-        code[5] <= 'Z')
+    if (code.size() == 6 && std::all_of(code.begin(), code.begin() + 5, is_digit) && code[5] >= 'A' && code[5] <= 'Z')
         return 7;
     if (!std::all_of(code.begin(), code.end(), is_digit)) return 0;
     return static_cast<int>(code.size());
@@ -153,8 +152,7 @@ bool parse_master_tsv(std::string_view tsv, std::vector<MasterSeedEntry>& out, s
         if (col.size() != TSV_COLUMNS) return fail(line_no, "expected 7 tab-separated columns");
         for (const auto& c : col)
             if (has_control(c)) return fail(line_no, "control character");
-        const std::string_view code = col[0], flg = col[1], hed = col[2], eria = col[3],
-                               name = col[4], dxcc = col[5];
+        const std::string_view code = col[0], flg = col[1], hed = col[2], eria = col[3], name = col[4], dxcc = col[5];
 
         const int shape = seed_code_shape(code);
         if (shape == 0) return fail(line_no, "bad code \"" + std::string(code) + "\"");
@@ -175,8 +173,7 @@ bool parse_master_tsv(std::string_view tsv, std::vector<MasterSeedEntry>& out, s
         e.eria = eria[0];
 
         if (name.empty()) return fail(line_no, "empty name");
-        if (!conv.convert(name, sjis) || !is_printable_sjis(sjis))
-            return fail(line_no, "name has no Shift-JIS form");
+        if (!conv.convert(name, sjis) || !is_printable_sjis(sjis)) return fail(line_no, "name has no Shift-JIS form");
         if (sjis.size() > e.qth.size()) return fail(line_no, "name longer than 34 bytes");
         put_padded(e.qth, sjis);
 
@@ -194,8 +191,7 @@ bool parse_master_tsv(std::string_view tsv, std::vector<MasterSeedEntry>& out, s
         return std::memcmp(a.first.code.data(), b.first.code.data(), 6) < 0;
     });
     for (std::size_t i = 1; i < entries.size(); ++i) {
-        if (entries[i].first.code == entries[i - 1].first.code)
-            return fail(entries[i].second, "code appears twice");
+        if (entries[i].first.code == entries[i - 1].first.code) return fail(entries[i].second, "code appears twice");
     }
     out.reserve(entries.size());
     for (auto& [e, line_no] : entries) out.push_back(e);
@@ -274,8 +270,8 @@ ErrorCode write_seed_table(const std::vector<MasterSeedEntry>& entries, const st
 
 }  // namespace
 
-ErrorCode create_master_from_tsv(std::string_view tsv, const SeedMasterPaths& paths,
-                                 const SeedProgress& progress, std::string& error) {
+ErrorCode create_master_from_tsv(std::string_view tsv, const SeedMasterPaths& paths, const SeedProgress& progress,
+                                 std::string& error) {
     std::vector<MasterSeedEntry> entries;
     if (!parse_master_tsv(tsv, entries, error)) return err::BAD_SEED_DATA;
     auto& fs = platform::vfs();

@@ -39,12 +39,12 @@ constexpr ErrorCode BAD_SEED_DATA = 60;
 
 // One code of the data, its texts already in the byte form of the master record.
 struct MasterSeedEntry {
-    std::array<char, 6> code{};   // blank-padded
-    std::array<char, 34> qth{};   // Shift-JIS, blank-padded
+    std::array<char, 6> code{};  // blank-padded
+    std::array<char, 34> qth{};  // Shift-JIS, blank-padded
     char flg = ' ';
-    std::array<char, 2> hed{};    // Shift-JIS (half-width kana are one byte each)
+    std::array<char, 2> hed{};  // Shift-JIS (half-width kana are one byte each)
     char eria = ' ';
-    std::array<char, 6> dxcc{};   // ADIF entity number for DX entries, else blanks
+    std::array<char, 6> dxcc{};  // ADIF entity number for DX entries, else blanks
 };
 
 // The data file compiled into the program (UTF-8).
@@ -87,7 +87,7 @@ using SeedProgress = std::function<void(const char* stage, std::uint32_t done, s
 ErrorCode create_seed_master(const SeedMasterPaths& paths, const SeedProgress& progress = {});
 ErrorCode create_seed_master(const std::string& master_path, const SeedProgress& progress = {});
 // The same from a given data text (tests, or an operator's own edited copy of the data).
-ErrorCode create_master_from_tsv(std::string_view tsv, const SeedMasterPaths& paths,
-                                 const SeedProgress& progress, std::string& error);
+ErrorCode create_master_from_tsv(std::string_view tsv, const SeedMasterPaths& paths, const SeedProgress& progress,
+                                 std::string& error);
 
 }  // namespace tarnik

@@ -222,12 +222,10 @@ IndexFile::IndexFile(IndexFile&&) noexcept = default;
 IndexFile& IndexFile::operator=(IndexFile&&) noexcept = default;
 IndexFile::~IndexFile() { ndx_close(*this); }
 
-void set_ndx_cache_pages(std::size_t pages) {
-    cache_limit_pages = pages == 0 ? 0 : std::bit_floor(pages);
-}
+void set_ndx_cache_pages(std::size_t pages) { cache_limit_pages = pages == 0 ? 0 : std::bit_floor(pages); }
 
-std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,
-                                          std::size_t key_length, std::string_view expression) {
+std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free, std::size_t key_length,
+                                          std::string_view expression) {
     std::vector<std::uint8_t> h(PAGE_SIZE, 0);
     put_le_u32(h.data(), root);
     put_le_u32(h.data() + 4, next_free);
@@ -242,8 +240,7 @@ std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next
 }
 
 ErrorCode ndx_create(const std::string& path, std::string_view expression, std::size_t key_length) {
-    if (key_length == 0 || key_length > MAX_KEY_LENGTH || expression.empty() ||
-        expression.size() > EXPR_ROOM - 2)
+    if (key_length == 0 || key_length > MAX_KEY_LENGTH || expression.empty() || expression.size() > EXPR_ROOM - 2)
         return err::BAD_KEY_EXPR;
     int e = 0;
     platform::File f = platform::File::open(path, platform::OpenMode::Create, e);

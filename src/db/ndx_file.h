@@ -27,8 +27,8 @@ struct NdxHeader {
     std::uint16_t key_length = 0;   // K
     std::uint16_t max_entries = 0;  // M
     std::uint16_t key_type = 0;
-    std::uint16_t entry_size = 0;   // E
-    std::string expression;         // as stored, without the trailing blank
+    std::uint16_t entry_size = 0;  // E
+    std::string expression;        // as stored, without the trailing blank
 };
 
 namespace ndx_detail {
@@ -40,10 +40,10 @@ struct IndexFile {
     std::string path;
     bool dirty = false;  // root or next free page changed since the header was stored
     NdxHeader header;
-    int current = -1;              // deepest level of the cursor in use; -1 when not positioned
+    int current = -1;                       // deepest level of the cursor in use; -1 when not positioned
     std::vector<std::uint8_t> current_key;  // empty when no entry is current
     std::uint32_t current_recno = 0;
-    bool unsynced = false;         // pages were written since the last commit
+    bool unsynced = false;  // pages were written since the last commit
 
     // The engine's own: the pages of the cursor's path, a write-through copy of the pages read
     // or written, the new page of a split. Made when first needed.
@@ -67,8 +67,8 @@ constexpr std::size_t NDX_CACHE_PAGES = 4096;
 void set_ndx_cache_pages(std::size_t pages);
 
 // The 512-byte header page of an index with that root, page count, key length and expression.
-std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free,
-                                          std::size_t key_length, std::string_view expression);
+std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free, std::size_t key_length,
+                                          std::string_view expression);
 // Creates (or empties) path as an index with one empty leaf (page 1) as its root.
 // 5 cannot create; 8 short write; 26 a key length or expression an index cannot have.
 ErrorCode ndx_create(const std::string& path, std::string_view expression, std::size_t key_length);

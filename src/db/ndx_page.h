@@ -33,7 +33,7 @@
 namespace tarnik::ndx {
 
 constexpr std::size_t PAGE_SIZE = 512;
-constexpr std::size_t HEADER_FIXED = 24;       // header bytes 0-23
+constexpr std::size_t HEADER_FIXED = 24;  // header bytes 0-23
 constexpr std::size_t EXPR_OFFSET = 24;
 constexpr std::size_t EXPR_ROOM = PAGE_SIZE - EXPR_OFFSET;  // expression, blank and NUL
 constexpr std::size_t ENTRY_AREA = PAGE_SIZE - 4;           // 508 bytes for entries
@@ -48,9 +48,13 @@ constexpr std::size_t max_entries(std::size_t key_len) { return ENTRY_AREA / ent
 inline std::uint16_t count(const std::uint8_t* pg) { return le_u16(pg); }
 inline void set_count(std::uint8_t* pg, std::size_t n) { put_le_u16(pg, static_cast<std::uint16_t>(n)); }
 inline std::uint32_t child(const std::uint8_t* pg, std::size_t i, std::size_t e) { return le_u32(pg + 4 + i * e); }
-inline void set_child(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) { put_le_u32(pg + 4 + i * e, v); }
+inline void set_child(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) {
+    put_le_u32(pg + 4 + i * e, v);
+}
 inline std::uint32_t recno(const std::uint8_t* pg, std::size_t i, std::size_t e) { return le_u32(pg + 8 + i * e); }
-inline void set_recno(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) { put_le_u32(pg + 8 + i * e, v); }
+inline void set_recno(std::uint8_t* pg, std::size_t i, std::size_t e, std::uint32_t v) {
+    put_le_u32(pg + 8 + i * e, v);
+}
 inline const std::uint8_t* key(const std::uint8_t* pg, std::size_t i, std::size_t e) { return pg + 12 + i * e; }
 inline std::uint8_t* key(std::uint8_t* pg, std::size_t i, std::size_t e) { return pg + 12 + i * e; }
 // Stores a key and zero-fills the rest of the entry.

@@ -29,10 +29,10 @@ public:
 private:
     platform::File& file_;
     std::size_t page_;
-    std::size_t mask_ = 0;                  // slots - 1 (the slot count is a power of two)
+    std::size_t mask_ = 0;  // slots - 1 (the slot count is a power of two)
     std::vector<std::uint8_t> data_;
-    std::vector<std::uint64_t> tag_;        // page number + 1 held by each slot, 0 for none
-    std::vector<std::uint32_t> length_;     // bytes of the page the file had
+    std::vector<std::uint64_t> tag_;     // page number + 1 held by each slot, 0 for none
+    std::vector<std::uint32_t> length_;  // bytes of the page the file had
 };
 
 }  // namespace tarnik

@@ -87,15 +87,13 @@ std::array<std::uint8_t, QSO_DATA_LENGTH> qso_pack(const QsoRecord& rec) {
 
 const std::vector<DbfFieldSpec>& qso_fields() {
     static const std::vector<DbfFieldSpec> fields = {
-        {"CALLS", 6}, {"IGN", 1},  {"POTBL", 3}, {"CODE", 6}, {"GL", 6},   {"FREQ", 4}, {"MODE", 3},
-        {"NAME", 12}, {"QSL", 3},  {"DATE", 3},  {"TIME", 2}, {"RST", 4},  {"OFS", 4},
+        {"CALLS", 6}, {"IGN", 1}, {"POTBL", 3}, {"CODE", 6}, {"GL", 6},  {"FREQ", 4}, {"MODE", 3},
+        {"NAME", 12}, {"QSL", 3}, {"DATE", 3},  {"TIME", 2}, {"RST", 4}, {"OFS", 4},
     };
     return fields;
 }
 
-ErrorCode qso_create_table(const std::string& path) {
-    return dbf_create(path, DBF_VERSION_OWN, qso_fields());
-}
+ErrorCode qso_create_table(const std::string& path) { return dbf_create(path, DBF_VERSION_OWN, qso_fields()); }
 
 ErrorCode qso_check_layout(const DbfTable& t) {
     return t.header.record_length == QSO_RECORD_LENGTH ? err::OK : err::NOT_A_TABLE;

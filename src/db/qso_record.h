@@ -34,8 +34,8 @@ constexpr std::size_t QSO_DATA_LENGTH = 57;
 
 // Data offsets of the fields (add 1 for the offset within the record, e.g. dbf_write_bytes).
 namespace qso_ofs {
-constexpr std::size_t CALLS = 0, IGN = 6, POTBL = 7, CODE = 10, GL = 16, FREQ = 22, MODE = 26,
-                      NAME = 29, QSL = 41, DATE = 44, TIME = 47, RST = 49, OFS = 53;
+constexpr std::size_t CALLS = 0, IGN = 6, POTBL = 7, CODE = 10, GL = 16, FREQ = 22, MODE = 26, NAME = 29, QSL = 41,
+                      DATE = 44, TIME = 47, RST = 49, OFS = 53;
 }
 
 // One QSO as plain fixed-width bytes; text fields are blank-padded, never NUL-terminated.

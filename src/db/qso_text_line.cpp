@@ -9,8 +9,7 @@ namespace tarnik {
 
 namespace {
 
-constexpr std::size_t DATE_AT = 47, TIME_AT = 53, HIS_AT = 58, MY_AT = 61, QTH_AT = 64,
-                      RMKS1_AT = 92, RMKS2_AT = 146;
+constexpr std::size_t DATE_AT = 47, TIME_AT = 53, HIS_AT = 58, MY_AT = 61, QTH_AT = 64, RMKS1_AT = 92, RMKS2_AT = 146;
 
 template <std::size_t N>
 void append(std::string& out, const std::array<char, N>& field) {
@@ -103,7 +102,7 @@ std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry) {
 bool k3_to_text_line(std::string_view k3, std::string& text_line) {
     if (k3.empty() || k3[0] != '"') return false;
     text_line.assign(QSO_TEXT_LINE_LENGTH, ' ');
-    std::size_t f = 0;                        // field being filled (0-16)
+    std::size_t f = 0;                         // field being filled (0-16)
     std::size_t o = QSO_TEXT_FIELD_STARTS[0];  // where its next character goes
     std::size_t i = 1;
     while (i < k3.size()) {

@@ -65,8 +65,8 @@ bool k3_to_text_line(std::string_view k3, std::string& text_line);
 
 // A QSO read from a text line.
 struct TextLineQso {
-    QsoRecord record;      // ofs 0: the caller appends the entry and sets it
-    CompanionEntry entry;  // the three texts (empty when the line has none)
+    QsoRecord record;        // ofs 0: the caller appends the entry and sets it
+    CompanionEntry entry;    // the three texts (empty when the line has none)
     bool date_valid = true;  // month 1-12 and day 1-31 (the entry screen's check), or a blank date
     bool time_valid = true;  // hour 0-23, minute 0-59
 };

@@ -73,12 +73,11 @@ void sort_items(const SortOrder& o, std::uint8_t* items, std::size_t count) {
     if (count) std::memcpy(items, sorted.data(), count * S);
 }
 
-ErrorCode sort_merge_runs(const SortOrder& o, std::uint8_t* buffer, std::size_t buffer_size,
-                          platform::File& src_file, platform::File& dst_file,
-                          std::vector<SortRun>& runs, platform::File*& sorted) {
+ErrorCode sort_merge_runs(const SortOrder& o, std::uint8_t* buffer, std::size_t buffer_size, platform::File& src_file,
+                          platform::File& dst_file, std::vector<SortRun>& runs, platform::File*& sorted) {
     const std::size_t S = o.item_size();
-    const std::size_t R = buffer_size / S;          // items of a copy piece
-    const std::size_t F = (buffer_size / 3) / S;    // items of each third
+    const std::size_t R = buffer_size / S;        // items of a copy piece
+    const std::size_t F = (buffer_size / 3) / S;  // items of each third
     platform::File* src = &src_file;
     platform::File* dst = &dst_file;
     if (R == 0 || F == 0) return err::NO_MEMORY;
@@ -124,8 +123,7 @@ ErrorCode sort_merge_runs(const SortOrder& o, std::uint8_t* buffer, std::size_t 
                     const std::uint8_t* take;
                     if (!a_has || (b_has && sort_item_compare(o, in_a + a_i * S, in_b + b_i * S) > 0))
                         take = in_b + (b_i++) * S;
-                    else
-                        take = in_a + (a_i++) * S;
+                    else take = in_a + (a_i++) * S;
                     std::memcpy(out + out_n * S, take, S);
                     if (++out_n == F) {
                         write_items(*dst, out_off, out, F * S);

@@ -42,8 +42,7 @@ struct SortRun {
 // `buffer_size` bytes is split in three equal parts (two inputs, one output). An odd last run is
 // copied over unchanged in pieces of at most buffer_size / S items. On success `sorted` names
 // the file that holds the single sorted run (from offset 0). 23 on a short read or write.
-ErrorCode sort_merge_runs(const SortOrder& o, std::uint8_t* buffer, std::size_t buffer_size,
-                          platform::File& src, platform::File& dst, std::vector<SortRun>& runs,
-                          platform::File*& sorted);
+ErrorCode sort_merge_runs(const SortOrder& o, std::uint8_t* buffer, std::size_t buffer_size, platform::File& src,
+                          platform::File& dst, std::vector<SortRun>& runs, platform::File*& sorted);
 
 }  // namespace tarnik

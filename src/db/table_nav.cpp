@@ -7,8 +7,8 @@ namespace tarnik {
 namespace {
 
 bool ordinary(ErrorCode rc) {
-    return rc == err::OK || rc == err::RECORD_PAST_END || rc == err::RECORD_BELOW_1 ||
-           rc == err::INDEX_END || rc == err::INDEX_BEGINNING;
+    return rc == err::OK || rc == err::RECORD_PAST_END || rc == err::RECORD_BELOW_1 || rc == err::INDEX_END ||
+           rc == err::INDEX_BEGINNING;
 }
 
 // table_skip, table_first and table_last hand everything else to the fatal error reporter.
@@ -29,9 +29,7 @@ const IndexKey* layout_of(IndexSlots& s, int order, const DbfTable& t) {
     const IndexFile& x = s.slot[static_cast<std::size_t>(order)];
     if (l.table != &t || l.header_length != t.header.header_length || l.expression != x.header.expression) {
         l = {};
-        if (index_key_parse(t, x.header.expression, l.key) != err::OK ||
-            l.key.length != x.key_length())
-            return nullptr;
+        if (index_key_parse(t, x.header.expression, l.key) != err::OK || l.key.length != x.key_length()) return nullptr;
         l.table = &t;
         l.header_length = t.header.header_length;
         l.expression = x.header.expression;
@@ -77,8 +75,7 @@ ErrorCode table_skip(DbfTable& t, void* record, std::int32_t n, int order, Index
     const std::int64_t steps = n < 0 ? -static_cast<std::int64_t>(n) : n;
     do {
         for (std::int64_t i = 0; i < steps; ++i) {
-            if ((n < 0 ? ndx_prev(*x) : ndx_next(*x)) == 0)
-                return n < 0 ? err::INDEX_BEGINNING : err::INDEX_END;
+            if ((n < 0 ? ndx_prev(*x) : ndx_next(*x)) == 0) return n < 0 ? err::INDEX_BEGINNING : err::INDEX_END;
         }
         if (ndx_current_recno(*x) == 0) return err::INDEX_END;  // a skip of 0 off any entry
     } while (hide && steps > 0 && table_entry_hidden(order, ndx_current_key(*x)));

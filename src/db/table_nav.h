@@ -24,8 +24,7 @@ namespace tarnik {
 // orders 2 and 3 while the slots' flag is set.
 ErrorCode table_skip(DbfTable& t, void* record, std::int32_t n, int order, IndexSlots& s = index_slots());
 // The first entry whose key begins with the text (its length); 12 when there is none.
-ErrorCode table_seek(DbfTable& t, void* record, std::string_view key_text, int order,
-                     IndexSlots& s = index_slots());
+ErrorCode table_seek(DbfTable& t, void* record, std::string_view key_text, int order, IndexSlots& s = index_slots());
 // Record 1 / the last record, or the first / last index entry. An empty index gives 12.
 ErrorCode table_first(DbfTable& t, void* record, int order, IndexSlots& s = index_slots());
 ErrorCode table_last(DbfTable& t, void* record, int order, IndexSlots& s = index_slots());

@@ -55,10 +55,8 @@ int text_open(TextFile& f, const std::string& path, const char* mode) {
     f = TextFile{};
     const std::string m = mode ? mode : "";
     platform::OpenMode om = platform::OpenMode::ReadOnly;
-    if (m == "w")
-        om = platform::OpenMode::Create;
-    else if (m == "r+")
-        om = platform::OpenMode::ReadWrite;
+    if (m == "w") om = platform::OpenMode::Create;
+    else if (m == "r+") om = platform::OpenMode::ReadWrite;
     int e = 0;
     f.file = platform::File::open(path, om, e);
     return f.file.is_open() ? 0 : -1;
@@ -103,7 +101,8 @@ int text_read_line(char* buf, std::size_t size, TextFile& f) {
 
 int text_write_string(const char* s, TextFile& f) {
     const std::size_t n = std::strlen(s);
-    std::vector<std::uint8_t> out(reinterpret_cast<const std::uint8_t*>(s), reinterpret_cast<const std::uint8_t*>(s) + n);
+    std::vector<std::uint8_t> out(reinterpret_cast<const std::uint8_t*>(s),
+                                  reinterpret_cast<const std::uint8_t*>(s) + n);
     for (std::size_t i = 0; i < n; ++i) {
         if (!sjis_lead(out[i])) continue;
         if (i + 1 < n && sjis_trail(out[i + 1])) {

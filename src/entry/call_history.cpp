@@ -34,7 +34,8 @@ void call_history_start(CallHistory& h) {
 void call_history_remember(CallHistory& h, const std::string& text) {
     const std::string t = at_width(text);
     if (begins_with_two_blanks(t) || t == at_width(h.entries[0])) return;
-    for (int i = CALL_HISTORY_SIZE - 1; i > 0; --i) h.entries[static_cast<std::size_t>(i)] = h.entries[static_cast<std::size_t>(i - 1)];
+    for (int i = CALL_HISTORY_SIZE - 1; i > 0; --i)
+        h.entries[static_cast<std::size_t>(i)] = h.entries[static_cast<std::size_t>(i - 1)];
     h.entries[0] = t;
 }
 

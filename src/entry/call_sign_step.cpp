@@ -32,9 +32,7 @@ constexpr KeyCode SHIFTED_ROLL_DOWN = KEY_SHIFT_FLAG | KEY_ROLL_DOWN;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool begins_with_two_blanks(const EntryForm& f) {
-    return f.bytes[0] == ' ' && f.bytes[1] == ' ';
-}
+bool begins_with_two_blanks(const EntryForm& f) { return f.bytes[0] == ' ' && f.bytes[1] == ' '; }
 
 // Another page than the current one with an entry under way (its saved DATE not blank).
 bool other_page_under_way() {
@@ -120,8 +118,7 @@ bool newest_record(QsoRecord& out) {
     LogFiles& f = entry_log();
     if (!f.open_qso() || f.qso.record_count() == 0) return false;
     std::uint8_t data[QSO_DATA_LENGTH];
-    if (f.qso.data_length() != QSO_DATA_LENGTH || dbf_read(f.qso, f.qso.record_count(), data) != err::OK)
-        return false;
+    if (f.qso.data_length() != QSO_DATA_LENGTH || dbf_read(f.qso, f.qso.record_count(), data) != err::OK) return false;
     qso_unpack(data, out);
     return true;
 }
@@ -156,7 +153,8 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
     warn_same_call_on_other_pages();
     const int sets_holding = take_reference_hits();
 
-    std::uint32_t found = entry_log().calls() ? ndx_seek(*entry_log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
+    std::uint32_t found =
+        entry_log().calls() ? ndx_seek(*entry_log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
     if (found != 0) {
         if (ended_with_down) st.current_flags().earlier_shown = true;
         // Without the earlier-QSO window the step goes on with its next field.
@@ -174,9 +172,11 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
         }
     } else if (sets_holding > 0) {
         if (platform::jst_now().second % 2 == 1)
-            put_text(3, position_word(2, ATTR_FIRST_QSO_HIT), "1st-QSOなので「○○市の△△さんですね!?」など言わないこと！");
+            put_text(3, position_word(2, ATTR_FIRST_QSO_HIT),
+                     "1st-QSOなので「○○市の△△さんですね!?」など言わないこと！");
         else
-            put_text(3, position_word(2, ATTR_FIRST_QSO_HIT), "１ｓｔ－ＱＳＯなので、ヒットした内容を話題にしないこと！");
+            put_text(3, position_word(2, ATTR_FIRST_QSO_HIT),
+                     "１ｓｔ－ＱＳＯなので、ヒットした内容を話題にしないこと！");
     } else {
         put_text(4, position_word(2, ATTR_ENTRY_VALUE), "１ｓｔ－ＱＳＯです．");
     }
@@ -206,7 +206,8 @@ FieldLetter call_sign_step() {
         switch (key) {
             case KEY_ESC:
                 if (other_page_under_way()) {
-                    put_text(10, position_word(16, ATTR_WARNING), " 編集中のデータがあります。 Press any key...  [ﾘﾀｰﾝ]=終了 ");
+                    put_text(10, position_word(16, ATTR_WARNING),
+                             " 編集中のデータがあります。 Press any key...  [ﾘﾀｰﾝ]=終了 ");
                     KeyCode answer = read_key();
                     clear_row(16);
                     if (answer != KEY_RETURN) return LETTER_NEW_ENTRY;
@@ -222,9 +223,7 @@ FieldLetter call_sign_step() {
                 if (st.hooks.show_help) st.hooks.show_help(st.help_topic);
                 continue;
             case SHIFTED_ROLL_UP:
-            case SHIFTED_ROLL_DOWN:
-                handle_clipboard_key(key, LETTER_CALLSIGN, st.form, st.clipboard);
-                continue;
+            case SHIFTED_ROLL_DOWN: handle_clipboard_key(key, LETTER_CALLSIGN, st.form, st.clipboard); continue;
             case KEY_ARROW_UP:
                 if (entry_log().record_count() >= 1 && st.hooks.correct_record) {
                     st.pages[static_cast<std::size_t>(st.current_page)].form = st.form;
@@ -245,8 +244,7 @@ FieldLetter call_sign_step() {
                     return STEP_REDRAW;
                 }
                 continue;
-            default:
-                break;
+            default: break;
         }
 
         letter = next_field(key, LETTER_REMARKS2, LETTER_IGN);

@@ -38,11 +38,11 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* kind_name(int kind) {
     switch (kind) {
-    case 4: return "ＪＣＣ";
-    case 5: return "ＪＣＧ";
-    case 6: return "行政区";
-    case 7: return "<町>";
-    default: return "<村>";
+        case 4: return "ＪＣＣ";
+        case 5: return "ＪＣＧ";
+        case 6: return "行政区";
+        case 7: return "<町>";
+        default: return "<村>";
     }
 }
 
@@ -74,15 +74,14 @@ void draw_entry(int row, const MasterRecord& r, BandIndex band, std::uint8_t att
     const std::string qth = window_text({r.qth.data(), r.qth.size()}, 28);
     const std::string hed = window_text({r.hed.data(), r.hed.size()}, 2);
     const std::string eria = window_text({&r.eria, 1}, 1);
-    put_textf(AREA_LEFT, position_word(row, attr), " %s   %s  %s  %s  %c ", code.c_str(), qth.c_str(),
-              hed.c_str(), eria.c_str(), mark);
+    put_textf(AREA_LEFT, position_word(row, attr), " %s   %s  %s  %s  %c ", code.c_str(), qth.c_str(), hed.c_str(),
+              eria.c_str(), mark);
 }
 
 enum class CursorEnd { Chosen, Escaped, OtherKey };
 
 // The listed entries, then the cursor over the index from the first of them.
-CursorEnd list_and_choose(MasterFiles& m, const CodeWindowListing& listing, int kind, BandIndex band,
-                          EntryForm& form) {
+CursorEnd list_and_choose(MasterFiles& m, const CodeWindowListing& listing, int kind, BandIndex band, EntryForm& form) {
     clear_region();
     for (std::size_t i = 0; i < listing.entries.size() && i < AREA_ROWS; ++i)
         draw_entry(AREA_TOP + static_cast<int>(i), listing.entries[i], band, ATTR_GUIDE);
@@ -99,27 +98,25 @@ CursorEnd list_and_choose(MasterFiles& m, const CodeWindowListing& listing, int 
         draw_entry(row, here, band, ATTR_GUIDE);
         MasterRecord r;
         switch (key) {
-        case KEY_ARROW_UP:
-            if (!cursor.prev(r)) break;
-            here = r;
-            if (row > AREA_TOP) --row;
-            else scroll_region_down();
-            break;
-        case KEY_ARROW_DOWN:
-            if (!cursor.next(r)) break;
-            here = r;
-            if (row < AREA_BOTTOM) ++row;
-            else scroll_region_up();
-            break;
-        case KEY_RETURN: {
-            const std::array<char, 6> code = chosen_code(here.code.data());
-            form.set(form::CODE, std::string_view(code.data(), code.size()));
-            return CursorEnd::Chosen;
-        }
-        case KEY_ESC:
-            return CursorEnd::Escaped;
-        default:
-            return CursorEnd::OtherKey;
+            case KEY_ARROW_UP:
+                if (!cursor.prev(r)) break;
+                here = r;
+                if (row > AREA_TOP) --row;
+                else scroll_region_down();
+                break;
+            case KEY_ARROW_DOWN:
+                if (!cursor.next(r)) break;
+                here = r;
+                if (row < AREA_BOTTOM) ++row;
+                else scroll_region_up();
+                break;
+            case KEY_RETURN: {
+                const std::array<char, 6> code = chosen_code(here.code.data());
+                form.set(form::CODE, std::string_view(code.data(), code.size()));
+                return CursorEnd::Chosen;
+            }
+            case KEY_ESC: return CursorEnd::Escaped;
+            default: return CursorEnd::OtherKey;
         }
     }
 }
@@ -208,18 +205,17 @@ int code_window(int n) {
         KeyCode key;
         if (by_prefecture)
             key = edit_fixed(static_cast<std::uint16_t>(TYPED_COLUMN), position_word(TYPED_ROW), "##", typed);
-        else
-            key = edit_text(static_cast<std::uint16_t>(TYPED_COLUMN), position_word(TYPED_ROW), typed);
+        else key = edit_text(static_cast<std::uint16_t>(TYPED_COLUMN), position_word(TYPED_ROW), typed);
 
         if (typed[0] == ' ') {
             if (dx) return CODE_WINDOW_ESC;
             switch (key) {
-            case KEY_RETURN: by_prefecture = !by_prefecture; continue;
-            case KEY_ARROW_DOWN: kind = kind == CODE_WINDOW_VILLAGE ? CODE_WINDOW_CITY : kind + 1; continue;
-            case KEY_ARROW_UP: kind = kind == CODE_WINDOW_CITY ? CODE_WINDOW_VILLAGE : kind - 1; continue;
-            case KEY_ROLL_UP: area = area == '9' ? '0' : static_cast<char>(area + 1); continue;
-            case KEY_ROLL_DOWN: area = area == '0' ? '9' : static_cast<char>(area - 1); continue;
-            default: return CODE_WINDOW_ESC;
+                case KEY_RETURN: by_prefecture = !by_prefecture; continue;
+                case KEY_ARROW_DOWN: kind = kind == CODE_WINDOW_VILLAGE ? CODE_WINDOW_CITY : kind + 1; continue;
+                case KEY_ARROW_UP: kind = kind == CODE_WINDOW_CITY ? CODE_WINDOW_VILLAGE : kind - 1; continue;
+                case KEY_ROLL_UP: area = area == '9' ? '0' : static_cast<char>(area + 1); continue;
+                case KEY_ROLL_DOWN: area = area == '0' ? '9' : static_cast<char>(area - 1); continue;
+                default: return CODE_WINDOW_ESC;
             }
         }
 
@@ -236,13 +232,14 @@ int code_window(int n) {
             continue;
         }
         if (listing.found == CodeWindowFound::OnlyOtherAreas) {
-            put_text(34, position_word(23, ATTR_NOTICE), " " + full_width_digit(area) + "エリアのデータはありません \a");
+            put_text(34, position_word(23, ATTR_NOTICE),
+                     " " + full_width_digit(area) + "エリアのデータはありません \a");
             pause_seconds(1);
         }
         switch (list_and_choose(m, listing, kind, band, form)) {
-        case CursorEnd::Chosen: return CODE_WINDOW_CHOSEN;
-        case CursorEnd::Escaped: return CODE_WINDOW_ESC;
-        case CursorEnd::OtherKey: break;  // the window asks again
+            case CursorEnd::Chosen: return CODE_WINDOW_CHOSEN;
+            case CursorEnd::Escaped: return CODE_WINDOW_ESC;
+            case CursorEnd::OtherKey: break;  // the window asks again
         }
     }
 }

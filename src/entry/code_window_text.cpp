@@ -19,8 +19,7 @@ std::string window_text(std::string_view bytes, std::size_t width) {
             const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
             if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
                 text[i] = ' ';  // its second half was cut off, or is no second half
-            else
-                ++i;
+            else ++i;
         }
     }
     return text;

@@ -128,6 +128,7 @@ public:
     ~RegionKeeper() { console().region = saved_; }
     RegionKeeper(const RegionKeeper&) = delete;
     RegionKeeper& operator=(const RegionKeeper&) = delete;
+
 private:
     ScrollRegion saved_;
 };

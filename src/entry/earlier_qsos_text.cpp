@@ -14,9 +14,7 @@ constexpr std::uint8_t ATTR_COUNT = 0xE1;
 constexpr std::size_t LINE_WIDTH = 78;  // columns 2-79
 
 // A fixed record field at its width (a NUL ends the text, as a C string of that width would).
-std::string field(const void* bytes, std::size_t width) {
-    return earlier_display(field_text(bytes, width), width);
-}
+std::string field(const void* bytes, std::size_t width) { return earlier_display(field_text(bytes, width), width); }
 
 std::string date_shown(const QsoRecord& r) {
     const std::string d = date_text(r.date.data());
@@ -93,12 +91,9 @@ void show_earlier_summary(const QsoRecord& newest, const CompanionEntry& texts, 
     put_text(52, row2, earlier_display(texts.get(CompanionText::QTH), 28));
 
     put_textf(2, position_word(3, ATTR_COUNT), "%s回目のＱＳＯです．", full_width_number(found + 1).c_str());
-    if (received != 0)
-        put_textf(2, position_word(4, ATTR_COUNT), "<QSL受領 %d枚>", received);
-    else if (all_no_qsl)
-        put_text(2, position_word(4, ATTR_COUNT), "前回 NO QSL");
-    else
-        put_text(2, position_word(4, ATTR_COUNT), "ＱＳＬ未受領");
+    if (received != 0) put_textf(2, position_word(4, ATTR_COUNT), "<QSL受領 %d枚>", received);
+    else if (all_no_qsl) put_text(2, position_word(4, ATTR_COUNT), "前回 NO QSL");
+    else put_text(2, position_word(4, ATTR_COUNT), "ＱＳＬ未受領");
 }
 
 }  // namespace tarnik

@@ -4,9 +4,9 @@ namespace tarnik {
 
 namespace {
 constexpr EntryFieldSpan ALL_FIELDS[] = {
-    form::CALLSIGN, form::IGN, form::DATE, form::TIME, form::HIS, form::MY,
-    form::FREQ, form::MODE, form::CODE, form::GL, form::NAME, form::QSL,
-    form::QTH, form::REMARKS1, form::REMARKS2, form::SEND, form::RCV,
+    form::CALLSIGN, form::IGN,      form::DATE,     form::TIME, form::HIS,  form::MY,
+    form::FREQ,     form::MODE,     form::CODE,     form::GL,   form::NAME, form::QSL,
+    form::QTH,      form::REMARKS1, form::REMARKS2, form::SEND, form::RCV,
 };
 }  // namespace
 

@@ -9,9 +9,9 @@
 namespace tarnik {
 
 struct EntryOptions {
-    bool reuse_last_date_time = false;  // -p: DATE and TIME of the newest QSO as the proposal
-    bool report_auto_off = false;       // -o: the tone digit of the reports is left alone
-    bool clear_qth_after_copy = false;  // -q: QSOs are stored without QTH
+    bool reuse_last_date_time = false;          // -p: DATE and TIME of the newest QSO as the proposal
+    bool report_auto_off = false;               // -o: the tone digit of the reports is left alone
+    bool clear_qth_after_copy = false;          // -q: QSOs are stored without QTH
     std::optional<std::uint16_t> link_segment;  // -i: the form is published under this number
 };
 

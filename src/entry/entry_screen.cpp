@@ -126,15 +126,18 @@ FieldLetter confirm_entry() {
     clear_row(16);
     switch (key) {
         case KEY_ARROW_UP: return LETTER_RCV;
-        case KEY_F2: case KEY_F3: case KEY_F4: case KEY_F5: case KEY_F6:
-        case KEY_F7: case KEY_F8: case KEY_F9: case KEY_F10:
-            return function_key_letter(key);
+        case KEY_F2:
+        case KEY_F3:
+        case KEY_F4:
+        case KEY_F5:
+        case KEY_F6:
+        case KEY_F7:
+        case KEY_F8:
+        case KEY_F9:
+        case KEY_F10: return function_key_letter(key);
         case KEY_ESC:
-        case KEY_TAB:
-            return LETTER_NEW_ENTRY;
-        default:
-            register_qso();
-            return LETTER_NEW_ENTRY;
+        case KEY_TAB: return LETTER_NEW_ENTRY;
+        default: register_qso(); return LETTER_NEW_ENTRY;
     }
 }
 

@@ -113,47 +113,80 @@ std::string displayable(std::string_view text) {
 std::string date_display(std::string_view d) {
     return std::string(d.substr(0, 2)) + "-" + std::string(d.substr(2, 2)) + "-" + std::string(d.substr(4, 2));
 }
-std::string time_display(std::string_view t) {
-    return std::string(t.substr(0, 2)) + ":" + std::string(t.substr(2, 3));
-}
+std::string time_display(std::string_view t) { return std::string(t.substr(0, 2)) + ":" + std::string(t.substr(2, 3)); }
 
 }  // namespace
 
 std::string entry_form_row(int row) {
     switch (row) {
         case 5:
-            return FormRow(THICK_H).rule(1, THICK_TL).rules({15, 33, 45, 63}, DOWN_THICK_T)
-                .rule(79, THICK_TR).str();
+            return FormRow(THICK_H).rule(1, THICK_TL).rules({15, 33, 45, 63}, DOWN_THICK_T).rule(79, THICK_TR).str();
         case 6:
-            return FormRow().rules({1, 79}, THICK_V).rules({15, 33, 45, 63}, THIN_V)
-                .text(3, " CALLSIGN   ").text(17, "  DATE     TIME ").text(35, " HIS   MY ")
-                .text(47, "  FREQ      MODE").text(65, " CODE    G･L  ").str();
+            return FormRow()
+                .rules({1, 79}, THICK_V)
+                .rules({15, 33, 45, 63}, THIN_V)
+                .text(3, " CALLSIGN   ")
+                .text(17, "  DATE     TIME ")
+                .text(35, " HIS   MY ")
+                .text(47, "  FREQ      MODE")
+                .text(65, " CODE    G･L  ")
+                .str();
         case 7:
-            return FormRow(THIN_H).rule(1, LEFT_THIN_T).rules({15, 33, 45, 63}, CROSS_THIN)
-                .rules({25, 39, 57, 71}, DOWN_THIN_T).rule(79, RIGHT_THIN_T).str();
+            return FormRow(THIN_H)
+                .rule(1, LEFT_THIN_T)
+                .rules({15, 33, 45, 63}, CROSS_THIN)
+                .rules({25, 39, 57, 71}, DOWN_THIN_T)
+                .rule(79, RIGHT_THIN_T)
+                .str();
         case 8:
-            return FormRow().rules({1, 79}, THICK_V).rules({15, 25, 33, 39, 45, 57, 63, 71}, THIN_V)
-                .text(11, "/").text(19, "-").text(22, "-").text(29, ":").text(54, "MHz").str();
+            return FormRow()
+                .rules({1, 79}, THICK_V)
+                .rules({15, 25, 33, 39, 45, 57, 63, 71}, THIN_V)
+                .text(11, "/")
+                .text(19, "-")
+                .text(22, "-")
+                .text(29, ":")
+                .text(54, "MHz")
+                .str();
         case 9:
-            return FormRow(THICK_H).rule(1, LEFT_THICK_T).rules({15, 71}, CROSS_THICK)
-                .rules({25, 33, 39, 45, 57, 63}, UP_THICK_T).rules({29, 41}, DOWN_THICK_T)
-                .rule(79, RIGHT_THICK_T).str();
+            return FormRow(THICK_H)
+                .rule(1, LEFT_THICK_T)
+                .rules({15, 71}, CROSS_THICK)
+                .rules({25, 33, 39, 45, 57, 63}, UP_THICK_T)
+                .rules({29, 41}, DOWN_THICK_T)
+                .rule(79, RIGHT_THICK_T)
+                .str();
         case 10:
-            return FormRow().rules({1, 79}, THICK_V).rules({15, 29, 41, 71}, THIN_V)
-                .text(3, " HIS NAME =>").text(31, " ＱＴＨ =>").text(73, "QSL . ").str();
+            return FormRow()
+                .rules({1, 79}, THICK_V)
+                .rules({15, 29, 41, 71}, THIN_V)
+                .text(3, " HIS NAME =>")
+                .text(31, " ＱＴＨ =>")
+                .text(73, "QSL . ")
+                .str();
         case 11:
-            return FormRow(THIN_H).rule(1, LEFT_THIN_T).rules({15, 71}, CROSS_THIN)
-                .rules({29, 41}, UP_THIN_T).rule(79, RIGHT_THIN_T).str();
+            return FormRow(THIN_H)
+                .rule(1, LEFT_THIN_T)
+                .rules({15, 71}, CROSS_THIN)
+                .rules({29, 41}, UP_THIN_T)
+                .rule(79, RIGHT_THIN_T)
+                .str();
         case 12:
-            return FormRow().rules({1, 79}, THICK_V).rules({15, 71}, THIN_V)
-                .text(3, "REMARKS１ =>").text(73, "SEND. ").str();
+            return FormRow()
+                .rules({1, 79}, THICK_V)
+                .rules({15, 71}, THIN_V)
+                .text(3, "REMARKS１ =>")
+                .text(73, "SEND. ")
+                .str();
         case 13:
-            return FormRow().rules({1, 79}, THICK_V).rules({15, 71}, THIN_V)
-                .text(3, "REMARKS２ =>").text(73, "RCV . ").str();
-        case 14:
-            return FormRow(THICK_H).rule(1, THICK_BL).rules({15, 71}, UP_THICK_T).rule(79, THICK_BR).str();
-        default:
-            return std::string(80, ' ');
+            return FormRow()
+                .rules({1, 79}, THICK_V)
+                .rules({15, 71}, THIN_V)
+                .text(3, "REMARKS２ =>")
+                .text(73, "RCV . ")
+                .str();
+        case 14: return FormRow(THICK_H).rule(1, THICK_BL).rules({15, 71}, UP_THICK_T).rule(79, THICK_BR).str();
+        default: return std::string(80, ' ');
     }
 }
 
@@ -200,8 +233,8 @@ EntryFieldPlace entry_field_place(FieldLetter l) {
 void show_field_label(FieldLetter l, bool editing) {
     const FieldInfo* f = find_field(l);
     if (!f) return;
-    put_text(f->place.label_column, position_word(f->place.label_row, editing ? ATTR_ENTRY_LABEL_EDIT : ATTR_ENTRY_FRAME),
-             f->place.label);
+    put_text(f->place.label_column,
+             position_word(f->place.label_row, editing ? ATTR_ENTRY_LABEL_EDIT : ATTR_ENTRY_FRAME), f->place.label);
 }
 
 void show_field_value(FieldLetter l) {

@@ -37,8 +37,8 @@ struct EntryPageBlock {
 // Kept for each page beside its block.
 struct EntryPageFlags {
     FieldLetter letter = LETTER_CALLSIGN;  // the page's current field
-    bool earlier_shown = false;  // the earlier-QSO window was reached with ↓ (short mode next)
-    bool date_pending = true;    // DATE and TIME wait to be filled from the clock
+    bool earlier_shown = false;            // the earlier-QSO window was reached with ↓ (short mode next)
+    bool date_pending = true;              // DATE and TIME wait to be filled from the clock
 };
 
 // FREQ and MODE of a page with their NULs (form bytes 36-47).
@@ -47,7 +47,14 @@ using BandAndMode = std::array<char, 12>;
 // One stored text per field for eight fields (SHIFT+Roll Up stores, SHIFT+Roll Down recalls);
 // an empty text is an empty entry. Kept for the run.
 enum ClipboardSlot {
-    CLIP_CALLSIGN, CLIP_FREQ, CLIP_CODE, CLIP_GL, CLIP_NAME, CLIP_QTH, CLIP_REMARKS1, CLIP_REMARKS2,
+    CLIP_CALLSIGN,
+    CLIP_FREQ,
+    CLIP_CODE,
+    CLIP_GL,
+    CLIP_NAME,
+    CLIP_QTH,
+    CLIP_REMARKS1,
+    CLIP_REMARKS2,
     CLIP_COUNT
 };
 struct FieldClipboard {
@@ -70,7 +77,7 @@ struct StationMemo {
 
 // A station found in one of the loaded reference sets.
 struct EntryReferenceHit {
-    std::string tag;            // shown at column 59 on rows 3-5
+    std::string tag;  // shown at column 59 on rows 3-5
     std::uint8_t tag_attr = 0xE1;
     std::string name, code, qth, remark;
 };
@@ -138,7 +145,7 @@ struct EntryState {
     bool radio_notice_pending = false;
 
     EntryOptions options;  // set by the application each time the screen opens
-    int help_topic = 0;  // the topic the help viewer opens at
+    int help_topic = 0;    // the topic the help viewer opens at
     FieldClipboard clipboard;
     CallHistory call_history;
     StationMemo memo;

@@ -11,8 +11,9 @@ struct ClipboardField {
     EntryFieldSpan field;
 };
 constexpr ClipboardField CLIPBOARD_FIELDS[CLIP_COUNT] = {
-    {LETTER_CALLSIGN, form::CALLSIGN}, {LETTER_FREQ, form::FREQ},     {LETTER_CODE, form::CODE},
-    {LETTER_GL, form::GL},             {LETTER_NAME, form::NAME},     {LETTER_QTH, form::QTH},
+    {LETTER_CALLSIGN, form::CALLSIGN}, {LETTER_FREQ, form::FREQ},
+    {LETTER_CODE, form::CODE},         {LETTER_GL, form::GL},
+    {LETTER_NAME, form::NAME},         {LETTER_QTH, form::QTH},
     {LETTER_REMARKS1, form::REMARKS1}, {LETTER_REMARKS2, form::REMARKS2},
 };
 
@@ -41,10 +42,8 @@ bool handle_clipboard_key(KeyCode key, FieldLetter letter, EntryForm& form, Fiel
     if (key != KEY_CLIPBOARD_STORE && key != KEY_CLIPBOARD_RECALL) return false;
     const int slot = clipboard_slot(letter);
     if (slot < 0) return false;
-    if (key == KEY_CLIPBOARD_STORE)
-        clipboard_store(clip, slot, form);
-    else
-        clipboard_recall(clip, slot, form);
+    if (key == KEY_CLIPBOARD_STORE) clipboard_store(clip, slot, form);
+    else clipboard_recall(clip, slot, form);
     return true;
 }
 

@@ -25,8 +25,8 @@ int days_in_month(int year, int month) {
 
 bool entry_date_ok(std::string_view yymmdd) {
     int month = 0, day = 0;
-    return two_digits(yymmdd, 2, month) && two_digits(yymmdd, 4, day) && month >= 1 && month <= 12 &&
-           day >= 1 && day <= 31;
+    return two_digits(yymmdd, 2, month) && two_digits(yymmdd, 4, day) && month >= 1 && month <= 12 && day >= 1 &&
+           day <= 31;
 }
 
 bool entry_time_ok(std::string_view hhmm) {

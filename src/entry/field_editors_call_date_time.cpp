@@ -52,8 +52,7 @@ void treat_as_dx_station() {
 }  // namespace
 
 FieldLetter edit_ign_field() {
-    const KeyCode key =
-        edit_masked(LETTER_IGN, form::IGN, "!!!", FIXED_MODE_STAY, {12, "[↓]キーでＤＸ局と見なします"});
+    const KeyCode key = edit_masked(LETTER_IGN, form::IGN, "!!!", FIXED_MODE_STAY, {12, "[↓]キーでＤＸ局と見なします"});
     if (is_help_key(key)) return help_result(LETTER_IGN, HELP_TOPIC_IGN);
     if (key == KEY_ARROW_DOWN) treat_as_dx_station();
     return next_field(key, LETTER_CALLSIGN, LETTER_DATE);
@@ -76,8 +75,7 @@ FieldLetter edit_date_field() {
 FieldLetter edit_time_field() {
     EntryForm& f = entry_state().form;
     for (;;) {
-        const KeyCode key =
-            edit_through_template(LETTER_TIME, form::TIME, "99:99!", {22, "[↓]キーで現在の時刻を入力"});
+        const KeyCode key = edit_through_template(LETTER_TIME, form::TIME, "99:99!", {22, "[↓]キーで現在の時刻を入力"});
         if (is_help_key(key)) return help_result(LETTER_TIME, HELP_TOPIC_DATE_TIME);
         // ↓ takes the clock in the zone of the settings, SHIFT+↓ in the other zone.
         if (key == KEY_ARROW_DOWN || key == (KEY_SHIFT_FLAG | KEY_ARROW_DOWN)) {

@@ -42,12 +42,17 @@ void show_code_prompt(bool domestic) {
 // The code window a key opens, 0 for other keys.
 int code_window_of_key(KeyCode key) {
     switch (key) {
-    case KEY_INS: case SHIFTED(KEY_F6): return CODE_WINDOW_CITY;
-    case KEY_HOME_CLR: case SHIFTED(KEY_F7): return CODE_WINDOW_COUNTY;
-    case SHIFTED(KEY_INS): case SHIFTED(KEY_F8): return CODE_WINDOW_WARD;
-    case KEY_ROLL_UP: case SHIFTED(KEY_F9): return CODE_WINDOW_TOWN;
-    case KEY_ROLL_DOWN: case SHIFTED(KEY_F10): return CODE_WINDOW_VILLAGE;
-    default: return 0;
+        case KEY_INS:
+        case SHIFTED(KEY_F6): return CODE_WINDOW_CITY;
+        case KEY_HOME_CLR:
+        case SHIFTED(KEY_F7): return CODE_WINDOW_COUNTY;
+        case SHIFTED(KEY_INS):
+        case SHIFTED(KEY_F8): return CODE_WINDOW_WARD;
+        case KEY_ROLL_UP:
+        case SHIFTED(KEY_F9): return CODE_WINDOW_TOWN;
+        case KEY_ROLL_DOWN:
+        case SHIFTED(KEY_F10): return CODE_WINDOW_VILLAGE;
+        default: return 0;
     }
 }
 

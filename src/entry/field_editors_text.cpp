@@ -56,7 +56,12 @@ FieldLetter edit_name_field() {
 }
 
 FieldLetter edit_qth_field() {
-    return edit_text_field({LETTER_QTH, form::QTH, FEP_QTH, HELP_TOPIC_QTH, LETTER_NAME, LETTER_QSL,
+    return edit_text_field({LETTER_QTH,
+                            form::QTH,
+                            FEP_QTH,
+                            HELP_TOPIC_QTH,
+                            LETTER_NAME,
+                            LETTER_QSL,
                             {28, "[↓]キーでＪＣＣコードによる検索（＋[SHIFT]）"}});
 }
 

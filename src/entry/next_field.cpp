@@ -47,9 +47,7 @@ int field_order_index(FieldLetter l) {
     return p ? static_cast<int>(p - FIELD_ORDER) : -1;
 }
 
-bool is_editor_letter(FieldLetter l) {
-    return l > 0 && l <= 0x7F && std::strchr(EDITOR_LETTERS, l) != nullptr;
-}
+bool is_editor_letter(FieldLetter l) { return l > 0 && l <= 0x7F && std::strchr(EDITOR_LETTERS, l) != nullptr; }
 
 FieldLetter function_key_letter(KeyCode key) {
     switch (key) {
@@ -79,26 +77,17 @@ FieldLetter next_field(KeyCode key, FieldLetter previous, FieldLetter next) {
             return switch_entry_page(key == KEY_ROLL_DOWN ? +1 : -1);
         case KEY_RETURN:
         case KEY_ARROW_DOWN:
-        case SHIFTED_DOWN:
-            return walk_field_order(next, +1);
-        case KEY_ARROW_UP:
-            return walk_field_order(previous, -1);
-        case KEY_ARROW_RIGHT:
-            return next;
+        case SHIFTED_DOWN: return walk_field_order(next, +1);
+        case KEY_ARROW_UP: return walk_field_order(previous, -1);
+        case KEY_ARROW_RIGHT: return next;
         case KEY_ARROW_LEFT:
-        case KEY_BS:
-            field_editor_state().edit_start_position = -1;
-            return previous;
-        case KEY_TAB:
-            return LETTER_NEW_ENTRY;
+        case KEY_BS: field_editor_state().edit_start_position = -1; return previous;
+        case KEY_TAB: return LETTER_NEW_ENTRY;
         case SHIFTED_F1:
             if (st.hooks.append_station_line) st.hooks.append_station_line();
             return st.letter;
-        case SHIFTED_HOME:
-            show_earlier_again();
-            return st.letter;
-        default:
-            return st.letter;
+        case SHIFTED_HOME: show_earlier_again(); return st.letter;
+        default: return st.letter;
     }
 }
 

@@ -49,11 +49,11 @@ std::optional<std::size_t> choose_dx_candidate(const std::vector<DxCandidate>& c
         const KeyCode key = read_key();
         draw_candidate(row, candidates[current], ATTR_CANDIDATE);
         switch (key) {
-        case KEY_ARROW_UP: current = current == 0 ? count - 1 : current - 1; break;
-        case KEY_ARROW_DOWN: current = current + 1 == count ? 0 : current + 1; break;
-        case KEY_RETURN: return current;
-        case KEY_ESC: escaped = true; return std::nullopt;
-        default: return std::nullopt;
+            case KEY_ARROW_UP: current = current == 0 ? count - 1 : current - 1; break;
+            case KEY_ARROW_DOWN: current = current + 1 == count ? 0 : current + 1; break;
+            case KEY_RETURN: return current;
+            case KEY_ESC: escaped = true; return std::nullopt;
+            default: return std::nullopt;
         }
     }
 }

@@ -91,10 +91,10 @@ bool passes_choice(int choice, const QsoRecord& q, BandIndex form_band, std::str
     const bool band_ok = band_of_frequency(freq_text(q.freq.data(), 4)) == form_band;
     const bool mode_ok = std::string_view(q.mode.data(), q.mode.size()) == form_mode;
     switch (choice) {
-    case 2: return band_ok;
-    case 3: return mode_ok;
-    case 4: return band_ok && mode_ok;
-    default: return true;
+        case 2: return band_ok;
+        case 3: return mode_ok;
+        case 4: return band_ok && mode_ok;
+        default: return true;
     }
 }
 
@@ -121,7 +121,8 @@ void show_on_form(LogFiles& f, std::uint32_t n) {
     const QsoRecord q = read_qso(f, n);
     CompanionEntry texts;
     // A companion entry that cannot be read shows as empty texts: only the display suffers.
-    if (q.ofs != 0 && f.open_companion() && companion_read(f.companion, q.ofs, texts) != err::OK) texts = CompanionEntry{};
+    if (q.ofs != 0 && f.open_companion() && companion_read(f.companion, q.ofs, texts) != err::OK)
+        texts = CompanionEntry{};
     show_record(n, q, texts);
 }
 
@@ -169,9 +170,11 @@ std::string qsos_by_code_key(const char code[6], bool wide) {
     std::size_t length = 6;
     if (!wide) {
         switch (code_kind(code)) {
-        case 4: case 6: length = 4; break;  // a city, or a ward: its city
-        case 5: case 7: length = 5; break;  // a county, or a town or village: its county
-        default: break;
+            case 4:
+            case 6: length = 4; break;  // a city, or a ward: its city
+            case 5:
+            case 7: length = 5; break;  // a county, or a town or village: its county
+            default: break;
         }
     }
     return std::string(code, length);

@@ -53,8 +53,7 @@ void show_recent_qsos() {
         const std::uint16_t pos = position_word(row, ATTR_RECENT_TEXT);
         put_text(2, pos, safe(field_text(r.calls.data(), 6) + field_text(&r.ign, 1)) + "     ");
         std::string potbl = field_text(r.potbl.data(), 3);
-        if (potbl.find_first_not_of(' ') != std::string::npos)
-            put_text(r.ign == ' ' ? 8 : 9, pos, "/" + safe(potbl));
+        if (potbl.find_first_not_of(' ') != std::string::npos) put_text(r.ign == ' ' ? 8 : 9, pos, "/" + safe(potbl));
         std::string d = date_text(r.date.data()), t = time_text(r.time.data());
         put_text(13, pos, safe(d.substr(0, 2) + "-" + d.substr(2, 2) + "-" + d.substr(4, 2)));
         put_text(23, pos, safe(t.substr(0, 2) + ":" + t.substr(2, 3)));

@@ -41,8 +41,8 @@ void draw_line(int row, std::uint32_t n, const QsoRecord& rec, const CompanionEn
     const std::string name = window_text({rec.name.data(), rec.name.size()}, 10);
     const std::string code = window_text({rec.code.data(), rec.code.size()}, 6);
     const std::string qth = window_text(texts.get(CompanionText::QTH), 18);
-    put_textf(20, pos, "%s  %s  %s  %s  %s  %s", date.c_str(), freq.c_str(), mode.c_str(), name.c_str(),
-              code.c_str(), qth.c_str());
+    put_textf(20, pos, "%s  %s  %s  %s  %s  %s", date.c_str(), freq.c_str(), mode.c_str(), name.c_str(), code.c_str(),
+              qth.c_str());
 }
 
 // Lines from the cursor's record on, down to `last_row` or the end of the order; the cursor
@@ -101,10 +101,8 @@ void list_window(BrowseOrder& cursor) {
                 break;
             case KEY_RETURN:
             case KEY_ESC:
-            case KEY_HOME_CLR:
-                return;
-            default:
-                break;
+            case KEY_HOME_CLR: return;
+            default: break;
         }
     }
 }

@@ -63,7 +63,8 @@ CorrectionOriginal correction_original(std::uint32_t n) {
     o.call_key = rec.calls;
     o.code = rec.code;
     CompanionEntry texts;
-    if (rec.ofs != 0 && f.open_companion() && companion_read(f.companion, rec.ofs, texts) != err::OK) texts = CompanionEntry{};
+    if (rec.ofs != 0 && f.open_companion() && companion_read(f.companion, rec.ofs, texts) != err::OK)
+        texts = CompanionEntry{};
     o.qth = companion_text(texts, CompanionText::QTH, COMPANION_QTH_MAX);
     o.remarks1 = companion_text(texts, CompanionText::RMKS1, COMPANION_RMKS_MAX);
     o.remarks2 = companion_text(texts, CompanionText::RMKS2, COMPANION_RMKS_MAX);

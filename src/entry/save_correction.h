@@ -16,10 +16,10 @@ namespace tarnik {
 // What a correction keeps of the QSO before it starts.
 struct CorrectionOriginal {
     std::uint32_t record = 0;
-    std::array<char, 6> call_key{};  // the "CALLS" key: the first six characters of the call
-    std::array<char, 6> code{};      // the "CODE" key
+    std::array<char, 6> call_key{};                    // the "CALLS" key: the first six characters of the call
+    std::array<char, 6> code{};                        // the "CODE" key
     std::array<std::uint8_t, QSO_DATA_LENGTH> data{};  // the record as read from disk
-    std::string qth, remarks1, remarks2;  // blank-padded to 28, 54 and 54 characters
+    std::string qth, remarks1, remarks2;               // blank-padded to 28, 54 and 54 characters
 };
 
 // The QSO record n as it stands on disk, with its companion texts (a companion entry that

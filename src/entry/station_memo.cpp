@@ -89,7 +89,8 @@ KeyCode memo_window() {
     SavedArea area(17, 1, 62, 17);
     draw_box(19, 1, 60, 17, BOX_SQUARE, ATTR_MEMO_BOX);
     for (int i = 0; i < MEMO_LINE_COUNT; ++i)
-        put_text(MEMO_COLUMN, position_word(MEMO_FIRST_ROW + i, ATTR_MEMO_LINE), shown(memo.lines[static_cast<std::size_t>(i)]));
+        put_text(MEMO_COLUMN, position_word(MEMO_FIRST_ROW + i, ATTR_MEMO_LINE),
+                 shown(memo.lines[static_cast<std::size_t>(i)]));
     put_text(20, position_word(1, ATTR_MEMO_HEADING), "ｺｰﾙｻｲﾝ");
     put_text(36, position_word(1, ATTR_MEMO_BOX), " メ  モ ");
 
@@ -100,17 +101,13 @@ KeyCode memo_window() {
         const KeyCode key = edit_text(MEMO_COLUMN, static_cast<std::uint16_t>(row), line);
         put_text(MEMO_COLUMN, position_word(row, ATTR_MEMO_LINE), shown(line));
         switch (key) {
-            case KEY_ARROW_UP:
-                memo.current = previous_line(memo.current);
-                break;
+            case KEY_ARROW_UP: memo.current = previous_line(memo.current); break;
             case KEY_ARROW_LEFT:
             case KEY_BS:
                 field_editor_state().edit_start_position = -1;
                 memo.current = previous_line(memo.current);
                 break;
-            case KEY_ARROW_DOWN:
-                memo.current = next_line(memo.current);
-                break;
+            case KEY_ARROW_DOWN: memo.current = next_line(memo.current); break;
             case KEY_RETURN:
                 result = take_memo_line(line, st.form);
                 editing = false;

@@ -61,7 +61,7 @@ public:
         for (;;) {
             const int c = src_.get();
             if (c < 0) return !out.fields.empty();  // a last record without <EOR> still counts
-            if (c != '<') continue;                   // text between fields and records
+            if (c != '<') continue;                 // text between fields and records
             std::string name, length_text;
             if (!read_tag(name, length_text)) continue;
             if (length_text.empty()) {
@@ -256,7 +256,8 @@ private:
                         raw += '>';
                         continue;  // ">" inside a comment
                     }
-                    if (raw.rfind("![CDATA[", 0) == 0 && !(raw.size() >= 10 && raw.compare(raw.size() - 2, 2, "]]") == 0)) {
+                    if (raw.rfind("![CDATA[", 0) == 0 &&
+                        !(raw.size() >= 10 && raw.compare(raw.size() - 2, 2, "]]") == 0)) {
                         raw += '>';
                         continue;
                     }
@@ -330,8 +331,8 @@ std::string timestamp_utc() {
     std::tm t{};
     ::gmtime_r(&now, &t);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
     return buf;
 }
 
@@ -370,9 +371,14 @@ int Writer::open() {
         h += "<EOH>\r\n";
     } else {
         h = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ADX>\r\n  <HEADER>\r\n"
-            "    <ADIF_VER>3.1.4</ADIF_VER>\r\n    <PROGRAMID>" + std::string(PROGRAM_ID) + "</PROGRAMID>\r\n"
-            "    <PROGRAMVERSION>" + version + "</PROGRAMVERSION>\r\n"
-            "    <CREATED_TIMESTAMP>" + timestamp_utc() + "</CREATED_TIMESTAMP>\r\n  </HEADER>\r\n  <RECORDS>\r\n";
+            "    <ADIF_VER>3.1.4</ADIF_VER>\r\n    <PROGRAMID>" +
+            std::string(PROGRAM_ID) +
+            "</PROGRAMID>\r\n"
+            "    <PROGRAMVERSION>" +
+            version +
+            "</PROGRAMVERSION>\r\n"
+            "    <CREATED_TIMESTAMP>" +
+            timestamp_utc() + "</CREATED_TIMESTAMP>\r\n  </HEADER>\r\n  <RECORDS>\r\n";
     }
     return put(h);
 }
@@ -387,8 +393,8 @@ int Writer::write(const Record& r) {
         const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
         for (const Field& f : r.fields) {
             if (f.name.rfind(app, 0) == 0) {
-                s += "      <APP PROGRAMID=\"" + std::string(PROGRAM_ID) + "\" FIELDNAME=\"" + f.name.substr(app.size()) +
-                     "\" TYPE=\"S\">" + xml_escaped(f.value) + "</APP>\r\n";
+                s += "      <APP PROGRAMID=\"" + std::string(PROGRAM_ID) + "\" FIELDNAME=\"" +
+                     f.name.substr(app.size()) + "\" TYPE=\"S\">" + xml_escaped(f.value) + "</APP>\r\n";
             } else {
                 s += "      <" + f.name + ">" + xml_escaped(f.value) + "</" + f.name + ">\r\n";
             }

@@ -28,9 +28,7 @@ bool is_folder(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string with_extension(const std::string& stem, const char* ext) {
-    return platform::vfs().resolve(stem + ext);
-}
+std::string with_extension(const std::string& stem, const char* ext) { return platform::vfs().resolve(stem + ext); }
 
 std::string shown(const std::string& s) {
     std::string out = s;
@@ -39,9 +37,7 @@ std::string shown(const std::string& s) {
     return out;
 }
 
-std::string code_message(ErrorCode rc) {
-    return "エラー " + std::to_string(static_cast<int>(rc));
-}
+std::string code_message(ErrorCode rc) { return "エラー " + std::to_string(static_cast<int>(rc)); }
 
 // DX code -> ADIF entity number, from the master file (its DXCC field); empty without one.
 std::map<std::string, std::string> dxcc_table(const std::string& master) {
@@ -57,7 +53,10 @@ std::map<std::string, std::string> dxcc_table(const std::string& master) {
             std::string number;
             for (std::uint8_t b : m.reserved)
                 if (b >= '0' && b <= '9') number += static_cast<char>(b);
-                else if (b != ' ' && b != 0) { number.clear(); break; }
+                else if (b != ' ' && b != 0) {
+                    number.clear();
+                    break;
+                }
             if (!number.empty() && code_kind(m.code.data()) == 3) out[std::string(m.code.data(), 6)] = number;
         }
     }
@@ -163,7 +162,9 @@ std::string band_key(const QsoRecord& r) { return band_of_mhz(mhz_of_text(freq_t
 
 class Duplicates {
 public:
-    void add(const QsoRecord& r) { seen_[call_key(r)].push_back({band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)}); }
+    void add(const QsoRecord& r) {
+        seen_[call_key(r)].push_back({band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)});
+    }
     bool contains(const QsoRecord& r) const {
         auto it = seen_.find(call_key(r));
         if (it == seen_.end()) return false;
@@ -171,7 +172,8 @@ public:
         if (m < 0) return false;
         const std::string band = band_key(r), mode(r.mode.data(), 3);
         for (const DupKey& k : it->second)
-            if (k.minutes >= 0 && k.band == band && k.mode == mode && (k.minutes - m <= 2 && m - k.minutes <= 2)) return true;
+            if (k.minutes >= 0 && k.band == band && k.mode == mode && (k.minutes - m <= 2 && m - k.minutes <= 2))
+                return true;
         return false;
     }
 
@@ -203,7 +205,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
     };
     if (ErrorCode rc = dbf_open(log.table, files.qso); rc != err::OK || qso_check_layout(files.qso) != err::OK) {
         close_all();
-        error = shown(log.table) + (rc != err::OK ? " が開けません (" + code_message(rc) + ")" : " は QSO のテーブルではありません");
+        error = shown(log.table) +
+                (rc != err::OK ? " が開けません (" + code_message(rc) + ")" : " は QSO のテーブルではありません");
         if (rc == err::TABLE_SIZE_MISMATCH) error += "。先に tarnik を起動して修復してください";
         return false;
     }
@@ -214,7 +217,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
     }
     // A new log (tarnik -c) has no indexes yet: they are built here. Indexes that exist but do
     // not fit are left to the repairs of the system's start.
-    const unsigned missing = (platform::vfs().exists(log.calls) ? 0u : 1u) | (platform::vfs().exists(log.code) ? 0u : 2u);
+    const unsigned missing =
+        (platform::vfs().exists(log.calls) ? 0u : 1u) | (platform::vfs().exists(log.code) ? 0u : 2u);
     if (missing) {
         StandardIndexPaths paths;
         paths.qso_table = log.table;
@@ -237,7 +241,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
     if (ndx_open(log.calls, calls) != err::OK || ndx_open(log.code, code) != err::OK ||
         files.companion.entry_count() != files.qso.record_count()) {
         close_all();
-        error = shown(log.table) + " のインデックスまたは付属ファイルが揃っていません。先に tarnik を起動して修復してください";
+        error = shown(log.table) +
+                " のインデックスまたは付属ファイルが揃っていません。先に tarnik を起動して修復してください";
         return false;
     }
 

@@ -20,7 +20,9 @@ std::string trimmed(std::string_view s) {
 }
 
 template <std::size_t N>
-std::string text_of(const std::array<char, N>& a) { return trimmed(std::string_view(a.data(), N)); }
+std::string text_of(const std::array<char, N>& a) {
+    return trimmed(std::string_view(a.data(), N));
+}
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -62,14 +64,14 @@ struct Band {
     const char* log_text;  // the frequency the log stores for a QSO known only by its band
 };
 const Band BANDS[] = {
-    {"2190M", 0.1357, 0.1378, "0.136"}, {"630M", 0.472, 0.479, "0.472"}, {"160M", 1.8, 2.0, "1.9"},
-    {"80M", 3.5, 4.0, "3.5"},          {"60M", 5.06, 5.45, "5.3"},     {"40M", 7.0, 7.3, "7"},
-    {"30M", 10.1, 10.15, "10"},        {"20M", 14.0, 14.35, "14"},     {"17M", 18.068, 18.168, "18"},
-    {"15M", 21.0, 21.45, "21"},        {"12M", 24.89, 24.99, "24"},    {"10M", 28.0, 29.7, "28"},
-    {"6M", 50.0, 54.0, "50"},          {"4M", 70.0, 71.0, "70"},       {"2M", 144.0, 148.0, "144"},
-    {"1.25M", 222.0, 225.0, "222"},    {"70CM", 420.0, 450.0, "430"},  {"33CM", 902.0, 928.0, "902"},
-    {"23CM", 1240.0, 1300.0, "1200"},  {"13CM", 2300.0, 2450.0, "2400"}, {"9CM", 3300.0, 3500.0, "3400"},
-    {"6CM", 5650.0, 5925.0, "5600"},   {"3CM", 10000.0, 10500.0, "10G"},
+    {"2190M", 0.1357, 0.1378, "0.136"}, {"630M", 0.472, 0.479, "0.472"},  {"160M", 1.8, 2.0, "1.9"},
+    {"80M", 3.5, 4.0, "3.5"},           {"60M", 5.06, 5.45, "5.3"},       {"40M", 7.0, 7.3, "7"},
+    {"30M", 10.1, 10.15, "10"},         {"20M", 14.0, 14.35, "14"},       {"17M", 18.068, 18.168, "18"},
+    {"15M", 21.0, 21.45, "21"},         {"12M", 24.89, 24.99, "24"},      {"10M", 28.0, 29.7, "28"},
+    {"6M", 50.0, 54.0, "50"},           {"4M", 70.0, 71.0, "70"},         {"2M", 144.0, 148.0, "144"},
+    {"1.25M", 222.0, 225.0, "222"},     {"70CM", 420.0, 450.0, "430"},    {"33CM", 902.0, 928.0, "902"},
+    {"23CM", 1240.0, 1300.0, "1200"},   {"13CM", 2300.0, 2450.0, "2400"}, {"9CM", 3300.0, 3500.0, "3400"},
+    {"6CM", 5650.0, 5925.0, "5600"},    {"3CM", 10000.0, 10500.0, "10G"},
 };
 
 struct ModeMap {
@@ -79,12 +81,29 @@ struct ModeMap {
 };
 // The first entry of a log text is what export gives; import looks for MODE (and SUBMODE).
 const ModeMap MODES[] = {
-    {"CW", "CW", ""},       {"SSB", "SSB", ""},     {"USB", "SSB", "USB"}, {"LSB", "SSB", "LSB"},
-    {"FM", "FM", ""},       {"AM", "AM", ""},       {"RTY", "RTTY", ""},   {"RTT", "RTTY", ""},
-    {"FT8", "FT8", ""},     {"FT4", "MFSK", "FT4"}, {"SST", "SSTV", ""},   {"PSK", "PSK", ""},
-    {"JT6", "JT65", ""},    {"JT9", "JT9", ""},     {"PKT", "PKT", ""},    {"ATV", "ATV", ""},
-    {"DV", "DIGITALVOICE", ""}, {"DST", "DIGITALVOICE", "DSTAR"}, {"C4F", "DIGITALVOICE", "C4FM"},
-    {"MSK", "MSK144", ""},  {"Q65", "MFSK", "Q65"}, {"JS8", "MFSK", "JS8"}, {"OLI", "OLIVIA", ""},
+    {"CW", "CW", ""},
+    {"SSB", "SSB", ""},
+    {"USB", "SSB", "USB"},
+    {"LSB", "SSB", "LSB"},
+    {"FM", "FM", ""},
+    {"AM", "AM", ""},
+    {"RTY", "RTTY", ""},
+    {"RTT", "RTTY", ""},
+    {"FT8", "FT8", ""},
+    {"FT4", "MFSK", "FT4"},
+    {"SST", "SSTV", ""},
+    {"PSK", "PSK", ""},
+    {"JT6", "JT65", ""},
+    {"JT9", "JT9", ""},
+    {"PKT", "PKT", ""},
+    {"ATV", "ATV", ""},
+    {"DV", "DIGITALVOICE", ""},
+    {"DST", "DIGITALVOICE", "DSTAR"},
+    {"C4F", "DIGITALVOICE", "C4FM"},
+    {"MSK", "MSK144", ""},
+    {"Q65", "MFSK", "Q65"},
+    {"JS8", "MFSK", "JS8"},
+    {"OLI", "OLIVIA", ""},
 };
 
 std::string number_text(double mhz) {
@@ -123,7 +142,8 @@ long long utc_minutes(const QsoRecord& rec) {
     const int month = rec.date[1], day = rec.date[2];
     const int hour = rec.time[0], minute = rec.time[1] & 0x7F;
     if (!valid_date(year, month, day) || hour > 23 || minute > 59) return -1;
-    long long m = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440 + hour * 60 + minute;
+    long long m =
+        days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440 + hour * 60 + minute;
     if (!(rec.time[1] & 0x80)) m -= 9 * 60;  // JST is UTC+9
     return m;
 }
@@ -277,8 +297,8 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
             return false;
         }
     std::string base = call, suffix;
-    if (const std::size_t slash = call.find_last_of('/'); slash != std::string::npos && call.size() - slash - 1 <= 3 &&
-                                                          slash > 0 && slash <= 7) {
+    if (const std::size_t slash = call.find_last_of('/');
+        slash != std::string::npos && call.size() - slash - 1 <= 3 && slash > 0 && slash <= 7) {
         base = call.substr(0, slash);
         suffix = call.substr(slash + 1);
     }

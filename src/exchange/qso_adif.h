@@ -47,9 +47,9 @@ struct ExportContext {
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes);
 
 struct ImportOptions {
-    bool utc = false;         // the log keeps its times in UTC (else JST)
-    char sent_mark = '!';     // SEND mark of a QSO whose QSL_SENT is Y
-    char received_mark = '*'; // RCV mark of a QSO whose QSL_RCVD is Y
+    bool utc = false;          // the log keeps its times in UTC (else JST)
+    char sent_mark = '!';      // SEND mark of a QSO whose QSL_SENT is Y
+    char received_mark = '*';  // RCV mark of a QSO whose QSL_RCVD is Y
 };
 
 struct ImportNotes {

@@ -12,6 +12,7 @@ class TerminalFep final : public FepDevice {
 public:
     std::uint8_t read_state() override { return state_; }
     void write_state(std::uint8_t s) override { state_ = s; }
+
 private:
     std::uint8_t state_ = 0;
 };

@@ -27,6 +27,7 @@ public:
     ~ScopedFepDevice();
     ScopedFepDevice(const ScopedFepDevice&) = delete;
     ScopedFepDevice& operator=(const ScopedFepDevice&) = delete;
+
 private:
     FepDevice* previous_;
 };

@@ -36,7 +36,7 @@ ErrorCode backup_line(DbfTable& t, CompanionFile& comp, std::uint32_t n, char* o
 }
 
 std::int64_t file_mtime(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(platform::vfs().resolve(path).c_str(), &st) != 0) return 0;
     return static_cast<std::int64_t>(st.st_mtime);
 }

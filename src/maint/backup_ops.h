@@ -49,8 +49,8 @@ struct BackupDialogue {
 
 struct BackupOutcome {
     bool wrote = false;
-    bool complete = false;        // ran to the end of the table
-    std::uint32_t next_start = 0; // the start number to keep (the old one unless a batch was written)
+    bool complete = false;         // ran to the end of the table
+    std::uint32_t next_start = 0;  // the start number to keep (the old one unless a batch was written)
 };
 
 // Backs up QSOs from start (1..count) in batches of batch (1-200). log_time: the later of the

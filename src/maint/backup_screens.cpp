@@ -41,12 +41,9 @@ KeyCode backup_dialog(BackupSettings& s) {
     int field = 2;
     KeyCode k = 0;
     for (;;) {
-        if (field == 0)
-            k = edit_fixed(35, position_word(3, 0), "!", drive);
-        else if (field == 1)
-            k = edit_fixed(35, position_word(4, 0), "###", batch);
-        else
-            k = edit_fixed(35, position_word(5, 0), "######", start_text);
+        if (field == 0) k = edit_fixed(35, position_word(3, 0), "!", drive);
+        else if (field == 1) k = edit_fixed(35, position_word(4, 0), "###", batch);
+        else k = edit_fixed(35, position_word(5, 0), "######", start_text);
         if (k == KEY_ESC) return KEY_ESC;
         if (k == KEY_ARROW_UP) {
             field = field == 0 ? 2 : field - 1;
@@ -96,7 +93,8 @@ bool backup_at_exit(MaintContext& ctx, BackupSettings& s) {
         return go;
     };
     d.retry = [](const std::string& file) {
-        put_textf(3, position_word(12, 0xC5), " %s が作成できません  再試行=どれかキー  中止=ESC \a", shown_text(file).c_str());
+        put_textf(3, position_word(12, 0xC5), " %s が作成できません  再試行=どれかキー  中止=ESC \a",
+                  shown_text(file).c_str());
         const bool again = flush_and_read_key() != KEY_ESC;
         clear_row(12);
         return again;
@@ -108,7 +106,8 @@ bool backup_at_exit(MaintContext& ctx, BackupSettings& s) {
         put_text(12, position_word(12, 0xC5), " ディスクがいっぱいです \a");
         flush_and_read_key();
     };
-    const BackupOutcome o = backup_log(*f.qso, *f.companion, folder, s.start, static_cast<std::uint32_t>(batch), log_time, d);
+    const BackupOutcome o =
+        backup_log(*f.qso, *f.companion, folder, s.start, static_cast<std::uint32_t>(batch), log_time, d);
     s.start = o.next_start;
     return true;
 }
@@ -146,10 +145,12 @@ void restore_from_backup(MaintContext& ctx, char drive) {
                     put_textf(12, position_word(5, 0xA1), "%sがオープンできません！\a", shown_text(file).c_str());
                     break;
                 case RestoreBuild::FileResult::Damaged:
-                    put_textf(12, position_word(5, 0xC5), "%sはバックアップファイルではありません！\a", shown_text(file).c_str());
+                    put_textf(12, position_word(5, 0xC5), "%sはバックアップファイルではありません！\a",
+                              shown_text(file).c_str());
                     break;
                 case RestoreBuild::FileResult::OutOfSequence:
-                    put_textf(12, position_word(5, 0xC5), "%sは続きのディスクではありません！\a", shown_text(file).c_str());
+                    put_textf(12, position_word(5, 0xC5), "%sは続きのディスクではありません！\a",
+                              shown_text(file).c_str());
                     break;
                 case RestoreBuild::FileResult::WriteFailed:
                     put_text(12, position_word(5, 0xC5), " 書き込み失敗 ！ リストアを中止します \a");

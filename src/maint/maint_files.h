@@ -20,7 +20,7 @@ struct MaintFiles {
     IndexSlots* slots = nullptr;
     StandardIndexPaths index_paths;  // the QSO table, the master file and the five indexes
     std::string companion_path;
-    IndexRebuildContext rebuild;     // work folder of the index builds, reference data release
+    IndexRebuildContext rebuild;  // work folder of the index builds, reference data release
 
     // The QSO table was replaced by a new file under its name (sort, QTH transfer, restore):
     // the run's lock is taken again on it.

@@ -97,15 +97,13 @@ void run_task(MaintContext& ctx, char letter, char x_choice) {
             break;
         case 'O': {
             std::uint32_t total_shown = 0;
-            const ErrorCode c = companion_optimise(*f.qso, *f.companion, f.companion_path,
-                                                   [&](std::uint32_t n, std::uint32_t total) {
-                                                       if (total_shown == 0) show_count(total_shown = total);
-                                                       if (n % 64 == 0 || n == total) show_n(n);
-                                                   });
-            if (c == err::NO_WORK_SPACE)
-                notice(22, 23, " 作業ドライブの容量が不足です！\a");
-            else if (c != err::OK)
-                notice(22, 30, "  最 適 化 失 敗 ！ \a");
+            const ErrorCode c =
+                companion_optimise(*f.qso, *f.companion, f.companion_path, [&](std::uint32_t n, std::uint32_t total) {
+                    if (total_shown == 0) show_count(total_shown = total);
+                    if (n % 64 == 0 || n == total) show_n(n);
+                });
+            if (c == err::NO_WORK_SPACE) notice(22, 23, " 作業ドライブの容量が不足です！\a");
+            else if (c != err::OK) notice(22, 30, "  最 適 化 失 敗 ！ \a");
             break;
         }
         case 'T': {
@@ -117,8 +115,8 @@ void run_task(MaintContext& ctx, char letter, char x_choice) {
         case 'G': report_rewrite(merge_villages(f, counter())); break;
         case 'X':
             put_text(22, position_word(20, 0x21), "削除処理中・しばらくおまちください");
-            report_rewrite(delete_master_entries(f, x_choice == 'D' ? MasterDeletion::Dx : MasterDeletion::TownsAndVillages,
-                                                 counter()));
+            report_rewrite(delete_master_entries(
+                f, x_choice == 'D' ? MasterDeletion::Dx : MasterDeletion::TownsAndVillages, counter()));
             break;
         default: break;
     }
@@ -190,9 +188,13 @@ void maintenance_menu(MaintContext& ctx) {
             switch (k) {
                 case 'D': delete_qsos(ctx); return;
                 case 'M': master_maintenance(ctx); return;
-                case 'W': case 'Q': case 'J': case 'G': case 'X': case 'O': case 'T':
-                    maintenance_task(ctx, static_cast<char>(k));
-                    break;
+                case 'W':
+                case 'Q':
+                case 'J':
+                case 'G':
+                case 'X':
+                case 'O':
+                case 'T': maintenance_task(ctx, static_cast<char>(k)); break;
                 default: return;
             }
             break;  // redraw with item 0

@@ -15,7 +15,7 @@ namespace tarnik::maint {
 struct MaintContext {
     MaintFiles files;
     std::vector<std::uint8_t>* work_buffer = nullptr;  // the bulk buffer (10242 bytes)
-    DriveFolder drive_folder;                           // a drive letter's folder
+    DriveFolder drive_folder;                          // a drive letter's folder
     // The files of the QSO table and the companion file that this run holds open, whatever
     // name they are reached by (join sources naming them are refused).
     std::vector<std::string> open_data_files;
@@ -37,8 +37,8 @@ void master_maintenance(MaintContext& ctx);
 // The backup state of settings record 4 as the dialog edits it.
 struct BackupSettings {
     char drive = 'B';
-    std::string batch = "10 ";     // up to 3 digits
-    std::uint32_t start = 1;       // first_changed_record
+    std::string batch = "10 ";  // up to 3 digits
+    std::uint32_t start = 1;    // first_changed_record
 };
 // The dialog at exit: a backup, a restore or nothing. Returns true when the settings are to be
 // written back (not after a restore).

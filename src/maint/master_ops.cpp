@@ -95,7 +95,8 @@ ErrorCode rewrite_master_ordered(MaintFiles& f, bool drop_deleted, bool sort) {
             order.resize(n);
             for (std::uint32_t i = 0; i < n; ++i) order[i] = i + 1;
             std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return std::memcmp(recs + (a - 1) * L + 1 + master_ofs::CODE, recs + (b - 1) * L + 1 + master_ofs::CODE, 6) < 0;
+                return std::memcmp(recs + (a - 1) * L + 1 + master_ofs::CODE, recs + (b - 1) * L + 1 + master_ofs::CODE,
+                                   6) < 0;
             });
         };
     }
@@ -111,8 +112,7 @@ ErrorCode finish_master_maintenance(MaintFiles& f, unsigned flags) {
     ErrorCode c = err::OK;
     if (flags & (MASTER_ADDED | MASTER_DELETED))
         c = rewrite_master_ordered(f, (flags & MASTER_DELETED) != 0, (flags & MASTER_ADDED) != 0);
-    else
-        c = dbf_commit(*f.master);
+    else c = dbf_commit(*f.master);
     rebuild_master_indexes(f, flags == MASTER_KEY_CHANGED ? 16u : MASTER_INDEXES);
     return c;
 }
@@ -136,9 +136,9 @@ ErrorCode transfer_qth(MaintFiles& f, TransferResult& out, const Progress& progr
         const ErrorCode found = table_seek(*f.master, mrec.data(), std::string_view(code, 6), 2, *f.slots);
         if (found == err::INDEX_END) continue;  // not listed
         if (found != err::OK) return found;
-        const CompanionEntry ne = companion_build(
-            std::string_view(reinterpret_cast<const char*>(mrec.data() + master_ofs::QTH), 34),
-            e.get(CompanionText::RMKS1), e.get(CompanionText::RMKS2));
+        const CompanionEntry ne =
+            companion_build(std::string_view(reinterpret_cast<const char*>(mrec.data() + master_ofs::QTH), 34),
+                            e.get(CompanionText::RMKS1), e.get(CompanionText::RMKS2));
         if (ne.empty()) continue;
         std::uint32_t o = 0;  // always a new entry at the end: the old one stays readable
         if (const ErrorCode c = companion_rewrite(comp, ne, o); c != err::OK) return c;

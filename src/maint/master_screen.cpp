@@ -36,11 +36,11 @@ struct EditBuffer {
 
 std::uint8_t kind_colour(const std::string& code) {
     switch (code_kind(code.data())) {
-        case 4: return 0xA5;  // city
-        case 5: return 0xC5;  // county
-        case 6: return 0x85;  // ward
-        case 7: return 0xE5;  // town or village
-        default: return 0x65; // DX
+        case 4: return 0xA5;   // city
+        case 5: return 0xC5;   // county
+        case 6: return 0x85;   // ward
+        case 7: return 0xE5;   // town or village
+        default: return 0x65;  // DX
     }
 }
 
@@ -245,12 +245,9 @@ void master_maintenance(MaintContext& ctx) {
         clear_rows(13, 24);
         put_text(16, position_word(20, 0xC1), "ﾌﾗｸﾞ ･･･ 3=ＤＸ  4=市  5=郡  6=区  7=町  8=村");
         const ErrorCode c = table_seek(m, rec.data(), b.code, 2, slots);
-        if (c == err::OK)
-            browse(ctx, rec, flags);
-        else if (c == err::INDEX_END)
-            add_code(ctx, b, flags);
-        else
-            raise_fatal(c);
+        if (c == err::OK) browse(ctx, rec, flags);
+        else if (c == err::INDEX_END) add_code(ctx, b, flags);
+        else raise_fatal(c);
     }
     slots.hide_master_entries = true;
     if (flags != 0) {

@@ -54,7 +54,8 @@ ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size) {
     return err::OK;
 }
 
-void date_time_order(const std::uint8_t* records, std::uint32_t count, std::size_t L, std::vector<std::uint32_t>& order) {
+void date_time_order(const std::uint8_t* records, std::uint32_t count, std::size_t L,
+                     std::vector<std::uint32_t>& order) {
     constexpr std::size_t KEY = 1 + qso_ofs::DATE;  // DATE then TIME, 5 bytes
     order.resize(count);
     if (count < (1u << 24)) {
@@ -111,7 +112,8 @@ bool is_duplicate_qso(MaintFiles& f, const std::uint8_t* data) {
     for (std::uint32_t r = ndx_seek(x, key, 6); r != 0; r = ndx_next(x)) {
         if (ndx_current_key(x).substr(0, 6) != key) return false;
         if (dbf_read(*f.qso, r, other.data()) != err::OK) return false;
-        if (std::memcmp(other.data(), data, 7) == 0 && std::memcmp(other.data() + qso_ofs::DATE, data + qso_ofs::DATE, 5) == 0)
+        if (std::memcmp(other.data(), data, 7) == 0 &&
+            std::memcmp(other.data() + qso_ofs::DATE, data + qso_ofs::DATE, 5) == 0)
             return true;
     }
     return false;

@@ -25,7 +25,8 @@ ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size);
 
 // The order of the date and time sort: by the 5 bytes DATE and TIME as stored, equal keys in
 // record order. records: count whole records (deletion flag first) of length L.
-void date_time_order(const std::uint8_t* records, std::uint32_t count, std::size_t L, std::vector<std::uint32_t>& order);
+void date_time_order(const std::uint8_t* records, std::uint32_t count, std::size_t L,
+                     std::vector<std::uint32_t>& order);
 
 // The free space the sort needs in the data folder: (table bytes + 8192) x 14 / 10.
 std::uint64_t sort_space_needed(std::uint64_t table_bytes);
@@ -43,8 +44,8 @@ bool is_duplicate_qso(MaintFiles& f, const std::uint8_t* data);
 struct JoinRequest {
     std::uint32_t first = 1, last = 0;  // source record numbers
     bool check_duplicates = false;
-    std::function<bool()> interrupted;                // polled before each source record
-    std::function<void(std::uint32_t k)> progress;    // k-th source record of the range
+    std::function<bool()> interrupted;              // polled before each source record
+    std::function<void(std::uint32_t k)> progress;  // k-th source record of the range
 };
 struct JoinResult {
     std::uint32_t appended = 0;

@@ -22,7 +22,8 @@ namespace tarnik::maint {
 bool same_file(const std::string& a, const std::string& b) {
     platform::Vfs& v = platform::vfs();
     const std::string ra = v.resolve(a), rb = v.resolve(b);
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::stat(ra.c_str(), &sa) == 0 && ::stat(rb.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return ra == rb;
@@ -123,10 +124,8 @@ void sort_by_date_time(MaintContext& ctx) {
         put_textf(61, position_word(18, 0xE1), "%6ld", static_cast<long>(f.qso->record_count()));
         return;
     }
-    if (c == err::NO_WORK_SPACE)
-        put_text(24, position_word(22, 0x45), " 作業ドライブの容量が不足です！\a");
-    else
-        put_text(15, position_word(22, 0x45), " ソート失敗！ 作業ファイルが作成できませんでした \a");
+    if (c == err::NO_WORK_SPACE) put_text(24, position_word(22, 0x45), " 作業ドライブの容量が不足です！\a");
+    else put_text(15, position_word(22, 0x45), " ソート失敗！ 作業ファイルが作成できませんでした \a");
     flush_and_read_key();
 }
 
@@ -261,14 +260,13 @@ void join_qso_data(MaintContext& ctx) {
                 put_text(30, position_word(20, 0xC5), " 書き込み失敗 ！ ");
                 interrupted = true;
             }
-            if (check) put_textf(30, position_word(21, 0xC1), "重複 %ld 件をスキップしました", static_cast<long>(r.skipped));
+            if (check)
+                put_textf(30, position_word(21, 0xC1), "重複 %ld 件をスキップしました", static_cast<long>(r.skipped));
             break;
         }
         clear_row(18);
-        if (interrupted)
-            put_text(29, position_word(18, 0xC1), "中断しました  Press any key\a");
-        else
-            put_text(30, position_word(18, 0xC1), "完 了 ！  Press any key\a");
+        if (interrupted) put_text(29, position_word(18, 0xC1), "中断しました  Press any key\a");
+        else put_text(30, position_word(18, 0xC1), "完 了 ！  Press any key\a");
         flush_and_read_key();
     }
     clear_screen();

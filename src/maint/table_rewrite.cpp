@@ -42,7 +42,8 @@ ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
     constexpr std::uint32_t CHUNK = 4096;
     for (std::uint32_t r = 1; r <= count; r += CHUNK) {
         const std::uint32_t m = std::min<std::uint32_t>(CHUNK, count - r + 1);
-        if (const ErrorCode c = dbf_read_block(t, r, all.get() + static_cast<std::size_t>(r - 1) * L, m * L); c != err::OK)
+        if (const ErrorCode c = dbf_read_block(t, r, all.get() + static_cast<std::size_t>(r - 1) * L, m * L);
+            c != err::OK)
             return c;
     }
 

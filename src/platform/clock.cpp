@@ -9,7 +9,7 @@ namespace {
 class SystemClock final : public Clock {
 public:
     std::int64_t now_utc_micros() override {
-        timespec ts {};
+        timespec ts{};
         ::clock_gettime(CLOCK_REALTIME, &ts);
         return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
     }
@@ -76,8 +76,7 @@ DateTime utc_now() { return utc_from_epoch_micros(clock().now_utc_micros()); }
 
 void pause_micros(std::int64_t micros) {
     timespec t{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
-    while (::nanosleep(&t, &t) != 0) {
-    }
+    while (::nanosleep(&t, &t) != 0) {}
 }
 
 }  // namespace tarnik::platform

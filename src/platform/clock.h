@@ -7,10 +7,10 @@
 namespace tarnik::platform {
 
 struct DateTime {
-    int year = 0;       // full year, e.g. 2024
-    int month = 0;      // 1-12
-    int day = 0;        // 1-31
-    int weekday = 0;    // 0 = Sunday
+    int year = 0;     // full year, e.g. 2024
+    int month = 0;    // 1-12
+    int day = 0;      // 1-31
+    int weekday = 0;  // 0 = Sunday
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -34,6 +34,7 @@ public:
     ~ScopedClock();
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
+
 private:
     Clock* previous_;
 };
@@ -47,6 +48,7 @@ public:
     // Sets the clock to a JST wall-clock time.
     void set_jst(int year, int month, int day, int hour, int minute, int second = 0);
     void advance_seconds(double s) { now_ += static_cast<std::int64_t>(s * 1e6); }
+
 private:
     std::int64_t now_;
 };

@@ -51,7 +51,7 @@ struct AsyncState {
 AsyncState g;
 
 constexpr int HANDLED[] = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH,
-                           SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+                           SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
 struct sigaction g_old[NSIG];
 std::terminate_handler g_old_terminate = nullptr;
 bool g_atexit_registered = false;
@@ -111,8 +111,7 @@ void on_termination_signal(int sig) {
     int saved_errno = errno;
     if (termination_requests_accepted() && !termination_requested())
         request_termination(sig);  // the program leaves through its exit path
-    else
-        die_by(sig);  // nobody listens, or the first request was ignored
+    else die_by(sig);              // nobody listens, or the first request was ignored
     errno = saved_errno;
 }
 
@@ -230,8 +229,8 @@ long now_ms() {
 termios make_raw(const termios& t) {
     termios r = t;
     // No break, parity or CR/LF translation on input; flow control off (CTRL+S / CTRL+Q are keys).
-    r.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IXANY);
+    r.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
     r.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     // No echo, no line editing, no signals from CTRL keys.
     r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -264,8 +263,7 @@ TerminalCaps caps_from_terminfo() {
     bool has_setaf = !terminfo::str("setaf").empty();
     c.colour = colours >= 8 && has_setaf;
     if (c.colour) {
-        for (int i = 0; i < 8; ++i)
-            c.foreground[i] = terminfo::param("setaf", colours >= 16 && i != 0 ? i + 8 : i);
+        for (int i = 0; i < 8; ++i) c.foreground[i] = terminfo::param("setaf", colours >= 16 && i != 0 ? i + 8 : i);
         c.background_black = terminfo::param("setab", 0);
     }
     std::string cnorm = cap_or("cnorm", "\x1b[?25h");
@@ -284,15 +282,13 @@ TerminalCaps caps_from_terminfo() {
 
 void add_terminfo_keys(KeyDecoder& d) {
     using namespace keycode;
-    static const char* const FKEYS[10] = {"kf1", "kf2", "kf3", "kf4", "kf5",
-                                          "kf6", "kf7", "kf8", "kf9", "kf10"};
+    static const char* const FKEYS[10] = {"kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8", "kf9", "kf10"};
     for (int i = 0; i < 10; ++i) d.add_sequence(terminfo::str(FKEYS[i]), {F[i], false});
     const struct {
         const char* cap;
         std::uint8_t code;
-    } EDIT[] = {{"kcuu1", UP},    {"kcud1", DOWN},      {"kcub1", LEFT},     {"kcuf1", RIGHT},
-                {"khome", HOME_CLR}, {"kend", HELP},    {"kich1", INS},      {"kdch1", DEL},
-                {"kpp", ROLL_UP},  {"knp", ROLL_DOWN}};
+    } EDIT[] = {{"kcuu1", UP},  {"kcud1", DOWN}, {"kcub1", LEFT}, {"kcuf1", RIGHT}, {"khome", HOME_CLR},
+                {"kend", HELP}, {"kich1", INS},  {"kdch1", DEL},  {"kpp", ROLL_UP}, {"knp", ROLL_DOWN}};
     for (const auto& e : EDIT) d.add_sequence(terminfo::str(e.cap), {e.code, false});
 }
 
@@ -325,12 +321,9 @@ struct CursesTerminal::Impl {
     }
     void repaint() {
         renderer.invalidate();
-        if (too_small)
-            out(renderer.render_too_small(rows, cols));
-        else if (have_screen)
-            out(renderer.render(last_screen, last_cursor));
-        else
-            out(renderer.caps().clear);
+        if (too_small) out(renderer.render_too_small(rows, cols));
+        else if (have_screen) out(renderer.render(last_screen, last_cursor));
+        else out(renderer.caps().clear);
     }
     // Resize and resume, as the signal handlers reported them.
     void service() {
@@ -343,8 +336,7 @@ struct CursesTerminal::Impl {
     }
     void drain_wake() {
         char buf[64];
-        while (::read(g.wake_read, buf, sizeof buf) > 0) {
-        }
+        while (::read(g.wake_read, buf, sizeof buf) > 0) {}
     }
     // Measures how wide the terminal draws "─" with a cursor position report; keeps any
     // other bytes that came meanwhile (keys typed early) for the decoder.

@@ -76,8 +76,7 @@ bool is_device_errno(int e) {
         case ENOMEDIUM:
 #endif
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -60,6 +60,7 @@ public:
     ~ScopedDeviceErrorHandler();
     ScopedDeviceErrorHandler(const ScopedDeviceErrorHandler&) = delete;
     ScopedDeviceErrorHandler& operator=(const ScopedDeviceErrorHandler&) = delete;
+
 private:
     DeviceErrorHandler previous_;
 };
@@ -80,6 +81,7 @@ public:
         return inner_.list_folder(folder, names);
     }
     int identify(const std::string& path, FileIdentity& out) override { return inner_.identify(path, out); }
+
 private:
     Vfs& inner_;
 };
@@ -88,6 +90,7 @@ private:
 class ScopedDeviceErrorVfs {
 public:
     ScopedDeviceErrorVfs() : vfs_(platform::vfs()), scope_(vfs_) {}
+
 private:
     DeviceErrorVfs vfs_;
     ScopedVfs scope_;

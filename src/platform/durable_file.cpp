@@ -56,8 +56,7 @@ long owner_pid(const char* name) {
 
 std::string unique_work_name(const std::string& folder, const std::string& name) {
     char tail[64];
-    std::snprintf(tail, sizeof tail, "~%ld-%012llx", static_cast<long>(::getpid()),
-                  fresh_number() & 0xFFFFFFFFFFFFull);
+    std::snprintf(tail, sizeof tail, "~%ld-%012llx", static_cast<long>(::getpid()), fresh_number() & 0xFFFFFFFFFFFFull);
     return join_path(folder, name + tail);
 }
 

@@ -22,7 +22,10 @@ bool same_name(const std::string& a, const std::string& b) {
 class FaultHandle final : public FileHandle {
 public:
     FaultHandle(FaultVfs& vfs, std::shared_ptr<FaultVfs::Node> node, bool writable, std::string path)
-        : vfs_(vfs), node_(std::move(node)), writable_(writable), generation_(vfs.generation()),
+        : vfs_(vfs),
+          node_(std::move(node)),
+          writable_(writable),
+          generation_(vfs.generation()),
           path_(std::move(path)) {}
 
     IoStatus read_at(std::uint64_t offset, void* buf, std::size_t len) override {

@@ -74,8 +74,7 @@ public:
     // ---- Failures ----
     // The nth operation of that kind from now (1 = the next one) fails with err; persistent:
     // every later one too. partial_bytes: a failing write first applies that many bytes.
-    void fail(FaultOp op, unsigned nth, int err = 5 /* EIO */, bool persistent = false,
-              std::size_t partial_bytes = 0);
+    void fail(FaultOp op, unsigned nth, int err = 5 /* EIO */, bool persistent = false, std::size_t partial_bytes = 0);
     void clear_faults();
     // Injected failures so far.
     unsigned failures() const { return failures_; }

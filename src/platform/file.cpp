@@ -115,9 +115,7 @@ public:
         return std::make_unique<PosixFileHandle>(fd);
     }
 
-    int remove(const std::string& path) override {
-        return ::unlink(resolve(path).c_str()) == 0 ? 0 : errno;
-    }
+    int remove(const std::string& path) override { return ::unlink(resolve(path).c_str()) == 0 ? 0 : errno; }
 
     int rename(const std::string& from, const std::string& to) override {
         return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0 ? 0 : errno;
@@ -165,7 +163,8 @@ public:
         if (dir != "." && dir != "/" && ::lstat(dir.c_str(), &st) != 0) dir = resolve(dir);
         std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
         if (base.empty()) return path;
-        const std::string in_dir = (path.find('/') == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/"));
+        const std::string in_dir =
+            (path.find('/') == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/"));
         DIR* d = ::opendir(dir.c_str());
         if (!d) return path;
         std::string found;

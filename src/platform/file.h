@@ -106,6 +106,7 @@ public:
     ~ScopedVfs();
     ScopedVfs(const ScopedVfs&) = delete;
     ScopedVfs& operator=(const ScopedVfs&) = delete;
+
 private:
     Vfs* previous_;
 };

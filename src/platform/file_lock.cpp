@@ -12,9 +12,7 @@ namespace tarnik::platform {
 
 FileLock::~FileLock() { release(); }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), dev_(other.dev_), ino_(other.ino_) {
-    other.fd_ = -1;
-}
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), dev_(other.dev_), ino_(other.ino_) { other.fd_ = -1; }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
@@ -47,7 +45,7 @@ LockResult FileLock::acquire(const std::string& path) {
         fd = ::open(vfs().resolve(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return LockResult::Unavailable;
-    if (struct stat first {}; ::fstat(fd, &first) != 0 || !S_ISREG(first.st_mode)) {
+    if (struct stat first{}; ::fstat(fd, &first) != 0 || !S_ISREG(first.st_mode)) {
         ::close(fd);
         return LockResult::Unavailable;
     }

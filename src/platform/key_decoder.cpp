@@ -14,12 +14,21 @@ bool tilde_key(int n, std::uint8_t& code, bool& shift) {
     static constexpr int SHIFTED[10] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
     static constexpr int PLAIN[10] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
     for (int i = 0; i < 10; ++i) {
-        if (n == PLAIN[i]) { code = F[i]; return true; }
-        if (n == SHIFTED[i]) { code = F[i]; shift = true; return true; }
+        if (n == PLAIN[i]) {
+            code = F[i];
+            return true;
+        }
+        if (n == SHIFTED[i]) {
+            code = F[i];
+            shift = true;
+            return true;
+        }
     }
     switch (n) {
-        case 1: case 7: code = HOME_CLR; return true;
-        case 4: case 8: code = HELP; return true;
+        case 1:
+        case 7: code = HOME_CLR; return true;
+        case 4:
+        case 8: code = HELP; return true;
         case 2: code = INS; return true;
         case 3: code = DEL; return true;
         case 5: code = ROLL_UP; return true;
@@ -251,7 +260,9 @@ KeyDecoder::Step KeyDecoder::decode_csi() {
             }
             if (tilde_key(p0, code, shift)) emit(code, shift || modified);
             return Step::Done;
-        case '$': case '^': case '@':
+        case '$':
+        case '^':
+        case '@':
             // rxvt: shifted, control and control-shifted editing and function keys.
             if (tilde_key(p0, code, shift)) emit(code, true);
             return Step::Done;
@@ -266,7 +277,10 @@ KeyDecoder::Step KeyDecoder::decode_csi() {
         case 'Z':
             emit(keycode::TAB, true);  // Shift+Tab
             return Step::Done;
-        case 'a': case 'b': case 'c': case 'd':
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd':
             // rxvt Shift+arrows
             letter_key(static_cast<char>(fin - 'a' + 'A'), code);
             emit(code, true);
@@ -318,10 +332,16 @@ KeyDecoder::Step KeyDecoder::decode_utf8() {
     auto b = static_cast<std::uint8_t>(buf_[0]);
     std::size_t len;
     char32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; }
-    else {
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        cp = b & 0x07;
+    } else {
         drop(1);  // not the start of a UTF-8 character
         return Step::Done;
     }
@@ -336,8 +356,7 @@ KeyDecoder::Step KeyDecoder::decode_utf8() {
     }
     drop(len);
     // Overlong forms and surrogates are not characters.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
         ++rejected_;
         return Step::Done;
     }

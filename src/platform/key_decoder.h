@@ -36,9 +36,9 @@ namespace tarnik::platform {
 // Short names of the key codes (platform/key_codes.h) for the decoder's tables.
 namespace keycode {
 constexpr std::uint8_t ROLL_DOWN = KEY_ROLL_DOWN, RIGHT = KEY_ARROW_RIGHT, UP = KEY_ARROW_UP, DEL = KEY_DEL,
-                       BS = KEY_BS, TAB = KEY_TAB, RETURN = KEY_RETURN, ROLL_UP = KEY_ROLL_UP,
-                       LEFT = KEY_ARROW_LEFT, INS = KEY_INS, DOWN = KEY_ARROW_DOWN, ESC = KEY_ESC,
-                       HELP = KEY_HELP_KEY, HOME_CLR = KEY_HOME_CLR;
+                       BS = KEY_BS, TAB = KEY_TAB, RETURN = KEY_RETURN, ROLL_UP = KEY_ROLL_UP, LEFT = KEY_ARROW_LEFT,
+                       INS = KEY_INS, DOWN = KEY_ARROW_DOWN, ESC = KEY_ESC, HELP = KEY_HELP_KEY,
+                       HOME_CLR = KEY_HOME_CLR;
 constexpr std::uint8_t F[10] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10};
 }  // namespace keycode
 

@@ -21,13 +21,15 @@ constexpr std::uint16_t RULED_LAST = 0x86ED;
 // two one-cell glyphs: L light line, H heavy line, D the character itself (dashed
 // horizontals), N nothing (the character has no arm to the right).
 constexpr std::string_view BOX_RIGHT_ARM =
-    "LHNNDDNNDDNN"   // 2500-250B ─ ━ │ ┃ ┄ ┅ ┆ ┇ ┈ ┉ ┊ ┋
-    "LHLH" "NNNN"    // 250C-2513 ┌ ┍ ┎ ┏, ┐ ┑ ┒ ┓
-    "LHLH" "NNNN"    // 2514-251B └ ┕ ┖ ┗, ┘ ┙ ┚ ┛
-    "LHLLLHHH"       // 251C-2523 ├ ┝ ┞ ┟ ┠ ┡ ┢ ┣
-    "NNNNNNNN"       // 2524-252B ┤ ... ┫
-    "LLHHLLHH"       // 252C-2533 ┬ ┭ ┮ ┯ ┰ ┱ ┲ ┳
-    "LLHHLLHH"       // 2534-253B ┴ ┵ ┶ ┷ ┸ ┹ ┺ ┻
+    "LHNNDDNNDDNN"  // 2500-250B ─ ━ │ ┃ ┄ ┅ ┆ ┇ ┈ ┉ ┊ ┋
+    "LHLH"
+    "NNNN"  // 250C-2513 ┌ ┍ ┎ ┏, ┐ ┑ ┒ ┓
+    "LHLH"
+    "NNNN"               // 2514-251B └ ┕ ┖ ┗, ┘ ┙ ┚ ┛
+    "LHLLLHHH"           // 251C-2523 ├ ┝ ┞ ┟ ┠ ┡ ┢ ┣
+    "NNNNNNNN"           // 2524-252B ┤ ... ┫
+    "LLHHLLHH"           // 252C-2533 ┬ ┭ ┮ ┯ ┰ ┱ ┲ ┳
+    "LLHHLLHH"           // 2534-253B ┴ ┵ ┶ ┷ ┸ ┹ ┺ ┻
     "LLHHLLLLHLHHHLHH";  // 253C-254B ┼ ┽ ┾ ┿ ╀ ╁ ╂ ╃ ╄ ╅ ╆ ╇ ╈ ╉ ╊ ╋
 static_assert(BOX_RIGHT_ARM.size() == 0x4C);
 
@@ -62,8 +64,7 @@ const Tables& tables() {
                 char32_t u = 0;
                 if (sjis >= RULED_FIRST && sjis <= RULED_LAST && (sjis & 0xFF) >= (RULED_FIRST & 0xFF))
                     u = 0x2500 + (sjis - RULED_FIRST);
-                else if (cd != reinterpret_cast<iconv_t>(-1))
-                    u = cp932_decode(cd, sjis);
+                else if (cd != reinterpret_cast<iconv_t>(-1)) u = cp932_decode(cd, sjis);
                 // Never let a converter hand back a control character as a glyph.
                 if (u < 0x20 || (u >= 0x7F && u < 0xA0)) u = 0;
                 r.by_jis[row * JIS_SPAN + col] = u;
@@ -119,10 +120,8 @@ std::uint16_t sjis_of_jis(std::uint16_t jis) {
     if (hi < 0x21 || hi > 0x7E || lo < 0x21 || lo > 0x7E) return 0;
     int lead = (hi + 1) / 2 + (hi <= 0x5E ? 0x70 : 0xB0);
     int trail;
-    if (hi & 1)
-        trail = lo + (lo <= 0x5F ? 0x1F : 0x20);
-    else
-        trail = lo + 0x7E;
+    if (hi & 1) trail = lo + (lo <= 0x5F ? 0x1F : 0x20);
+    else trail = lo + 0x7E;
     return static_cast<std::uint16_t>(lead << 8 | trail);
 }
 
@@ -190,8 +189,7 @@ std::string sjis_of_unicode(char32_t cp) {
     if (cp >= 0xFF61 && cp <= 0xFF9F) return std::string(1, static_cast<char>(0xA1 + (cp - 0xFF61)));
     if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {};
     const auto& map = tables().by_unicode;
-    auto it = std::lower_bound(map.begin(), map.end(), cp,
-                               [](const auto& e, char32_t v) { return e.first < v; });
+    auto it = std::lower_bound(map.begin(), map.end(), cp, [](const auto& e, char32_t v) { return e.first < v; });
     std::uint16_t sjis = 0;
     if (it != map.end() && it->first == cp) {
         sjis = it->second;
@@ -210,8 +208,7 @@ std::string sjis_of_unicode(char32_t cp) {
             if (cd == reinterpret_cast<iconv_t>(-1)) return {};
             char32_t same = cp932_decode(cd, sjis);
             iconv_close(cd);
-            it = std::lower_bound(map.begin(), map.end(), same,
-                                  [](const auto& e, char32_t v) { return e.first < v; });
+            it = std::lower_bound(map.begin(), map.end(), same, [](const auto& e, char32_t v) { return e.first < v; });
             if (same == 0 || it == map.end() || it->first != same) return {};
             sjis = it->second;
         }

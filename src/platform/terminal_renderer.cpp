@@ -27,12 +27,10 @@ char32_t ascii_line(char32_t cp) {
 bool width_is_certain(char32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return true;
     if (cp >= 0xFF61 && cp <= 0xFF9F) return true;
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
-           (cp >= 0x3041 && cp <= 0x33FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
-           (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
-           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF01 && cp <= 0xFF60) ||
-           (cp >= 0xFFE0 && cp <= 0xFFE6);
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) || (cp >= 0x3041 && cp <= 0x33FF) ||
+           (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF01 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
 }
 
 TerminalCaps TerminalCaps::ansi() {
@@ -47,8 +45,7 @@ TerminalCaps TerminalCaps::ansi() {
     c.reverse = "\x1b[7m";
     c.blink = "\x1b[5m";
     c.underline = "\x1b[4m";
-    c.foreground = {"\x1b[30m", "\x1b[91m", "\x1b[92m", "\x1b[93m",
-                    "\x1b[94m", "\x1b[95m", "\x1b[96m", "\x1b[97m"};
+    c.foreground = {"\x1b[30m", "\x1b[91m", "\x1b[92m", "\x1b[93m", "\x1b[94m", "\x1b[95m", "\x1b[96m", "\x1b[97m"};
     c.background_black = "\x1b[40m";
     c.cursor_hidden = "\x1b[?25l";
     c.cursor_overwrite = "\x1b[?25h\x1b[2 q";
@@ -92,15 +89,12 @@ void TerminalRenderer::put_style(std::string& out, std::uint8_t attr) {
     cur_attr_ = key;
 }
 
-void TerminalRenderer::glyph(std::string& out, int row, int col, char32_t cp, std::uint8_t attr,
-                             bool ambiguous) {
+void TerminalRenderer::glyph(std::string& out, int row, int col, char32_t cp, std::uint8_t attr, bool ambiguous) {
     move_to(out, row, col);
     put_style(out, attr);
     append_utf8(out, cp);
-    if (ambiguous)
-        cur_col_ = -1;  // the terminal may have moved one cell or two
-    else
-        ++cur_col_;
+    if (ambiguous) cur_col_ = -1;  // the terminal may have moved one cell or two
+    else ++cur_col_;
 }
 
 int TerminalRenderer::draw_unit(std::string& out, const ScreenCells& s, int row, int col) {
@@ -182,8 +176,8 @@ std::string TerminalRenderer::render(const ScreenCells& screen, const CursorStat
             for (const ScreenCells* m : std::array<const ScreenCells*, 2>{&screen, &shown_}) {
                 CellKind k = m->cells[i].kind;
                 int j = k == CellKind::WideLeft && col < SCREEN_COLS - 1 ? i + 1
-                        : k == CellKind::WideRight && col > 0          ? i - 1
-                                                                       : -1;
+                        : k == CellKind::WideRight && col > 0            ? i - 1
+                                                                         : -1;
                 if (j >= 0 && !dirty[j]) {
                     dirty[j] = true;
                     changed = true;
@@ -214,9 +208,9 @@ std::string TerminalRenderer::render(const ScreenCells& screen, const CursorStat
         move_to(out, r - 1, c - 1);
     }
     if (!shape_known_ || shown_shape_ != cursor.shape) {
-        out += cursor.shape == CursorShape::Hidden    ? caps_.cursor_hidden
+        out += cursor.shape == CursorShape::Hidden   ? caps_.cursor_hidden
                : cursor.shape == CursorShape::Insert ? caps_.cursor_insert
-                                                      : caps_.cursor_overwrite;
+                                                     : caps_.cursor_overwrite;
         shown_shape_ = cursor.shape;
         shape_known_ = true;
     }
@@ -229,8 +223,8 @@ std::string TerminalRenderer::render_too_small(int rows, int cols) {
     shown_shape_ = CursorShape::Hidden;
     shape_known_ = true;
     char line[80];
-    std::snprintf(line, sizeof line, "Terminal too small: need %dx%d, have %dx%d", SCREEN_COLS,
-                  SCREEN_ROWS, cols, rows);
+    std::snprintf(line, sizeof line, "Terminal too small: need %dx%d, have %dx%d", SCREEN_COLS, SCREEN_ROWS, cols,
+                  rows);
     std::string en(line);
     if (cols > 0 && static_cast<int>(en.size()) > cols) en.resize(cols);
     out += caps_.move(0, 0);

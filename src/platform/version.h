@@ -10,8 +10,6 @@ inline constexpr const char* PROGRAM_VERSION = "3.41i";
 
 // True when the only argument is `--version`. The system's own options never begin with two
 // dashes, so this takes nothing from them.
-inline bool asks_for_version(int argc, char** argv) {
-    return argc == 2 && std::strcmp(argv[1], "--version") == 0;
-}
+inline bool asks_for_version(int argc, char** argv) { return argc == 2 && std::strcmp(argv[1], "--version") == 0; }
 
 }  // namespace tarnik

@@ -111,8 +111,8 @@ bool parse_log_list_definition(const std::string& path, LogListDefinition& out) 
 bool load_log_list_definition(const std::string& path, const std::string& stem, LogListDefinition& out) {
     if (!parse_log_list_definition(path, out)) {
         put_textf(18, position_word(20, 0x65), " ※ %s.CFGがオープンできません ※ \a", stem.c_str());
-        put_textf(6, position_word(22, 0xC1),
-                  "'%s.CFG'をﾏｽﾀｰﾃﾞｰﾀのﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰしてください． Press any key...", stem.c_str());
+        put_textf(6, position_word(22, 0xC1), "'%s.CFG'をﾏｽﾀｰﾃﾞｰﾀのﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰしてください． Press any key...",
+                  stem.c_str());
         flush_and_read_key();
         return false;
     }
@@ -177,9 +177,7 @@ std::string directive(char letter, const LogListRecord& r, std::string_view t, s
     const CompanionEntry& texts = r.texts ? *r.texts : no_texts;
     char buf[32];
     switch (letter) {
-        case 'n':
-            std::snprintf(buf, sizeof buf, "%-6lu", static_cast<unsigned long>(r.number));
-            return buf;
+        case 'n': std::snprintf(buf, sizeof buf, "%-6lu", static_cast<unsigned long>(r.number)); return buf;
         case 'c': {
             int d = 0;
             if (pos < t.size() && t[pos] >= '1' && t[pos] <= '9') d = t[pos++] - '0';
@@ -192,7 +190,9 @@ std::string directive(char letter, const LogListRecord& r, std::string_view t, s
         case 't':
         case 'T':
             std::snprintf(buf, sizeof buf, "%02d:%02d%c", q.time[0] % 100, (q.time[1] & 0x7F) % 100,
-                          letter == 'T' ? ' ' : (q.time[1] & 0x80) ? 'U' : 'J');
+                          letter == 'T'        ? ' '
+                          : (q.time[1] & 0x80) ? 'U'
+                                               : 'J');
             return buf;
         case 'h': return report_text(q.rst.data());
         case 'm': return report_text(q.rst.data() + 2);

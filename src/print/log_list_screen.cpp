@@ -158,7 +158,9 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
             put_textf(69, position_word(14, ATTR_CHOICE), "/ %-6ld", count);
             ListRangeHooks hooks;
             hooks.stop = [] { return poll_key() == KEY_ESC; };
-            hooks.progress = [](std::uint32_t n) { put_textf(62, position_word(14, 0xE1), "%6lu", static_cast<unsigned long>(n)); };
+            hooks.progress = [](std::uint32_t n) {
+                put_textf(62, position_word(14, 0xE1), "%6lu", static_cast<unsigned long>(n));
+            };
             hooks.entry_form_image = s.entry_form_image;
             ListRangeResult r;
             long start = number_of(start_text), end = number_of(end_text);

@@ -13,14 +13,14 @@
 namespace tarnik {
 
 struct ListRangeResult {
-    bool listed = false;   // at least one record went out
-    bool stopped = false;  // ESC, or the operator gave up at the ready check
+    bool listed = false;     // at least one record went out
+    bool stopped = false;    // ESC, or the operator gave up at the ready check
     std::uint32_t next = 0;  // the first record not listed
 };
 
 struct ListRangeHooks {
-    std::function<bool()> stop;                         // true: ESC was pressed
-    std::function<void(std::uint32_t)> progress;        // after each record
+    std::function<bool()> stop;                   // true: ESC was pressed
+    std::function<void(std::uint32_t)> progress;  // after each record
     std::function<std::string(const QsoRecord&, const CompanionEntry&)> entry_form_image;
 };
 

@@ -24,10 +24,8 @@ constexpr int LAST_ROW = 23;
 constexpr std::uint8_t ATTR_CURRENT = 0xC9;
 constexpr std::uint8_t ATTR_BAND_ROWS = 0xA5;
 
-const char* const WINDOW_HEADING =
-    "コード    Ｑ    Ｔ    Ｈ            19 35  7 10 14 18 21 24 28 50 14 43 12 24 56";
-const char* const WINDOW_GUIDE =
-    "  [↑]・[↓]・Ctrl+P・Ctrl+T        19 35  7 10 14 18 21 24 28 50 14 43 12 24 56";
+const char* const WINDOW_HEADING = "コード    Ｑ    Ｔ    Ｈ            19 35  7 10 14 18 21 24 28 50 14 43 12 24 56";
+const char* const WINDOW_GUIDE = "  [↑]・[↓]・Ctrl+P・Ctrl+T        19 35  7 10 14 18 21 24 28 50 14 43 12 24 56";
 const char* const PRINT_HEADING =
     "コード    Ｑ   Ｔ   Ｈ                PRI 19 35  7 10 14 18 21 24 28 50 14 43 12 24 56";
 const char* const NOT_FOUND = " 検 索 に 失 敗 し ま し た ！ \a";
@@ -345,7 +343,8 @@ void master_list_screen(PrintSettings& s, DbfTable& master, IndexSlots& slots) {
                     for (int tries = 0; tries < 6 && !found; ++tries) {
                         if (poll_key() == KEY_ESC) break;
                         b.kind = b.kind >= '8' || b.kind < '3' ? '3' : static_cast<char>(b.kind + 1);
-                        found = table_seek(master, b.rec.data(), std::string(1, b.kind) + head, b.order, slots) == err::OK;
+                        found =
+                            table_seek(master, b.rec.data(), std::string(1, b.kind) + head, b.order, slots) == err::OK;
                     }
                     if (!found || !b.fill()) back_to_prompt = true;
                     break;

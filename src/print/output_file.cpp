@@ -92,7 +92,8 @@ std::string screen_text_of(std::string_view utf8, std::size_t max_cells) {
         }
         i += len;
         std::string s = (cp >= 0x20 && cp < 0x7F) ? std::string(1, static_cast<char>(cp))
-                                                   : cp < 0x80 ? std::string() : platform::sjis_of_unicode(cp);
+                        : cp < 0x80               ? std::string()
+                                                  : platform::sjis_of_unicode(cp);
         if (s.empty()) s = "?";
         if (cells + s.size() > max_cells) break;
         cells += s.size();

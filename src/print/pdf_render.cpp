@@ -24,7 +24,7 @@ constexpr double COLUMN_POINTS = VP_COLUMN_IN * POINTS_PER_INCH;
 constexpr double FONT_WIDTH_POINTS = 2 * COLUMN_POINTS;
 constexpr double FONT_HEIGHT_POINTS = 11.0;
 constexpr double BASELINE_POINTS = 9.6;
-constexpr double RULE_POINTS = 6.0;    // the rule's height within its line
+constexpr double RULE_POINTS = 6.0;  // the rule's height within its line
 
 // The IPA fonts of the Debian archive (fonts-ipafont-gothic, fonts-ipaexfont-gothic), found
 // through fontconfig by family name; IPAGothic has the fixed-pitch ANK forms.

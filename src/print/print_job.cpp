@@ -41,8 +41,8 @@ bool ends_with_pdf(const std::string& s) {
 std::string next_job_name(const std::string& folder) {
     platform::DateTime t = platform::jst_now();
     char stem[64];
-    std::snprintf(stem, sizeof stem, "JOB-%02d%02d%02d-%02d%02d%02d", t.year % 100, t.month, t.day, t.hour,
-                  t.minute, t.second);
+    std::snprintf(stem, sizeof stem, "JOB-%02d%02d%02d-%02d%02d%02d", t.year % 100, t.month, t.day, t.hour, t.minute,
+                  t.second);
     std::string name = folder + "/" + stem + ".PDF";
     for (int k = 2; platform::vfs().exists(name) && k < 10000; ++k) {
         name = folder + "/" + stem + "-" + std::to_string(k) + ".PDF";
@@ -73,8 +73,8 @@ platform::SinkResult PdfSink::deliver(std::string_view job) {
     return {true, path};
 }
 
-std::unique_ptr<platform::PrinterSink> make_printer_sink(const platform::SinkChoice& choice,
-                                                         const std::string& home, int printer_type) {
+std::unique_ptr<platform::PrinterSink> make_printer_sink(const platform::SinkChoice& choice, const std::string& home,
+                                                         int printer_type) {
     using Kind = platform::SinkChoice::Kind;
     switch (choice.kind) {
         case Kind::File: return std::make_unique<platform::FileSink>(choice.target);

@@ -50,8 +50,8 @@ private:
 };
 
 // The sink the operator chose (platform::choose_sink); the default PDF folder is home/PRINT.
-std::unique_ptr<platform::PrinterSink> make_printer_sink(const platform::SinkChoice& choice,
-                                                         const std::string& home, int printer_type);
+std::unique_ptr<platform::PrinterSink> make_printer_sink(const platform::SinkChoice& choice, const std::string& home,
+                                                         int printer_type);
 
 // Ends a job on screen: hands it over and shows the file or queue it went to, or what went
 // wrong (with the bell, until a key). Returns whether the job was printed.

@@ -152,8 +152,17 @@ void VirtualPrinter::feed_fm(std::uint8_t b) {
         auto cmd = static_cast<std::uint8_t>(seq_[1]);
         auto p = [&](std::size_t i) { return static_cast<std::uint8_t>(seq_[i]); };
         switch (cmd) {
-            case 'K': kanji_ = true; pending_ = -1; ank_next_ = false; break;
-            case 'H': case 'E': kanji_ = false; pending_ = -1; ank_next_ = false; break;
+            case 'K':
+                kanji_ = true;
+                pending_ = -1;
+                ank_next_ = false;
+                break;
+            case 'H':
+            case 'E':
+                kanji_ = false;
+                pending_ = -1;
+                ank_next_ = false;
+                break;
             case 'A': pitch_ = VP_LINE_DEFAULT; break;
             case 'B': pitch_ = 45; break;
             case 'T': pitch_ = std::max(0, digits(p(2), p(3)) * 3); break;
@@ -199,7 +208,9 @@ void VirtualPrinter::feed_fm(std::uint8_t b) {
 
 namespace {
 // The single-byte line codes of the QSL label grid (0x8F-0x9F but 0x94, 0x97-0x9B).
-bool line_code(int b) { return b == 0x8F || (b >= 0x90 && b <= 0x93) || b == 0x95 || b == 0x96 || (b >= 0x9C && b <= 0x9F); }
+bool line_code(int b) {
+    return b == 0x8F || (b >= 0x90 && b <= 0x93) || b == 0x95 || b == 0x96 || (b >= 0x9C && b <= 0x9F);
+}
 }  // namespace
 
 // ANK mode. A Shift-JIS pair that a raw text sends is shown as its kanji, two columns wide,
@@ -246,8 +257,14 @@ void VirtualPrinter::feed_escp(std::uint8_t b) {
         auto p = [&](std::size_t i) { return static_cast<std::uint8_t>(seq_[i]); };
         if (fs) {
             switch (cmd) {
-                case '&': kanji_ = true; pending_ = -1; break;
-                case '.': kanji_ = false; pending_ = -1; break;
+                case '&':
+                    kanji_ = true;
+                    pending_ = -1;
+                    break;
+                case '.':
+                    kanji_ = false;
+                    pending_ = -1;
+                    break;
                 case 0x0F: half_kanji_ = true; break;
                 case 0x12: half_kanji_ = false; break;
                 case 'W': kanji_scale_ = (p(2) & 1) ? 2 : 1; break;

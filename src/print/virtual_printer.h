@@ -25,20 +25,20 @@
 namespace tarnik {
 
 constexpr int VP_UNITS_PER_INCH = 360;
-constexpr int VP_LINE_DEFAULT = 60;          // 1/6 inch
-constexpr int VP_PAGE_LENGTH = 11 * 360;     // 11 inches
-constexpr int VP_TOP_OFFSET = 60;            // the first line's top below the perforation
+constexpr int VP_LINE_DEFAULT = 60;       // 1/6 inch
+constexpr int VP_PAGE_LENGTH = 11 * 360;  // 11 inches
+constexpr int VP_TOP_OFFSET = 60;         // the first line's top below the perforation
 constexpr double VP_PAPER_WIDTH_IN = 15.0;
 constexpr double VP_PAPER_HEIGHT_IN = 11.0;
-constexpr double VP_LEFT_OFFSET_IN = 0.5;    // column 0 from the sheet's left edge
+constexpr double VP_LEFT_OFFSET_IN = 0.5;  // column 0 from the sheet's left edge
 constexpr double VP_COLUMN_IN = 0.1;
 
 struct PrintedGlyph {
-    int column = 0;       // first cell, 0-based
-    int y = 0;            // top of the line within the page, 1/360 inch
+    int column = 0;         // first cell, 0-based
+    int y = 0;              // top of the line within the page, 1/360 inch
     std::uint16_t jis = 0;  // JIS X 0208 code of a kanji, or 0
     std::uint8_t ank = 0;   // the single byte of an ANK character (jis 0)
-    int cells = 1;        // columns taken (scale included)
+    int cells = 1;          // columns taken (scale included)
     int x_scale = 1;
     int y_scale = 1;
 };
@@ -89,7 +89,8 @@ private:
     // Kanji mode: a first code byte waiting for its second (-1 none).
     int pending_ = -1;
     bool ank_next_ = false;
-    int ank_lead_ = -1;      // ANK mode: a Shift-JIS lead byte waiting for its trail byte  // FM: 0x00 came, the next byte is an ANK character
+    int ank_lead_ =
+        -1;  // ANK mode: a Shift-JIS lead byte waiting for its trail byte  // FM: 0x00 came, the next byte is an ANK character
 };
 
 // Renders the pages into a PDF file at path (created or replaced). 0, or an errno-like code

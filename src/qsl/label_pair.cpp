@@ -18,8 +18,8 @@ std::string trimmed(std::string s) {
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The line codes of the printers' single-byte character set.
-constexpr char TL = '\x9C', TT = '\x91', TR = '\x9D', ML = '\x93', MX = '\x8F', MR = '\x92', BL = '\x9E',
-               BT = '\x90', BR = '\x9F', HZ = '\x95', VT = '\x96';
+constexpr char TL = '\x9C', TT = '\x91', TR = '\x9D', ML = '\x93', MX = '\x8F', MR = '\x92', BL = '\x9E', BT = '\x90',
+               BR = '\x9F', HZ = '\x95', VT = '\x96';
 
 std::string border(char left, char tee, char right) {
     std::string s(1, left);
@@ -32,7 +32,8 @@ std::string border(char left, char tee, char right) {
 }
 
 std::string header_cells(const LabelQso& l) {
-    return std::string(1, VT) + "   DATE    " + VT + " " + l.zone + "  " + VT + " RST" + VT + " MHz " + VT + "2WAY " + VT;
+    return std::string(1, VT) + "   DATE    " + VT + " " + l.zone + "  " + VT + " RST" + VT + " MHz " + VT + "2WAY " +
+           VT;
 }
 
 std::string data_cells(const LabelQso& l) {

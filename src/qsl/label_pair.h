@@ -26,16 +26,16 @@ namespace tarnik {
 
 // One label's texts.
 struct LabelQso {
-    std::string call;     // 6 characters (CALLS; IGN is not printed)
-    std::string potbl;    // 3 characters
-    std::string date;     // "05-MAY 2024"
-    std::string time;     // "12:34"
-    std::string zone;     // "JST" or "UTC"
-    std::string his;      // 3 characters
-    std::string freq;     // 4 characters, a point in the fourth place as a blank
-    std::string mode;     // 3 characters
+    std::string call;   // 6 characters (CALLS; IGN is not printed)
+    std::string potbl;  // 3 characters
+    std::string date;   // "05-MAY 2024"
+    std::string time;   // "12:34"
+    std::string zone;   // "JST" or "UTC"
+    std::string his;    // 3 characters
+    std::string freq;   // 4 characters, a point in the fourth place as a blank
+    std::string mode;   // 3 characters
     char rcv = ' ';
-    std::string number;   // "%-6ld" and 14 blanks
+    std::string number;                   // "%-6ld" and 14 blanks
     const BandPrintText* band = nullptr;  // the three text lines
 };
 
@@ -47,8 +47,8 @@ LabelQso dummy_label(LabelQso last_read);
 
 // The adjustments a pair uses.
 struct LabelLayout {
-    int left_margin = 0;         // blanks before each line
-    std::uint8_t pitch_byte = 0; // ESC/P closing line pitch
+    int left_margin = 0;            // blanks before each line
+    std::uint8_t pitch_byte = 0;    // ESC/P closing line pitch
     std::string pitch_text = "  ";  // FM/PC-PR closing line pitch (two characters)
 };
 LabelLayout label_layout_of(const BandTextTable& t);

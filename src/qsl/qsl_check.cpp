@@ -63,8 +63,8 @@ std::string qsl_check_line_text(const QsoRecord& q, const CompanionEntry& texts)
 }
 
 std::string qsl_check_header() {
-    return std::string(" CALLSIGN ") + VRULE + "ＤＡＴＥ" + VRULE + "ＴＩＭＥ" + VRULE + "FREQ" + VRULE + "MODE" + VRULE +
-           "ＮＡＭＥ" + VRULE + " CODE " + VRULE + "  Ｑ  Ｔ  Ｈ      ";
+    return std::string(" CALLSIGN ") + VRULE + "ＤＡＴＥ" + VRULE + "ＴＩＭＥ" + VRULE + "FREQ" + VRULE + "MODE" +
+           VRULE + "ＮＡＭＥ" + VRULE + " CODE " + VRULE + "  Ｑ  Ｔ  Ｈ      ";
 }
 
 namespace {
@@ -210,7 +210,8 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
     if (file.is_open()) {
         int err = file.commit();
         if (err != 0) {
-            put_textf(6, position_word(22, 0xC5), " ※ 書き込めません：%s ※ \a", screen_text_of(std::strerror(err), 40).c_str());
+            put_textf(6, position_word(22, 0xC5), " ※ 書き込めません：%s ※ \a",
+                      screen_text_of(std::strerror(err), 40).c_str());
             flush_and_read_key();
         }
     }

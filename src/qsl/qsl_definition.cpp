@@ -137,8 +137,7 @@ bool check_text(const QslTemplate& t, const std::vector<LineStart>& starts, Defi
         }
     }
     for (std::size_t k = after_end; k < s.size(); ++k) {
-        if (s[k] != ' ')
-            return refuse(problem, line(k), "^R か ^F で終わっていないため印刷されない行があります");
+        if (s[k] != ' ') return refuse(problem, line(k), "^R か ^F で終わっていないため印刷されない行があります");
     }
     return true;
 }
@@ -287,9 +286,7 @@ struct CardFields {
             }
             case 'f': return padded(freq_text(q().freq.data(), 7), 7);
             case 'M': return std::string(q().mode.data(), 3);
-            case 'N':
-                std::snprintf(buf, sizeof buf, "%-6lu", static_cast<unsigned long>(c.number));
-                return buf;
+            case 'N': std::snprintf(buf, sizeof buf, "%-6lu", static_cast<unsigned long>(c.number)); return buf;
             case 'n': return trimmed(std::string(q().name.data(), 12));
             case 'Q': return trimmed(std::string(text(CompanionText::QTH)));
             case 'q': return portable() ? trimmed(std::string(text(CompanionText::QTH))) : std::string();
@@ -321,8 +318,8 @@ struct CardFields {
                 return c.adjustments ? correction(c.adjustments->line_pitch(), c.adjustments->line_pitch_text())
                                      : std::string();
             case '\\':
-                return std::string(static_cast<std::size_t>(c.adjustments ? std::max(0, c.adjustments->left_margin()) : 0),
-                                   ' ');
+                return std::string(
+                    static_cast<std::size_t>(c.adjustments ? std::max(0, c.adjustments->left_margin()) : 0), ' ');
             default: return {};
         }
     }
@@ -392,11 +389,18 @@ void render_qsl_template(Printer& p, const QslTemplate& t, const QslCardContext&
                 case 'K':
                     if (!early) pending.flush(mode);
                     mode = t.default_mode;
-                    pending.add(p.escp() ? std::string_view("\x1C&") : std::string_view("\x1B" "K"), mode);
+                    pending.add(p.escp() ? std::string_view("\x1C&")
+                                         : std::string_view("\x1B"
+                                                            "K"),
+                                mode);
                     break;
                 case 'F':
                     if (!early) pending.flush(mode);
-                    printer_write_text(p, PRINT_MODE_RAW, p.escp() ? "\x1BP\x1B" "2\r\n\f" : "\x1BH\x1B" "A\r\n\f");
+                    printer_write_text(p, PRINT_MODE_RAW,
+                                       p.escp() ? "\x1BP\x1B"
+                                                  "2\r\n\f"
+                                                : "\x1BH\x1B"
+                                                  "A\r\n\f");
                     break;
                 case '^': pending.add("^", mode); break;
                 default: {

@@ -64,10 +64,10 @@ struct QslCardContext {
     const QsoRecord* qso = nullptr;
     const CompanionEntry* texts = nullptr;  // QTH and remarks (none: empty)
     std::uint32_t number = 0;
-    const BandPrintText* band = nullptr;    // the chosen band texts (none: blanks)
+    const BandPrintText* band = nullptr;  // the chosen band texts (none: blanks)
     const BandTextTable* adjustments = nullptr;
-    std::string comment;                    // the current comment line
-    bool confirm = false;                   // the run confirms each QSO (!K prints)
+    std::string comment;   // the current comment line
+    bool confirm = false;  // the run confirms each QSO (!K prints)
     platform::DateTime today{};
 };
 

@@ -115,9 +115,8 @@ QslRunResult print_label_pairs(QslRunInput& in, const std::vector<PrintListEntry
     return r;
 }
 
-QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards,
-                                    const std::vector<PrintListEntry>& list, long count,
-                                    const QslRunHooks& hooks) {
+QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, const std::vector<PrintListEntry>& list,
+                                    long count, const QslRunHooks& hooks) {
     QslRunResult r;
     long remaining = count;
     for (const PrintListEntry& e : list) {
@@ -141,7 +140,8 @@ QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards,
         c.band = &in.bands.entry[static_cast<std::size_t>(s.band)];
         c.adjustments = &in.bands;
         c.confirm = (in.mode & QSL_CONFIRM) != 0;
-        if (cards.comments && cards.comment_index) c.comment = cards.comments->line[*cards.comment_index % QSL_COMMENT_LINES];
+        if (cards.comments && cards.comment_index)
+            c.comment = cards.comments->line[*cards.comment_index % QSL_COMMENT_LINES];
         c.today = cards.today;
         render_qsl_template(in.printer, cards.definition, c);
         r.taken = true;

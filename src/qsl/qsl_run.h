@@ -46,9 +46,9 @@ struct QslRunInput {
 };
 
 struct QslRunResult {
-    bool taken = false;    // some QSO was taken for printing
-    bool stopped = false;  // ESC
-    bool aborted = false;  // the operator gave up at the ready check: nothing is handed over
+    bool taken = false;                  // some QSO was taken for printing
+    bool stopped = false;                // ESC
+    bool aborted = false;                // the operator gave up at the ready check: nothing is handed over
     std::vector<std::uint32_t> printed;  // records whose label or card went into the job
 };
 
@@ -61,9 +61,8 @@ struct QslCardInput {
     const std::size_t* comment_index = nullptr;
     platform::DateTime today{};
 };
-QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards,
-                                    const std::vector<PrintListEntry>& list, long count,
-                                    const QslRunHooks& hooks = {});
+QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, const std::vector<PrintListEntry>& list,
+                                    long count, const QslRunHooks& hooks = {});
 
 // Writes the mark into the SEND mark of each record that differs (one byte each) and lowers
 // the backup start number; nothing for a blank mark. Returns the number written; a write error

@@ -24,11 +24,11 @@ namespace tarnik {
 namespace {
 
 const char* const BAND_CHOICE_LABELS[BAND_TEXT_ENTRIES + 1] = {
-    "１．９ＭＨｚ", "３．５ＭＨｚ", "７ ＭＨｚ",     "１０ ＭＨｚ",   "１４ ＭＨｚ",  "１８ ＭＨｚ",
-    "２１ ＭＨｚ",   "２４ ＭＨｚ",   "２８ ＭＨｚ",   "５０ ＭＨｚ",   "１４４ ＭＨｚ", "４３０ ＭＨｚ",
+    "１．９ＭＨｚ",   "３．５ＭＨｚ",   "７ ＭＨｚ",      "１０ ＭＨｚ",   "１４ ＭＨｚ",   "１８ ＭＨｚ",
+    "２１ ＭＨｚ",    "２４ ＭＨｚ",    "２８ ＭＨｚ",    "５０ ＭＨｚ",   "１４４ ＭＨｚ", "４３０ ＭＨｚ",
     "１２００ＭＨｚ", "２４００ＭＨｚ", "５６００ＭＨｚ", "データの周波数"};
 
-int band_choice = BAND_TEXT_DATA_BAND;   // kept until the system ends
+int band_choice = BAND_TEXT_DATA_BAND;  // kept until the system ends
 std::size_t comment_index = 0;
 
 std::string number_text(long n) {
@@ -45,9 +45,19 @@ struct PageLabel {
     const char* text;
 };
 const PageLabel PAGE_LABELS[3][6] = {
-    {{4, "１．９ＭＨｚ"}, {7, "３．５ＭＨｚ"}, {8, "３．８ＭＨｚ"}, {12, "７ ＭＨｚ"}, {16, "１０ ＭＨｚ"}, {20, "１４ ＭＨｚ"}},
+    {{4, "１．９ＭＨｚ"},
+     {7, "３．５ＭＨｚ"},
+     {8, "３．８ＭＨｚ"},
+     {12, "７ ＭＨｚ"},
+     {16, "１０ ＭＨｚ"},
+     {20, "１４ ＭＨｚ"}},
     {{4, "１８ ＭＨｚ"}, {8, "２１ ＭＨｚ"}, {12, "２４ ＭＨｚ"}, {16, "２８ ＭＨｚ"}, {20, "５０ ＭＨｚ"}, {0, ""}},
-    {{4, "１４４ ＭＨｚ"}, {8, "４３０ ＭＨｚ"}, {12, "１２００ＭＨｚ"}, {16, "２４００ＭＨｚ"}, {20, "５６００ＭＨｚ"}, {0, ""}},
+    {{4, "１４４ ＭＨｚ"},
+     {8, "４３０ ＭＨｚ"},
+     {12, "１２００ＭＨｚ"},
+     {16, "２４００ＭＨｚ"},
+     {20, "５６００ＭＨｚ"},
+     {0, ""}},
 };
 
 int line_row(int band_in_page, int k) { return 3 + 4 * band_in_page + k; }
@@ -62,7 +72,8 @@ void draw_settings_page(const QslSettings& s, int page) {
     }
     for (int b = 0; b < 5; ++b) {
         const BandPrintText& e = s.bands.entry[static_cast<std::size_t>(page * 5 + b)];
-        for (int k = 0; k < 3; ++k) put_text(29, position_word(line_row(b, k), 0xE1), e.lines[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < 3; ++k)
+            put_text(29, position_word(line_row(b, k), 0xE1), e.lines[static_cast<std::size_t>(k)]);
     }
 }
 
@@ -91,7 +102,8 @@ PageEnd edit_settings_page(QslSettings& s, int page) {
 bool edit_adjustments(QslSettings& s) {
     put_text(8, position_word(23, 0x81), "◎印字開始位置補正    /120 ｲﾝﾁ      ◎改行ピッチの補正   /120 ｲﾝﾁ");
     put_text(8, position_word(24, 0x81),
-             std::string("◎レフトマージン") + std::string(6, ' ') + "ﾊﾞｲﾄ" + std::string(10, ' ') + "◎ＱＳＬ発行マーク  [ ]");
+             std::string("◎レフトマージン") + std::string(6, ' ') + "ﾊﾞｲﾄ" + std::string(10, ' ') +
+                 "◎ＱＳＬ発行マーク  [ ]");
     struct Field {
         int row, column;
         const char* mask;
@@ -100,7 +112,8 @@ bool edit_adjustments(QslSettings& s) {
                    {23, 63, "99", &s.bands.entry[1].value},
                    {24, 28, "99", &s.bands.entry[0].value},
                    {24, 65, "!", &s.bands.entry[3].value}};
-    for (const Field& f : fields) put_text(f.column, position_word(f.row, 0xE1), f.value->substr(0, std::strlen(f.mask)));
+    for (const Field& f : fields)
+        put_text(f.column, position_word(f.row, 0xE1), f.value->substr(0, std::strlen(f.mask)));
     int i = 0;
     while (i < 4) {
         const Field& f = fields[i];

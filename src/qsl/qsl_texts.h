@@ -46,8 +46,8 @@ struct BandTextTable {
 
     // The four adjustments of the value fields.
     int left_margin() const;
-    int line_pitch() const;        // decimal, for FM/PC-PR (and !$)
-    int print_start() const;       // decimal
+    int line_pitch() const;   // decimal, for FM/PC-PR (and !$)
+    int print_start() const;  // decimal
     std::string line_pitch_text() const { return entry[1].value; }
     std::string print_start_text() const { return entry[2].value; }
     // The one-byte ESC/P parameter of the label pair's closing line pitch: 10 × the first

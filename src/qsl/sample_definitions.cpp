@@ -51,17 +51,16 @@ std::string sample_qsl_definition() {
 }
 
 std::string sample_log_list_definition() {
-    static const char* const LINES[] = {
-        "; Kolvo TARNIK: a sample log list (SAMPLE.CFG).",
-        "; The format line: print mode 1, no page prefix.",
-        "1",
-        "Kolvo TARNIK  log list  !D !T",
-        "No.    CALL       DATE     TIME   HIS MHz     MODE CODE    NAME          QSL",
-        "B",
-        "!n !c !d !t !h !F !M  !j  !N12  !q!s!r",
-        "E",
-        "  ----",
-        nullptr};
+    static const char* const LINES[] = {"; Kolvo TARNIK: a sample log list (SAMPLE.CFG).",
+                                        "; The format line: print mode 1, no page prefix.",
+                                        "1",
+                                        "Kolvo TARNIK  log list  !D !T",
+                                        "No.    CALL       DATE     TIME   HIS MHz     MODE CODE    NAME          QSL",
+                                        "B",
+                                        "!n !c !d !t !h !F !M  !j  !N12  !q!s!r",
+                                        "E",
+                                        "  ----",
+                                        nullptr};
     return with_crlf(LINES);
 }
 

@@ -42,7 +42,7 @@ constexpr std::size_t PACKED_HEADER_END = 2116;
 constexpr std::uint32_t PLAIN_RECORD = 26;
 constexpr std::uint32_t PACKED_RECORD = 20;
 constexpr std::size_t SOURCE_BLOCK = 1u << 18;  // bytes of source read at once (whole records)
-constexpr std::size_t CACHE_BLOCK = 1u << 18;  // bytes of cache written at once
+constexpr std::size_t CACHE_BLOCK = 1u << 18;   // bytes of cache written at once
 constexpr std::uint8_t ATTR_LOAD_NOTE = 0xA1;
 
 const std::uint8_t PACKED_MARK[4] = {0x0D, 0x0A, 0x1A, 0x1A};
@@ -120,8 +120,8 @@ void keys_from_source(ReferenceSet& set, platform::File& cache, std::uint32_t st
     for (std::uint32_t n = 0; n < count;) {
         const std::size_t take = std::min<std::size_t>(per_block, count - n);
         const std::size_t bytes = take * set.record_length;
-        const platform::IoStatus st =
-            set.source.read_at(set.first_offset + static_cast<std::uint64_t>(n) * set.record_length, block.data(), bytes);
+        const platform::IoStatus st = set.source.read_at(
+            set.first_offset + static_cast<std::uint64_t>(n) * set.record_length, block.data(), bytes);
         if (!st.ok() || st.count != bytes) throw CacheError{err::CANNOT_OPEN};  // the source shrank meanwhile
         for (std::size_t i = 0; i < take; ++i, ++n) {
             const CallKey key = record_key(set, block.data() + i * set.record_length, odd);
@@ -208,7 +208,8 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
             count > (size - set.first_offset) / PACKED_RECORD)
             return err::NOT_A_TABLE;
     } else {
-        const std::uint8_t* lf = static_cast<const std::uint8_t*>(std::memchr(head, '\n', std::min<std::size_t>(head_bytes, 26)));
+        const std::uint8_t* lf =
+            static_cast<const std::uint8_t*>(std::memchr(head, '\n', std::min<std::size_t>(head_bytes, 26)));
         if (lf == nullptr || lf - head != 25) return err::CANNOT_OPEN;
         set.packed = false;
         set.record_length = PLAIN_RECORD;
@@ -218,7 +219,8 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
     take_title(set, reinterpret_cast<const char*>(head), 24);
 
     char note[200];
-    std::snprintf(note, sizeof note, "%sの登録件数は %ld件", shown_name(set.source_path).c_str(), static_cast<long>(count));
+    std::snprintf(note, sizeof note, "%sの登録件数は %ld件", shown_name(set.source_path).c_str(),
+                  static_cast<long>(count));
     put_text(20, position_word(10, ATTR_LOAD_NOTE), note);
 
     if (KeyPages::pages_for(count) > data.page_limit || count > 0xFFFFFFFFu) {
@@ -268,8 +270,8 @@ bool lookup_key_set(ReferenceSet& set, const ReferenceData& data, CallKey key, R
     const std::optional<std::uint32_t> n = set.pages.find(key);
     if (!n) return false;
     std::uint8_t rec[PLAIN_RECORD];
-    const platform::IoStatus st =
-        set.source.read_at(set.first_offset + static_cast<std::uint64_t>(*n) * set.record_length, rec, set.record_length);
+    const platform::IoStatus st = set.source.read_at(
+        set.first_offset + static_cast<std::uint64_t>(*n) * set.record_length, rec, set.record_length);
     if (!st.ok() || st.count != set.record_length) return false;  // the source changed since
     long odd = 0;
     if (record_key(set, rec, odd) != key) return false;

@@ -24,7 +24,7 @@ constexpr std::uint8_t ATTR_ORDER_NAME = 0x85;
 constexpr std::uint8_t ATTR_CURRENT = 0xC9;
 constexpr int FIRST_ROW = 2;
 constexpr int LAST_ROW = 24;
-constexpr int PAGE_ROWS = 22;  // rows 2-23 above the current line
+constexpr int PAGE_ROWS = 22;       // rows 2-23 above the current line
 constexpr long FIRST_POSITION = 2;  // position 1 is the marker record
 constexpr KeyCode SHIFTED_ROLL_UP = KEY_SHIFT_FLAG | KEY_ROLL_UP;
 constexpr KeyCode SHIFTED_ROLL_DOWN = KEY_SHIFT_FLAG | KEY_ROLL_DOWN;
@@ -80,20 +80,23 @@ public:
                 case KEY_ARROW_DOWN: down(); break;
                 case KEY_ARROW_UP: up(); break;
                 case KEY_ROLL_DOWN: page_from(current_); break;
-                case SHIFTED_ROLL_DOWN: page_from(std::min(current_ + 138, std::max(FIRST_POSITION, last_ - 21))); break;
+                case SHIFTED_ROLL_DOWN:
+                    page_from(std::min(current_ + 138, std::max(FIRST_POSITION, last_ - 21)));
+                    break;
                 case KEY_ROLL_UP: back(44); break;
                 case SHIFTED_ROLL_UP: back(320); break;
-                case 'T': case 't': page_from(FIRST_POSITION); break;
-                case 'B': case 'b':
+                case 'T':
+                case 't': page_from(FIRST_POSITION); break;
+                case 'B':
+                case 'b':
                     if (stations_ >= 22) page_from(stations_ - 21);
                     break;
-                case 'S': case 's':
+                case 'S':
+                case 's':
                     order_ = (order_ + 1) % 3;
                     order_changed();
                     break;
-                case KEY_ESC:
-                    remembered[static_cast<std::size_t>(slot_)] = current_;
-                    return;
+                case KEY_ESC: remembered[static_cast<std::size_t>(slot_)] = current_; return;
                 default: break;
             }
             draw_line(current_, row_, true);

@@ -38,14 +38,14 @@ constexpr std::size_t KEY_PAGE_LIMIT = 2048;
 // One reference set.
 struct ReferenceSet {
     char letter = 'V';
-    std::string source_path;  // as named in the option
+    std::string source_path;                     // as named in the option
     std::string table_path, id0_path, id1_path;  // V, W
     std::string cache_path;                      // E
-    long count = -1;  // stations; -1 when not loaded
-    std::string tag;  // 22 characters of the source's title and a bell
+    long count = -1;                             // stations; -1 when not loaded
+    std::string tag;                             // 22 characters of the source's title and a bell
     std::uint8_t tag_attr = 6 * 32 + 5;
     bool main_memory = false;  // "-v+": stored the same way
-    long odd_calls = 0;  // last load: V/W station lines skipped, E records with other characters
+    long odd_calls = 0;        // last load: V/W station lines skipped, E records with other characters
 
     // V and W while loaded: the call-sign index, and the table's header as read at load (the
     // table's own handle is opened for each record read).

@@ -193,7 +193,8 @@ bool open_output(Output& out, bool printer, const std::string& path) {
         opened = out.text.open(temp);
         if (opened && out.format == OutputFormat::LogList) {
             TextOutput* text = &out.text;
-            if (s.log_list.open) out.list = s.log_list.open([text](std::string_view bytes) { return text->write(bytes); });
+            if (s.log_list.open)
+                out.list = s.log_list.open([text](std::string_view bytes) { return text->write(bytes); });
             opened = out.list != nullptr;
         }
     }
@@ -257,8 +258,10 @@ bool ask_questions(Answers& a, Output& out) {
 
 int walk_order(char order) {
     switch (order) {
-        case 'C': case 'S': return 0;
-        case 'J': case 'D': return 1;
+        case 'C':
+        case 'S': return 0;
+        case 'J':
+        case 'D': return 1;
         default: return ORDER_NATURAL;
     }
 }
@@ -279,9 +282,11 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
         if (found == MATCH_ESCAPED) return true;
         if (found != MATCH_FOUND) {
             if (found == err::RECORD_PAST_END || found == err::INDEX_END)
-                put_text(10, position_word(19, ATTR_END), "  ＥＯＦ・これ以上データはありません．  Press any key ...  \a");
+                put_text(10, position_word(19, ATTR_END),
+                         "  ＥＯＦ・これ以上データはありません．  Press any key ...  \a");
             else
-                put_text(10, position_word(19, ATTR_END), "  ＢＯＦ・これ以前にデータはありません． Press any key ... \a");
+                put_text(10, position_word(19, ATTR_END),
+                         "  ＢＯＦ・これ以前にデータはありません． Press any key ... \a");
             read_key();
             return true;
         }
@@ -330,7 +335,8 @@ void compound_output() {
     }
     if (!out.finish()) {
         clear_rows(16, 25);
-        put_text(10, position_word(19, ATTR_END), "  出力を完了できません．元のファイルはそのままです  Press any key ...  \a");
+        put_text(10, position_word(19, ATTR_END),
+                 "  出力を完了できません．元のファイルはそのままです  Press any key ...  \a");
         read_key();
     }
     clear_rows(16, 25);

@@ -21,8 +21,7 @@ void show_walk_end(int code) {
     clear_row(25);
     if (code == err::RECORD_PAST_END || code == err::INDEX_END)
         put_text(10, position_word(19, ATTR_END), "  ＥＯＦ・これ以上データはありません．  Press any key ...  \a");
-    else
-        put_text(10, position_word(19, ATTR_END), "  ＢＯＦ・これ以上データはありません．  Press any key ...  \a");
+    else put_text(10, position_word(19, ATTR_END), "  ＢＯＦ・これ以上データはありません．  Press any key ...  \a");
     read_key();
 }
 

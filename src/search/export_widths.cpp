@@ -42,7 +42,8 @@ int value_of(const std::string& t) { return static_cast<int>(std::strtol(trimmed
 bool edit_export_widths(ExportWidths& widths, const std::function<bool(const ExportWidths&)>& store) {
     SavedArea saved(21, 2, 37, 22);
     std::array<std::string, EXPORT_ITEM_COUNT> texts;
-    for (int j = 0; j < ITEMS; ++j) texts[static_cast<std::size_t>(j)] = width_text(widths[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < ITEMS; ++j)
+        texts[static_cast<std::size_t>(j)] = width_text(widths[static_cast<std::size_t>(j)]);
     ExportWidths chosen{};
     for (;;) {
         draw_editor(texts);

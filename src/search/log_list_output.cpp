@@ -63,7 +63,10 @@ public:
         : state_(std::move(state)),
           sink_(std::move(sink)),
           engine_(state_->definition,
-                  ListTarget{nullptr, {}, nullptr, [this](std::string_view bytes) {
+                  ListTarget{nullptr,
+                             {},
+                             nullptr,
+                             [this](std::string_view bytes) {
                                  if (!failed_ && !sink_(bytes)) failed_ = true;
                              }},
                   state_->settings.records_per_page()) {}

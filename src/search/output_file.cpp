@@ -35,7 +35,8 @@ OutputFormat output_format_of(std::string_view path) {
 bool same_file(const std::string& a, const std::string& b) {
     const std::string ra = platform::vfs().resolve(a);
     const std::string rb = platform::vfs().resolve(b);
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(ra.c_str(), &sa) == 0 && ::stat(rb.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return ra == rb;

@@ -66,9 +66,8 @@ bool prepare_criteria(const SearchCriteria& c, PreparedCriteria& p) {
     p = PreparedCriteria{};
     const EntryForm& f = c.form;
     using P = PreparedCriteria;
-    const EntryFieldSpan spans[P::POSITIONAL_COUNT] = {form::CALLSIGN, form::IGN, form::DATE, form::TIME,
-                                                       form::HIS,      form::MY,  form::FREQ, form::MODE,
-                                                       form::CODE,     form::GL};
+    const EntryFieldSpan spans[P::POSITIONAL_COUNT] = {form::CALLSIGN, form::IGN,  form::DATE, form::TIME, form::HIS,
+                                                       form::MY,       form::FREQ, form::MODE, form::CODE, form::GL};
     bool used = false;
     for (int i = 0; i < P::POSITIONAL_COUNT; ++i) {
         p.positional[i] = cut_after_last_non_blank(f.text(spans[i]));
@@ -103,7 +102,9 @@ bool record_matches(const PreparedCriteria& p, const QsoRecord& rec) {
     char call[7];
     std::memcpy(call, rec.calls.data(), 6);
     call[6] = rec.ign;
-    const auto stored = [](const auto& a) { return std::string_view(reinterpret_cast<const char*>(a.data()), a.size()); };
+    const auto stored = [](const auto& a) {
+        return std::string_view(reinterpret_cast<const char*>(a.data()), a.size());
+    };
     if (!positional_match(p.positional[P::CALL], std::string_view(call, 7))) return false;
     if (!positional_match(p.positional[P::SUFFIX], stored(rec.potbl))) return false;
     if (!positional_match(p.positional[P::MODE], stored(rec.mode))) return false;

@@ -43,8 +43,8 @@ struct PreparedCriteria {
 
     std::array<std::string, POSITIONAL_COUNT> positional;  // up to the last non-blank; empty: unused
     std::array<std::string, CONTAINED_COUNT> contained;    // trimmed; empty: unused
-    BandIndex band = NO_BAND;     // the frequency criterion names a band
-    char qsl = ' ';               // blank: unused
+    BandIndex band = NO_BAND;                              // the frequency criterion names a band
+    char qsl = ' ';                                        // blank: unused
     Mark send = Mark::Any, rcv = Mark::Any;
     bool has_from = false;
     std::array<std::uint8_t, 3> from{}, to{};

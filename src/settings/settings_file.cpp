@@ -12,8 +12,8 @@ namespace tarnik {
 
 namespace sf = settings_field;
 
-const std::array<std::uint8_t, EXPORT_ITEM_COUNT> EXPORT_WIDTH_LIMITS = {
-    7, 3, 6, 5, 3, 3, 7, 3, 6, 6, 12, 28, 1, 54, 54, 1, 1};
+const std::array<std::uint8_t, EXPORT_ITEM_COUNT> EXPORT_WIDTH_LIMITS = {7, 3,  6,  5, 3,  3,  7, 3, 6,
+                                                                         6, 12, 28, 1, 54, 54, 1, 1};
 
 namespace {
 
@@ -94,9 +94,9 @@ std::string Settings::band_memory(int k) const {
 }
 
 std::string Settings::function_key_text(int i) const {
-    return std::string(keys.data() + sf::FUNCTION_KEY_TEXTS.offset - 1 +
-                           static_cast<std::size_t>(i - 1) * FUNCTION_KEY_TEXT_WIDTH,
-                       FUNCTION_KEY_TEXT_WIDTH);
+    return std::string(
+        keys.data() + sf::FUNCTION_KEY_TEXTS.offset - 1 + static_cast<std::size_t>(i - 1) * FUNCTION_KEY_TEXT_WIDTH,
+        FUNCTION_KEY_TEXT_WIDTH);
 }
 
 std::uint16_t Settings::edit_items() const {
@@ -218,7 +218,8 @@ bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, 
     DbfTable t;
     const ErrorCode c = dbf_open(settings().path, t, DbfAccess::ReadOnly);
     if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return false;
-    const bool ok = t.header.record_length == SETTINGS_RECORD_LENGTH && dbf_read_bytes(t, record, bytes, offset, length);
+    const bool ok =
+        t.header.record_length == SETTINGS_RECORD_LENGTH && dbf_read_bytes(t, record, bytes, offset, length);
     dbf_close(t);
     return ok;
 }
@@ -245,8 +246,9 @@ std::vector<SettingsRecord> default_settings_records() {
     // Each ends with ";" so that the text inserted is the words alone, not 15 columns of them.
     const char* texts[FUNCTION_KEY_TEXT_COUNT] = {"TNX QSO;", "TNX QSL;", "PSE QSL;", "73;", ";", ";", ";", ";", ";"};
     for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i)
-        set_field_text(keys, {sf::FUNCTION_KEY_TEXTS.offset + static_cast<std::size_t>(i) * FUNCTION_KEY_TEXT_WIDTH,
-                              FUNCTION_KEY_TEXT_WIDTH},
+        set_field_text(keys,
+                       {sf::FUNCTION_KEY_TEXTS.offset + static_cast<std::size_t>(i) * FUNCTION_KEY_TEXT_WIDTH,
+                        FUNCTION_KEY_TEXT_WIDTH},
                        texts[i]);
     field_byte(keys, sf::WORK_DRIVE) = 'C';
     field_byte(keys, sf::OUTPUT_DRIVE) = 'C';

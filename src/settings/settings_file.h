@@ -109,7 +109,7 @@ constexpr std::uint32_t SETTINGS_REMARKS_RECORD = 30;
 
 constexpr int BAND_MEMORY_COUNT = 9;
 constexpr std::size_t BAND_MEMORY_WIDTH = 4;
-constexpr int FUNCTION_KEY_TEXT_COUNT = 9;     // texts 1-9; text 0 is the system's name
+constexpr int FUNCTION_KEY_TEXT_COUNT = 9;  // texts 1-9; text 0 is the system's name
 constexpr std::size_t FUNCTION_KEY_TEXT_WIDTH = 15;
 constexpr int EDIT_ITEM_COUNT = 15;
 constexpr std::size_t PREFIX_LINE_WIDTH = 64;
@@ -150,11 +150,11 @@ struct Settings {
     SettingsRecord remarks_stored = blank_settings_record();
 
     // Values derived from the records whenever they are loaded or edited.
-    int printer_type = 0;               // 0 FM, 1 PC-PR, 2 ESC/P series
+    int printer_type = 0;  // 0 FM, 1 PC-PR, 2 ESC/P series
     int left_margin = 0;
-    std::string log_list_definition;    // stem without trailing blanks
-    std::string qsl_definition;         // stem without trailing blanks
-    char work_drive = 'A';              // A-Z (any other byte of the file is taken as A)
+    std::string log_list_definition;  // stem without trailing blanks
+    std::string qsl_definition;       // stem without trailing blanks
+    char work_drive = 'A';            // A-Z (any other byte of the file is taken as A)
     char output_drive = 'A';
     std::array<char, EDIT_ITEM_COUNT> edit_item_flags{};  // "*" visited, blank skipped
     // The ten texts SHIFT+f･1 .. SHIFT+f･10 insert; text 0 is "Kolvo TARNIK", texts 1-9 are cut
@@ -175,7 +175,8 @@ struct Settings {
     char qsl_initial() const { return field_byte(main, settings_field::QSL_INITIAL); }
     std::string band_memory(int k) const;  // k 0-8, 4 characters
     std::uint8_t export_width(int item) const {
-        return static_cast<std::uint8_t>(main[settings_field::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(item)]);
+        return static_cast<std::uint8_t>(
+            main[settings_field::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(item)]);
     }
     // Record 2.
     std::string function_key_text(int i) const;  // i 1-9, the 15 characters as stored

@@ -45,7 +45,7 @@ TEST(AdifProgram, QsosFromTheRadioTravelThroughAdiAndAdx) {
         ASSERT_TRUE(wait_until([&] { return tm.row_has(15, s8(u8"レコード件数 1件")); }));
         ASSERT_TRUE(rig.set("14074000", "PKTUSB"));
         log_qso("W1AW", "7.025");  // the reading was taken when this QSO began
-        tm.send("Enter");           // the next QSO begins: the radio is on 14.074 now
+        tm.send("Enter");          // the next QSO begins: the radio is on 14.074 now
         ASSERT_TRUE(wait_until([&] { return tm.row_has(15, s8(u8"レコード件数 2件")); }));
         log_qso("DL1XYZ", "14.074");
         EXPECT_TRUE(tm.row_has(8, "SSB")) << tm.screen()[7];
@@ -78,7 +78,9 @@ TEST(AdifProgram, QsosFromTheRadioTravelThroughAdiAndAdx) {
     ASSERT_EQ(im.exit_code, 0) << im.out;
     EXPECT_NE(im.out.find(s8(u8"読込み 3 件, 取込み 3 件, 重複 0 件, 不可 0 件")), std::string::npos) << im.out;
     ASSERT_EQ(run(tarnik + " -t " + home + "/TARNIK.DBS " + quoted(t.file("a.txt")) + " </dev/null").exit_code, 0);
-    ASSERT_EQ(run(tarnik + " -t " + quoted(t.file("fresh/TARNIK.DBS")) + " " + quoted(t.file("b.txt")) + " </dev/null").exit_code, 0);
+    ASSERT_EQ(run(tarnik + " -t " + quoted(t.file("fresh/TARNIK.DBS")) + " " + quoted(t.file("b.txt")) + " </dev/null")
+                  .exit_code,
+              0);
     EXPECT_EQ(read_file(t.file("a.txt")), read_file(t.file("b.txt")));
     EXPECT_EQ(lines_of(read_file(t.file("b.txt"))).size(), 3u);
 }

@@ -136,7 +136,8 @@ TEST(Program, AwardScreensOnAnImportedLogInTmux) {
     }
     const std::string pdf = t.file("home/GLMAP.PDF");
     const std::string text = run("pdftotext " + quoted(pdf) + " -").out;
-    EXPECT_NE(text.find("Confirmed (" + std::to_string(confirmed.size()) + ")"), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find("Confirmed (" + std::to_string(confirmed.size()) + ")"), std::string::npos)
+        << text.substr(0, 200);
     EXPECT_NE(text.find("Worked (" + std::to_string(worked.size() - confirmed.size()) + ")"), std::string::npos);
     EXPECT_NE(text.find("Not worked"), std::string::npos);
 
@@ -156,8 +157,8 @@ TEST(Program, AwardScreensOnAnImportedLogInTmux) {
                 for (char d1 = '0'; d1 <= '9'; ++d1) {
                     double x = 0, y = 0;
                     L.square_origin({f0, f1, d0, d1}, x, y);
-                    const unsigned char* px = data + static_cast<int>(y + L.cell / 2) * stride +
-                                              static_cast<int>(x + L.cell / 2) * 4;
+                    const unsigned char* px =
+                        data + static_cast<int>(y + L.cell / 2) * stride + static_cast<int>(x + L.cell / 2) * 4;
                     const double g = px[1] / 255.0;
                     coloured += std::abs(g - MAP_CONFIRMED.g) < 0.05 || std::abs(g - MAP_WORKED.g) < 0.05;
                 }

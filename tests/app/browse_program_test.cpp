@@ -74,8 +74,8 @@ TEST(Program, CorrectionThroughArrowUpAndTheQslMarkInTmux) {
     }
 
     const std::string table = t.file("home/TARNIK.DBS");
-    RunResult exp = run("TARNIK_HOME=" + quoted(t.file("home")) + " " + quoted(TARNIK_BINARY) + " -t " +
-                        quoted(table) + " " + quoted(t.file("out.txt")) + " </dev/null 2>/dev/null");
+    RunResult exp = run("TARNIK_HOME=" + quoted(t.file("home")) + " " + quoted(TARNIK_BINARY) + " -t " + quoted(table) +
+                        " " + quoted(t.file("out.txt")) + " </dev/null 2>/dev/null");
     ASSERT_EQ(exp.exit_code, 0);
     const std::vector<std::string> lines = lines_of(read_file(t.file("out.txt")));
     ASSERT_EQ(lines.size(), 1u);

@@ -35,8 +35,7 @@ Parsed parse(std::vector<std::string> args) {
 }
 
 std::vector<std::string> all_names(const DataPaths& p) {
-    return {p.qso_table, p.companion, p.index[0], p.index[1], p.master, p.settings,
-            p.index[2],  p.index[3],  p.index[4]};
+    return {p.qso_table, p.companion, p.index[0], p.index[1], p.master, p.settings, p.index[2], p.index[3], p.index[4]};
 }
 
 }  // namespace
@@ -44,11 +43,9 @@ std::vector<std::string> all_names(const DataPaths& p) {
 TEST(DataPaths, WithoutOptionsEveryFileLiesInTheHomeFolderUnderItsStem) {
     EXPECT_EQ(all_names(default_paths()),
               (std::vector<std::string>{
-                  "/home/op/tarnik/TARNIK.DBS", "/home/op/tarnik/TARNIK.DBR",
-                  "/home/op/tarnik/TARNIK.DX0", "/home/op/tarnik/TARNIK.DX1",
-                  "/home/op/tarnik/TARNIK.MST", "/home/op/tarnik/TARNIK.SET",
-                  "/home/op/tarnik/TARNIK.DX2", "/home/op/tarnik/TARNIK.DX3",
-                  "/home/op/tarnik/TARNIK.DX4"}));
+                  "/home/op/tarnik/TARNIK.DBS", "/home/op/tarnik/TARNIK.DBR", "/home/op/tarnik/TARNIK.DX0",
+                  "/home/op/tarnik/TARNIK.DX1", "/home/op/tarnik/TARNIK.MST", "/home/op/tarnik/TARNIK.SET",
+                  "/home/op/tarnik/TARNIK.DX2", "/home/op/tarnik/TARNIK.DX3", "/home/op/tarnik/TARNIK.DX4"}));
 }
 
 TEST(DataPaths, DosAndPosixNamesMapToFullPosixPaths) {
@@ -62,8 +59,8 @@ TEST(DataPaths, DosAndPosixNamesMapToFullPosixPaths) {
         {"LOG\\MYLOG.X", "/work/here/LOG/MYLOG.DBS"},
         {"\\LOG\\MYLOG", "/LOG/MYLOG.DBS"},
         {"/srv/log/mylog", "/srv/log/mylog.DBS"},
-        {"./x", "/work/here/./x.DBS"},          // the dot of "./" is not an extension
-        {"/d/v.1/a", "/d/v.1/a.DBS"},           // nor is one in a folder name
+        {"./x", "/work/here/./x.DBS"},  // the dot of "./" is not an extension
+        {"/d/v.1/a", "/d/v.1/a.DBS"},   // nor is one in a folder name
         {"../logs/my.log.x", "/work/here/../logs/my.log.DBS"},
     };
     for (const Case& c : cases) {
@@ -83,8 +80,8 @@ TEST(DataPaths, DriveFoldersComeFromTheDriveMap) {
 
 TEST(CommandLine, DMovesEveryFileAndJOnlyTheMasterSide) {
     const std::vector<std::string> d_then_j = {
-        "/home/op/tarnik/A/LOG.DBS", "/home/op/tarnik/A/LOG.DBR", "/home/op/tarnik/A/LOG.DX0",
-        "/home/op/tarnik/A/LOG.DX1", "/home/op/tarnik/M/MAST.MST", "/home/op/tarnik/M/MAST.SET",
+        "/home/op/tarnik/A/LOG.DBS",  "/home/op/tarnik/A/LOG.DBR",  "/home/op/tarnik/A/LOG.DX0",
+        "/home/op/tarnik/A/LOG.DX1",  "/home/op/tarnik/M/MAST.MST", "/home/op/tarnik/M/MAST.SET",
         "/home/op/tarnik/M/MAST.DX2", "/home/op/tarnik/M/MAST.DX3", "/home/op/tarnik/M/MAST.DX4"};
     Parsed a = parse({"-dX:\\A\\LOG.DBS", "-jX:\\M\\MAST"});
     EXPECT_EQ(a.result.outcome, CommandLineOutcome::Run);
@@ -92,8 +89,7 @@ TEST(CommandLine, DMovesEveryFileAndJOnlyTheMasterSide) {
 
     // A -j before a -d is overridden by it.
     Parsed b = parse({"-jX:\\M\\MAST", "-dX:\\A\\LOG.DBS"});
-    for (const std::string& name : all_names(b.paths))
-        EXPECT_EQ(name.rfind("/home/op/tarnik/A/LOG.", 0), 0u) << name;
+    for (const std::string& name : all_names(b.paths)) EXPECT_EQ(name.rfind("/home/op/tarnik/A/LOG.", 0), 0u) << name;
 
     // -j alone leaves the QSO side beside the program.
     Parsed c = parse({"-j/srv/master/M"});
@@ -151,15 +147,13 @@ TEST(CommandLine, ReferenceSetsAreStoredForTheLoader) {
 TEST(CommandLine, LinkSegmentNeedsExactlyFourHexDigits) {
     EXPECT_EQ(parse({"-iB000"}).options.link_segment, std::optional<std::uint16_t>(0xB000));
     EXPECT_EQ(parse({"-ia0f1"}).options.link_segment, std::optional<std::uint16_t>(0xA0F1));
-    for (const char* bad : {"-i12G4", "-i123", "-i12345", "-i"})
-        EXPECT_FALSE(parse({bad}).options.link_segment) << bad;
+    for (const char* bad : {"-i12G4", "-i123", "-i12345", "-i"}) EXPECT_FALSE(parse({bad}).options.link_segment) << bad;
     // An invalid later value stores nothing and keeps the earlier one.
     EXPECT_EQ(parse({"-i1234", "-i12G4"}).options.link_segment, std::optional<std::uint16_t>(0x1234));
 }
 
 TEST(CommandLine, UnknownOptionsAndBareArgumentsGiveTheUsageText) {
-    for (const char* bad : {"-?", "-b", "-F", "/g", "-h", "-K", "-l", "-R", "-u", "-1", "-", "/",
-                            "LOG.DBS", ""}) {
+    for (const char* bad : {"-?", "-b", "-F", "/g", "-h", "-K", "-l", "-R", "-u", "-1", "-", "/", "LOG.DBS", ""}) {
         Parsed p = parse({"-m", bad});
         EXPECT_EQ(p.result.outcome, CommandLineOutcome::Usage) << bad;
     }

@@ -99,8 +99,9 @@ TEST(ConvertProgram, OutputsAreRefusedOrReplacedOnlyWhenAsked) {
     const std::string live = read_file(t.file("LOG.DBS"));
 
     EXPECT_EQ(run_in(t, "-t OTHER.DBS LOG.DBS"), 1);
-    EXPECT_NE(read_file(t.file("stderr")).find(reinterpret_cast<const char*>(u8"ログのデータファイルには書き出しません")),
-              std::string::npos)
+    EXPECT_NE(
+        read_file(t.file("stderr")).find(reinterpret_cast<const char*>(u8"ログのデータファイルには書き出しません")),
+        std::string::npos)
         << read_file(t.file("stderr"));
     EXPECT_EQ(run_in(t, "-y -t OTHER.DBS LOG.DBS"), 1);
     EXPECT_EQ(read_file(t.file("LOG.DBS")), live);

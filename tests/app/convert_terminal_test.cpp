@@ -33,7 +33,9 @@ struct Pty {
         if (slave >= 0) ::close(slave);
         if (master >= 0) ::close(master);
     }
-    void type(const std::string& s) const { ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+    void type(const std::string& s) const {
+        ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    }
 };
 
 // Asks until the answer is true or `tries` times 10 ms have passed (the bytes cross the pty

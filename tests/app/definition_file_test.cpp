@@ -23,16 +23,16 @@ TEST(DefinitionFileLines, ValuesAfterTheKeyAndItsSeparators) {
     };
     const Case cases[] = {
         {"d=C:\\LOG\\MYLOG", "C:\\LOG\\MYLOG"},
-        {"D = C:\\LOG\\MYLOG", "C:\\LOG\\MYLOG"},      // blanks and "=" are separators
-        {"D=..\\LOG\\MYLOG", "\\LOG\\MYLOG"},          // so are the dots of a DOS name
+        {"D = C:\\LOG\\MYLOG", "C:\\LOG\\MYLOG"},  // blanks and "=" are separators
+        {"D=..\\LOG\\MYLOG", "\\LOG\\MYLOG"},      // so are the dots of a DOS name
         {"D\t-!C:\\X", "C:\\X"},
-        {"D=/srv/log/mylog", "/srv/log/mylog"},        // a POSIX path keeps its beginning
+        {"D=/srv/log/mylog", "/srv/log/mylog"},  // a POSIX path keeps its beginning
         {"D = ./log/mylog", "./log/mylog"},
         {"D=../log/mylog", "../log/mylog"},
-        {"D/C:\\LOG", "C:\\LOG"},                      // "/" before a drive is a separator
-        {"D=C:\\LOG\\MYLOG  \t", "C:\\LOG\\MYLOG"},   // trailing blanks are not part of a name
+        {"D/C:\\LOG", "C:\\LOG"},                    // "/" before a drive is a separator
+        {"D=C:\\LOG\\MYLOG  \t", "C:\\LOG\\MYLOG"},  // trailing blanks are not part of a name
         {"M", ""},
-        {"", ""},                                      // no key at all
+        {"", ""},  // no key at all
     };
     for (const Case& c : cases) EXPECT_EQ(definition_value(c.line), c.value) << c.line;
 }
@@ -59,7 +59,9 @@ TEST(DefinitionFileLines, CommentsLongLinesAndTheLimitOfTenUsefulLines) {
 
     // CR alone, LF alone and CR LF end lines; 0x1A ends the file; "[" and Shift-JIS count as
     // useful (and then fail as unlisted keys).
-    const auto mixed = parse_definition_text("m\rq\n[x\r\n\x82\xa0\r\nz\x1a" "p\r\n");
+    const auto mixed = parse_definition_text(
+        "m\rq\n[x\r\n\x82\xa0\r\nz\x1a"
+        "p\r\n");
     ASSERT_EQ(mixed.size(), 5u);
     EXPECT_EQ(mixed[0].key, 'm');
     EXPECT_EQ(mixed[2].key, '[');

@@ -45,7 +45,6 @@ std::string box_line(int code, const char8_t* message) {
     return tarnik::testing::sjis_to_utf8(head + sjis);
 }
 
-
 // A home with every data file open, as after start-up.
 void open_station(StartUpHome& h) {
     h.make_station(3);
@@ -126,8 +125,8 @@ TEST(ErrorReportFatal, EEndsAndAFailedReopenEndsWithTheCodeGiven) {
         EXPECT_EQ(f.exit_code, 22);
         EXPECT_FALSE(h.state.files.master.is_open());  // what reopened is closed again
         // The plain terminal is told the code, its message and the file that did not reopen.
-        EXPECT_EQ(fatal_error_report(22), std::string("ended by error 22: ") + error_message(22) + " (" +
-                                              h.state.paths.qso_table + ")");
+        EXPECT_EQ(fatal_error_report(22),
+                  std::string("ended by error 22: ") + error_message(22) + " (" + h.state.paths.qso_table + ")");
 
         // A fatal error box after a failed reopen names the file and what failed.
         note_failing_file(h.state.paths.qso_table, "登録件数とファイルの大きさが合いません");
@@ -188,7 +187,8 @@ public:
 
 private:
     struct Handle final : tarnik::testing::PassThroughHandle {
-        Handle(std::unique_ptr<platform::FileHandle> i, FailingWritesVfs& o) : PassThroughHandle(std::move(i)), owner(o) {}
+        Handle(std::unique_ptr<platform::FileHandle> i, FailingWritesVfs& o)
+            : PassThroughHandle(std::move(i)), owner(o) {}
         platform::IoStatus write_at(std::uint64_t off, const void* b, std::size_t n) override {
             ++owner.attempts;
             if (owner.failures > 0) {

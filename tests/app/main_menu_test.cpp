@@ -46,9 +46,7 @@ AppState test_state() {
 
 // Runs the menu until the key script is spent and the menu is left waiting (the screen then
 // shows what the menu shows at that moment).
-void run_menu_until_waiting() {
-    EXPECT_THROW(main_menu(), platform::KeyScriptExhausted);
-}
+void run_menu_until_waiting() { EXPECT_THROW(main_menu(), platform::KeyScriptExhausted); }
 
 std::uint16_t ruled(std::uint8_t second) { return sjis_to_jis_any(static_cast<std::uint16_t>(0x8600 | second)); }
 
@@ -77,13 +75,13 @@ TEST(MainScreen, DrawsTitleBannerRecordFormMenuFrameDatesAndKeyLine) {
     EXPECT_EQ(hc.cell(5, 1).code, ruled(0xB1));  // ┏
     EXPECT_EQ(hc.cell(5, 1).kind, platform::CellKind::WideLeft);
     EXPECT_EQ(hc.cell(5, 2).kind, platform::CellKind::WideRight);
-    EXPECT_EQ(hc.cell(5, 15).code, ruled(0xD1));  // ┯
-    EXPECT_EQ(hc.cell(5, 79).code, ruled(0xB5));  // ┓
-    EXPECT_EQ(hc.cell(7, 25).code, ruled(0xCE));  // ┬
-    EXPECT_EQ(hc.cell(9, 29).code, ruled(0xD1));  // ┯
-    EXPECT_EQ(hc.cell(11, 41).code, ruled(0xD6)); // ┴
-    EXPECT_EQ(hc.cell(14, 71).code, ruled(0xD9)); // ┷
-    EXPECT_EQ(hc.cell(14, 79).code, ruled(0xBD)); // ┛
+    EXPECT_EQ(hc.cell(5, 15).code, ruled(0xD1));   // ┯
+    EXPECT_EQ(hc.cell(5, 79).code, ruled(0xB5));   // ┓
+    EXPECT_EQ(hc.cell(7, 25).code, ruled(0xCE));   // ┬
+    EXPECT_EQ(hc.cell(9, 29).code, ruled(0xD1));   // ┯
+    EXPECT_EQ(hc.cell(11, 41).code, ruled(0xD6));  // ┴
+    EXPECT_EQ(hc.cell(14, 71).code, ruled(0xD9));  // ┷
+    EXPECT_EQ(hc.cell(14, 79).code, ruled(0xBD));  // ┛
     EXPECT_EQ(hc.attr_at(8, 1), 0xA1);
     EXPECT_EQ(s8(hc.text_at(6, 3, 12)), s8(u8" CALLSIGN   "));
     EXPECT_EQ(s8(hc.text_at(6, 65, 14)), s8(u8" CODE    G･L  "));
@@ -130,14 +128,12 @@ TEST(MainMenu, CursorRules) {
         KeyCode key;
         int to;
     } cases[] = {
-        {5, KEY_ARROW_RIGHT, 11},  {17, KEY_ARROW_RIGHT, 0}, {12, KEY_ARROW_RIGHT, 1},
-        {0, KEY_SPACE, 6},         {0, KEY_ARROW_LEFT, 17},  {1, KEY_ARROW_LEFT, 12},
-        {11, KEY_BS, 5},           {0, KEY_ARROW_UP, 17},    {17, KEY_ARROW_DOWN, 0},
-        {3, KEY_ARROW_UP, 2},      {3, KEY_ARROW_DOWN, 4},
+        {5, KEY_ARROW_RIGHT, 11}, {17, KEY_ARROW_RIGHT, 0}, {12, KEY_ARROW_RIGHT, 1}, {0, KEY_SPACE, 6},
+        {0, KEY_ARROW_LEFT, 17},  {1, KEY_ARROW_LEFT, 12},  {11, KEY_BS, 5},          {0, KEY_ARROW_UP, 17},
+        {17, KEY_ARROW_DOWN, 0},  {3, KEY_ARROW_UP, 2},     {3, KEY_ARROW_DOWN, 4},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(menu_cursor_move(c.from, c.key), std::optional<int>(c.to))
-            << "from " << c.from << " key " << c.key;
+        EXPECT_EQ(menu_cursor_move(c.from, c.key), std::optional<int>(c.to)) << "from " << c.from << " key " << c.key;
     }
     EXPECT_FALSE(menu_cursor_move(0, KEY_RETURN));
     EXPECT_FALSE(menu_cursor_move(0, 'A'));
@@ -165,15 +161,22 @@ TEST(MainMenu, ReturnChoosesTheCurrentItemAndKeysChooseDirectly) {
         std::string keys;
         int code;
     } cases[] = {
-        {"\x04\x04\r", 'T'},        // → → Return
-        {"\x18\x18\x18\r", 'J'},    // ↓ ↓ ↓ Return
-        {"\x17", 'A'}, {"\x1a", 'C'}, {"\x0a", 'F'}, {"\x0b", 'J'}, {"\x1f", 'N'},
+        {"\x04\x04\r", 'T'},      // → → Return
+        {"\x18\x18\x18\r", 'J'},  // ↓ ↓ ↓ Return
+        {"\x17", 'A'},
+        {"\x1a", 'C'},
+        {"\x0a", 'F'},
+        {"\x0b", 'J'},
+        {"\x1f", 'N'},
         {"h", 'H'},
-        {"ｸ", 'H'},                 // the katakana on the H key top
+        {"ｸ", 'H'},  // the katakana on the H key top
         {"z", 'Z'},
-        {"\x03", KEY_ROLL_DOWN},    // control codes pass through
+        {"\x03", KEY_ROLL_DOWN},  // control codes pass through
         {"\x0f", KEY_F6},
-        {"\x1b" "n" "\r", 'A'},     // quit declined: back on item A
+        {"\x1b"
+         "n"
+         "\r",
+         'A'},  // quit declined: back on item A
     };
     for (const Case& c : cases) {
         HeadlessConsole hc;
@@ -183,7 +186,17 @@ TEST(MainMenu, ReturnChoosesTheCurrentItemAndKeysChooseDirectly) {
 }
 
 TEST(MainMenu, QuitPromptAnswers) {
-    for (const char* keys : {"\x1b" "y", "\x1b" "Y", "\x1b" "ﾝ", "\x1b\r", "\x1e" "y", "\x04\x1b" "y"}) {
+    for (const char* keys : {"\x1b"
+                             "y",
+                             "\x1b"
+                             "Y",
+                             "\x1b"
+                             "ﾝ",
+                             "\x1b\r",
+                             "\x1e"
+                             "y",
+                             "\x04\x1b"
+                             "y"}) {
         HeadlessConsole hc;
         type_text(hc, keys);
         EXPECT_EQ(main_menu(), MENU_QUIT) << keys;

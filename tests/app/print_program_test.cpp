@@ -41,14 +41,15 @@ void prepare_home(const TempDir& t) {
     ASSERT_EQ(synthetic::write_log(home, 300, 5), err::OK);
     ASSERT_EQ(settings_create_default(home + "/TARNIK.SET"), err::OK);
     ASSERT_EQ(create_seed_master(home + "/TARNIK.MST"), err::OK);
-    ASSERT_EQ(settings_store(home + "/TARNIK.SET", {{SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_DEFINITION.offset,
-                                                      "LOGLIST ", 8}}),
+    ASSERT_EQ(settings_store(home + "/TARNIK.SET",
+                             {{SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_DEFINITION.offset, "LOGLIST ", 8}}),
               err::OK);
     std::ofstream(home + "/LOGLIST.CFG", std::ios::binary) << "1\r\nNo.   CALL\r\nB\r\n!n!c  !d\r\nE\r\n--\r\n";
 }
 
 // From the main menu: P, the output letter, then the range (typed over the start and end).
-bool run_log_list(TmuxSession& p, const std::string& output, const std::string& start_keys, const std::string& end_keys) {
+bool run_log_list(TmuxSession& p, const std::string& output, const std::string& start_keys,
+                  const std::string& end_keys) {
     p.send("p");
     if (!p.cursor_at(63, 5)) return false;
     p.send(output);

@@ -29,14 +29,14 @@ namespace {
 std::string s8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 RunResult run_tarnik(const TempDir& t, const std::string& args) {
-    return run("TARNIK_HOME=" + quoted(t.file("home")) + " " + quoted(TARNIK_BINARY) + " " + args +
-               " </dev/null 2>" + quoted(t.file("stderr")));
+    return run("TARNIK_HOME=" + quoted(t.file("home")) + " " + quoted(TARNIK_BINARY) + " " + args + " </dev/null 2>" +
+               quoted(t.file("stderr")));
 }
 
 // Today in JST as the header of a new table has it: YY-MM-DD.
 std::string jst_today() {
     const time_t now = ::time(nullptr) + 9 * 3600;
-    tm d {};
+    tm d{};
     ::gmtime_r(&now, &d);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", d.tm_year % 100, d.tm_mon + 1, d.tm_mday);
@@ -211,15 +211,15 @@ TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
         };
         tm.send("a");
         type(4, 8, "JA1ABC Enter");
-        type(12, 8, "Enter");   // suffix
-        type(17, 8, "Enter");   // DATE from the clock
-        type(27, 8, "Enter");   // TIME
+        type(12, 8, "Enter");  // suffix
+        type(17, 8, "Enter");  // DATE from the clock
+        type(27, 8, "Enter");  // TIME
         type(36, 8, "57 Enter");
         type(42, 8, "55 Enter");
         type(47, 8, "7.025 Enter");
-        type(60, 8, "'FM '");   // three characters end the field
-        type(65, 8, "Enter");   // CODE blank
-        type(73, 8, "Enter");   // G·L
+        type(60, 8, "'FM '");  // three characters end the field
+        type(65, 8, "Enter");  // CODE blank
+        type(73, 8, "Enter");  // G·L
         type(17, 10, "TARO Enter");
         type(43, 10, "Minato-ku Enter");
         type(78, 10, "Enter");  // QSL
@@ -234,7 +234,7 @@ TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
         type(4, 8, "JA1ABC Enter");  // the station is in the log now: its earlier QSO is listed
         ASSERT_TRUE(wait_until([&] { return tm.row_has(14, s8(u8"局とのＱＳＯデータです")); }));
         ASSERT_TRUE(wait_until([&] { return tm.row_has(24, s8(u8"[ﾘﾀｰﾝ]でデータ取り込み")); }));
-        tm.send("Escape");            // leave the window without taking the QSO over
+        tm.send("Escape");  // leave the window without taking the QSO over
         type(12, 8, "F1");
         ASSERT_TRUE(wait_until([&] { return tm.row_has(16, s8(u8"データを登録します")); }));
         tm.send("Enter");
@@ -295,7 +295,8 @@ TEST(Program, FirstTenMinutesInTmux) {
     }
     const std::string table = t.file("home/TARNIK.DBS");
     {
-        std::ofstream(t.file("one.k3")) << "\"JA1ABC\",\"\",\"\",\"\",\"7.050\",\"CW\",\"\",\"\",\"\",\"\",\"240101\",\"1200J\"\n";
+        std::ofstream(t.file("one.k3"))
+            << "\"JA1ABC\",\"\",\"\",\"\",\"7.050\",\"CW\",\"\",\"\",\"\",\"\",\"240101\",\"1200J\"\n";
         ASSERT_EQ(run_tarnik(t, "-sK " + quoted(t.file("one.k3")) + " " + quoted(table)).exit_code, 0)
             << read_file(t.file("stderr"));
     }
@@ -308,7 +309,8 @@ TEST(Program, FirstTenMinutesInTmux) {
         tm.send("Up");  // the record browser on the newest QSO
         ASSERT_TRUE(tm.wait_row(20, s8(u8"QSL受領ﾏｰｸ")));
         tm.send("M-j");
-        ASSERT_TRUE(wait_until([&] { return tm.screen()[12].size() >= 78 && tm.screen()[12].find('J', 70) != std::string::npos; }));
+        ASSERT_TRUE(wait_until(
+            [&] { return tm.screen()[12].size() >= 78 && tm.screen()[12].find('J', 70) != std::string::npos; }));
         tm.send("Q");       // CapsLock or a stray capital: no mark
         tm.send("Escape");  // leave the browser, then the entry screen
         ASSERT_TRUE(tm.cursor_at(4, 8));
@@ -335,7 +337,8 @@ TEST(Program, FirstTenMinutesInTmux) {
         ASSERT_TRUE(tm.wait_for_exit());
         EXPECT_TRUE(tm.modes_restored());
         const std::string text = tm.joined_text();
-        EXPECT_NE(text.find("tarnik: ended by error 2: " + s8(u8"データファイルではありません")), std::string::npos) << text;
+        EXPECT_NE(text.find("tarnik: ended by error 2: " + s8(u8"データファイルではありません")), std::string::npos)
+            << text;
         EXPECT_NE(text.find("TARNIK.DBS)"), std::string::npos) << text;
     }
     {
@@ -353,7 +356,8 @@ TEST(Program, FirstTenMinutesInTmux) {
             << tm.screen()[13] << "|" << tm.screen()[12];
         const std::string row14 = tm.screen()[13];
         EXPECT_NE(row14.find(s8(u8"…")), std::string::npos) << row14;
-        EXPECT_NE(row14.find(s8(u8"MYLOG.DBSがオープンできません！ 新規作成しますか？ y/n")), std::string::npos) << row14;
+        EXPECT_NE(row14.find(s8(u8"MYLOG.DBSがオープンできません！ 新規作成しますか？ y/n")), std::string::npos)
+            << row14;
         tm.send("n");
         ASSERT_TRUE(tm.wait_for_exit());
     }

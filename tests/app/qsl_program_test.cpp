@@ -111,7 +111,9 @@ TEST(QslProgram, LabelsMarkThePrintedQsosAndTheCheckListGoesToAFile) {
             return row4.size() >= remaining.size() &&
                    row4.compare(row4.size() - remaining.size(), remaining.size(), remaining) == 0 &&
                    tm.row_has(24, s8(u8"【リターンで印字"));
-        })) << k << " record " << printable_records[k] << "\n" << tm.joined_text();
+        })) << k
+            << " record " << printable_records[k] << "\n"
+            << tm.joined_text();
         tm.send(k < 3 ? "Enter" : "Escape");
     }
     ASSERT_TRUE(tm.wait_row(25, s8(u8"印刷しました")));

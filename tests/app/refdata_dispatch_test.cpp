@@ -54,8 +54,10 @@ TEST_F(RefdataRun, TheEntryScreenHearsTheSetsInTheOrderVWE) {
     // The sets refuse to write over the run's data files: a source named like the master.
     const std::string master_like = home.state.paths.master.substr(0, home.state.paths.master.size() - 4) + ".ID0";
     home.state.paths.index[0] = master_like;
-    EXPECT_EQ(home.state.load_reference(home.state, 'V',
-                                        ReferenceRequest{true, home.state.paths.master.substr(0, home.state.paths.master.size() - 4) + ".TXT", false}),
+    EXPECT_EQ(home.state.load_reference(
+                  home.state, 'V',
+                  ReferenceRequest{true, home.state.paths.master.substr(0, home.state.paths.master.size() - 4) + ".TXT",
+                                   false}),
               err::CANNOT_OPEN);
 
     release_reference_data(home.state);

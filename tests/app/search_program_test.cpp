@@ -25,7 +25,7 @@ std::string s8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 int run_program(const TempDir& t, const std::string& args) {
     return run("cd " + quoted(t.path()) + " && TARNIK_HOME=" + quoted(t.file("home")) + " " + quoted(TARNIK_BINARY) +
                " " + args + " </dev/null >/dev/null 2>&1")
-               .exit_code;
+        .exit_code;
 }
 
 std::uint32_t le32(const std::string& b, std::size_t at) {

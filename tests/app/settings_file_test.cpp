@@ -61,7 +61,8 @@ public:
 private:
     class Handle final : public tarnik::testing::PassThroughHandle {
     public:
-        Handle(std::unique_ptr<platform::FileHandle> in, std::uint64_t from) : PassThroughHandle(std::move(in)), from_(from) {}
+        Handle(std::unique_ptr<platform::FileHandle> in, std::uint64_t from)
+            : PassThroughHandle(std::move(in)), from_(from) {}
         platform::IoStatus read_at(std::uint64_t off, void* buf, std::size_t len) override {
             if (off + len <= from_) return PassThroughHandle::read_at(off, buf, len);
             std::memset(buf, 'G', len);
@@ -132,9 +133,9 @@ TEST_F(SettingsFileTest, ReadsEveryRecordAndDerivesItsValues) {
     field_byte(main, sf::TIME_ZONE) = '*';
     field_byte(main, sf::FEP_FIELDS) = FEP_NAME | FEP_QTH;
     SettingsRecord& keys = recs[1];
-    set_text_at(keys, 1, "CQ;calling");      // text 1
-    set_text_at(keys, 16, "TNX FER QSO;73"); // text 2
-    set_text_at(keys, 31, "de JA1ZZZ");      // text 3
+    set_text_at(keys, 1, "CQ;calling");       // text 1
+    set_text_at(keys, 16, "TNX FER QSO;73");  // text 2
+    set_text_at(keys, 31, "de JA1ZZZ");       // text 3
     field_byte(keys, sf::WORK_DRIVE) = '!';
     field_byte(keys, sf::OUTPUT_DRIVE) = 'D';
     field_byte(keys, sf::EDIT_ITEMS) = static_cast<char>(0x05);  // DATE and HIS
@@ -163,7 +164,7 @@ TEST_F(SettingsFileTest, ReadsEveryRecordAndDerivesItsValues) {
     EXPECT_EQ(field_editor_state().function_key_strings[1], "CQ");  // handed to the editors
     EXPECT_EQ(field_editor_state().function_key_strings[0], "Kolvo TARNIK");
 
-    EXPECT_EQ(s.work_drive, 'A');   // "!" is no drive letter
+    EXPECT_EQ(s.work_drive, 'A');  // "!" is no drive letter
     EXPECT_EQ(s.output_drive, 'D');
     EXPECT_EQ(field_byte(s.keys, sf::WORK_DRIVE), '!');  // the stored byte stays as it was
     EXPECT_EQ(s.edit_items(), 0x4005);
@@ -176,7 +177,7 @@ TEST_F(SettingsFileTest, ChoiceBytesAndExportWidthsAreKeptInTheirRanges) {
         char printer_after, toggle_after;
     };
     const Case cases[] = {
-        {'0', ' ', '0', ' '}, {'2', '*', '2', '*'}, {'!', 'X', '0', '*'},
+        {'0', ' ', '0', ' '},  {'2', '*', '2', '*'},       {'!', 'X', '0', '*'},
         {'7', '\0', '2', ' '}, {'\xFF', '\x1B', '2', ' '}, {' ', '\x81', '0', '*'},
     };
     for (const Case& c : cases) {
@@ -186,7 +187,9 @@ TEST_F(SettingsFileTest, ChoiceBytesAndExportWidthsAreKeptInTheirRanges) {
         for (SettingsField f : {sf::QSL_PRINT_STYLE, sf::TIME_ZONE, sf::BACKUP_ON_EXIT, sf::QSO_WRITE_TIMING})
             field_byte(main, f) = c.toggle;
         for (int i = 0; i < static_cast<int>(EXPORT_ITEM_COUNT); ++i)
-            main[sf::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(i)] = static_cast<char>(i == 0 ? 8 : i == 1 ? 2 : 200);
+            main[sf::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(i)] = static_cast<char>(i == 0   ? 8
+                                                                                                 : i == 1 ? 2
+                                                                                                          : 200);
         write_table(path, recs);
         ASSERT_EQ(settings_load(path), err::OK);
 

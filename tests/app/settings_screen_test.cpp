@@ -53,7 +53,8 @@ public:
 private:
     class Handle final : public tarnik::testing::PassThroughHandle {
     public:
-        Handle(std::unique_ptr<platform::FileHandle> in, WriteWatchVfs& vfs) : PassThroughHandle(std::move(in)), vfs_(vfs) {}
+        Handle(std::unique_ptr<platform::FileHandle> in, WriteWatchVfs& vfs)
+            : PassThroughHandle(std::move(in)), vfs_(vfs) {}
         platform::IoStatus write_at(std::uint64_t off, const void* buf, std::size_t len) override {
             ++vfs_.writes;
             if (vfs_.fail_writes) return {ENOSPC, 0};
@@ -115,7 +116,9 @@ protected:
             if (!shot && when()) shot = hc.screen();
         };
     }
-    std::string shot_text(int row, int col, int len) const { return tarnik::testing::cells_to_utf8(*shot, row, col, len); }
+    std::string shot_text(int row, int col, int len) const {
+        return tarnik::testing::cells_to_utf8(*shot, row, col, len);
+    }
     std::uint8_t shot_attr(int row, int col) const { return shot->at(row, col).attr; }
     // The snapshot's cells from (row, col) as wide as the expected text.
     ::testing::AssertionResult shows(int row, int col, const char8_t* expected) const {
@@ -181,15 +184,8 @@ TEST_F(SettingsScreenTest, FirstScreenShowsLabelsValuesAndChoices) {
         int row, col;
         std::uint8_t attr;
     } attrs[] = {
-        {1, 1, 0x85},
-        {1, 2, 0xC5},
-        {3, 11, 0xA1},
-        {3, 21, 0xE1},
-        {3, 69, 0xE1},
-        {5, 73, 0xE1},
-        {9, 34, 0x81},
-        {19, 59, 0xC1},
-        {19, 64, 0xE1},
+        {1, 1, 0x85},  {1, 2, 0xC5},  {3, 11, 0xA1},  {3, 21, 0xE1},  {3, 69, 0xE1},
+        {5, 73, 0xE1}, {9, 34, 0x81}, {19, 59, 0xC1}, {19, 64, 0xE1},
     };
     for (const auto& c : attrs) EXPECT_EQ(shot_attr(c.row, c.col), c.attr) << c.row << "," << c.col;
 }
@@ -206,8 +202,8 @@ TEST_F(SettingsScreenTest, ValuesStoredWithF1OnBothScreensAreBackAfterARestart) 
     notices.clear();
     type_text("STD");  // QSL definition (the file exists: no chooser)
     key(KEY_RETURN);
-    type_text("d");    // work drive
-    type_text("e");    // output drive
+    type_text("d");  // work drive
+    type_text("e");  // output drive
     type_text("CQ;test");
     key(KEY_F1);
     settings_screen_2(false);
@@ -288,12 +284,9 @@ TEST_F(SettingsScreenTest, SpaceBarStepsAChoice) {
         const char8_t* shown;
     };
     const Case cases[] = {
-        {'0', 2, 0, '0', 9, u8" ＦＭシリーズ "},
-        {'0', 2, 1, '1', 9, u8" ＰＣ－ＰＲシリーズ "},
-        {'0', 2, 2, '2', 9, u8" ＥＳＣ／Ｐシリーズ "},
-        {'0', 2, 3, '0', 9, u8" ＦＭシリーズ "},
-        {' ', 0, 1, '*', 7, u8" 定義ファイル "},
-        {' ', 5, 2, ' ', 11, u8" Ｊ Ｓ Ｔ "},
+        {'0', 2, 0, '0', 9, u8" ＦＭシリーズ "},       {'0', 2, 1, '1', 9, u8" ＰＣ－ＰＲシリーズ "},
+        {'0', 2, 2, '2', 9, u8" ＥＳＣ／Ｐシリーズ "}, {'0', 2, 3, '0', 9, u8" ＦＭシリーズ "},
+        {' ', 0, 1, '*', 7, u8" 定義ファイル "},       {' ', 5, 2, ' ', 11, u8" Ｊ Ｓ Ｔ "},
         {'*', 9, 1, ' ', 15, u8" 更 新 毎 "},
     };
     for (const Case& c : cases) {
@@ -327,10 +320,10 @@ TEST_F(SettingsScreenTest, HelpInTheLogListFieldOffersTheDefinitionFiles) {
     key(KEY_HELP_KEY);
     key(KEY_ARROW_RIGHT);
     key(KEY_RETURN);
-    key(KEY_ARROW_UP); // HELP went on to the next field: back to the name
-    type_text("ZZZ");  // no such file: the chooser comes up by itself
+    key(KEY_ARROW_UP);  // HELP went on to the next field: back to the name
+    type_text("ZZZ");   // no such file: the chooser comes up by itself
     key(KEY_RETURN);
-    key(KEY_ESC);      // ... and leaving it keeps the name
+    key(KEY_ESC);  // ... and leaving it keeps the name
     key(KEY_F1);
     EXPECT_EQ(settings_screen(), 0);
 
@@ -431,8 +424,8 @@ TEST(SettingsChooserPattern, ControlBytesAreShownAsQuestionMarksAndLongPathsKeep
     EXPECT_EQ(shown.substr(shown.size() - 6), "/*.QSL");
     // A double-byte character across the cut is dropped whole, never split.
     std::string kanji;
-    for (int i = 0; i < 40; ++i) kanji += "\x8A\xBF";  // 漢
+    for (int i = 0; i < 40; ++i) kanji += "\x8A\xBF";                // 漢
     const std::string cut = shown_pattern("/" + kanji + "/x*.CFG");  // the plain cut falls on a trail byte
-    EXPECT_EQ((cut.size() - 3 - 7) % 2, 0u);  // "..." then whole pairs, then "/x*.CFG"
+    EXPECT_EQ((cut.size() - 3 - 7) % 2, 0u);                         // "..." then whole pairs, then "/x*.CFG"
     EXPECT_EQ(static_cast<unsigned char>(cut[3]), 0x8A);
 }

@@ -30,10 +30,10 @@
 
 using namespace tarnik;
 using tarnik::testing::file_bytes;
-using tarnik::testing::poke_count;
-using tarnik::testing::write_bytes;
 using tarnik::testing::HeadlessConsole;
+using tarnik::testing::poke_count;
 using tarnik::testing::StartUpHome;
+using tarnik::testing::write_bytes;
 
 namespace {
 
@@ -267,9 +267,9 @@ TEST(StartupFiles, ACompanionFileCutShortIsFoundAndNewTextsNeverCrossLink) {
                 ASSERT_EQ(companion_read(c, r.ofs, e), err::OK);
                 furthest = std::max(furthest, r.ofs);
                 // A text that survives the cut stays; one at or after it is lost.
-                before.push_back(r.ofs != 0 && r.ofs + e.size() <= cut
-                                     ? std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1))
-                                     : std::string("lost"));
+                before.push_back(r.ofs != 0 && r.ofs + e.size() <= cut ? std::string(e.get(CompanionText::QTH)) + "|" +
+                                                                             std::string(e.get(CompanionText::RMKS1))
+                                                                       : std::string("lost"));
                 if (r.ofs == 0) before.back() = "|";
             }
             companion_close(c);
@@ -301,7 +301,8 @@ TEST(StartupFiles, ACompanionFileCutShortIsFoundAndNewTextsNeverCrossLink) {
             qso_unpack(data, r);
             CompanionEntry e;
             const ErrorCode c = companion_read(f.companion, r.ofs, e);
-            const std::string now = std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1));
+            const std::string now =
+                std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1));
             if (before[n - 1] == "lost") {
                 if (answer == 'y') {
                     EXPECT_EQ(r.ofs, 0u);

@@ -44,7 +44,6 @@ Preparation prepare(AppState& s, const std::vector<std::string>& argv) {
     return p;
 }
 
-
 }  // namespace
 
 TEST(StartupDefinitionFile, TheCommandLineWinsAndAFaultyLineEndsTheStartWithCode99) {
@@ -78,7 +77,8 @@ TEST(StartupDefinitionFile, TheCommandLineWinsAndAFaultyLineEndsTheStartWithCode
 }
 
 TEST(StartupCautionNotice, TwentyThreeLinesThatFitTheScreen) {
-    EXPECT_EQ(tarnik::testing::sjis_to_utf8(CAUTION_NOTICE[0]), s8(u8"  ※ -V, -W, -E オプションについてお願い（Ver3.41i）※"));
+    EXPECT_EQ(tarnik::testing::sjis_to_utf8(CAUTION_NOTICE[0]),
+              s8(u8"  ※ -V, -W, -E オプションについてお願い（Ver3.41i）※"));
     EXPECT_EQ(std::string(CAUTION_NOTICE[1]), " ");
     EXPECT_EQ(tarnik::testing::sjis_to_utf8(CAUTION_NOTICE[22]),
               s8(u8"  以上、同意いただける方は、リターンキーを押してください。"));
@@ -132,7 +132,7 @@ TEST(StartupDrives, LettersMapToFoldersWithWorkingDefaults) {
     EXPECT_EQ(drive_folder('c', DriveRole::Work, "/h"), "/mnt/c");
     EXPECT_EQ(drive_folder('C', DriveRole::Output, "/h"), "/mnt/c");
     EXPECT_EQ(drive_folder('*', DriveRole::Output, "/h"), "/h");  // a byte that is no letter
-    ::setenv("TARNIK_DRIVE_C", "relative", 1);                     // only absolute folders count
+    ::setenv("TARNIK_DRIVE_C", "relative", 1);                    // only absolute folders count
     EXPECT_EQ(drive_folder('C', DriveRole::Output, "/h"), "/h");
     ::unsetenv("TARNIK_DRIVE_C");
     ::unsetenv("TMPDIR");

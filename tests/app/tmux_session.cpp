@@ -80,12 +80,12 @@ TmuxSession::TmuxSession(const TempDir& t, const std::string& tag)
     ::mkdir(t.file("home").c_str(), 0700);
     // The modes after the run are written aside and renamed in, so that a test that waits for
     // the note never reads it half written.
-    const std::string script =
-        "stty -g > " + quoted(note("before")) + "; env TARNIK_HOME=" + quoted(t.file("home")) +
-        " LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " +
-        quoted("echo $$ > " + quoted(note("pid")) + "; exec " + quoted(TARNIK_BINARY)) + "; echo EXIT=$? > " +
-        quoted(note("rc")) + "; stty -g > " + quoted(note("after") + ".part") + "; mv " +
-        quoted(note("after") + ".part") + " " + quoted(note("after")) + "; sleep 60";
+    const std::string script = "stty -g > " + quoted(note("before")) + "; env TARNIK_HOME=" + quoted(t.file("home")) +
+                               " LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " +
+                               quoted("echo $$ > " + quoted(note("pid")) + "; exec " + quoted(TARNIK_BINARY)) +
+                               "; echo EXIT=$? > " + quoted(note("rc")) + "; stty -g > " +
+                               quoted(note("after") + ".part") + "; mv " + quoted(note("after") + ".part") + " " +
+                               quoted(note("after")) + "; sleep 60";
     started_ = run(tmux_ + "new-session -d -x 80 -y 25 " + quoted(script)).exit_code == 0;
 }
 
@@ -140,7 +140,9 @@ bool TmuxSession::quit_from_main_menu() const {
 }
 
 // The shell creates the note before stty has written it: the run is over once it holds the modes.
-bool TmuxSession::wait_for_exit() const { return wait_until([&] { return !read_file(note("after")).empty(); }); }
+bool TmuxSession::wait_for_exit() const {
+    return wait_until([&] { return !read_file(note("after")).empty(); });
+}
 
 std::string TmuxSession::exit_line() const { return read_file(note("rc")); }
 

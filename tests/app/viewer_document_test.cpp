@@ -54,7 +54,10 @@ TEST(ViewerLayout, PagesEndAtFormFeedsEndMarkerAndTheLastRow) {
     const std::string full = lines(1, 22);  // rows 2-23 exactly
     const Case cases[] = {
         {"form feed", "one\r\n\ftwo", true, "one\r\n", true, 6},
-        {"end marker", "one\x1a" "two", true, "one", false, 0},
+        {"end marker",
+         "one\x1a"
+         "two",
+         true, "one", false, 0},
         {"end of file", "one\r\n", true, "one\r\n", false, 0},
         {"row 23 full", full + "L23\r\n", true, full.substr(0, full.size() - 1), true, full.size()},
         {"row 23 full at the end of the file", full, true, full.substr(0, full.size() - 1), false, 0},
@@ -62,7 +65,10 @@ TEST(ViewerLayout, PagesEndAtFormFeedsEndMarkerAndTheLastRow) {
         {"bytes read run out", "abc", false, "abc", true, 3},
         {"lead byte without its trail at the end of the read", "ab\x88", false, "ab", true, 2},
         {"bare LF starts a line", "a\nb", true, "a\r\nb", false, 0},
-        {"control bytes never pass", "a\x1b[2Jb\x07\x08\x0e" "c\x7f\td", true, "a[2Jbc\td", false, 0},
+        {"control bytes never pass",
+         "a\x1b[2Jb\x07\x08\x0e"
+         "c\x7f\td",
+         true, "a[2Jbc\td", false, 0},
         {"lone lead byte shows as ?", "a\x88 b", true, "a? b", false, 0},
     };
     for (const Case& c : cases) {
@@ -106,9 +112,7 @@ TEST_F(Viewer, PagesThroughThreePagesAndWrapsBothWays) {
     type_at_waits(hc, {KEY_ARROW_DOWN, KEY_ROLL_DOWN, KEY_ARROW_DOWN, KEY_ARROW_UP, KEY_ROLL_UP, KEY_ESC});
     std::vector<std::string> shown;
     // Record the page text at every key wait through the console's idle hook.
-    hc.console.idle_hook = [&] {
-        shown.push_back(s8(hc.text_at(2, 1, 10)) + "|" + s8(hc.text_at(1, 73, 6)));
-    };
+    hc.console.idle_hook = [&] { shown.push_back(s8(hc.text_at(2, 1, 10)) + "|" + s8(hc.text_at(1, 73, 6))); };
     view_document(f.state, DOCUMENT_TXT, "TARNIK.TXT");
     hc.console.idle_hook = nullptr;
 

@@ -51,6 +51,7 @@ public:
         if (had_) ::setenv("SHELL", old_.c_str(), 1);
         else ::unsetenv("SHELL");
     }
+
 private:
     std::string old_;
     bool had_ = false;

@@ -26,17 +26,16 @@ TEST(QsoArea, SuffixListAndCallSign) {
         std::string call, potbl;
         char area;
     } cases[] = {
-        {"JA1ABC", "3  ", '3'},   // a one-digit suffix
-        {"JA1ABC", "JD1", '1'},   // second character not blank, third a digit
-        {"JA1ABC", "   ", '1'},   // the call's third character
-        {"JH8XYZ", "   ", '8'},
-        {"7K3ABC", "   ", '1'},   // in the area-1 list whatever its digit
-        {"8J1RL", "   ", '1'},
-        {"W1AW", "   ", 0},       // no digit third
-        {"JA1ABC", "P  ", '1'},   // a suffix that is no area falls through to the call
+        {"JA1ABC", "3  ", '3'},                          // a one-digit suffix
+        {"JA1ABC", "JD1", '1'},                          // second character not blank, third a digit
+        {"JA1ABC", "   ", '1'},                          // the call's third character
+        {"JH8XYZ", "   ", '8'}, {"7K3ABC", "   ", '1'},  // in the area-1 list whatever its digit
+        {"8J1RL", "   ", '1'},  {"W1AW", "   ", 0},      // no digit third
+        {"JA1ABC", "P  ", '1'},                          // a suffix that is no area falls through to the call
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qso_area(qso_record({.call = c.call, .potbl = c.potbl}), AREA1_LIST), c.area) << c.call << "/" << c.potbl;
+        EXPECT_EQ(qso_area(qso_record({.call = c.call, .potbl = c.potbl}), AREA1_LIST), c.area)
+            << c.call << "/" << c.potbl;
 }
 
 TEST(AreaCounts, FiveColumnsKeepTheirWidth) {
@@ -63,14 +62,15 @@ TEST(AreaCounts, SyntheticLogAgainstAnIndependentCount) {
         if (s[0] >= '0' && s[0] <= '9' && s.substr(1) == "  ") area = s[0];
         else if (s[1] != ' ' && s[2] >= '0' && s[2] <= '9') area = s[2];
         else if (AREA1_LIST.find(call.substr(0, 3)) != std::string::npos ||
-                 AREA1_LIST.find(call.substr(0, 2)) != std::string::npos) area = '1';
+                 AREA1_LIST.find(call.substr(0, 2)) != std::string::npos)
+            area = '1';
         else if (call[2] >= '0' && call[2] <= '9') area = call[2];
         if (!area) continue;
         const std::string f = freq_text(r.freq.data(), 4);
         static const std::pair<const char*, int> bands[] = {
-            {"1.", 0},  {"3.", 1},  {"7", 2},   {"10", 3},  {"144", 10}, {"145", 10}, {"14", 4},   {"18", 5},
-            {"12", 12}, {"21", 6},  {"24.", 7}, {"24 ", 7}, {"24", 13},  {"28", 8},   {"29", 8},   {"50", 9},
-            {"51", 9},  {"52", 9},  {"53", 9},  {"54", 9},  {"55", 9},   {"56", 14},  {"57", 14},  {"43", 11}};
+            {"1.", 0},  {"3.", 1}, {"7", 2},   {"10", 3},  {"144", 10}, {"145", 10}, {"14", 4},  {"18", 5},
+            {"12", 12}, {"21", 6}, {"24.", 7}, {"24 ", 7}, {"24", 13},  {"28", 8},   {"29", 8},  {"50", 9},
+            {"51", 9},  {"52", 9}, {"53", 9},  {"54", 9},  {"55", 9},   {"56", 14},  {"57", 14}, {"43", 11}};
         for (const auto& [prefix, band] : bands) {
             if (f.rfind(prefix, 0) == 0) {
                 ++expected[{area, band}];
@@ -93,15 +93,16 @@ TEST(AreaCounts, SyntheticLogAgainstAnIndependentCount) {
 }
 
 TEST(AreaCounts, ScreenShowsTheTableAndTheStations) {
-    AwardsLog log(std::vector<MasterRecord>{}, std::vector<Qso>{
-                          {.call = "JA1ABC", .freq = "7.050"},
-                          {.call = "JA1ABC", .freq = "144.20"},
-                          {.call = "JA1ABC", .freq = "135", .potbl = "1  "},  // no band: the total only
-                          {.call = "JA1ABCD", .freq = "7.050", .potbl = "3  "},
-                          {.call = "JR0XYZ", .freq = "7.050"},
-                          {.call = "JR0XYZ", .freq = "7.050", .utc = true},  // UTC: not in the table
-                          {.call = "K1ABC", .freq = "14.200", .utc = true},
-                      });
+    AwardsLog log(std::vector<MasterRecord>{},
+                  std::vector<Qso>{
+                      {.call = "JA1ABC", .freq = "7.050"},
+                      {.call = "JA1ABC", .freq = "144.20"},
+                      {.call = "JA1ABC", .freq = "135", .potbl = "1  "},  // no band: the total only
+                      {.call = "JA1ABCD", .freq = "7.050", .potbl = "3  "},
+                      {.call = "JR0XYZ", .freq = "7.050"},
+                      {.call = "JR0XYZ", .freq = "7.050", .utc = true},  // UTC: not in the table
+                      {.call = "K1ABC", .freq = "14.200", .utc = true},
+                  });
     testing::HeadlessConsole hc;
     hc.type_keys({'Y'});
     for (int i = 0; i < 20; ++i) hc.push_idle();  // both passes poll once per step

@@ -24,20 +24,18 @@ TEST(LocatorOfPosition, KnownPlaces) {
         Position p;
         const char* gl;
     } cases[] = {
-        {{135, 0, 0, 35, 0, 0}, "PM75MA"},
-        {{139, 45, 0, 35, 40, 0}, "PM95VQ"},
-        {{139, 46, 0, 35, 40, 53}, "PM95VQ"},  // 139.7667 E 35.6814 N
-        {{140, 0, 0, 36, 0, 0}, "QM06AA"},
-        {{0, 0, 0, 0, 0, 0}, "JJ00AA"},        // all six fields blank
-        {{180, 0, 0, 90, 0, 0}, "SS00AA"},     // the edge of the ranges is still a position
+        {{135, 0, 0, 35, 0, 0}, "PM75MA"},    {{139, 45, 0, 35, 40, 0}, "PM95VQ"},
+        {{139, 46, 0, 35, 40, 53}, "PM95VQ"},                                  // 139.7667 E 35.6814 N
+        {{140, 0, 0, 36, 0, 0}, "QM06AA"},    {{0, 0, 0, 0, 0, 0}, "JJ00AA"},  // all six fields blank
+        {{180, 0, 0, 90, 0, 0}, "SS00AA"},  // the edge of the ranges is still a position
     };
     for (const Case& c : cases) EXPECT_EQ(locator_of_position(c.p).value_or("none"), c.gl) << c.gl;
     EXPECT_EQ(testing::as_u8(testing::sjis_to_utf8(full_width_locator("PM95VQ"))), u8"ＰＭ９５ＶＱ");
 }
 
 TEST(LocatorOfPosition, OutOfRangeIsRefused) {
-    const Position refused[] = {{181, 0, 0, 35, 0, 0}, {180, 0, 1, 35, 0, 0}, {139, 0, 0, 91, 0, 0},
-                                {139, 0, 0, 90, 1, 0}, {139, 60, 0, 35, 0, 0}, {139, 0, 60, 35, 0, 0},
+    const Position refused[] = {{181, 0, 0, 35, 0, 0},  {180, 0, 1, 35, 0, 0},  {139, 0, 0, 91, 0, 0},
+                                {139, 0, 0, 90, 1, 0},  {139, 60, 0, 35, 0, 0}, {139, 0, 60, 35, 0, 0},
                                 {139, 0, 0, 35, 60, 0}, {139, 0, 0, 35, 0, 75}};
     for (const Position& p : refused) EXPECT_FALSE(locator_of_position(p)) << p.lon_deg << " " << p.lat_deg;
 }
@@ -68,11 +66,11 @@ TEST(CountLocators, SquaresAndSubSquares) {
     AwardsLog log(one_master(), std::vector<Qso>{
                                     {.freq = "7.050", .gl = "PM95AB"},
                                     {.freq = "7.050", .gl = "PM95CD"},
-                                    {.freq = "7.050", .gl = "PM96"},           // square only
+                                    {.freq = "7.050", .gl = "PM96"},  // square only
                                     {.freq = "7.050", .gl = "QM05AA"},
-                                    {.freq = "7.050", .rcv = '*', .gl = "QM05AB"},  // confirms QM05
+                                    {.freq = "7.050", .rcv = '*', .gl = "QM05AB"},                // confirms QM05
                                     {.freq = "7.050", .route = 'N', .rcv = '*', .gl = "QN01AA"},  // left out
-                                    {.freq = "135", .gl = "PN10AA"},           // no band: only with ALL
+                                    {.freq = "135", .gl = "PN10AA"},  // no band: only with ALL
                                     {.freq = "14.050", .mode = "CW", .gl = "PM74AA"},
                                 });
     LocatorIndex gl(log.files, log.settings);
@@ -85,9 +83,7 @@ TEST(CountLocators, SquaresAndSubSquares) {
     } cases[] = {
         {4, NO_BAND, "   ", 5, 1},  // PM95 PM96 QM05 PN10 PM74
         {6, NO_BAND, "   ", 6, 1},  // PM95AB PM95CD QM05AA QM05AB PN10AA PM74AA
-        {4, 2, "   ", 3, 1},
-        {4, NO_BAND, "CW ", 1, 0},
-        {6, 2, "SSB", 4, 1},
+        {4, 2, "   ", 3, 1},       {4, NO_BAND, "CW ", 1, 0}, {6, 2, "SSB", 4, 1},
     };
     for (const Case& c : cases) {
         const LocatorCounts r = count_locators(gl.index(), log.qso, c.k, {c.band, c.mode});
@@ -148,8 +144,7 @@ TEST(LocatorIndexSlot, CheckedAgainstTheTableAndTheMasterIndexAlwaysReopened) {
         LocatorIndex gl(log.files, log.settings);
         gl.open();
         raise_fatal(err::DB_READ);
-    } catch (const FatalError&) {
-    }
+    } catch (const FatalError&) {}
     EXPECT_EQ(slot_expression(log), "FLG+HED+ERIA");
     EXPECT_TRUE(log.slots.slot[4].is_open());
 }
@@ -164,8 +159,10 @@ TEST(LocatorIndexSlot, AKeyOutOfStepWithItsRecordStopsTheCount) {
 
 TEST(LocatorMap, PngColoursEverySquareByItsState) {
     TempDir dir;
-    const WorkedSquares squares = {{"PM95", SquareState::Confirmed}, {"QM05", SquareState::Worked},
-                                   {"PM74", SquareState::Worked}, {"FN31", SquareState::Confirmed}};
+    const WorkedSquares squares = {{"PM95", SquareState::Confirmed},
+                                   {"QM05", SquareState::Worked},
+                                   {"PM74", SquareState::Worked},
+                                   {"FN31", SquareState::Confirmed}};
     const std::string path = dir.file("MAP.PNG");
     MapSummary sum;
     ASSERT_TRUE(write_locator_map(squares, path, map_format_of(path), "Worked grid squares", &sum));

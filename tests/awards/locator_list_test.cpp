@@ -72,7 +72,7 @@ TEST_F(LocatorList, TheDefinitionFileIsNeverTheOutput) {
     hc.push_idle();
     hc.push_text("GLIST.CFG   \r");
     for (int i = 0; i < 3; ++i) hc.push_idle();  // the refusal stands for two seconds
-    hc.push_keys({KEY_ESC});                      // asked again: leave
+    hc.push_keys({KEY_ESC});                     // asked again: leave
     EXPECT_EQ(run(false), LocatorWalk::Stopped);
     EXPECT_EQ(file_bytes(log.path("GLIST.CFG")), "1\r\nHDR\r\nB\r\n!g|!n|!c\r\nE\r\nFTR\r\n");
 }

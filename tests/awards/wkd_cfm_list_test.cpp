@@ -21,14 +21,17 @@ using testing::Qso;
 
 std::vector<Qso> qsos() {
     std::vector<Qso> q = {
-        {.call = "JA1AAA", .code = "100105", .freq = "7.050"},               // a ward of city 1001
-        {.call = "JA1BBB", .code = "10010", .freq = "7.050", .rcv = '*'},     // a county: not the city's
+        {.call = "JA1AAA", .code = "100105", .freq = "7.050"},             // a ward of city 1001
+        {.call = "JA1BBB", .code = "10010", .freq = "7.050", .rcv = '*'},  // a county: not the city's
         {.call = "JA1XYZ", .code = "1004", .freq = "14.050", .date = "030115"},
-        {.call = "JA1QQQ", .code = "1003", .freq = "7.050", .route = 'P'},    // route P never counts
+        {.call = "JA1QQQ", .code = "1003", .freq = "7.050", .route = 'P'},  // route P never counts
     };
     for (int i = 0; i < 7; ++i)
-        q.push_back({.call = "JA1C" + std::string(1, static_cast<char>('A' + i)) + "C", .code = "1002", .freq = "3.500",
-                     .rcv = i == 6 ? 'J' : ' ', .potbl = i == 1 ? "1  " : "   "});
+        q.push_back({.call = "JA1C" + std::string(1, static_cast<char>('A' + i)) + "C",
+                     .code = "1002",
+                     .freq = "3.500",
+                     .rcv = i == 6 ? 'J' : ' ',
+                     .potbl = i == 1 ? "1  " : "   "});
     return q;
 }
 
@@ -144,7 +147,11 @@ TEST_F(ListTest, TenInchPrinterGetsTheMarginTheNarrowFormAndThePageSequences) {
     WkdCfmSelection s = select('Y');
     const std::string heading = wkd_cfm_heading(s);
     print_wkd_cfm_list(log.files, s, heading, p, true, 2, {});
-    EXPECT_EQ(p.seen.rfind("[\r\n\x1bU0\x1b" "2\x1bP]<1>\r\n    24-05-06  12:00:00          ", 0), 0u) << p.seen;
+    EXPECT_EQ(p.seen.rfind("[\r\n\x1bU0\x1b"
+                           "2\x1bP]<1>\r\n    24-05-06  12:00:00          ",
+                           0),
+              0u)
+        << p.seen;
     EXPECT_NE(p.seen.find("<0>\r\n  {94}<0>\r\n  <0>      CODE       "), std::string::npos);
     // The QTH cut to 18 characters on a 10-inch carriage, each line after the margin in mode 0.
     EXPECT_NE(p.seen.find("<0>\r\n  <0> Wkd  1001      Tokyo                 JA1AAA"), std::string::npos) << p.seen;
@@ -163,7 +170,12 @@ TEST_F(ListTest, PrinterJobHoldsTheFamilysBytesAndIsHandedOverOnce) {
     struct Case {
         int type;
         const char* page_start;
-    } cases[] = {{PRINTER_FM, "\r\n\x1b]\x1b" "A\x1bH"}, {PRINTER_ESCP, "\r\n\x1bU0\x1b" "2\x1bP"}};
+    } cases[] = {{PRINTER_FM,
+                  "\r\n\x1b]\x1b"
+                  "A\x1bH"},
+                 {PRINTER_ESCP,
+                  "\r\n\x1bU0\x1b"
+                  "2\x1bP"}};
     for (const Case& c : cases) {
         platform::MemorySink sink;
         PrintSettings ps;

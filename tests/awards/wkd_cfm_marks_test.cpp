@@ -23,11 +23,11 @@ std::string on_7(char level) {
 
 std::vector<MasterRecord> small_master() {
     return {
-        master_entry("1001", '4'),                         // city
-        master_entry("100105", '6'),                       // one of its wards
-        master_entry("10010", '5'),                        // county
-        master_entry("10010A", '7'),                       // one of its towns
-        master_entry("500A", '3'),                         // a DX entity
+        master_entry("1001", '4'),                        // city
+        master_entry("100105", '6'),                      // one of its wards
+        master_entry("10010", '5'),                       // county
+        master_entry("10010A", '7'),                      // one of its towns
+        master_entry("500A", '3'),                        // a DX entity
         master_entry("500B", '3', std::string(15, '-')),  // its prefix entry, struck out
         master_entry("1002", '4'),
         master_entry("100201", '6', std::string(15, '-')),  // a ward struck out
@@ -109,9 +109,10 @@ TEST(MarksStart, StartNumberAndStoredText) {
 
 class PassTest : public ::testing::Test {
 protected:
-    AwardsLog log{small_master(), std::vector<Qso>
-                  {{.code = "1001", .freq = "3.500"}, {.code = "100105", .freq = "7.050", .rcv = '*'},
-                   {.code = "10010A", .freq = "14.200"}, {.code = "1002", .freq = "28.500"}}};
+    AwardsLog log{small_master(), std::vector<Qso>{{.code = "1001", .freq = "3.500"},
+                                                   {.code = "100105", .freq = "7.050", .rcv = '*'},
+                                                   {.code = "10010A", .freq = "14.200"},
+                                                   {.code = "1002", .freq = "28.500"}}};
     MarksFiles m{log.master, log.slots.slot[2]};
 };
 
@@ -147,7 +148,7 @@ TEST_F(PassTest, ScreenRunsThePassStoresTheStartAndShowsTheCounts) {
     hc.push_keys({KEY_RETURN});
     // The pass polls the keyboard once per record: what is typed later comes after it.
     for (int i = 0; i < 4; ++i) hc.push_idle();
-    hc.type_keys({'0'});  // all six kinds in a row
+    hc.type_keys({'0'});                          // all six kinds in a row
     for (int i = 0; i < 20; ++i) hc.push_idle();  // the counts poll once per entry
     hc.type_keys({KEY_ESC});
     wkd_cfm_count_screen(log.files, log.settings);
@@ -162,10 +163,10 @@ TEST_F(PassTest, EscDuringThePassKeepsWhatWasDoneAndStoresTheLastRecordTakenIn) 
     log.settings.last_counted_record = "1     ";
     log.settings.store_last_counted = [&](const std::string& t) { stored = t; };
     hc.push_keys({KEY_RETURN});
-    hc.push_idle();            // the poll before record 1 finds nothing
-    hc.push_keys({KEY_ESC});   // the one before record 2 finds ESC
+    hc.push_idle();           // the poll before record 1 finds nothing
+    hc.push_keys({KEY_ESC});  // the one before record 2 finds ESC
     for (int i = 0; i < 3; ++i) hc.push_idle();
-    hc.type_keys({KEY_ESC});   // leaves the counts
+    hc.type_keys({KEY_ESC});  // leaves the counts
     wkd_cfm_count_screen(log.files, log.settings);
     EXPECT_EQ(stored, "1     ");
     EXPECT_EQ(log.marks_of("1001")[1], 'W');

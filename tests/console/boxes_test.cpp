@@ -46,7 +46,11 @@ TEST(DrawBox, SquareFrameOnTheBorderOnly) {
 }
 
 TEST(DrawBox, KindsHaveTheirOwnCorners) {
-    struct Case { int kind; const char8_t* top; const char8_t* bottom; };
+    struct Case {
+        int kind;
+        const char8_t* top;
+        const char8_t* bottom;
+    };
     const Case cases[] = {
         {BOX_SQUARE, u8"┌─┐", u8"└─┘"},
         {BOX_ALT, u8"┏━┓", u8"┗━┛"},
@@ -72,7 +76,9 @@ TEST(DrawBox, EraseBlanksTheWholeRectangle) {
 }
 
 TEST(DrawBox, MonochromeKeepsOnlyReverseOrUnderline) {
-    struct Case { std::uint8_t given, drawn; };
+    struct Case {
+        std::uint8_t given, drawn;
+    };
     for (Case c : {Case{0x45, 0xE5}, Case{0xC9, 0xE9}, Case{0x41, 0xE1}, Case{0x8D, 0xE5}}) {
         HeadlessConsole hc;
         hc.console.monochrome = true;
@@ -118,10 +124,14 @@ PopUp question() {
 }
 
 TEST(Prompts, YesNoAcceptsOnlyYAndRestoresTheArea) {
-    struct Case { KeyCode key; bool return_means_yes; bool yes; };
+    struct Case {
+        KeyCode key;
+        bool return_means_yes;
+        bool yes;
+    };
     const Case cases[] = {
-        {'y', false, true}, {'Y', false, true}, {static_cast<std::uint8_t>('ﾝ'), false, true},
-        {'n', false, false}, {'x', false, false}, {KEY_ESC, false, false},
+        {'y', false, true},         {'Y', false, true},       {static_cast<std::uint8_t>('ﾝ'), false, true},
+        {'n', false, false},        {'x', false, false},      {KEY_ESC, false, false},
         {KEY_RETURN, false, false}, {KEY_RETURN, true, true},
     };
     for (const Case& c : cases) {

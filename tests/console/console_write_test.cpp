@@ -18,12 +18,14 @@ TEST(ConsoleWrite, ClearScreenHomesTheCursor) {
 }
 
 TEST(ConsoleWrite, CursorMovesAndLineControls) {
-    struct Case { const char* bytes; int row, col; };
+    struct Case {
+        const char* bytes;
+        int row, col;
+    };
     const Case cases[] = {
-        {"\x1b[14;1H", 14, 1},   {"\x1b[21;1H", 21, 1},   {"\x1b[23;1H", 23, 1},
-        {"\x1b[5;70H", 5, 70},   {"\x1b[H", 1, 1},        {"\x1b[99;99H", 25, 80},
-        {"\x1b[3;5Hab\r", 3, 1}, {"\x1b[3;5H\n", 4, 5},   {"\x1b[3;5H\t", 3, 9},
-        {"\x1b[3;5H\b", 3, 4},   {"\x1b[3;80Hx", 4, 1},
+        {"\x1b[14;1H", 14, 1}, {"\x1b[21;1H", 21, 1},   {"\x1b[23;1H", 23, 1},   {"\x1b[5;70H", 5, 70},
+        {"\x1b[H", 1, 1},      {"\x1b[99;99H", 25, 80}, {"\x1b[3;5Hab\r", 3, 1}, {"\x1b[3;5H\n", 4, 5},
+        {"\x1b[3;5H\t", 3, 9}, {"\x1b[3;5H\b", 3, 4},   {"\x1b[3;80Hx", 4, 1},
     };
     for (const Case& c : cases) {
         HeadlessConsole hc;
@@ -36,7 +38,10 @@ TEST(ConsoleWrite, CursorMovesAndLineControls) {
 TEST(ConsoleWrite, TextGoesToTheCursorInTheColourOfTheLastSequence) {
     HeadlessConsole hc;
     console_write("\x1b[22;1H\x1b[33mY\x1b[36mC\x1b[43mR\x1b[46mS\x1b[mN終");
-    struct Case { int col; std::uint8_t attr; };
+    struct Case {
+        int col;
+        std::uint8_t attr;
+    };
     for (Case c : {Case{1, 0xC1}, Case{2, 0xA1}, Case{3, 0xC5}, Case{4, 0xA5}, Case{5, 0xE1}, Case{6, 0xE1}})
         EXPECT_EQ(hc.attr_at(22, c.col), c.attr) << c.col;
     EXPECT_EQ(hc.text_at(22, 1, 7), u8"YCRSN終");

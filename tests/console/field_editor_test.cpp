@@ -32,7 +32,9 @@ protected:
     struct Snapshot {
         platform::CursorState cursor;
         platform::ScreenCells screen;
-        std::u8string text_at(int row, int col, int len) const { return testing::as_u8(testing::cells_to_utf8(screen, row, col, len)); }
+        std::u8string text_at(int row, int col, int len) const {
+            return testing::as_u8(testing::cells_to_utf8(screen, row, col, len));
+        }
     };
     void watch() {
         hc.console.idle_hook = [this] { snapshots.push_back({hc.console.cursor(), hc.screen()}); };
@@ -58,13 +60,13 @@ TEST_F(FieldEditorTest, FixedMasksTakeOnlyTheirCharacters) {
         {"99#", "599", 2, ".", "59."},
         {"99#", "599", 2, " ", "59 "},
         {"99#", "599", 2, "A", "599"},
-        {"99#", "599", 0, "+", "599"},        // "9" takes digits only
+        {"99#", "599", 0, "+", "599"},  // "9" takes digits only
         {"999999", "000000", 0, "a", "000000"},
         {"999999", "000000", 0, "7", "700000"},
-        {"!!!", "CW ", 0, "s", "SW "},          // letters are upper-cased
-        {"!!!", "CW ", 0, sj(u8"ﾀ"), "QW "},    // the katakana of a key top is its Latin letter
-        {"!!!", "CW ", 0, "\xA6", "\xA6W "},    // a katakana without a key top stays as it is
-        {"!!!", "CW ", 0, sj(u8"ア"), "CW "},   // no double-width: lead and trail ("A") both go
+        {"!!!", "CW ", 0, "s", "SW "},                        // letters are upper-cased
+        {"!!!", "CW ", 0, sj(u8"ﾀ"), "QW "},                  // the katakana of a key top is its Latin letter
+        {"!!!", "CW ", 0, "\xA6", "\xA6W "},                  // a katakana without a key top stays as it is
+        {"!!!", "CW ", 0, sj(u8"ア"), "CW "},                 // no double-width: lead and trail ("A") both go
         {"9##!!!", "01    ", 3, sj(u8"Ａ") + "x", "01 X  "},  // the key after the pair still counts
     };
     for (const MaskCase& c : cases) {
@@ -248,7 +250,11 @@ TEST_F(FieldEditorTest, TemplateKeys) {
         {"right from the last position", -1, {KEY_ARROW_RIGHT}, KEY_RETURN, "1230J"},
         {"left from the first", 0, {KEY_ARROW_LEFT}, KEY_ARROW_LEFT, "1230J"},
         {"letters refused, DEL and INS do nothing", 0, {'A', KEY_DEL, KEY_INS, '0', KEY_BS}, KEY_BS, "0230J"},
-        {"left over the literal", 0, {KEY_CTRL_F, KEY_ARROW_LEFT, KEY_ARROW_LEFT, KEY_ARROW_LEFT, '7', KEY_TAB}, KEY_TAB, "1730J"},
+        {"left over the literal",
+         0,
+         {KEY_CTRL_F, KEY_ARROW_LEFT, KEY_ARROW_LEFT, KEY_ARROW_LEFT, '7', KEY_TAB},
+         KEY_TAB,
+         "1730J"},
         {"the zone letter", 0, {'0', '9', '1', '5', 'u'}, KEY_RETURN, "0915U"},
         {"ESC", 0, {'9', KEY_ESC}, KEY_ESC, "1230J"},
     };
@@ -259,7 +265,8 @@ TEST_F(FieldEditorTest, TemplateKeys) {
         for (KeyCode k : c.keys) key(k);
         EXPECT_EQ(edit_template(27, position_word(8), "99:99!", time), c.result);
         EXPECT_EQ(time, c.text);
-        EXPECT_EQ(hc.text_at(8, 27, 6), testing::as_u8(std::string(c.text).substr(0, 2) + ":" + std::string(c.text).substr(2)));
+        EXPECT_EQ(hc.text_at(8, 27, 6),
+                  testing::as_u8(std::string(c.text).substr(0, 2) + ":" + std::string(c.text).substr(2)));
     }
     key(KEY_ARROW_UP, true);
     std::string time = "1230J";
@@ -311,7 +318,10 @@ TEST_F(TextEditorTest, DoubleWidthCharactersStayWhole) {
         {"right steps over a pair, DEL takes it", "a" + A + "b", 0, 1, "\x04\x07\r", KEY_RETURN, "ab  "},
         {"BS takes the pair before", "a" + A + "b", 0, 1, "\x04\x04\x08z\r", KEY_RETURN, "az  "},
         {"left lands on the first half", "a" + A + "b", 0, 1, "\x04\x04\x13q\r", KEY_RETURN, "aq b"},
-        {"CTRL+F on a trailing pair", "ab" + A, 0, 1, "\x06" "c\r", KEY_RETURN, "abc "},
+        {"CTRL+F on a trailing pair", "ab" + A, 0, 1,
+         "\x06"
+         "c\r",
+         KEY_RETURN, "abc "},
         {"a lone first half in the last byte", "ab\x82", 0, 1, "\r", KEY_RETURN, "ab "},
         {"right past the end", "a" + A, 0, 1, "\x04\x04", KEY_ARROW_RIGHT, "a" + A},
         {"left before the start", "a" + A, 0, 1, "\x04\x13\x13", KEY_ARROW_LEFT, "a" + A},
@@ -398,7 +408,8 @@ TEST_F(TextEditorTest, FunctionKeyStrings) {
         {"overwrite ends on a second half", "abcd" + A + "fg", 0, 1, KEY_F3, true, 0x010C, KEY_RETURN, "CQ DX fg"},
         {"a pair cut by the field's end", "1234", 0, 1, KEY_F4, false, 0x010C, KEY_RETURN + KEY_SHIFT_FLAG, "abc "},
         {"control bytes enter as blanks", "      ", 0, 1, KEY_F5, true, 0x010C, KEY_RETURN, "A B   "},
-        {"text 0 is the system's name", "            ", 0, 1, KEY_F1, false, 0x010C, KEY_RETURN + KEY_SHIFT_FLAG, "Kolvo TARNIK"},
+        {"text 0 is the system's name", "            ", 0, 1, KEY_F1, false, 0x010C, KEY_RETURN + KEY_SHIFT_FLAG,
+         "Kolvo TARNIK"},
         {"strings off: SHIFT+f3 ends editing", "1234", 0, 1, KEY_F3, false, 0x000C, KEY_F3 + KEY_SHIFT_FLAG, "1234"},
     };
     for (const Case& c : cases) {
@@ -418,7 +429,10 @@ TEST_F(TextEditorTest, FunctionKeyStrings) {
 
 TEST_F(TextEditorTest, FunctionKeyStringGuideAndCallerBuffer) {
     set_function_key_string(2, "CQ DX");
-    set_function_key_string(5, "\x01" "ab;" "12345678");  // control bytes show as blanks
+    set_function_key_string(5,
+                            "\x01"
+                            "ab;"
+                            "12345678");  // control bytes show as blanks
     watch();
     // The field is shorter than any string area: nothing behind its NUL is touched.
     char buffer[] = "abcdefgh\0SENTINEL";

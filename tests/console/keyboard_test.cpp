@@ -13,14 +13,27 @@ namespace {
 using testing::HeadlessConsole;
 
 TEST(ReadKeyTranslated, FoldsLettersAndMapsKatakanaKeyTops) {
-    struct Case { std::uint8_t typed; KeyCode result; };
+    struct Case {
+        std::uint8_t typed;
+        KeyCode result;
+    };
     const Case cases[] = {
-        {'q', 0x51}, {'y', 'Y'}, {'Y', 'Y'}, {'z', 'Z'},
-        {static_cast<std::uint8_t>('ﾀ'), 'Q'}, {static_cast<std::uint8_t>('ﾝ'), 'Y'},
-        {static_cast<std::uint8_t>('ﾁ'), 'A'}, {static_cast<std::uint8_t>('ﾒ'), '/'},
-        {static_cast<std::uint8_t>('ﾜ'), '0'}, {static_cast<std::uint8_t>('ﾇ'), '1'},
-        {0xA6, 0xA6},  /* ｦ has no key of the table */
-        {0xDE, 0xDE}, {'1', '1'}, {KEY_RETURN, KEY_RETURN}, {KEY_ESC, KEY_ESC}, {'@', '@'},
+        {'q', 0x51},
+        {'y', 'Y'},
+        {'Y', 'Y'},
+        {'z', 'Z'},
+        {static_cast<std::uint8_t>('ﾀ'), 'Q'},
+        {static_cast<std::uint8_t>('ﾝ'), 'Y'},
+        {static_cast<std::uint8_t>('ﾁ'), 'A'},
+        {static_cast<std::uint8_t>('ﾒ'), '/'},
+        {static_cast<std::uint8_t>('ﾜ'), '0'},
+        {static_cast<std::uint8_t>('ﾇ'), '1'},
+        {0xA6, 0xA6}, /* ｦ has no key of the table */
+        {0xDE, 0xDE},
+        {'1', '1'},
+        {KEY_RETURN, KEY_RETURN},
+        {KEY_ESC, KEY_ESC},
+        {'@', '@'},
     };
     for (const Case& c : cases) {
         HeadlessConsole hc;

@@ -37,7 +37,9 @@ TEST(PutText, AttributeZeroMeansTheDefaultWhichEveryBoxResetsToWhite) {
 }
 
 TEST(PutText, MonochromeForcesTheColourBitsToWhite) {
-    struct Case { std::uint8_t given, written; };
+    struct Case {
+        std::uint8_t given, written;
+    };
     for (Case c : {Case{0x45, 0xE5}, Case{0x81, 0xE1}, Case{0xC9, 0xE9}, Case{0x67, 0xE7}}) {
         HeadlessConsole hc;
         hc.console.monochrome = true;
@@ -73,7 +75,7 @@ TEST(PutText, OutputStopsAtTheEndOfTheScreen) {
     EXPECT_EQ(hc.text_at(25, 79, 2), u8"AB");
     put_text(80, 0x0019, "漢");  // no room for the right half
     EXPECT_EQ(hc.cell(25, 80).kind, CellKind::Single);
-    put_text(1, 0x001A, "X");   // row 26 does not exist
+    put_text(1, 0x001A, "X");  // row 26 does not exist
     put_text(0, 0x0001, "X");
     EXPECT_EQ(hc.row_text(1), std::u8string(80, u8' '));
 }
@@ -89,7 +91,7 @@ TEST(PutText, LoneLeadByteTakesOneCell) {
 TEST(Cells, OverwritingHalfOfADoubleWidthCharacterBlanksTheWholeCharacter) {
     HeadlessConsole hc;
     put_text(10, 0xC501, "漢字");  // columns 10-13
-    put_text(11, 0x4501, "a");      // over the right half of 漢
+    put_text(11, 0x4501, "a");     // over the right half of 漢
     EXPECT_EQ(hc.cell(1, 10).code, ' ');
     EXPECT_EQ(hc.attr_at(1, 10), 0xE1);
     EXPECT_EQ(hc.cell(1, 10).kind, CellKind::Single);
@@ -154,7 +156,7 @@ TEST(Scroll, DownMovesOnlyTheRegionsColumns) {
     fill_rows_with_numbers(1, 25);
     set_scroll_region(2, 5, 79, 10);
     scroll_region_down();
-    EXPECT_EQ(hc.text_at(5, 1, 3), u8"0  ");   // column 1 stays, the region's top row is blanked
+    EXPECT_EQ(hc.text_at(5, 1, 3), u8"0  ");  // column 1 stays, the region's top row is blanked
     EXPECT_EQ(hc.text_at(6, 1, 2), u8"05");   // column 2 came from row 5
     EXPECT_EQ(hc.text_at(10, 1, 2), u8"19");  // "10" kept its first digit, got row 9's second
     EXPECT_EQ(row_label(hc, 11), u8"11");
@@ -164,10 +166,10 @@ TEST(Scroll, DownMovesOnlyTheRegionsColumns) {
 TEST(Scroll, DoubleWidthCharactersMoveWholeAndOnlyThoseCutByTheEdgesAreBlanked) {
     HeadlessConsole hc;
     set_scroll_region(5, 3, 20, 6);
-    put_text(5, 0x0004, "漢字");   // wholly inside: starts in the region's first column
-    put_text(19, 0x0004, "表");    // wholly inside: ends in the region's last column
-    put_text(4, 0x0005, "外");     // cut by the left edge: its right half is in column 5
-    put_text(20, 0x0005, "端");    // cut by the right edge: its left half is in column 20
+    put_text(5, 0x0004, "漢字");  // wholly inside: starts in the region's first column
+    put_text(19, 0x0004, "表");   // wholly inside: ends in the region's last column
+    put_text(4, 0x0005, "外");    // cut by the left edge: its right half is in column 5
+    put_text(20, 0x0005, "端");   // cut by the right edge: its left half is in column 20
     scroll_region_up();
     EXPECT_EQ(hc.text_at(3, 5, 4), u8"漢字");
     EXPECT_EQ(hc.text_at(3, 19, 2), u8"表");

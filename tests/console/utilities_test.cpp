@@ -21,10 +21,10 @@ TEST(ClockText, AllModes) {
     clock.set_jst(2024, 1, 1, 8, 15, 42);
     EXPECT_EQ(clock_time_text(0), "0815J");
     EXPECT_EQ(clock_time_text(1), "08:15:42");
-    EXPECT_EQ(clock_time_text(2), "2315U");     // the hour goes back, the date is not moved
+    EXPECT_EQ(clock_time_text(2), "2315U");  // the hour goes back, the date is not moved
     EXPECT_EQ(clock_date_text(0), "240101");
     EXPECT_EQ(clock_date_text(1), "24-01-01");
-    EXPECT_EQ(clock_date_text(2), "231231");    // the UTC date is the previous day
+    EXPECT_EQ(clock_date_text(2), "231231");  // the UTC date is the previous day
     EXPECT_EQ(clock_date_text(3), "2024-01-01");
     clock.set_jst(2024, 1, 1, 9, 0, 0);
     EXPECT_EQ(clock_time_text(2), "0000U");
@@ -40,10 +40,12 @@ TEST(ClockText, InsertedSeparators) {
 }
 
 TEST(Charset, SjisToJis) {
-    struct Case { std::uint16_t sjis, jis; };
+    struct Case {
+        std::uint16_t sjis, jis;
+    };
     for (Case c : {Case{0x8140, 0x2121}, Case{0x824F, 0x2330}, Case{0x889F, 0x3021}, Case{0x9FFC, 0x5E7E},
-                   Case{0xE040, 0x5F21}, Case{0xEAA4, 0x7426}, Case{0x8180, 0x2160}, Case{0xF040, 0},
-                   Case{0x817F, 0}, Case{0x8130, 0}, Case{0xA0A0, 0}, Case{0x0041, 0}})
+                   Case{0xE040, 0x5F21}, Case{0xEAA4, 0x7426}, Case{0x8180, 0x2160}, Case{0xF040, 0}, Case{0x817F, 0},
+                   Case{0x8130, 0}, Case{0xA0A0, 0}, Case{0x0041, 0}})
         EXPECT_EQ(sjis_to_jis(c.sjis), c.jis) << std::hex << c.sjis;
     // Every valid pair survives the way back.
     for (int lead = 0x81; lead <= 0xFC; ++lead)
@@ -57,9 +59,12 @@ TEST(Charset, SjisToJis) {
 }
 
 TEST(Charset, FullWidthForms) {
-    struct Case { std::uint8_t byte; const char8_t* wide; };
-    const Case cases[] = {{'A', u8"Ａ"}, {'z', u8"ｚ"}, {'0', u8"０"}, {'"', u8"”"}, {'\'', u8"’"},
-                          {'\\', u8"￥"}, {'`', u8"‘"}, {'~', u8"￣"}, {'-', u8"－"}, {'!', u8"！"}};
+    struct Case {
+        std::uint8_t byte;
+        const char8_t* wide;
+    };
+    const Case cases[] = {{'A', u8"Ａ"},  {'z', u8"ｚ"}, {'0', u8"０"}, {'"', u8"”"},  {'\'', u8"’"},
+                          {'\\', u8"￥"}, {'`', u8"‘"},  {'~', u8"￣"}, {'-', u8"－"}, {'!', u8"！"}};
     for (const Case& c : cases) {
         std::uint16_t w = full_width_of(c.byte);
         std::string bytes{static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
@@ -69,10 +74,13 @@ TEST(Charset, FullWidthForms) {
 }
 
 TEST(Charset, JisOfByte) {
-    struct Case { std::uint8_t byte; std::uint16_t jis; };
+    struct Case {
+        std::uint8_t byte;
+        std::uint16_t jis;
+    };
     for (Case c : {Case{'A', 0x2341}, Case{' ', 0x2121}, Case{'0', 0x2330}, Case{0xA1, 0x2123}, Case{0xA6, 0x2572},
-                   Case{0xB1, 0x2522}, Case{0xB6, 0x252B}, Case{0xDD, 0x2573}, Case{0xDE, 0x212B},
-                   Case{0xDF, 0x212C}, Case{0x80, 0x2121}, Case{0x07, 0x2121}})
+                   Case{0xB1, 0x2522}, Case{0xB6, 0x252B}, Case{0xDD, 0x2573}, Case{0xDE, 0x212B}, Case{0xDF, 0x212C},
+                   Case{0x80, 0x2121}, Case{0x07, 0x2121}})
         EXPECT_EQ(jis_of_byte(c.byte), c.jis) << std::hex << int(c.byte);
 }
 
@@ -130,21 +138,35 @@ TEST(TextUtils, FindTextNeverMatchesInsideADoubleByteCharacter) {
 }
 
 TEST(FileNames, SetExtension) {
-    struct Case { const char* name; const char* result; };
+    struct Case {
+        const char* name;
+        const char* result;
+    };
     const Case cases[] = {
-        {"B:\\LOG\\MYLOG", "B:\\LOG\\MYLOG.DBS"}, {"MY.LOG.X", "MY.LOG.DBS"}, {"FILE.ABCD", "FILE.ABCD.DBS"},
-        {"TARNIK.DBS", "TARNIK.DBS"},            {"A.B", "A.DBS"},           {"./x", "./x.DBS"},
-        {"/d/v.1/a", "/d/v.1/a.DBS"},            {"C:.X", "C:.DBS"},         {"", ".DBS"},
+        {"B:\\LOG\\MYLOG", "B:\\LOG\\MYLOG.DBS"},
+        {"MY.LOG.X", "MY.LOG.DBS"},
+        {"FILE.ABCD", "FILE.ABCD.DBS"},
+        {"TARNIK.DBS", "TARNIK.DBS"},
+        {"A.B", "A.DBS"},
+        {"./x", "./x.DBS"},
+        {"/d/v.1/a", "/d/v.1/a.DBS"},
+        {"C:.X", "C:.DBS"},
+        {"", ".DBS"},
         {"/home/op/log.txt", "/home/op/log.DBS"},
     };
     for (const Case& c : cases) EXPECT_EQ(set_extension(c.name, ".DBS"), c.result) << c.name;
 }
 
 TEST(FileNames, DirectoryPart) {
-    struct Case { std::string path, dir; };
+    struct Case {
+        std::string path, dir;
+    };
     const Case cases[] = {
-        {"B:\\LOG\\MYLOG.DBS", "B:\\LOG\\"}, {"A:TARNIK", "A:"}, {"TARNIK.DBS", ""},
-        {"/var/tarnik/TARNIK.DBS", "/var/tarnik/"}, {"dir\\sub/x", "dir\\sub/"},
+        {"B:\\LOG\\MYLOG.DBS", "B:\\LOG\\"},
+        {"A:TARNIK", "A:"},
+        {"TARNIK.DBS", ""},
+        {"/var/tarnik/TARNIK.DBS", "/var/tarnik/"},
+        {"dir\\sub/x", "dir\\sub/"},
         // 表 is 0x95 0x5C: its trail byte is no separator
         {"C:\\" + sjis(u8"表"), "C:\\"},
     };

@@ -107,7 +107,7 @@ TEST_F(CompanionTest, ReadingBadOffsetsGivesAnEmptyEntry) {
     dbf_close(qso_);
     companion_close(comp_);
     auto b = file_bytes(comp_path_);
-    b.insert(b.end(), {60, 0, 0});  // a damaged entry: QTH length beyond 28
+    b.insert(b.end(), {60, 0, 0});      // a damaged entry: QTH length beyond 28
     b.insert(b.end(), {5, 5, 5, 'A'});  // texts shorter than their lengths
     write_file(comp_path_, b);
     ASSERT_EQ(companion_open(comp_path_, comp_), err::OK);
@@ -116,11 +116,16 @@ TEST_F(CompanionTest, ReadingBadOffsetsGivesAnEmptyEntry) {
         std::uint32_t offset;
         ErrorCode code;
     } cases[] = {
-        {0, err::OK},          {1, err::RECORD_BELOW_1},     {255, err::RECORD_BELOW_1},
-        {0x80000000u, err::RECORD_BELOW_1}, {0xFFFFFFFFu, err::RECORD_BELOW_1},
-        {end, err::OK},        {end + 1000, err::OK},        // past the end: nothing readable
-        {end - 1, err::DB_READ}, {end - 2, err::DB_READ},     // one or two bytes only
-        {end - 7, err::OK},    // the damaged entry
+        {0, err::OK},
+        {1, err::RECORD_BELOW_1},
+        {255, err::RECORD_BELOW_1},
+        {0x80000000u, err::RECORD_BELOW_1},
+        {0xFFFFFFFFu, err::RECORD_BELOW_1},
+        {end, err::OK},
+        {end + 1000, err::OK},  // past the end: nothing readable
+        {end - 1, err::DB_READ},
+        {end - 2, err::DB_READ},  // one or two bytes only
+        {end - 7, err::OK},       // the damaged entry
         {end - 4, err::DB_READ},  // texts shorter than their lengths
     };
     for (const auto& c : cases) {
@@ -299,10 +304,12 @@ TEST_F(CompanionOptimiseTest, RemovesDeadSpaceAndKeepsEveryText) {
     comp_.file.size(before);
     comp_.set_entry_count(7);  // counts that disagree are brought back together
     std::uint32_t calls = 0;
-    ASSERT_EQ(companion_optimise(qso_, comp_, comp_path_, [&](std::uint32_t n, std::uint32_t total) {
-        EXPECT_EQ(total, 40u);
-        calls = n;
-    }), err::OK);
+    ASSERT_EQ(companion_optimise(qso_, comp_, comp_path_,
+                                 [&](std::uint32_t n, std::uint32_t total) {
+                                     EXPECT_EQ(total, 40u);
+                                     calls = n;
+                                 }),
+              err::OK);
     EXPECT_EQ(calls, 40u);
     ASSERT_TRUE(comp_.is_open());
     EXPECT_EQ(comp_.entry_count(), 40u);

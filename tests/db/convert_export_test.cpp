@@ -50,11 +50,11 @@ TEST(ExportTable, RecordTakesTheLeadingCharactersOfEachItem) {
     const std::string line = qso_text_line(r, nullptr);  // no QTH: it reads as blanks
 
     ExportWidths w{};
-    w[0] = 4;    // CALLS
-    w[2] = 6;    // DATE
-    w[10] = 3;   // NAME: the second kanji would be cut in half
-    w[11] = 2;   // QTH
-    w[15] = 1;   // SEND
+    w[0] = 4;   // CALLS
+    w[2] = 6;   // DATE
+    w[10] = 3;  // NAME: the second kanji would be cut in half
+    w[11] = 2;  // QTH
+    w[15] = 1;  // SEND
     const auto rec = export_record(line, w);
     EXPECT_EQ(std::string(rec.begin(), rec.end()), "JA1A030201田   *");
 }

@@ -329,8 +329,7 @@ TEST_F(ConvertModes, EmptyAndCreate) {
     EXPECT_EQ(convert_table_to_text(dir.file("NONE.DBS"), dir.file("O"), false, "", console).exit_code,
               err::CANNOT_OPEN);
     EXPECT_EQ(convert_text_to_table(dir.file("NONE.TXT"), table, false, console).exit_code, err::CANNOT_OPEN);
-    EXPECT_EQ(convert_table_to_text(table, dir.file("no/such/dir/O"), false, "", console).exit_code,
-              err::CANNOT_OPEN);
+    EXPECT_EQ(convert_table_to_text(table, dir.file("no/such/dir/O"), false, "", console).exit_code, err::CANNOT_OPEN);
 }
 
 TEST_F(ConvertModes, NeverWritesOverItsOwnInput) {
@@ -377,11 +376,15 @@ TEST_F(ConvertModes, AnExportNeverWritesOverAnyDataFileOfALog) {
         const char* target;
         const char* why;
     } cases[] = {
-        {"LIVE.DBS", "ログのデータファイル"}, {"live.dbr", "ログのデータファイル"},
-        {"LIVE.DX0", "ログのデータファイル"}, {"LIVE.MST", "ログのデータファイル"},
-        {"LIVE.SET", "ログのデータファイル"}, {"LIVE.DX3", "ログのデータファイル"},
+        {"LIVE.DBS", "ログのデータファイル"},
+        {"live.dbr", "ログのデータファイル"},
+        {"LIVE.DX0", "ログのデータファイル"},
+        {"LIVE.MST", "ログのデータファイル"},
+        {"LIVE.SET", "ログのデータファイル"},
+        {"LIVE.DX3", "ログのデータファイル"},
         {"NEW.DBS", "ログのデータファイル"},  // not there yet: the name alone is enough
-        {"TABLE.TXT", "ログのデータファイル"}, {"TEXTS.TXT", "ログのデータファイル"},
+        {"TABLE.TXT", "ログのデータファイル"},
+        {"TEXTS.TXT", "ログのデータファイル"},
         {"HELD.TXT", "使用中"},
     };
     console.allow_replace = true;  // even an operator who says yes everywhere
@@ -532,8 +535,7 @@ TEST_F(ConvertModes, ExportsWorkOnReadOnlyFiles) {
         }
     } media;
     platform::ScopedVfs scoped(media);
-    EXPECT_EQ(convert_table_to_text(stem("LOG") + ".DBS", dir.file("T.TXT"), false, "", console).end,
-              ConvertEnd::Done);
+    EXPECT_EQ(convert_table_to_text(stem("LOG") + ".DBS", dir.file("T.TXT"), false, "", console).end, ConvertEnd::Done);
     const ConvertOutcome o =
         convert_index_to_text(stem("LOG") + ".DBS", stem("LOG") + ".DX0", dir.file("N.TXT"), true, console);
     EXPECT_EQ(o.end, ConvertEnd::Done) << convert_outcome_text(o);
@@ -698,7 +700,7 @@ void write_awkward_log(const std::string& stem_path) {
         const char* rmks;
     } qsos[] = {
         {"JA1ABC", {24 | 0x80, 2, 31}, {12, 34}, "田中", "東京都", "FB"},
-        {"JA2XYZ", {0x80, 0, 0}, {0, 0}, "", "", ""},                    // blank date and time
+        {"JA2XYZ", {0x80, 0, 0}, {0, 0}, "", "", ""},                           // blank date and time
         {"JH3AAA", {99, 12, 31}, {23, 59 | 0x80}, "ﾀﾛｳ", "大阪", "ﾃｽﾄ \"q\""},  // 1999, UTC
     };
     for (const Q& q : qsos) {

@@ -124,15 +124,11 @@ TEST(QsoTextLine, OutOfRangeDatesAndTimes) {
     };
     const Case cases[] = {
         // The entry screen's check: month 1-12, day 1-31, whatever the month's length.
-        {"000229", "2359J", true, true},
-        {"240231", "1200J", true, true},    // stored by the entry screen, so taken back
-        {"991301", "1200J", false, true},
-        {"990100", "1200J", false, true},
-        {"990132", "1200J", false, true},
-        {"      ", "1200J", true, true},    // a blank date, as the entry screen stores it
-        {"000000", "0000J", true, true},    // the same date as exported
-        {"990101", "2400J", true, false},
-        {"990101", "1260U", true, false},
+        {"000229", "2359J", true, true},  {"240231", "1200J", true, true},  // stored by the entry screen, so taken back
+        {"991301", "1200J", false, true}, {"990100", "1200J", false, true}, {"990132", "1200J", false, true},
+        {"      ", "1200J", true, true},  // a blank date, as the entry screen stores it
+        {"000000", "0000J", true, true},  // the same date as exported
+        {"990101", "2400J", true, false}, {"990101", "1260U", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.date) + " " + c.time);

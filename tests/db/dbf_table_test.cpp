@@ -127,12 +127,22 @@ TEST_F(DbfTableTest, OpenRefusesMalformedFilesAndLeavesThemClosed) {
         {"version byte 0x83", [](auto& b) { b[0] = 0x83; }, err::NOT_A_TABLE},
         {"shorter than 12 bytes", [](auto& b) { b.resize(11); }, err::DB_READ},
         {"header length below 33", [](auto& b) { b[8] = 32; }, err::NOT_A_TABLE},
-        {"header length past the end", [](auto& b) { b[8] = 0xFF; b[9] = 0x7F; }, err::NOT_A_TABLE},
+        {"header length past the end",
+         [](auto& b) {
+             b[8] = 0xFF;
+             b[9] = 0x7F;
+         },
+         err::NOT_A_TABLE},
         {"no terminator: descriptors run past the header", [](auto& b) { b[96] = 'X'; }, err::NOT_A_TABLE},
         {"field width 0", [](auto& b) { b[64 + 16] = 0; }, err::NOT_A_TABLE},
         {"fields longer than the record", [](auto& b) { b[64 + 16] = 200; }, err::NOT_A_TABLE},
         {"record length 0", [](auto& b) { b[10] = 0; }, err::NOT_A_TABLE},
-        {"no descriptors", [](auto& b) { b[32] = 0x0D; b[8] = 33; }, err::NOT_A_TABLE},
+        {"no descriptors",
+         [](auto& b) {
+             b[32] = 0x0D;
+             b[8] = 33;
+         },
+         err::NOT_A_TABLE},
     };
     const auto good = file_bytes(make_table(3));
     for (const auto& c : cases) {
@@ -328,8 +338,10 @@ TEST_F(DbfTableTest, PackKeepsLiveRecordsInOrderAndStoresTheNewCount) {
         {"only trailing records, small table", 5, {4, 5}, 512},
         {"only trailing records, blocks", 30, {29, 30}, 40},
         {"every record, small table", 4, {1, 2, 3, 4}, 512},
-        {"every record, blocks", 25, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                     21, 22, 23, 24, 25}, 16},
+        {"every record, blocks",
+         25,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+         16},
         {"leading records, blocks", 25, {1, 2}, 32},
     };
     for (const auto& c : cases) {

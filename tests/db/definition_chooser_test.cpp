@@ -116,7 +116,7 @@ TEST(DefinitionChooser, KeysMoveWithWrapAndReturnChooses) {
         {{DOWN, SPACE, RIGHT, RETURN}, "ABC     "},  // past the last: the first
         {{UP, RETURN}, "GHI     "},                  // before the first: the last
         {{LEFT, BS, RETURN}, "DEF     "},
-        {{'x', 0x1C, RETURN}, "ABC     "},           // other keys change nothing
+        {{'x', 0x1C, RETURN}, "ABC     "},  // other keys change nothing
     };
     for (const Case& c : cases) {
         ScriptedChooser screen(c.keys);

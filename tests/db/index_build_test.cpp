@@ -33,8 +33,7 @@ Entries walk(const std::string& index_path) {
     IndexFile x;
     EXPECT_EQ(ndx_open(index_path, x), err::OK);
     Entries out;
-    for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x))
-        out.emplace_back(std::string(ndx_current_key(x)), r);
+    for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) out.emplace_back(std::string(ndx_current_key(x)), r);
     return out;
 }
 
@@ -92,8 +91,7 @@ TEST_F(IndexBuild, GivesTheSameEntriesAsInsertingEveryKeyInTurn) {
                 want.emplace_back(std::string(reinterpret_cast<char*>(rec.data()), 6), r);
             }
         }
-        std::stable_sort(want.begin(), want.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         EXPECT_EQ(walk(one_by_one), want);
         EXPECT_EQ(walk(index), want);
 
@@ -153,10 +151,14 @@ TEST_F(IndexBuild, EverySortBufferSizeWritesTheSameFile) {
 TEST_F(IndexBuild, HeaderOfEachStandardKey) {
     ASSERT_EQ(synthetic::write_log(dir.path(), 10, 3), err::OK);
     ASSERT_EQ(synthetic::write_master(dir.path(), 10, 3), err::OK);
-    struct Case { const char* table; const char* expr; int K, E, M; };
-    const Case cases[] = {{"TARNIK.DBS", "CALLS", 6, 16, 31},    {"TARNIK.DBS", "CODE", 6, 16, 31},
-                          {"TARNIK.DBS", "GL", 6, 16, 31},       {"TARNIK.DBS", "DATE+TIME", 5, 16, 31},
-                          {"TARNIK.MST", "CODE", 6, 16, 31},     {"TARNIK.MST", "FLG+CODE", 7, 16, 31},
+    struct Case {
+        const char* table;
+        const char* expr;
+        int K, E, M;
+    };
+    const Case cases[] = {{"TARNIK.DBS", "CALLS", 6, 16, 31},       {"TARNIK.DBS", "CODE", 6, 16, 31},
+                          {"TARNIK.DBS", "GL", 6, 16, 31},          {"TARNIK.DBS", "DATE+TIME", 5, 16, 31},
+                          {"TARNIK.MST", "CODE", 6, 16, 31},        {"TARNIK.MST", "FLG+CODE", 7, 16, 31},
                           {"TARNIK.MST", "FLG+HED+ERIA", 4, 12, 42}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
@@ -182,9 +184,9 @@ TEST_F(IndexBuild, DateAndTimeKeysPutThe2000sAfterThe1900sAndUtcAfterJst) {
         r.time = time;
         ASSERT_EQ(dbf_append(t, qso_pack(r).data()), err::OK);
     };
-    add(date_encode(2001, 2, 3), time_encode(10, 0, false));  // 1
+    add(date_encode(2001, 2, 3), time_encode(10, 0, false));     // 1
     add(date_encode(1999, 12, 31), time_encode(23, 59, false));  // 2
-    add(date_encode(1999, 12, 31), time_encode(23, 5, true));  // 3: UTC minute after JST ones
+    add(date_encode(1999, 12, 31), time_encode(23, 5, true));    // 3: UTC minute after JST ones
     ASSERT_EQ(dbf_close(t), err::OK);
     ASSERT_EQ(build_index(table, "DATE+TIME", index), err::OK);
     Entries e = walk(index);

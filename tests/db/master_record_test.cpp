@@ -40,8 +40,13 @@ TEST(MasterRecordTest, MarksResetValue) {
     struct {
         const char* code;
         std::uint16_t value;
-    } cases[] = {{"100101", 0}, {"500   ", 0}, {"512A  ", 0}, {"512B  ", MARKS_STRUCK_OUT},
-                 {"5129  ", 0}, {"4001B ", 0}, {"999Z  ", MARKS_STRUCK_OUT}};
+    } cases[] = {{"100101", 0},
+                 {"500   ", 0},
+                 {"512A  ", 0},
+                 {"512B  ", MARKS_STRUCK_OUT},
+                 {"5129  ", 0},
+                 {"4001B ", 0},
+                 {"999Z  ", MARKS_STRUCK_OUT}};
     for (const auto& c : cases) {
         EXPECT_EQ(marks_reset_value(c.code), (BandMarks{c.value, c.value})) << c.code;
         EXPECT_EQ(master_code_hidden(c.code), c.code[3] > 'A') << c.code;

@@ -27,7 +27,9 @@ namespace {
 constexpr std::uint32_t SEED_COUNT = 3163;
 
 template <std::size_t N>
-std::string text(const std::array<char, N>& a) { return std::string(a.data(), N); }
+std::string text(const std::array<char, N>& a) {
+    return std::string(a.data(), N);
+}
 std::string padded(std::string s, std::size_t n) {
     s.resize(n, ' ');
     return s;
@@ -173,7 +175,8 @@ TEST(MasterSeedData, RefusesMalformedLinesWithTheirLineNumber) {
     std::string error;
     EXPECT_FALSE(parse_master_tsv("code\tflg\n", entries, error));
     EXPECT_NE(error.find("line 1"), std::string::npos);
-    const std::string twice = std::string(TSV_HEAD) + "0101\t4\tAB\t8\tX\t\t\n0102\t4\tAB\t8\tY\t\t\n0101\t4\tAB\t8\tZ\t\t\n";
+    const std::string twice =
+        std::string(TSV_HEAD) + "0101\t4\tAB\t8\tX\t\t\n0102\t4\tAB\t8\tY\t\t\n0101\t4\tAB\t8\tZ\t\t\n";
     EXPECT_FALSE(parse_master_tsv(twice, entries, error));
     EXPECT_NE(error.find("line 4: code appears twice"), std::string::npos) << error;
 }
@@ -183,14 +186,14 @@ TEST(MasterSeedData, RecordValuesFollowTheCodes) {
         const char* code;
         char flg;
         const char* dxcc;
-        std::uint16_t marks;        // both words
+        std::uint16_t marks;  // both words
         const char* reserved;
     };
     const Case cases[] = {
-        {"100101", '6', "", 0, "      "},        // a ward
-        {"0101", '4', "", 0, "      "},          // a city
-        {"500A  ", '3', "1", 0, "1     "},       // an entity's main entry
-        {"724C  ", '3', "291", 0x8000, "291   "}, // a further prefix: struck out
+        {"100101", '6', "", 0, "      "},          // a ward
+        {"0101", '4', "", 0, "      "},            // a city
+        {"500A  ", '3', "1", 0, "1     "},         // an entity's main entry
+        {"724C  ", '3', "291", 0x8000, "291   "},  // a further prefix: struck out
         {"724Z  ", '3', "291", 0x8000, "291   "},
     };
     for (const Case& c : cases) {
@@ -290,8 +293,8 @@ for i, row in enumerate(rows):
     assert rec[49:55] == row[5].ljust(6).encode('ascii'), row
 print('ok')
 )PY";
-    const std::string cmd = "python3 " + script + " " + paths_.master + " " + TARNIK_SOURCE_DIR +
-                            "/data/master/master-codes.tsv";
+    const std::string cmd =
+        "python3 " + script + " " + paths_.master + " " + TARNIK_SOURCE_DIR + "/data/master/master-codes.tsv";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 

@@ -30,14 +30,12 @@ void insert(IndexFile& x, const std::string& key, std::uint32_t rec) {
 // Every (key, record) pair of a forward walk.
 std::vector<std::pair<std::string, std::uint32_t>> walk_forward(IndexFile& x) {
     std::vector<std::pair<std::string, std::uint32_t>> out;
-    for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x))
-        out.emplace_back(std::string(ndx_current_key(x)), r);
+    for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) out.emplace_back(std::string(ndx_current_key(x)), r);
     return out;
 }
 std::vector<std::pair<std::string, std::uint32_t>> walk_backward(IndexFile& x) {
     std::vector<std::pair<std::string, std::uint32_t>> out;
-    for (std::uint32_t r = ndx_last(x); r != 0; r = ndx_prev(x))
-        out.emplace_back(std::string(ndx_current_key(x)), r);
+    for (std::uint32_t r = ndx_last(x); r != 0; r = ndx_prev(x)) out.emplace_back(std::string(ndx_current_key(x)), r);
     return {out.rbegin(), out.rend()};
 }
 
@@ -80,11 +78,11 @@ TEST_F(NdxFile, EmptyIndexHasOneEmptyLeafAndTakesTheFirstInsertThere) {
     b = file_bytes(path);
     ASSERT_EQ(b.size(), 1024u);
     EXPECT_EQ(u32(b, 0), 1u);
-    EXPECT_EQ(u16(b, 512), 1);      // n
-    EXPECT_EQ(u32(b, 516), 0u);     // child
-    EXPECT_EQ(u32(b, 520), 7u);     // record number
+    EXPECT_EQ(u16(b, 512), 1);   // n
+    EXPECT_EQ(u32(b, 516), 0u);  // child
+    EXPECT_EQ(u32(b, 520), 7u);  // record number
     EXPECT_EQ(std::memcmp(b.data() + 524, "JA1ABC\0\0", 8), 0);
-    EXPECT_EQ(u32(b, 532), 0u);     // no rightmost child in a leaf
+    EXPECT_EQ(u32(b, 532), 0u);  // no rightmost child in a leaf
 }
 
 // M + 1 keys into one leaf: a split into pages 1 and 2 under a new root, page 3. Every byte of
@@ -111,13 +109,13 @@ TEST_F(NdxFile, SplitOfAFullLeafMakesANewRootWrittenAtCommit) {
             std::memcpy(pg + 12 + i * 16, call(first + i).data(), 6);
         }
     };
-    leaf(1, 0, 16);   // h = (31 + 2) / 2 entries stay left
+    leaf(1, 0, 16);  // h = (31 + 2) / 2 entries stay left
     leaf(2, 16, 16);
     std::uint8_t* root = want.data() + 3 * 512;
     put_le_u16(root, 1);
-    put_le_u32(root + 4, 1);                           // child: the left leaf
-    std::memcpy(root + 12, call(15).data(), 6);          // its largest key, record number 0
-    put_le_u32(root + 4 + 16, 2);                      // rightmost child
+    put_le_u32(root + 4, 1);                     // child: the left leaf
+    std::memcpy(root + 12, call(15).data(), 6);  // its largest key, record number 0
+    put_le_u32(root + 4 + 16, 2);                // rightmost child
     EXPECT_EQ(b, want);
 }
 

@@ -29,8 +29,8 @@ TEST(QsoRecordTest, NewQsoTableHasTheLayoutByteForByte) {
     const std::uint8_t head[12] = {0x1A, 3, 1, 15, 0, 0, 0, 0, 0xC1, 0x01, 58, 0};
     EXPECT_EQ(std::memcmp(b.data(), head, 12), 0);
     for (std::size_t i = 12; i < 32; ++i) EXPECT_EQ(b[i], 0) << i;
-    const char* names[13] = {"CALLS", "IGN", "POTBL", "CODE", "GL", "FREQ", "MODE",
-                             "NAME", "QSL", "DATE", "TIME", "RST", "OFS"};
+    const char* names[13] = {"CALLS", "IGN", "POTBL", "CODE", "GL",  "FREQ", "MODE",
+                             "NAME",  "QSL", "DATE",  "TIME", "RST", "OFS"};
     const int widths[13] = {6, 1, 3, 6, 6, 4, 3, 12, 3, 3, 2, 4, 4};
     for (int f = 0; f < 13; ++f) {
         const std::uint8_t* d = b.data() + 32 + 32 * f;
@@ -129,10 +129,18 @@ TEST(QsoRecordTest, FrequencyFormsAreInverse) {
         bool packed;
         std::uint8_t byte3;
     } cases[] = {
-        {"14.050 ", true, 0xAA},  {"7.050  ", true, 0x80 | (4 << 3) | 1}, {"1200.5 ", true, 0x80 | (5 << 3) | 4},
-        {"144    ", false, 0},    {"7      ", false, 0},                  {"1.9    ", false, 0},
-        {"14050  ", true, 0x80 | (4 << 3) | 7}, {"2400.12", true, 0x80 | (6 << 3) | 4}, {"430.10 ", true, 0x80 | (5 << 3) | 3},
-        {"5600   ", false, 0},    {"21.0   ", false, 0},                 {"50.1234", true, 0x80 | (6 << 3) | 2},
+        {"14.050 ", true, 0xAA},
+        {"7.050  ", true, 0x80 | (4 << 3) | 1},
+        {"1200.5 ", true, 0x80 | (5 << 3) | 4},
+        {"144    ", false, 0},
+        {"7      ", false, 0},
+        {"1.9    ", false, 0},
+        {"14050  ", true, 0x80 | (4 << 3) | 7},
+        {"2400.12", true, 0x80 | (6 << 3) | 4},
+        {"430.10 ", true, 0x80 | (5 << 3) | 3},
+        {"5600   ", false, 0},
+        {"21.0   ", false, 0},
+        {"50.1234", true, 0x80 | (6 << 3) | 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -159,7 +159,8 @@ TEST_F(TableNav, ReplaceKeyMovesTheEntryOfThatRecordOnly) {
     std::string old = calls_of(12);
     std::uint8_t newk[6] = {'J', 'R', '0', 'Q', 'Q', 'Q'};
     EXPECT_EQ(index_replace_key(x, 12, reinterpret_cast<const std::uint8_t*>(old.data()),
-                                reinterpret_cast<const std::uint8_t*>(old.data())), 0);
+                                reinterpret_cast<const std::uint8_t*>(old.data())),
+              0);
     EXPECT_EQ(index_replace_key(x, 12, reinterpret_cast<const std::uint8_t*>(old.data()), newk), 1);
     ASSERT_EQ(dbf_write_bytes(qso, 12, newk, 1, 6), err::OK);
     ASSERT_EQ(table_seek(qso, rec.data(), "JR0QQQ", 0, slots), err::OK);

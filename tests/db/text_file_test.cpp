@@ -34,7 +34,8 @@ TEST(TextFileTest, PlainLines) {
     EXPECT_EQ(read_all(path, 80, false), (std::vector<std::string>{"ab", "", "cdef", "last"}));
     // A line as long as the buffer allows is cut; the two bytes after the cut are lost.
     EXPECT_EQ(read_all(path, 5, false), (std::vector<std::string>{"ab", "", "cde", "", "las"}));
-    write_file(path, bytes("ab\r\n12\x1A" "34\r\nnot read\r\n"));
+    write_file(path, bytes("ab\r\n12\x1A"
+                           "34\r\nnot read\r\n"));
     EXPECT_EQ(read_all(path, 80, false), (std::vector<std::string>{"ab"}));
     TextFile f;
     EXPECT_EQ(text_open(f, dir.file("NONE.TXT"), "r"), -1);
@@ -44,8 +45,8 @@ TEST(TextFileTest, EveryLineEndEndsOneLine) {
     TempDir dir;
     const std::string path = dir.file("IN.TXT");
     const std::vector<std::string> want{"one", "two", "", "three"};
-    for (const char* text : {"one\r\ntwo\r\n\r\nthree\r\n", "one\ntwo\n\nthree\n", "one\rtwo\r\rthree\r",
-                             "one\ntwo\r\n\rthree"}) {
+    for (const char* text :
+         {"one\r\ntwo\r\n\r\nthree\r\n", "one\ntwo\n\nthree\n", "one\rtwo\r\rthree\r", "one\ntwo\r\n\rthree"}) {
         write_file(path, bytes(text));
         EXPECT_EQ(read_all(path, 80, false), want) << text;
         EXPECT_EQ(read_all(path, 10, true), (std::vector<std::string>{"one     ", "two     ", "three   "})) << text;
@@ -59,8 +60,7 @@ TEST(TextFileTest, FixedWidthSkipsBlankLinesAndPads) {
     TempDir dir;
     const std::string path = dir.file("IN.TXT");
     write_file(path, bytes("\r\nJA1ABC 599\r\n\r\n\r\nJA2\r\nJA3XYZ"));
-    EXPECT_EQ(read_all(path, 14, true),
-              (std::vector<std::string>{"JA1ABC 599  ", "JA2         ", "JA3XYZ      "}));
+    EXPECT_EQ(read_all(path, 14, true), (std::vector<std::string>{"JA1ABC 599  ", "JA2         ", "JA3XYZ      "}));
 }
 
 TEST(TextFileTest, WritingCutsHalfCharactersAndExpandsLineFeeds) {

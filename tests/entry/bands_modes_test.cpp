@@ -26,17 +26,11 @@ TEST(FreqText, NormalisedStoredAndReadBack) {
         BandIndex band;
     };
     const Case cases[] = {
-        {"7      ", "7      ", false, 2},
-        {"7.     ", "7      ", false, 2},   // a point followed by a blank goes
-        {"7.0    ", "7.0    ", false, 2},   // fifth and sixth characters blank: text form
-        {"7.025  ", "7.025  ", true, 2},
-        {"14 025 ", "14     ", false, 4},   // cut at the first blank
-        {"144.100", "144.100", true, 10},
-        {"1296.10", "1296.10", true, 12},
-        {"1.9    ", "1.9    ", false, 0},
-        {"1200   ", "1200   ", false, 12},
-        {"5760.1 ", "5760.1 ", true, 14},
-        {"3.5 .5 ", "3.5    ", false, 1},
+        {"7      ", "7      ", false, 2},  {"7.     ", "7      ", false, 2},  // a point followed by a blank goes
+        {"7.0    ", "7.0    ", false, 2},  // fifth and sixth characters blank: text form
+        {"7.025  ", "7.025  ", true, 2},   {"14 025 ", "14     ", false, 4},  // cut at the first blank
+        {"144.100", "144.100", true, 10},  {"1296.10", "1296.10", true, 12}, {"1.9    ", "1.9    ", false, 0},
+        {"1200   ", "1200   ", false, 12}, {"5760.1 ", "5760.1 ", true, 14}, {"3.5 .5 ", "3.5    ", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -91,9 +85,9 @@ TEST(ReportRule, ToneDigitFollowsTheMode) {
     };
     const Case cases[] = {
         {"CW ", "59 ", "57 ", "599", "579"},
-        {"A1 ", "59+", "   ", "599", "   "},  // a blank report keeps its blank tone
-        {"SSB", "599", "57+", "59 ", "57+"},  // "+" is below "0" and stays
-        {"CWR", "599", "599", "59 ", "59 "},  // CW followed by another letter is not CW
+        {"A1 ", "59+", "   ", "599", "   "},     // a blank report keeps its blank tone
+        {"SSB", "599", "57+", "59 ", "57+"},     // "+" is below "0" and stays
+        {"CWR", "599", "599", "59 ", "59 "},     // CW followed by another letter is not CW
         {"FM ", "59\xB1", "5 9", "59 ", "5  "},  // kana is above "0"
         {"CW ", " 9 ", "5  ", " 99", "5 9"},
     };
@@ -120,9 +114,12 @@ TEST(RadioReading, FrequencyAndModeAsTheFormHoldsThem) {
         const char* freq;
         const char* form_mode;
     } cases[] = {
-        {7025000, "CW", true, "7.025", "CW"},        {14074000, "PKTUSB", true, "14.074", "SSB"},
-        {7100000, "LSB", true, "7.1", "SSB"},         {145000000, "FM", true, "145", "FM"},
-        {1296123456, "USB", true, "1296.12", "SSB"}, {28000000, "XYZ", true, "28", ""},
+        {7025000, "CW", true, "7.025", "CW"},
+        {14074000, "PKTUSB", true, "14.074", "SSB"},
+        {7100000, "LSB", true, "7.1", "SSB"},
+        {145000000, "FM", true, "145", "FM"},
+        {1296123456, "USB", true, "1296.12", "SSB"},
+        {28000000, "XYZ", true, "28", ""},
         {0, "CW", false, "", ""},
     };
     for (const Case& c : cases) {

@@ -100,8 +100,8 @@ TEST_F(CallHistoryTest, ShiftArrowsBrowseInEntryModeAndReturnMovesTheChoiceUp) {
     key(KEY_RETURN);
     EXPECT_EQ(edit_call_with_history(true, text), KEY_RETURN);
     EXPECT_EQ(text, "JA2BBB ");
-    EXPECT_EQ(rows3, (std::vector<std::u8string>{u8"        ", u8"ﾋｽﾄﾘｰ: 1", u8"ﾋｽﾄﾘｰ: 2", u8"ﾋｽﾄﾘｰ: 1",
-                                                 u8"ﾋｽﾄﾘｰ:15", u8"ﾋｽﾄﾘｰ: 1", u8"ﾋｽﾄﾘｰ: 2"}));
+    EXPECT_EQ(rows3, (std::vector<std::u8string>{u8"        ", u8"ﾋｽﾄﾘｰ: 1", u8"ﾋｽﾄﾘｰ: 2", u8"ﾋｽﾄﾘｰ: 1", u8"ﾋｽﾄﾘｰ:15",
+                                                 u8"ﾋｽﾄﾘｰ: 1", u8"ﾋｽﾄﾘｰ: 2"}));
     EXPECT_EQ(hc.text_at(8, 4, 7), u8"JA2BBB ");
     EXPECT_EQ(entry(1), "JA2BBB ");
     EXPECT_EQ(entry(2), "JA3CCC ");

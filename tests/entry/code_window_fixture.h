@@ -59,8 +59,7 @@ public:
 // for as long as the log lives (the console's hooks are given back afterwards).
 class ScreenLog {
 public:
-    explicit ScreenLog(HeadlessConsole& hc)
-        : hc_(hc), idle_(hc.console.idle_hook), sleep_(hc.console.sleep_ms) {
+    explicit ScreenLog(HeadlessConsole& hc) : hc_(hc), idle_(hc.console.idle_hook), sleep_(hc.console.sleep_ms) {
         hc.console.idle_hook = [this] { take(); };
         hc.console.sleep_ms = [this](int ms) {
             take();

@@ -72,13 +72,13 @@ TEST_F(CodeWindowTest, AreaDigitProposedFromSuffixCallSignAndArea1List) {
         char expected;
     } cases[] = {
         {"JA1ABC", "   ", "", '5', '1'},
-        {"JA1ABC", "3  ", "", '5', '3'},           // an area digit after the slash
-        {"JA1ABC", "KH6", "", '5', '6'},           // a prefix with its digit third
+        {"JA1ABC", "3  ", "", '5', '3'},             // an area digit after the slash
+        {"JA1ABC", "KH6", "", '5', '6'},             // a prefix with its digit third
         {"7K4XYZ", "   ", "7K 7L 7M 7N", '5', '1'},  // a prefix of the area-1 list
         {"JR1ABC", "   ", "JR1", '5', '1'},
         {"JA4ABC", "   ", "7K 7L 7M 7N", '5', '4'},
-        {"ABC", "   ", "", '5', '5'},              // nothing says: the area stays
-        {"", "   ", "       ", '7', '7'},          // a blank call is never in the list
+        {"ABC", "   ", "", '5', '5'},      // nothing says: the area stays
+        {"", "   ", "       ", '7', '7'},  // a blank call is never in the list
     };
     for (const Case& c : cases) {
         set_form(c.call, c.suffix, "1200J");

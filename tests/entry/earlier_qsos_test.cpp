@@ -45,7 +45,8 @@ protected:
     void SetUp() override {
         reset_entry_state();
         testing::reset_test_settings();
-        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';  // no commit after every QSO of the fixture
+        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) =
+            '*';  // no commit after every QSO of the fixture
         log = std::make_unique<EntryLog>();
         hc.console.idle_hook = [this] { shots.push_back(hc.screen()); };
     }
@@ -132,15 +133,17 @@ TEST_F(EarlierQsosTest, OneEarlierQsoShowsFrameLineAndSummary) {
 
     // The one line, highlighted.
     const std::u8string b2 = u8"  ";
-    EXPECT_EQ(shot(0, 16, 2, 78), u8"1        " + (u8"24-01-02" + b2) + (u8"12:00J" + b2) + (u8"7    " + b2) + (u8"SSB" + b2) +
-                                      u8"TARO        " + u8"札幌市" + std::u8string(14 + 1 + 6, u8' '));
+    EXPECT_EQ(shot(0, 16, 2, 78), u8"1        " + (u8"24-01-02" + b2) + (u8"12:00J" + b2) + (u8"7    " + b2) +
+                                      (u8"SSB" + b2) + u8"TARO        " + u8"札幌市" +
+                                      std::u8string(14 + 1 + 6, u8' '));
     EXPECT_EQ(shot_attr(0, 16, 2), 0xA5);
     EXPECT_EQ(shot(0, 20, 1, 16), u8"│               ");  // the list area was cleared
 
     // Afterwards rows 4-24 are back and the summary stands on rows 2-4.
     EXPECT_EQ(hc.text_at(20, 1, 16), u8"UNDER THE WINDOW");
     EXPECT_EQ(hc.text_at(2, 1, 79), (u8"24-01-02" + b2) + (u8"12:00J" + b2) + (u8"7   " + b2) + (u8"SSB" + b2) +
-                                        (u8"TARO        " + b2) + (u8"0101  " + b2) + u8"札幌市" + std::u8string(22, u8' '));
+                                        (u8"TARO        " + b2) + (u8"0101  " + b2) + u8"札幌市" +
+                                        std::u8string(22, u8' '));
     EXPECT_EQ(hc.attr_at(2, 1), 0xC1);
     EXPECT_EQ(hc.text_at(3, 2, 20), u8"２回目のＱＳＯです．");
     EXPECT_EQ(hc.text_at(4, 2, 12), u8"ＱＳＬ未受領");
@@ -187,7 +190,7 @@ TEST_F(EarlierQsosTest, SixHundredQsosListTheNewest512NumberedFrom89) {
     quiet_polls(512 - 8);  // one look for a key before each line scrolls in
     key(KEY_ARROW_DOWN);   // at the newest: a click only
     for (int i = 0; i < 511; ++i) hc.push_key(KEY_ARROW_UP);
-    key(KEY_ARROW_UP);     // at the oldest kept: a click only
+    key(KEY_ARROW_UP);  // at the oldest kept: a click only
     key(KEY_ESC);
 
     EXPECT_EQ(open_for("JA1ABC"), LETTER_IGN);
@@ -279,8 +282,13 @@ TEST_F(EarlierQsosTest, CursorShowsEachQsoInTheFormAndClicksAtTheEnds) {
 TEST_F(EarlierQsosTest, ReturnOnTheThirdLineTakesItsStationOver) {
     add({.name = "ICHIRO", .qth = "QTH-1", .code = "0101"});
     add({.name = "JIRO", .qth = "QTH-2", .code = "0102"});
-    add({.name = "SABURO", .qth = "札幌市中央区", .route = 'N', .rcv = '*', .code = "010101",
-         .remarks1 = "RIG 100W", .remarks2 = "ANT DP"});
+    add({.name = "SABURO",
+         .qth = "札幌市中央区",
+         .route = 'N',
+         .rcv = '*',
+         .code = "010101",
+         .remarks1 = "RIG 100W",
+         .remarks2 = "ANT DP"});
     add({.name = "SHIRO", .qth = "QTH-4", .code = "0104"});
     field_byte(settings().main, settings_field::QSL_INITIAL) = 'J';
     EntryForm& f = form();

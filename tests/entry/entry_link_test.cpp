@@ -16,7 +16,7 @@ namespace {
 std::string read_published(const std::string& name, mode_t* mode = nullptr) {
     int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
     if (fd < 0) return {};
-    struct stat st{};
+    struct stat st {};
     ::fstat(fd, &st);
     if (mode) *mode = st.st_mode & 0777;
     std::string bytes;

@@ -90,7 +90,8 @@ TEST_F(EntryScreenTest, EmptyTableNoBoxNoLookUpButDateAndTime) {
 }
 
 TEST_F(EntryScreenTest, FirstQsoAndRecentBoxWithRecords) {
-    for (int i = 1; i <= 6; ++i) log->add("JA" + std::to_string(i) + "AAA", "24010" + std::to_string(i), "QTH" + std::to_string(i));
+    for (int i = 1; i <= 6; ++i)
+        log->add("JA" + std::to_string(i) + "AAA", "24010" + std::to_string(i), "QTH" + std::to_string(i));
     call("JH1XYZ");
     key(KEY_F2);
     leave();
@@ -217,9 +218,9 @@ TEST_F(EntryScreenTest, SameCallOnOtherPages) {
     key(KEY_ROLL_DOWN);       // Ｃ to Ｄ
     call("", KEY_ROLL_DOWN);  // Ｄ to Ｅ
     call("JA1ABC");
-    key(KEY_F2);              // IGN of Ｅ: back to the call sign
+    key(KEY_F2);  // IGN of Ｅ: back to the call sign
     leave();
-    key(KEY_RETURN);          // Ａ and Ｃ are under way: leave all the same
+    key(KEY_RETURN);  // Ａ and Ｃ are under way: leave all the same
     std::u8string row24;
     std::uint8_t attr = 0;
     entry_state().hooks.edit_field_by_letter = [&](FieldLetter l) {
@@ -268,7 +269,7 @@ TEST_F(EntryScreenTest, RollKeysWrapAndShowTheIndicators) {
     call("JA1ABC");         // Ｊ gets an entry under way
     key(KEY_ROLL_DOWN);     // IGN of Ｊ: wraps to Ａ
     leave();
-    key(KEY_RETURN);        // leave although Ｊ is under way
+    key(KEY_RETURN);  // leave although Ｊ is under way
     qso_entry_screen();
     EXPECT_EQ(entry_state().current_page, 0);
     EXPECT_EQ(hc.text_at(1, 51, 1), u8"Ａ");
@@ -282,9 +283,9 @@ TEST_F(EntryScreenTest, EscWithAnotherPageUnderWayStartsANewEntry) {
     call("JA1ABC");
     key(KEY_ROLL_DOWN);  // Ａ under way, now on Ｂ
     call("JA2XYZ", KEY_ESC);
-    key('X');            // not Return: a new entry on Ｂ, the screen stays
+    key('X');  // not Return: a new entry on Ｂ, the screen stays
     call("", KEY_ESC);
-    key(KEY_RETURN);     // now leave
+    key(KEY_RETURN);  // now leave
     int asked = 0;
     hc.console.idle_hook = [&] {
         if (hc.text_at(16, 10, 27) == u8" 編集中のデータがあります。") ++asked;
@@ -314,11 +315,11 @@ TEST_F(EntryScreenTest, EscAtTheConfirmationDropsTheEntryAndKeepsBandAndMode) {
 TEST_F(EntryScreenTest, ConfirmationKeysAndNoCallSign) {
     call("", KEY_F1);  // the confirmation without a call sign
     call("JA1ABC", KEY_F1);
-    key(KEY_F8);       // to HIS NAME
+    key(KEY_F8);  // to HIS NAME
     key(KEY_F1);
     key(KEY_ARROW_UP);  // to RCV
     key(KEY_F1);
-    key(KEY_TAB);       // dropped
+    key(KEY_TAB);  // dropped
     leave();
     qso_entry_screen();
     EXPECT_EQ(records(), 0u);
@@ -348,29 +349,29 @@ TEST_F(EntryScreenTest, SwitchedOffFieldsAreSkippedOnTheScreen) {
     settings().edit_item_flags[3] = ' ';  // MY
     settings().edit_item_flags[4] = ' ';  // FREQ
     call("JA1ABC");
-    key(KEY_RETURN);     // IGN
-    key(KEY_RETURN);     // DATE
-    key(KEY_RETURN);     // TIME
-    key(KEY_RETURN);     // HIS: to MODE
-    key(KEY_ARROW_UP);   // MODE: back to HIS
-    key(KEY_F5);         // FREQ after all
+    key(KEY_RETURN);    // IGN
+    key(KEY_RETURN);    // DATE
+    key(KEY_RETURN);    // TIME
+    key(KEY_RETURN);    // HIS: to MODE
+    key(KEY_ARROW_UP);  // MODE: back to HIS
+    key(KEY_F5);        // FREQ after all
     key(KEY_F2);
     leave();
     qso_entry_screen();
-    EXPECT_EQ(editors.visited, (std::vector<FieldLetter>{LETTER_IGN, LETTER_DATE, LETTER_TIME, LETTER_HIS,
-                                                         LETTER_MODE, LETTER_HIS, LETTER_FREQ}));
+    EXPECT_EQ(editors.visited, (std::vector<FieldLetter>{LETTER_IGN, LETTER_DATE, LETTER_TIME, LETTER_HIS, LETTER_MODE,
+                                                         LETTER_HIS, LETTER_FREQ}));
 }
 
 TEST_F(EntryScreenTest, FormFrameAndKeyGuide) {
     leave();
     qso_entry_screen();
     auto ruled = [](std::uint8_t second) { return sjis_to_jis_any(static_cast<std::uint16_t>(0x8600 | second)); };
-    EXPECT_EQ(hc.cell(5, 1).code, ruled(0xB1));   // ┏
-    EXPECT_EQ(hc.cell(5, 15).code, ruled(0xD1));  // ┯
-    EXPECT_EQ(hc.cell(7, 57).code, ruled(0xCE));  // ┬
-    EXPECT_EQ(hc.cell(9, 71).code, ruled(0xE1));  // ┿
-    EXPECT_EQ(hc.cell(11, 29).code, ruled(0xD6)); // ┴
-    EXPECT_EQ(hc.cell(14, 79).code, ruled(0xBD)); // ┛
+    EXPECT_EQ(hc.cell(5, 1).code, ruled(0xB1));    // ┏
+    EXPECT_EQ(hc.cell(5, 15).code, ruled(0xD1));   // ┯
+    EXPECT_EQ(hc.cell(7, 57).code, ruled(0xCE));   // ┬
+    EXPECT_EQ(hc.cell(9, 71).code, ruled(0xE1));   // ┿
+    EXPECT_EQ(hc.cell(11, 29).code, ruled(0xD6));  // ┴
+    EXPECT_EQ(hc.cell(14, 79).code, ruled(0xBD));  // ┛
     EXPECT_EQ(hc.text_at(6, 3, 12), u8" CALLSIGN   ");
     EXPECT_EQ(hc.text_at(8, 54, 3), u8"MHz");
     EXPECT_EQ(hc.text_at(10, 31, 10), u8" ＱＴＨ =>");
@@ -407,8 +408,10 @@ TEST_F(EntryScreenTest, StatusLineFreeSpaceAndItsThreshold) {
         std::uint64_t free;
         bool enough;
         const char8_t* shown;
-    } cases[] = {{0, false, u8"ディスク容量 0Kﾊﾞｲﾄ"}, {51200, false, u8"ディスク容量 50Kﾊﾞｲﾄ"},
-                 {51201, true, u8"ディスク容量 50Kﾊﾞｲﾄ"}, {1u << 30, true, u8"ディスク容量 1048576Kﾊﾞｲﾄ"}};
+    } cases[] = {{0, false, u8"ディスク容量 0Kﾊﾞｲﾄ"},
+                 {51200, false, u8"ディスク容量 50Kﾊﾞｲﾄ"},
+                 {51201, true, u8"ディスク容量 50Kﾊﾞｲﾄ"},
+                 {1u << 30, true, u8"ディスク容量 1048576Kﾊﾞｲﾄ"}};
     for (const Case& c : cases) {
         fs.free = c.free;
         EXPECT_EQ(show_status_line(), c.enough) << c.free;

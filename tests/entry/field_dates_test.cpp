@@ -6,7 +6,7 @@ namespace tarnik {
 namespace {
 
 TEST(FieldDates, DateAndTimeChecks) {
-    EXPECT_TRUE(entry_date_ok("240231"));   // no check against the month's length
+    EXPECT_TRUE(entry_date_ok("240231"));  // no check against the month's length
     EXPECT_TRUE(entry_date_ok("991201"));
     EXPECT_TRUE(entry_date_ok("  0101"));   // nor on the year
     EXPECT_FALSE(entry_date_ok("241331"));  // month 13

@@ -102,7 +102,8 @@ TEST_F(FieldCode, QthFromTheMasterNeverEndsInHalfACharacter) {
     hc.push_keys({KEY_ARROW_DOWN});
     edit_code_field();
     const std::string qth = text(form::QTH);
-    EXPECT_EQ(sjis_to_utf8(qth), "X" + std::string(reinterpret_cast<const char*>(u8"あいうえおかきくけこさしす")) + " ");
+    EXPECT_EQ(sjis_to_utf8(qth),
+              "X" + std::string(reinterpret_cast<const char*>(u8"あいうえおかきくけこさしす")) + " ");
 }
 
 TEST_F(FieldCode, WindowKeysOpenTheirWindows) {
@@ -114,9 +115,8 @@ TEST_F(FieldCode, WindowKeysOpenTheirWindows) {
     const struct {
         KeyCode key;
         bool shift;
-    } keys[] = {{KEY_INS, false},     {KEY_F6, true},       {KEY_HOME_CLR, false}, {KEY_F7, true},
-                {KEY_INS, true},      {KEY_F8, true},       {KEY_ROLL_UP, false},  {KEY_F9, true},
-                {KEY_ROLL_DOWN, false}, {KEY_F10, true}};
+    } keys[] = {{KEY_INS, false}, {KEY_F6, true},       {KEY_HOME_CLR, false}, {KEY_F7, true},         {KEY_INS, true},
+                {KEY_F8, true},   {KEY_ROLL_UP, false}, {KEY_F9, true},        {KEY_ROLL_DOWN, false}, {KEY_F10, true}};
     for (const auto& k : keys) hc.push_key(k.key, k.shift);
     hc.push_keys({KEY_RETURN});
     EXPECT_EQ(edit_code_field(), LETTER_GL);

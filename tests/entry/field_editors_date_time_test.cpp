@@ -122,7 +122,8 @@ TEST_F(FieldDateTime, IgnDownWithSeveralEntitiesAsksAndEscLeavesTheTimeAlone) {
     form().set(form::TIME, "0830J");
     std::size_t offered = 0;
     bool escape = true;
-    field_hooks().choose_dx_candidate = [&](const std::vector<DxCandidate>& c, bool& escaped) -> std::optional<std::size_t> {
+    field_hooks().choose_dx_candidate = [&](const std::vector<DxCandidate>& c,
+                                            bool& escaped) -> std::optional<std::size_t> {
         offered = c.size();
         escaped = escape;
         if (escape) return std::nullopt;
@@ -147,7 +148,7 @@ TEST_F(FieldDateTime, IgnIsTypedAndItsPromptShown) {
     EXPECT_EQ(edit_ign_field(), LETTER_DATE);
     EXPECT_EQ(text(form::IGN), "3  ");
     EXPECT_EQ(hc.row_text(16), std::u8string(80, u8' '));  // the prompt is gone again
-    EXPECT_EQ(hc.attr_at(6, 9), 0xA1);                      // and the label restored
+    EXPECT_EQ(hc.attr_at(6, 9), 0xA1);                     // and the label restored
 }
 
 }  // namespace

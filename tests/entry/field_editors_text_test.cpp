@@ -20,7 +20,7 @@ TEST_F(FieldText, ClipboardCarriesANameToTheNextQso) {
     typed_after_start();
     hc.push_key(KEY_ROLL_DOWN, true);  // empty clipboard: nothing changes
     typed_after_start();
-    hc.push_key(KEY_ROLL_UP, true);    // stored; the field is edited again
+    hc.push_key(KEY_ROLL_UP, true);  // stored; the field is edited again
     typed_after_start();
     hc.push_keys({KEY_RETURN});
     EXPECT_EQ(edit_name_field(), LETTER_QTH);
@@ -71,12 +71,18 @@ TEST_F(FieldText, HelpTopics) {
         bool text;
     };
     const Case cases[] = {
-        {edit_remarks2_field, LETTER_REMARKS2, 86, true}, {edit_remarks1_field, LETTER_REMARKS1, 86, true},
-        {edit_qth_field, LETTER_QTH, 72, true},           {edit_name_field, LETTER_NAME, 0, true},
-        {edit_his_field, LETTER_HIS, 0, false},           {edit_my_field, LETTER_MY, 0, false},
-        {edit_gl_field, LETTER_GL, 0, false},             {edit_ign_field, LETTER_IGN, 37, false},
-        {edit_code_field, LETTER_CODE, 54, false},        {edit_qsl_field, LETTER_QSL, 79, false},
-        {edit_send_field, LETTER_SEND, 96, false},        {edit_rcv_field, LETTER_RCV, 96, false},
+        {edit_remarks2_field, LETTER_REMARKS2, 86, true},
+        {edit_remarks1_field, LETTER_REMARKS1, 86, true},
+        {edit_qth_field, LETTER_QTH, 72, true},
+        {edit_name_field, LETTER_NAME, 0, true},
+        {edit_his_field, LETTER_HIS, 0, false},
+        {edit_my_field, LETTER_MY, 0, false},
+        {edit_gl_field, LETTER_GL, 0, false},
+        {edit_ign_field, LETTER_IGN, 37, false},
+        {edit_code_field, LETTER_CODE, 54, false},
+        {edit_qsl_field, LETTER_QSL, 79, false},
+        {edit_send_field, LETTER_SEND, 96, false},
+        {edit_rcv_field, LETTER_RCV, 96, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.letter));

@@ -36,7 +36,7 @@ TEST_F(NextFieldTest, KeysWithAllFieldsSwitchedOn) {
         {KEY_ARROW_UP, LETTER_TIME},
         {KEY_ARROW_RIGHT, LETTER_MY},
         {KEY_TAB, LETTER_NEW_ENTRY},
-        {KEY_ESC, LETTER_HIS},         // edited again
+        {KEY_ESC, LETTER_HIS},  // edited again
         {'A', LETTER_HIS},
         {KEY_SHIFT_FLAG | KEY_RETURN, LETTER_HIS},
         {KEY_F1, LETTER_CONFIRM},
@@ -54,7 +54,7 @@ TEST_F(NextFieldTest, KeysWithAllFieldsSwitchedOn) {
 }
 
 TEST_F(NextFieldTest, SwitchedOffFieldsAreWalkedOverButFunctionKeysReachThem) {
-    switch_off("YF");  // MY and FREQ
+    switch_off("YF");                                                           // MY and FREQ
     EXPECT_EQ(next_field(KEY_RETURN, LETTER_TIME, LETTER_MY), LETTER_MODE);     // Return in HIS
     EXPECT_EQ(next_field(KEY_ARROW_UP, LETTER_FREQ, LETTER_CODE), LETTER_HIS);  // ↑ in MODE
     EXPECT_EQ(next_field(KEY_F5, LETTER_TIME, LETTER_MY), LETTER_FREQ);

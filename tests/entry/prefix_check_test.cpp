@@ -75,10 +75,8 @@ TEST_F(PrefixCheckTest, SeveralEntitiesAreListedAndTheHighlightWraps) {
     EXPECT_EQ(s->at(2, 22).code, 0x9C);
     EXPECT_EQ(s->at(6, 69).code, 0x9F);
     EXPECT_EQ(s->at(2, 22).attr, 0x41);
-    EXPECT_EQ(testing::shot_text(*s, 3, 23, 45),
-              utf8(u8" VP2   Anguilla                       509A   "));
-    EXPECT_EQ(testing::shot_text(*s, 5, 23, 45),
-              utf8(u8" VP2   Montserrat                     571A   "));
+    EXPECT_EQ(testing::shot_text(*s, 3, 23, 45), utf8(u8" VP2   Anguilla                       509A   "));
+    EXPECT_EQ(testing::shot_text(*s, 5, 23, 45), utf8(u8" VP2   Montserrat                     571A   "));
     EXPECT_EQ(s->at(3, 23).attr, 0xA5);
     EXPECT_EQ(s->at(4, 23).attr, 0xE1);
 }

@@ -18,14 +18,13 @@ TEST_F(BrowseTest, OneKeyMarksTheCardReceivedAtOnce) {
         char mark;  // the RCV byte afterwards; it starts as "J"
     };
     const Case cases[] = {
-        {'J', true, 'J'},
-        {KEY_INS, false, '*'},    // [f11]
-        {' ', true, ' '},         // SHIFT and a blank clear it
-        {'q', true, 'Q'},         // SHIFT (Alt on a terminal) with a small letter
-        {'Q', false, 'J'},        // a capital alone (CapsLock, stray typing) marks nothing
-        {'q', false, 'J'},        // a plain letter does nothing
-        {0xCF, true, 'J'},        // ﾏ typed in kana mode counts as its key's letter
-        {KEY_INS, true, 'J'},     // SHIFT+INS is no mark key
+        {'J', true, 'J'},     {KEY_INS, false, '*'},  // [f11]
+        {' ', true, ' '},                             // SHIFT and a blank clear it
+        {'q', true, 'Q'},                             // SHIFT (Alt on a terminal) with a small letter
+        {'Q', false, 'J'},                            // a capital alone (CapsLock, stray typing) marks nothing
+        {'q', false, 'J'},                            // a plain letter does nothing
+        {0xCF, true, 'J'},                            // ﾏ typed in kana mode counts as its key's letter
+        {KEY_INS, true, 'J'},                         // SHIFT+INS is no mark key
         {KEY_F1, false, 'J'},
     };
     const std::uint32_t n = add("JA1ABC");

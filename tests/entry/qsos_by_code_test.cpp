@@ -28,13 +28,13 @@ protected:
         master = std::make_unique<SeededMasterFiles>();
         // Tokyo 23 wards (city 1001) with two of its wards, a county and a town that happen
         // to begin with 1001, another city, and a DX QSO.
-        add("JA1AAA", "1001  ", "7.050", "SSB");       // 1
-        add("JA1BBB", "100105", "14.200", "CW");            // 2
-        add("JA1CCC", "10010 ", "7.010", "CW");             // 3
+        add("JA1AAA", "1001  ", "7.050", "SSB");      // 1
+        add("JA1BBB", "100105", "14.200", "CW");      // 2
+        add("JA1CCC", "10010 ", "7.010", "CW");       // 3
         add("JA1DDD", "100110", "7.100", "CW", "3");  // 4
-        add("JA1EEE", "10010A", "7.020", "SSB");            // 5
-        add("JA1FFF", "1002  ", "7.050", "SSB");            // 6
-        add("KH6XX", "583A  ", "14.020", "CW");              // 7
+        add("JA1EEE", "10010A", "7.020", "SSB");      // 5
+        add("JA1FFF", "1002  ", "7.050", "SSB");      // 6
+        add("KH6XX", "583A  ", "14.020", "CW");       // 7
         EntryForm& f = entry_state().form;
         f.set(form::CALLSIGN, "JA1ZZZ");
         f.set(form::FREQ, "7.000");
@@ -102,7 +102,7 @@ TEST(QsosByCodeKey, ShortenedByTheKindOfTheCode) {
         bool wide;
         const char* key;
     } cases[] = {
-        {"100105", false, "1001"},  {"1001  ", false, "1001"},  {"01001 ", false, "01001"},
+        {"100105", false, "1001"},  {"1001  ", false, "1001"},   {"01001 ", false, "01001"},
         {"01001A", false, "01001"}, {"583A  ", false, "583A  "}, {"ABC   ", false, "ABC   "},
         {"100105", true, "100105"}, {"1001  ", true, "1001  "},
     };

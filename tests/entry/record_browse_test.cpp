@@ -78,7 +78,7 @@ TEST_F(BrowseTest, ShowsTheRecordOnTheFormAndTheGuideBelow) {
     EXPECT_EQ(shown_text(10, 43, 9), u8"Minato-ku");
     EXPECT_EQ(shown_text(18, 15, 19), u8"[↑]･[↓]キーで前後");
     EXPECT_EQ(shown_text(20, 15, 16), u8"[HOME]で一覧表示");
-    EXPECT_EQ(shown_attr(17, 12), 0x81);  // the box
+    EXPECT_EQ(shown_attr(17, 12), 0x81);                       // the box
     EXPECT_TRUE(entry_state().form.is_blank(form::CALLSIGN));  // shown, not taken into the form
 }
 
@@ -90,8 +90,7 @@ TEST_F(BrowseTest, ListWindowLinesAndTheHighlightMovesTheBrowser) {
     key(KEY_ARROW_DOWN);
     browse_until_waiting(BROWSE_BY_NUMBER, 1);
     // Line 1 as the list drew it, line 2 highlighted.
-    EXPECT_EQ(shown_text(15, 2, 77),
-              u8"1      JA1AAA     24-05-06  7.02  SSB  HANAKO-SAN  100105  Chiyoda-ku Tokyo J");
+    EXPECT_EQ(shown_text(15, 2, 77), u8"1      JA1AAA     24-05-06  7.02  SSB  HANAKO-SAN  100105  Chiyoda-ku Tokyo J");
     EXPECT_EQ(shown_text(16, 2, 18), u8"2      JA1BBBB/QRP");
     EXPECT_EQ(shown_text(17, 2, 18), u8"3      JA1CCC/P   ");
     EXPECT_EQ(shown_attr(16, 2), 0xC5);

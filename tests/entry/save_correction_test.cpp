@@ -150,11 +150,11 @@ TEST_F(BrowseTest, CodeOrderContinuesAtTheCorrectedQsoAfterTheListOfQsosByCode) 
     key(KEY_F8);
     text("HANAKO");
     key(KEY_RETURN);
-    key(KEY_ARROW_DOWN);  // in QTH: the list
-    key('1');             // as found
+    key(KEY_ARROW_DOWN);                         // in QTH: the list
+    key('1');                                    // as found
     for (int i = 0; i < 5; ++i) hc.push_idle();  // the list is walked to its end
     key(KEY_ESC);                                // and then left
-    key(KEY_F1);          // QSL
+    key(KEY_F1);                                 // QSL
     key('Y');
     key(KEY_ARROW_DOWN);
     key(KEY_ESC);

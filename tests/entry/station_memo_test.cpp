@@ -38,7 +38,7 @@ TEST(TakeMemoLine, CallSuffixAndFrequencyFraction) {
         {"JA1ABC/1 7.025", "7", KEY_RETURN, "JA1ABC ", "1  ", "7.025  "},  // the suffix ends at the blank
         {"JA1ABC/QRP", "7", KEY_RETURN, "JA1ABC ", "QRP", "7      "},
         {"ja2xyz/3", "7", KEY_RETURN, "JA2XYZ ", "3  ", "7      "},  // taken in upper case
-        {"ABC", "7", KEY_ESC, "   ABC ", "   ", "7      "},           // the operator completes it
+        {"ABC", "7", KEY_ESC, "   ABC ", "   ", "7      "},          // the operator completes it
     };
     for (const Case& c : cases) {
         EntryForm f;

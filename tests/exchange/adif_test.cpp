@@ -75,8 +75,8 @@ LogContents contents(const std::string& folder) {
             EXPECT_EQ(companion_read(comp, r.ofs, e), err::OK);
         }
         c.records.emplace_back(reinterpret_cast<char*>(data.data()), qso_ofs::OFS);
-        c.texts.push_back(std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1)) + "|" +
-                          std::string(e.get(CompanionText::RMKS2)));
+        c.texts.push_back(std::string(e.get(CompanionText::QTH)) + "|" + std::string(e.get(CompanionText::RMKS1)) +
+                          "|" + std::string(e.get(CompanionText::RMKS2)));
     }
     companion_close(comp);
     dbf_close(t);
@@ -189,12 +189,14 @@ TEST(AdifImport, AwkwardInputsFromOtherPrograms) {
         {"garbage between records", "x<EOH>" + q1 + "<EOR> junk <<>> <EOR> more" + q2 + "<EOR>", 2, 2, 0, 0},
         {"no <EOR> after the last record", "<EOH>" + q1 + "<EOR>" + q2, 2, 2, 0, 0},
         {"a length that cuts a UTF-8 character",
-         "<EOH><CALL:5>JA1AA<QSO_DATE:8>20240101<TIME_ON:4>0100<BAND:2>6m<NAME:4>" + s8(u8"田中") + "<EOR>", 1, 1, 0, 0},
+         "<EOH><CALL:5>JA1AA<QSO_DATE:8>20240101<TIME_ON:4>0100<BAND:2>6m<NAME:4>" + s8(u8"田中") + "<EOR>", 1, 1, 0,
+         0},
         {"missing and invalid CALL, QSO_DATE, TIME_ON",
          "<EOH><QSO_DATE:8>20240101<TIME_ON:4>0100<EOR>"
          "<CALL:6>JA1ABC<QSO_DATE:8>20240231<TIME_ON:4>0100<EOR>"
          "<CALL:6>JA1ABC<QSO_DATE:8>20240201<TIME_ON:4>2500<EOR>"
-         "<CALL:9>JA1 ABC/P<QSO_DATE:8>20240201<TIME_ON:4>0100<EOR>" + q1 + "<EOR>",
+         "<CALL:9>JA1 ABC/P<QSO_DATE:8>20240201<TIME_ON:4>0100<EOR>" +
+             q1 + "<EOR>",
          5, 1, 0, 4},
         {"the same QSO twice and one a minute later",
          "<EOH>" + q1 + "<EOR>" + q1 + "<EOR>" +
@@ -222,8 +224,10 @@ TEST(AdifImport, FieldsBecomeTheLogsOwnAndTimesTheLogsZone) {
         "<?xml version=\"1.0\"?><!-- made elsewhere --><ADX><HEADER><ADIF_VER>3.1.4</ADIF_VER></HEADER><RECORDS>"
         "<RECORD><CALL>ja1abc/qrp</CALL><QSO_DATE>20231231</QSO_DATE><TIME_ON>153000</TIME_ON>"
         "<FREQ>14.0740</FREQ><MODE>MFSK</MODE><SUBMODE>FT4</SUBMODE><RST_SENT>-10</RST_SENT>"
-        "<NAME_INTL>" + s8(u8"田中 &amp; 𠀋") + "</NAME_INTL><QTH_INTL>" + s8(u8"東京都") + "</QTH_INTL>"
-        "<QSL_RCVD>Y</QSL_RCVD><USERDEF FIELDNAME=\"X\">1</USERDEF></RECORD></RECORDS></ADX>");
+        "<NAME_INTL>" +
+            s8(u8"田中 &amp; 𠀋") + "</NAME_INTL><QTH_INTL>" + s8(u8"東京都") +
+            "</QTH_INTL>"
+            "<QSL_RCVD>Y</QSL_RCVD><USERDEF FIELDNAME=\"X\">1</USERDEF></RECORD></RECORDS></ADX>");
     ASSERT_EQ(s.imported, 1u);
     EXPECT_EQ(s.notes.replaced_characters, 1u) << "U+2000B has no Shift-JIS form";
     EXPECT_FALSE(s.utc) << "no settings file: JST";
@@ -281,12 +285,17 @@ TEST(AdifExport, AnIndependentReaderSeesTheSameFields) {
     ExportSummary ex;
     std::string error;
     ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file("a.adi"), 0, 0, ex, error)) << error;
-    write_all(dir.file("read.js"),
-              "const {AdifParser}=require('" + module + "');\n"
-              "const fs=require('fs');\n"
-              "const r=AdifParser.parseAdi(fs.readFileSync(process.argv[2],'latin1')).records;\n"
-              "for(const q of r){console.log(Object.keys(q).sort().map(k=>k.toUpperCase()+'='+q[k]).join('\\t'));}\n");
-    ASSERT_EQ(std::system(("node '" + dir.file("read.js") + "' '" + dir.file("a.adi") + "' > '" + dir.file("theirs") + "'").c_str()), 0);
+    write_all(
+        dir.file("read.js"),
+        "const {AdifParser}=require('" + module +
+            "');\n"
+            "const fs=require('fs');\n"
+            "const r=AdifParser.parseAdi(fs.readFileSync(process.argv[2],'latin1')).records;\n"
+            "for(const q of r){console.log(Object.keys(q).sort().map(k=>k.toUpperCase()+'='+q[k]).join('\\t'));}\n");
+    ASSERT_EQ(
+        std::system(
+            ("node '" + dir.file("read.js") + "' '" + dir.file("a.adi") + "' > '" + dir.file("theirs") + "'").c_str()),
+        0);
     std::stringstream theirs(read_all(dir.file("theirs")));
     int err = 0;
     auto reader = open_reader(dir.file("a.adi"), Format::Adi, err);

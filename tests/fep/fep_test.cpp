@@ -50,7 +50,10 @@ TEST(Fep, OnAndOffWriteOnlyWhenTheStateChanges) {
 }
 
 TEST(Fep, AQueryReportsZeroForEveryStateThatCountsAsOff) {
-    struct Case { std::uint8_t state; int query; };
+    struct Case {
+        std::uint8_t state;
+        int query;
+    };
     for (Case c : {Case{0x00, 0}, Case{0x04, 0}, Case{0x14, 0}, Case{0x54, 0}, Case{0x51, 0x51}, Case{0x84, 0x84},
                    Case{0x01, 0x01}}) {
         RecordingFep fep(c.state);

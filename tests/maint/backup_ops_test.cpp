@@ -15,7 +15,7 @@ namespace {
 using namespace maint;
 
 std::uint64_t size_of(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
@@ -91,9 +91,7 @@ class RestoreTest : public ::testing::Test {
 protected:
     MaintLog original{130, 10, 9};
     Disks disks;
-    void SetUp() override {
-        backup_log(original.qso, original.comp, disks.folder.path(), 1, 200, 0, disks.dialogue());
-    }
+    void SetUp() override { backup_log(original.qso, original.comp, disks.folder.path(), 1, 200, 0, disks.dialogue()); }
 };
 
 TEST_F(RestoreTest, GivesBackTheSameQsosAndTexts) {

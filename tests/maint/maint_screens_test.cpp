@@ -136,10 +136,10 @@ TEST_F(ScreenTest, JoinRefusesTheOpenDataFiles) {
 TEST_F(ScreenTest, BackupAtExitWritesTheDiskAndRemembersTheLastQso) {
     BackupSettings s;
     s.start = 1;
-    s.batch = "0  ";  // used as 1
+    s.batch = "0  ";                  // used as 1
     hc.type_keys({KEY_RETURN, ' '});  // leave the start number; disk 1 is in
     EXPECT_TRUE(run_until_keys_end([&] { EXPECT_TRUE(backup_at_exit(ctx, s)); }));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(backup_file_name(disk.path(), 1).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 6 * 202);
     EXPECT_EQ(s.start, 6u);
@@ -166,7 +166,8 @@ TEST_F(ScreenTest, OptimisationThroughTheMenuKeepsTheTexts) {
         dbf_read(log.qso, n, d);
         QsoRecord r;
         qso_unpack(d, r);
-        ASSERT_EQ(companion_rewrite(log.comp, companion_build("A MUCH LONGER PLACE NAME HERE", "R", ""), r.ofs), err::OK);
+        ASSERT_EQ(companion_rewrite(log.comp, companion_build("A MUCH LONGER PLACE NAME HERE", "R", ""), r.ofs),
+                  err::OK);
         const auto p = qso_pack(r);
         dbf_write(log.qso, n, p.data());
     }

@@ -23,8 +23,8 @@ MaintLog::MaintLog(std::size_t n, std::size_t m, std::uint64_t seed) {
     require(synthetic::write_log(dir.path(), n, seed), "write_log");
     require(synthetic::write_master(dir.path(), m, seed), "write_master");
     for (std::size_t i = 0; i < STANDARD_INDEXES.size(); ++i)
-        require(build_index(STANDARD_INDEXES[i].on_master ? paths.master : paths.qso_table, STANDARD_INDEXES[i].expression,
-                            paths.index[i]),
+        require(build_index(STANDARD_INDEXES[i].on_master ? paths.master : paths.qso_table,
+                            STANDARD_INDEXES[i].expression, paths.index[i]),
                 "build_index");
     open();
 }
@@ -66,8 +66,8 @@ std::vector<std::string> MaintLog::lines() {
     return out;
 }
 
-std::uint32_t MaintLog::add(const std::string& call, int y, int mo, int d, int h, int mi, bool utc, const std::string& qth,
-                            const std::string& code) {
+std::uint32_t MaintLog::add(const std::string& call, int y, int mo, int d, int h, int mi, bool utc,
+                            const std::string& qth, const std::string& code) {
     QsoRecord r = QsoRecord::blank();
     set_field(r.calls, call.substr(0, std::min<std::size_t>(6, call.size())));
     r.ign = call.size() > 6 ? call[6] : ' ';

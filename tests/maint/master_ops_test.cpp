@@ -132,10 +132,10 @@ TEST(QthTransfer, FillsOnlyEmptyQthsOfKnownCodes) {
     // The backup start number lives in the loaded settings (no settings file: this run only).
     reset_settings();
     set_backup_start(settings().backup.data(), 1000);
-    log.add("JA1AAA", 2020, 1, 1, 0, 0, false, "", "");           // no code
+    log.add("JA1AAA", 2020, 1, 1, 0, 0, false, "", "");               // no code
     log.add("JA1BBB", 2020, 1, 1, 0, 1, false, "HAS ONE", "110000");  // keeps its QTH
-    log.add("JA1CCC", 2020, 1, 1, 0, 2, false, "", "999999");     // not in the master file
-    log.add("JA1DDD", 2020, 1, 1, 0, 3, false, "", "100101");     // gets the master's name
+    log.add("JA1CCC", 2020, 1, 1, 0, 2, false, "", "999999");         // not in the master file
+    log.add("JA1DDD", 2020, 1, 1, 0, 3, false, "", "100101");         // gets the master's name
     const auto before = log.lines();
     TransferResult r;
     ASSERT_EQ(transfer_qth(log.files, r), err::OK);

@@ -34,8 +34,8 @@ void use_xterm() {
 }
 
 bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // First fault in terminal output: a control byte outside an escape sequence, an escape
@@ -48,7 +48,9 @@ std::string first_fault(const std::string& s) {
             char n = s[i + 1];
             if (n == '[') {
                 std::size_t j = i + 2;
-                while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x3F) ++j;
+                while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 &&
+                       static_cast<unsigned char>(s[j]) <= 0x3F)
+                    ++j;
                 if (j >= s.size() || static_cast<unsigned char>(s[j]) < 0x40 || static_cast<unsigned char>(s[j]) > 0x7E)
                     return "bad CSI at " + std::to_string(i);
                 i = j + 1;
@@ -83,7 +85,8 @@ std::string first_fault(const std::string& s) {
 
 ScreenCells hostile_screen() {
     ScreenCells s;
-    for (int b = 0; b < 256; ++b) s.at(1 + b / 80, 1 + b % 80) = {static_cast<std::uint16_t>(b), 0xE1, CellKind::Single};
+    for (int b = 0; b < 256; ++b)
+        s.at(1 + b / 80, 1 + b % 80) = {static_cast<std::uint16_t>(b), 0xE1, CellKind::Single};
     std::uint16_t kan = jis_of_sjis(0x8ABF);
     s.at(5, 1) = {kan, 0xE1, CellKind::WideLeft};
     s.at(5, 3) = {kan, 0xE1, CellKind::WideRight};
@@ -195,7 +198,7 @@ TEST(CursesTerminal, TooSmallTerminalShowsAMessageAndDropsKeys) {
     EXPECT_NE(pty.output_with("have 70x20").find("Terminal too small: need 80x25, have 70x20"), std::string::npos);
     EXPECT_EQ(term.rows(), 20);
     pty.type("x\r");
-    EXPECT_FALSE(term.read_key(200));  // nothing typed blind reaches the screens
+    EXPECT_FALSE(term.read_key(200));    // nothing typed blind reaches the screens
     term.present(hostile_screen(), {});  // kept for later, not drawn
 
     pty.forget_output();
@@ -237,9 +240,12 @@ TEST(CursesTerminal, EveryWayOutRestoresTheTerminal) {
     struct Case {
         const char* name;
         Way way;
-    } cases[] = {{"destructor", Way::Destructor}, {"exit", Way::Exit},
-                 {"SIGTERM", Way::Signal},        {"second SIGHUP", Way::IgnoredRequest},
-                 {"uncaught exception", Way::Terminate}, {"abort", Way::Abort},
+    } cases[] = {{"destructor", Way::Destructor},
+                 {"exit", Way::Exit},
+                 {"SIGTERM", Way::Signal},
+                 {"second SIGHUP", Way::IgnoredRequest},
+                 {"uncaught exception", Way::Terminate},
+                 {"abort", Way::Abort},
                  {"SIGTSTP", Way::Stop}};
     use_xterm();
     for (const auto& c : cases) {

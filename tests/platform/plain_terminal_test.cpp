@@ -34,8 +34,8 @@ TEST(TerminalUtf8, ControlBytesNeverReachTheTerminal) {
     EXPECT_EQ(terminal_utf8("a\x1b[2Jb\x07\x9b\r\n"), "a[2Jb\a?\r\n");
     EXPECT_EQ(terminal_utf8("\t\x7f\x01x"), "\tx");
     EXPECT_EQ(terminal_utf8("\x82\xa0"), s8(u8"あ"));
-    EXPECT_EQ(terminal_utf8("\x82"), "?");          // a lone lead byte
-    EXPECT_EQ(terminal_utf8("\x82\x1b"), "?");      // a lead byte before a control byte
+    EXPECT_EQ(terminal_utf8("\x82"), "?");      // a lone lead byte
+    EXPECT_EQ(terminal_utf8("\x82\x1b"), "?");  // a lead byte before a control byte
     EXPECT_EQ(terminal_utf8("\x80\xa0\xfd"), "???");
 }
 
@@ -66,7 +66,9 @@ TEST(TerminalUtf8, AgreesWithIconvOnEveryCharacterItConverts) {
 
 TEST(TerminalSafeName, ControlCharactersShowAsQuestionMarks) {
     EXPECT_EQ(terminal_safe_name("LOG\x1b[2J.DBS"), "LOG?[2J.DBS");
-    EXPECT_EQ(terminal_safe_name("A\xc2\x9b" "2J"), "A?2J");  // a C1 control in UTF-8
+    EXPECT_EQ(terminal_safe_name("A\xc2\x9b"
+                                 "2J"),
+              "A?2J");  // a C1 control in UTF-8
     EXPECT_EQ(terminal_safe_name("a\x7f\tb"), "a??b");
     EXPECT_EQ(terminal_safe_name(s8(u8"ログ.DBS")), s8(u8"ログ.DBS"));
 }

@@ -29,10 +29,12 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (had_) ::setenv(name_, old_.c_str(), 1); else ::unsetenv(name_);
+        if (had_) ::setenv(name_, old_.c_str(), 1);
+        else ::unsetenv(name_);
     }
 
 private:
@@ -41,7 +43,10 @@ private:
     bool had_ = false;
 };
 
-const std::string JOB("\x1b" "3\0AB\r\n\f", 7);  // a parameter of 0 is part of the job
+const std::string JOB(
+    "\x1b"
+    "3\0AB\r\n\f",
+    7);  // a parameter of 0 is part of the job
 
 TEST(PrinterSink, FileReceivesTheWholeJobAndReplacesIt) {
     TempDir dir;
@@ -75,8 +80,9 @@ TEST(PrinterSink, DeviceIsReadyWhenItOpens) {
 TEST(PrinterSink, LpGetsTheQueueAsOneArgumentAndTheJobOnItsInput) {
     TempDir dir;
     const std::string lp = dir.file("lp");
-    write_script(lp, "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
-                     "cat > \"$(dirname \"$0\")/job\"\n");
+    write_script(lp,
+                 "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+                 "cat > \"$(dirname \"$0\")/job\"\n");
     const std::string queue = "desk; touch " + dir.file("hacked");
     LpSink sink(queue, lp);
     EXPECT_TRUE(sink.ready());

@@ -35,10 +35,14 @@ TEST(RigAddress, HostAndPort) {
         const char* host;
         const char* port;
     } cases[] = {
-        {"127.0.0.1:4532", true, "127.0.0.1", "4532"}, {"4532", true, "localhost", "4532"},
-        {"[::1]:4532", true, "::1", "4532"},           {"radio.local:4532", true, "radio.local", "4532"},
-        {"host:", false, "", ""},                      {"host:99999", false, "", ""},
-        {"host:45a2", false, "", ""},                  {"", false, "", ""},
+        {"127.0.0.1:4532", true, "127.0.0.1", "4532"},
+        {"4532", true, "localhost", "4532"},
+        {"[::1]:4532", true, "::1", "4532"},
+        {"radio.local:4532", true, "radio.local", "4532"},
+        {"host:", false, "", ""},
+        {"host:99999", false, "", ""},
+        {"host:45a2", false, "", ""},
+        {"", false, "", ""},
     };
     for (const Case& c : cases) {
         std::string host, port;

@@ -15,9 +15,8 @@ TEST(SjisUnicode, DoubleWidthCodesThroughCp932) {
         std::uint16_t sjis;
         char32_t expected;
     } cases[] = {
-        {0x8140, U'　'}, {0x82A0, U'あ'}, {0x8341, U'ア'}, {0x8260, U'Ａ'}, {0x889F, U'亜'},
-        {0x8ABF, U'漢'}, {0x9AA0, U'國'}, {0xEAA4, U'熙'}, {0x839F, U'Α'}, {0x849F, U'─'},
-        {0x8740, U'①'},  // NEC row 13
+        {0x8140, U'　'}, {0x82A0, U'あ'}, {0x8341, U'ア'}, {0x8260, U'Ａ'}, {0x889F, U'亜'}, {0x8ABF, U'漢'},
+        {0x9AA0, U'國'}, {0xEAA4, U'熙'}, {0x839F, U'Α'},  {0x849F, U'─'},  {0x8740, U'①'},  // NEC row 13
         {0xED40, U'纊'},  // NEC-selected IBM extension
     };
     for (const auto& c : cases) {
@@ -63,7 +62,8 @@ TEST(SjisUnicode, SingleByteCells) {
     EXPECT_EQ(unicode_of_single_byte(0xB1), U'ｱ');
     EXPECT_EQ(unicode_of_single_byte(0xDF), U'ﾟ');
     const char32_t lines[] = {U'─', U'│', 0, U'┌', U'┐', U'└', U'┘', U'╭', U'╮', U'╰', U'╯'};
-    for (int b = 0x95; b <= 0x9F; ++b) EXPECT_EQ(unicode_of_single_byte(static_cast<std::uint8_t>(b)), lines[b - 0x95]) << b;
+    for (int b = 0x95; b <= 0x9F; ++b)
+        EXPECT_EQ(unicode_of_single_byte(static_cast<std::uint8_t>(b)), lines[b - 0x95]) << b;
     // Control bytes, DEL, lone lead bytes and undefined bytes show nothing of their own.
     for (int b : {0x00, 0x07, 0x0A, 0x1B, 0x1F, 0x7F, 0x80, 0x81, 0x94, 0xA0, 0xE0, 0xEF, 0xFC, 0xFD, 0xFF})
         EXPECT_EQ(unicode_of_single_byte(static_cast<std::uint8_t>(b)), 0u) << b;
@@ -91,21 +91,14 @@ TEST(SjisUnicode, TypedCharactersBecomeShiftJis) {
         char32_t typed;
         std::string sjis;
     } cases[] = {
-        {U'a', "a"},
-        {U'ｱ', "\xB1"},  // half-width katakana stay single bytes
-        {U'ﾝ', "\xDD"},
-        {U'あ', "\x82\xA0"},
-        {U'漢', "\x8A\xBF"},
-        {U'〜', "\x81\x60"},  // the wave dash input methods send
-        {U'～', "\x81\x60"},
-        {U'−', "\x81\x7C"},
-        {U'①', "\x87\x40"},
-        {U'━', "\x84\xAA"},  // the JIS row-8 form, not the ruled-line row
-        {U'髙', "\xEE\xE0"},  // NEC-selected form instead of the IBM extension 0xFBFC
-        {U'¥', "\x5C"},
-        {U'😀', ""},  // no Shift-JIS form
-        {U'\u00E9', ""},
-        {0x0085, ""},  // C1 control
+        {U'a', "a"},         {U'ｱ', "\xB1"},  // half-width katakana stay single bytes
+        {U'ﾝ', "\xDD"},      {U'あ', "\x82\xA0"},
+        {U'漢', "\x8A\xBF"}, {U'〜', "\x81\x60"},  // the wave dash input methods send
+        {U'～', "\x81\x60"}, {U'−', "\x81\x7C"},
+        {U'①', "\x87\x40"},  {U'━', "\x84\xAA"},  // the JIS row-8 form, not the ruled-line row
+        {U'髙', "\xEE\xE0"},                      // NEC-selected form instead of the IBM extension 0xFBFC
+        {U'¥', "\x5C"},      {U'😀', ""},          // no Shift-JIS form
+        {U'\u00E9', ""},     {0x0085, ""},        // C1 control
         {0x0007, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(sjis_of_unicode(c.typed), c.sjis) << static_cast<unsigned>(c.typed);

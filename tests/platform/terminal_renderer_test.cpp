@@ -74,7 +74,10 @@ private:
         int cur = -1;
         for (char ch : params) {
             if (ch >= '0' && ch <= '9') cur = (cur < 0 ? 0 : cur) * 10 + (ch - '0');
-            else if (ch == ';') { n.push_back(cur < 0 ? 0 : cur); cur = -1; }
+            else if (ch == ';') {
+                n.push_back(cur < 0 ? 0 : cur);
+                cur = -1;
+            }
         }
         n.push_back(cur < 0 ? 0 : cur);
         if (fin == 'H') {
@@ -84,11 +87,13 @@ private:
             for (auto& c : grid_) c = Cell{};
         } else if (fin == 'm') {
             for (int p : n) {
-                if (p == 0) { reverse_ = underline_ = false; fg_ = -1; }
-                else if (p == 7) reverse_ = true;
+                if (p == 0) {
+                    reverse_ = underline_ = false;
+                    fg_ = -1;
+                } else if (p == 7) reverse_ = true;
                 else if (p == 4) underline_ = true;
-                else if (p == 5 || p == 40) {}
-                else if (p >= 30 && p <= 37) fg_ = p - 30;
+                else if (p == 5 || p == 40) {
+                } else if (p >= 30 && p <= 37) fg_ = p - 30;
                 else if (p >= 90 && p <= 97) fg_ = p - 90;
                 else problems.push_back("SGR " + std::to_string(p));
             }
@@ -166,17 +171,34 @@ ScreenCells mixed_row() {
     ScreenCells s;
     int col = 1;
     auto mark = [&] { single(s, 1, col++, '|'); };
-    single(s, 1, col++, 'A'); mark();
-    single(s, 1, col++, 0xB1); mark();               // ｱ
-    wide(s, 1, col, 0x8ABF); col += 2; mark();       // 漢
-    wide(s, 1, col, 0x839F); col += 2; mark();       // Α (ambiguous width)
-    wide(s, 1, col, 0x8740); col += 2; mark();       // ① (ambiguous width)
-    wide(s, 1, col, 0x86B1); col += 2; mark();       // ┏ ruled line
-    wide(s, 1, col, 0x86A5); col += 2; mark();       // ┃
-    wide(s, 1, col, 0x849F); col += 2; mark();       // ─ of JIS row 8
-    single(s, 1, col++, 0x95); mark();               // one-cell ─
-    single(s, 1, col++, 0x98); mark();               // one-cell ┌
-    single(s, 1, col++, 0x9F); mark();               // one-cell ╯
+    single(s, 1, col++, 'A');
+    mark();
+    single(s, 1, col++, 0xB1);
+    mark();  // ｱ
+    wide(s, 1, col, 0x8ABF);
+    col += 2;
+    mark();  // 漢
+    wide(s, 1, col, 0x839F);
+    col += 2;
+    mark();  // Α (ambiguous width)
+    wide(s, 1, col, 0x8740);
+    col += 2;
+    mark();  // ① (ambiguous width)
+    wide(s, 1, col, 0x86B1);
+    col += 2;
+    mark();  // ┏ ruled line
+    wide(s, 1, col, 0x86A5);
+    col += 2;
+    mark();  // ┃
+    wide(s, 1, col, 0x849F);
+    col += 2;
+    mark();  // ─ of JIS row 8
+    single(s, 1, col++, 0x95);
+    mark();  // one-cell ─
+    single(s, 1, col++, 0x98);
+    mark();  // one-cell ┌
+    single(s, 1, col++, 0x9F);
+    mark();  // one-cell ╯
     return s;
 }
 
@@ -215,10 +237,10 @@ TEST(TerminalRenderer, NoCellByteReachesTheTerminalAsControl) {
     s.at(5, 4) = {jis_of_sjis(0x8ABF), 0xE1, CellKind::WideRight};  // right half alone
     s.at(5, 80) = {jis_of_sjis(0x8ABF), 0xE1, CellKind::WideLeft};  // wrapped at the row's end
     s.at(6, 1) = {jis_of_sjis(0x8ABF), 0xE1, CellKind::WideRight};
-    wide(s, 7, 1, 0x8541);                                          // undefined code
-    s.at(8, 1) = {0x1B5B, 0xE1, CellKind::WideLeft};                // codes outside JIS
+    wide(s, 7, 1, 0x8541);                            // undefined code
+    s.at(8, 1) = {0x1B5B, 0xE1, CellKind::WideLeft};  // codes outside JIS
     s.at(8, 2) = {0x1B5B, 0xE1, CellKind::WideRight};
-    single(s, 9, 1, 0x11B);                                         // more than a byte
+    single(s, 9, 1, 0x11B);  // more than a byte
 
     for (bool amb : {false, true}) {
         TerminalRenderer r(caps(amb));
@@ -249,7 +271,7 @@ TEST(TerminalRenderer, AttributeByteMapsToStyles) {
         int fg;
         char32_t shown;
     } cases[] = {
-        {0xE1, false, false, 7, U'A'}, {0xE5, true, false, 7, U'A'}, {0xC9, false, true, 3, U'A'},
+        {0xE1, false, false, 7, U'A'}, {0xE5, true, false, 7, U'A'},  {0xC9, false, true, 3, U'A'},
         {0x45, true, false, 1, U'A'},  {0x21, false, false, 4, U'A'}, {0x81, false, false, 2, U'A'},
         {0x61, false, false, 5, U'A'}, {0xA1, false, false, 6, U'A'}, {0x01, false, false, 0, U'A'},
         {0xE0, false, false, 7, U' '},  // invisible: a blank

@@ -23,7 +23,6 @@ bool temporary_left(const std::string& folder, const std::string& name) {
     return false;
 }
 
-
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

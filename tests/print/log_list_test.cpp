@@ -63,18 +63,19 @@ struct Fixture {
 TEST(LogListDefinitionFile, LinesFindTheirPlaces) {
     TempDir dir;
     std::string path = write_definition(dir,
-        "; comment\r\n"
-        "1^P\r\n"
-        "HEADER !D\r\n"
-        "\r\n"
-        "#T\r\n"
-        "B^g&H0Dignored\r\n"
-        "!n !c\r\n"
-        "SECOND\r\n"
-        "E&HZZ\r\n"
-        "FOOT\r\n"
-        "#FF\r\n"
-        "\x1a" "after the end\r\n");
+                                        "; comment\r\n"
+                                        "1^P\r\n"
+                                        "HEADER !D\r\n"
+                                        "\r\n"
+                                        "#T\r\n"
+                                        "B^g&H0Dignored\r\n"
+                                        "!n !c\r\n"
+                                        "SECOND\r\n"
+                                        "E&HZZ\r\n"
+                                        "FOOT\r\n"
+                                        "#FF\r\n"
+                                        "\x1a"
+                                        "after the end\r\n");
     LogListDefinition d;
     ASSERT_TRUE(parse_log_list_definition(path, d));
     EXPECT_EQ(d.mode, 1);
@@ -117,7 +118,7 @@ TEST(LogListRecordLine, Directives) {
     };
     const Case cases[] = {
         {"!n|", "42    |"},
-        {"!c|", "3 /JA1ABC |"},          // UTC with $DX in the remarks: suffix first
+        {"!c|", "3 /JA1ABC |"},  // UTC with $DX in the remarks: suffix first
         {"!c3|", "JA1|"},
         {"!d !t !T|", "24-05-06 09:05U 09:05 |"},
         {"!h!m|", "599579|"},
@@ -211,12 +212,14 @@ TEST(LogListEngine, GoldenPrinterPagePerFamily) {
     Fixture f;
     const char* fm_blank = "1B 4B 1C 41 00 20 1B 45";
     const std::string fm = std::string("1B 50 1B 45 ") + fm_blank + " 1B 4B 1C 41 00 4C 0D 0A 1B 45 " +  // header
-                           fm_blank + " 1B 4B 1C 41 00 4A 1B 4B 1C 41 00 41 1B 45 0D 0A " +           // record
-                           fm_blank + " 1B 4B 1C 41 00 5A 0D 0A 1B 45 0D 0A 0C 1B 45";                  // footer, FF
-    auto escp_char = [](const char* code) { return std::string("1C 26 1C 0F 1C 54 00 02 ") + code + " 1C 12 1C 2E 1B 4D"; };
-    const std::string escp = "1B 50 " + escp_char("21 21") + " " + escp_char("23 4C") + " 0D 0A " +
-                             escp_char("21 21") + " " + escp_char("23 4A") + " " + escp_char("23 41") + " 0D 0A " +
-                             escp_char("21 21") + " " + escp_char("23 5A") + " 0D 0A 0D 0A 0C";
+                           fm_blank + " 1B 4B 1C 41 00 4A 1B 4B 1C 41 00 41 1B 45 0D 0A " +              // record
+                           fm_blank + " 1B 4B 1C 41 00 5A 0D 0A 1B 45 0D 0A 0C 1B 45";                   // footer, FF
+    auto escp_char = [](const char* code) {
+        return std::string("1C 26 1C 0F 1C 54 00 02 ") + code + " 1C 12 1C 2E 1B 4D";
+    };
+    const std::string escp = "1B 50 " + escp_char("21 21") + " " + escp_char("23 4C") + " 0D 0A " + escp_char("21 21") +
+                             " " + escp_char("23 4A") + " " + escp_char("23 41") + " 0D 0A " + escp_char("21 21") +
+                             " " + escp_char("23 5A") + " 0D 0A 0D 0A 0C";
     for (int type : {PRINTER_FM, PRINTER_PC_PR, PRINTER_ESCP}) {
         MemoryPrinterPort port;
         Printer p{port, type};
@@ -228,7 +231,12 @@ TEST(LogListEngine, GoldenPrinterPagePerFamily) {
 
 TEST(LogListEngine, HeaderDateAndTime) {
     platform::DateTime t;
-    t.year = 2024; t.month = 5; t.day = 6; t.hour = 21; t.minute = 3; t.second = 9;
+    t.year = 2024;
+    t.month = 5;
+    t.day = 6;
+    t.hour = 21;
+    t.minute = 3;
+    t.second = 9;
     EXPECT_EQ(log_list_page_line("!D !T !X!", t), "24-05-06 21:03:09 !X!");
 }
 

@@ -125,12 +125,9 @@ TEST(MasterList, StartKeys) {
     };
     const Case cases[] = {
         {KEY_F6, "500    ", MASTER_ORDER_FLG_CODE, "3500"},  // a DX-shaped text always seeks DX
-        {KEY_RETURN, "1001   ", MASTER_ORDER_CODE, "1001"},
-        {KEY_RETURN, "       ", MASTER_ORDER_CODE, ""},
-        {KEY_F7, "01     ", MASTER_ORDER_FLG_CODE, "501"},
-        {KEY_F10, "01     ", MASTER_ORDER_FLG_CODE, "801"},
-        {KEY_F5, "01     ", MASTER_ORDER_FLG_CODE, "301"},
-        {KEY_TAB, "010101 ", MASTER_ORDER_FLG_CODE, "6010101"},
+        {KEY_RETURN, "1001   ", MASTER_ORDER_CODE, "1001"}, {KEY_RETURN, "       ", MASTER_ORDER_CODE, ""},
+        {KEY_F7, "01     ", MASTER_ORDER_FLG_CODE, "501"},  {KEY_F10, "01     ", MASTER_ORDER_FLG_CODE, "801"},
+        {KEY_F5, "01     ", MASTER_ORDER_FLG_CODE, "301"},  {KEY_TAB, "010101 ", MASTER_ORDER_FLG_CODE, "6010101"},
         {KEY_TAB, "X      ", MASTER_ORDER_FLG_CODE, "4X"},
     };
     for (const Case& c : cases) {
@@ -222,9 +219,9 @@ TEST(MasterListScreen, WindowAfterASearchWrapsToTheStart) {
     EXPECT_EQ(hc.text_at(11, 1, 4), u8" KH6");
     EXPECT_EQ(hc.text_at(12, 1, 7), u8"01001  ");  // after the last entry, the first again
     EXPECT_EQ(hc.text_at(22, 1, 7), u8"0207   ");
-    EXPECT_EQ(hc.text_at(23, 1, 4), u8" KL7");      // the current entry, highlighted
+    EXPECT_EQ(hc.text_at(23, 1, 4), u8" KL7");  // the current entry, highlighted
     EXPECT_EQ(hc.attr_at(23, 1), 0xC9);
-    EXPECT_EQ(hc.text_at(1, 2, 6), u8"500A  ");     // the identifier the line does not show
+    EXPECT_EQ(hc.text_at(1, 2, 6), u8"500A  ");  // the identifier the line does not show
 }
 
 TEST(MasterListScreen, NotFoundThenFileFromTheCurrentEntry) {

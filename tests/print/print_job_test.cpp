@@ -32,7 +32,10 @@ TEST(PrintJob, SpooledUntilTheRunEndsAndAbandonedByEsc) {
         EXPECT_TRUE(finish_print_job(job));
     }
     ASSERT_EQ(sink.jobs.size(), 1u);
-    EXPECT_EQ(sink.jobs[0], std::string("\x1bK\x1c" "A\0A\x1b" "E\f", 9));
+    EXPECT_EQ(sink.jobs[0], std::string("\x1bK\x1c"
+                                        "A\0A\x1b"
+                                        "E\f",
+                                        9));
     EXPECT_NE(hc.row_text(25).find(u8"印刷しました"), std::u8string::npos);
 
     PrintJob abandoned(sink);

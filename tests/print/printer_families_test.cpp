@@ -46,7 +46,10 @@ TEST(PrinterFamilies, GoldenBytes) {
         {"lone lead byte, FM", 0, 1, "\x88", "1B 4B 1C 41 00 20 1B 45"},
         {"raw keeps bytes, adds ESC E", 0, -5, "\x1bQ\x1bT13 ", "1B 51 1B 54 31 33 20 1B 45"},
         {"FM ESC K returns to mode 1", 0, -5, "\x1bKA", "1B 4B 1B 4B 1C 41 00 41 1B 45"},
-        {"FM ESC e takes two bytes", 0, 1, "\x1b" "e12A", "1B 65 31 32 1B 4B 1C 41 00 41 1B 45"},
+        {"FM ESC e takes two bytes", 0, 1,
+         "\x1b"
+         "e12A",
+         "1B 65 31 32 1B 4B 1C 41 00 41 1B 45"},
         {"FM unknown ESC switches to raw", 0, 1, "\x1b]AB", "1B 5D 41 42 1B 45"},
         {"FM trailing ESC sent alone", 0, 1, "\x1b", "1B 1B 45"},
         {"ANK in mode 1, ESC/P", 2, 1, "A", "1C 26 1C 0F 1C 54 00 02 23 41 1C 12 1C 2E 1B 4D"},
@@ -64,7 +67,10 @@ TEST(PrinterFamilies, GoldenBytes) {
         {"ESC g is raw from there", 2, 1, "\x1bgAB", "1B 67 41 42"},
         {"FS . is raw from there", 2, 1, "\x1c.A", "1C 2E 41"},
         {"FS W takes a digit", 2, 1, "\x1cW1", "1C 57 01"},
-        {"missing parameter not sent", 2, 1, "\x1b" "3", "1B 33"},
+        {"missing parameter not sent", 2, 1,
+         "\x1b"
+         "3",
+         "1B 33"},
         {"trailing FS sent alone", 2, 1, "\x1c", "1C"},
     };
     for (const Golden& g : cases) {
@@ -73,7 +79,10 @@ TEST(PrinterFamilies, GoldenBytes) {
 }
 
 TEST(PrinterFamilies, TypesZeroAndOneAgree) {
-    const std::string texts[] = {"A", sjis(u8"ログ リスト 7MHz"), "\x1bQ\x1bT13 ", std::string("\x1b" "3\0x", 4)};
+    const std::string texts[] = {"A", sjis(u8"ログ リスト 7MHz"), "\x1bQ\x1bT13 ",
+                                 std::string("\x1b"
+                                             "3\0x",
+                                             4)};
     for (int mode : {-5, 0, 1, 2, 9, 10, 80}) {
         for (const std::string& t : texts) {
             EXPECT_EQ(printer_text_bytes(0, mode, t), printer_text_bytes(1, mode, t)) << mode;

@@ -67,9 +67,19 @@ TEST(VirtualPrinter, DoubleWidthPitchRulesAndFormFeed) {
     };
     const Case cases[] = {
         {"ESC/P ESC W 1", PRINTER_ESCP, "\x1bW\x01", 2, VP_TOP_OFFSET + 60},
-        {"FM ESC e 1 2", PRINTER_FM, "\x1b" "e12", 2, VP_TOP_OFFSET + 60},
-        {"ESC/P ESC 3 n/180", PRINTER_ESCP, "\x1b" "3\x13", 1, VP_TOP_OFFSET + 38},
-        {"ESC/P ESC 3 0", PRINTER_ESCP, std::string("\x1b" "3\0", 3), 1, VP_TOP_OFFSET},
+        {"FM ESC e 1 2", PRINTER_FM,
+         "\x1b"
+         "e12",
+         2, VP_TOP_OFFSET + 60},
+        {"ESC/P ESC 3 n/180", PRINTER_ESCP,
+         "\x1b"
+         "3\x13",
+         1, VP_TOP_OFFSET + 38},
+        {"ESC/P ESC 3 0", PRINTER_ESCP,
+         std::string("\x1b"
+                     "3\0",
+                     3),
+         1, VP_TOP_OFFSET},
         {"FM ESC T nn/120", PRINTER_FM, "\x1bT13", 1, VP_TOP_OFFSET + 39},
         {"ESC/P unknown ESC $ with parameters", PRINTER_ESCP, "\x1b$\x10\x00", 1, VP_TOP_OFFSET + 60},
     };
@@ -133,8 +143,7 @@ TEST(VirtualPrinter, PdfShowsTheTextsAtTheirColumnsOnWidePaper) {
     TempDir dir;
     PdfSink sink(dir.file("list.pdf"), PRINTER_ESCP);
     std::string job = line(PRINTER_ESCP, "", "JA1ABC    599 " + sjis(u8"東京都")) +
-                      line(PRINTER_ESCP, "", "          JH2XYZ") + "\f" +
-                      line(PRINTER_ESCP, "", "page two");
+                      line(PRINTER_ESCP, "", "          JH2XYZ") + "\f" + line(PRINTER_ESCP, "", "page two");
     platform::SinkResult r = sink.deliver(job);
     ASSERT_TRUE(r.ok) << r.message;
     std::string info = run("pdfinfo '" + dir.file("list.pdf") + "'");
@@ -153,9 +162,9 @@ TEST(VirtualPrinter, PdfShowsTheTextsAtTheirColumnsOnWidePaper) {
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_NEAR(static_cast<double>(second - next), static_cast<double>(first - line_start + 10), 1.0) << text;
     std::string boxes = run("pdftotext -bbox '" + dir.file("list.pdf") + "' -");
-    EXPECT_NE(boxes.find("xMin=\"36.000000\" yMin=\"11.9"), std::string::npos) << boxes;       // JA1ABC, column 0
-    EXPECT_NE(boxes.find("xMin=\"108.000000\" yMin=\"23.9"), std::string::npos) << boxes;      // JH2XYZ, column 10
-    EXPECT_NE(boxes.find("xMin=\"108.000000\" yMin=\"11.9"), std::string::npos) << boxes;      // 599, column 10
+    EXPECT_NE(boxes.find("xMin=\"36.000000\" yMin=\"11.9"), std::string::npos) << boxes;   // JA1ABC, column 0
+    EXPECT_NE(boxes.find("xMin=\"108.000000\" yMin=\"23.9"), std::string::npos) << boxes;  // JH2XYZ, column 10
+    EXPECT_NE(boxes.find("xMin=\"108.000000\" yMin=\"11.9"), std::string::npos) << boxes;  // 599, column 10
     EXPECT_NE(boxes.find(reinterpret_cast<const char*>(u8">東京都</word>")), std::string::npos) << boxes;
     EXPECT_NE(text.find("page two"), std::string::npos);
 }

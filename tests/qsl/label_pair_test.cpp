@@ -53,20 +53,43 @@ TEST(LabelPair, GoldenBytesPerFamilyAndMargin) {
 }
 
 TEST(LabelPair, StartsWithTheFamilysFirstLineAndMargin) {
-    EXPECT_EQ(pair_bytes(PRINTER_ESCP, " 3", "12").substr(0, 8), std::string("\x1bg\x1b" "3\x13   ", 8));
-    EXPECT_EQ(pair_bytes(PRINTER_FM, " 3", "12").substr(0, 11), std::string("\x1bQ\x1bT13   \x1b" "E", 11));
+    EXPECT_EQ(pair_bytes(PRINTER_ESCP, " 3", "12").substr(0, 8), std::string("\x1bg\x1b"
+                                                                             "3\x13   ",
+                                                                             8));
+    EXPECT_EQ(pair_bytes(PRINTER_FM, " 3", "12").substr(0, 11), std::string("\x1bQ\x1bT13   \x1b"
+                                                                            "E",
+                                                                            11));
 }
 
 TEST(LabelPair, ClosingLinePitchIsSentEvenWhenZero) {
     // ESC/P: one byte, 10 × the first digit plus the second; a zero parameter still goes out.
-    const std::string end_escp = std::string("\r\n\x1bU\x00\x1b" "2\r\n", 8);
-    EXPECT_NE(pair_bytes(PRINTER_ESCP, " 0", "12").find(std::string("\r\n\x1b" "3\x0c", 5) + end_escp),
+    const std::string end_escp = std::string(
+        "\r\n\x1bU\x00\x1b"
+        "2\r\n",
+        8);
+    EXPECT_NE(pair_bytes(PRINTER_ESCP, " 0", "12")
+                  .find(std::string("\r\n\x1b"
+                                    "3\x0c",
+                                    5) +
+                        end_escp),
               std::string::npos);
-    EXPECT_NE(pair_bytes(PRINTER_ESCP, " 0", "00").find(std::string("\r\n\x1b" "3\x00", 5) + end_escp),
+    EXPECT_NE(pair_bytes(PRINTER_ESCP, " 0", "00")
+                  .find(std::string("\r\n\x1b"
+                                    "3\x00",
+                                    5) +
+                        end_escp),
               std::string::npos);
-    EXPECT_NE(pair_bytes(PRINTER_ESCP, " 0", "5 ").find(std::string("\r\n\x1b" "3\x32", 5)), std::string::npos);
+    EXPECT_NE(pair_bytes(PRINTER_ESCP, " 0", "5 ")
+                  .find(std::string("\r\n\x1b"
+                                    "3\x32",
+                                    5)),
+              std::string::npos);
     // FM/PC-PR: the two characters of the setting.
-    EXPECT_NE(pair_bytes(PRINTER_FM, " 0", "18").find("\r\n\x1bT18\x1b" "E\r\n\x1b]\x1b" "A\r\n\x1b" "E"),
+    EXPECT_NE(pair_bytes(PRINTER_FM, " 0", "18")
+                  .find("\r\n\x1bT18\x1b"
+                        "E\r\n\x1b]\x1b"
+                        "A\r\n\x1b"
+                        "E"),
               std::string::npos);
 }
 

@@ -84,8 +84,14 @@ TEST(QslDefinitionLoad, LongerThanTheWorkBufferIsRefusedAtTheLineThatPassesIt) {
 }
 
 TEST(QslDefinitionLoad, CommentsHeaderAndEndOfFile) {
-    QslTemplate t = parsed("2" "\x81\x9B" ";mark\r\nA;;B ; note\r\n!K^F\r\n\x1A" "garbage");
-    EXPECT_EQ(t.text, "2\x81\x9B" "A;B !K^F");
+    QslTemplate t = parsed(
+        "2"
+        "\x81\x9B"
+        ";mark\r\nA;;B ; note\r\n!K^F\r\n\x1A"
+        "garbage");
+    EXPECT_EQ(t.text,
+              "2\x81\x9B"
+              "A;B !K^F");
     EXPECT_EQ(t.default_mode, 2);
     EXPECT_EQ(t.mark, "\x81\x9B");
     EXPECT_EQ(t.start, 3u);
@@ -101,7 +107,9 @@ TEST(QslDefinitionCard, GoldenCardsWithCommandsEnlargementAndFormFeed) {
     // sign enlarged; ^K returns to the default mode; ^F ends the card.
     const std::string def =
         "; sample card\r\n"
-        "1" "\x81\x9B" "\r\n"
+        "1"
+        "\x81\x9B"
+        "\r\n"
         "^@&H1B3&H00^R\r\n"
         "!\\To Radio !A~3^R\r\n"
         "^K!d-!m-!y !T !u !J  !R !F !M^R\r\n"
@@ -119,8 +127,12 @@ TEST(QslDefinitionCard, GoldenCardsWithCommandsEnlargementAndFormFeed) {
     expect_golden("card_escp.bin", escp);
     expect_golden("card_fm.bin", c.bytes(t, PRINTER_FM));
     EXPECT_EQ(c.bytes(t, PRINTER_PC_PR), c.bytes(t, PRINTER_FM));
-    EXPECT_EQ(escp.substr(0, 7), std::string("\x1b@\x1b" "3\x00\r\n", 7));
-    EXPECT_NE(escp.find("\x1BP\x1B" "2\r\n\f"), std::string::npos);
+    EXPECT_EQ(escp.substr(0, 7), std::string("\x1b@\x1b"
+                                             "3\x00\r\n",
+                                             7));
+    EXPECT_NE(escp.find("\x1BP\x1B"
+                        "2\r\n\f"),
+              std::string::npos);
     EXPECT_NE(escp.find(printer_text_bytes(PRINTER_ESCP, 30, "  To Radio " + full_width_call("JA1ABC/1  "))),
               std::string::npos);
 }
@@ -149,9 +161,18 @@ TEST(QslDefinitionCard, CallSignDirectives) {
         {"UTC with $DX", dx, "**!c^R", "KH6/JA1ABC"},
         {"route M: the manager", via, "**!C^R", full_width_call("JA1ZZ0")},
         {"route M without @", via_none, "**!C^R", std::string(12, ' ')},
-        {"portable marks", portable, "**!p!q!j^R", "/1  " "" "100101"},
+        {"portable marks", portable, "**!p!q!j^R",
+         "/1  "
+         ""
+         "100101"},
         {"no suffix gives blanks", Qso{}, "**!p|!j|^R", "    |      |"},
-        {"remarks between %", [] { Qso q; q.rmks1 = "A%QSL VIA X%B"; return q; }(), "**!I|!i^R", "QSL VIA X|"},
+        {"remarks between %",
+         [] {
+             Qso q;
+             q.rmks1 = "A%QSL VIA X%B";
+             return q;
+         }(),
+         "**!I|!i^R", "QSL VIA X|"},
     };
     for (const Case& c : cases) {
         Card card;

@@ -110,9 +110,11 @@ TEST(QslPdf, TenLabelsShowTheirQsoDataInTheGrid) {
         for (const char8_t* call : {u8"ＪＡ１ＡＡＡ", u8"ＪＨ２ＢＢＢ", u8"ＪＮφＪＪＪ"})
             EXPECT_TRUE(has(text, call)) << type << " " << reinterpret_cast<const char*>(call) << "\n" << text;
         // Each data line: date, time, report, band and mode of the left label, then the right.
-        EXPECT_TRUE(in_order(text, {"10-MAY 2024", "09:00", "59", "7.05", "SSB", "11-MAY 2024", "10:05", "599", "14.2", "CW"}))
+        EXPECT_TRUE(
+            in_order(text, {"10-MAY 2024", "09:00", "59", "7.05", "SSB", "11-MAY 2024", "10:05", "599", "14.2", "CW"}))
             << text;
-        EXPECT_TRUE(in_order(text, {"18-MAY 2024", "17:40", "57", "50.2", "FM", "19-MAY 2024", "18:45", "59", "144", "SSB"}))
+        EXPECT_TRUE(
+            in_order(text, {"18-MAY 2024", "17:40", "57", "50.2", "FM", "19-MAY 2024", "18:45", "59", "144", "SSB"}))
             << text;
         EXPECT_TRUE(in_order(text, {"DATE", "JST", "RST", "MHz", "2WAY", "DATE", "JST", "RST", "MHz", "2WAY"})) << text;
         EXPECT_TRUE(has(text, u8"┌")) << text;

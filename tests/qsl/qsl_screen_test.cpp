@@ -91,7 +91,13 @@ TEST(QslPrintScreen, RefusedDefinitionPrintsNothingAndNamesTheLine) {
 }
 
 TEST(QslPrintScreen, CardRunThroughTheDefinitionFile) {
-    ScreenFixture f({Qso{}, [] { Qso q; q.call = "JA2XYZ "; return q; }(), Qso{}});
+    ScreenFixture f({Qso{},
+                     [] {
+                         Qso q;
+                         q.call = "JA2XYZ ";
+                         return q;
+                     }(),
+                     Qso{}});
     f.s.by_definition = true;
     std::ofstream(f.log.dir.file("CARD.QSL"), std::ios::binary) << "**\r\nTo !c^R\r\n^F\r\n";
     f.run_once();

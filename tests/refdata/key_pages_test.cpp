@@ -19,8 +19,8 @@ TEST(KeyPages, PageArithmeticAtTheEnds) {
         std::size_t pages;
         std::size_t last_page_keys;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{4095, 1, 4095}, Case{4096, 1, 4096},
-                          Case{4097, 2, 1}, Case{8192, 2, 4096}, Case{8193, 3, 1}}) {
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{4095, 1, 4095}, Case{4096, 1, 4096}, Case{4097, 2, 1},
+                          Case{8192, 2, 4096}, Case{8193, 3, 1}}) {
         const KeyPages p = pages_of(c.count);
         ASSERT_EQ(p.page_count(), c.pages) << c.count;
         if (c.pages > 0) {

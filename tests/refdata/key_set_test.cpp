@@ -25,7 +25,8 @@ std::string packed_file(std::uint32_t n, bool good_checksum = true, std::uint32_
     out[2107] = static_cast<char>(seed_high >> 8);
     reflists::put_u32(out, 2108, claimed ? claimed : n);
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < 2112; i += 4) sum += refdata_detail::get_u32(reinterpret_cast<const std::uint8_t*>(out.data() + i));
+    for (std::size_t i = 0; i < 2112; i += 4)
+        sum += refdata_detail::get_u32(reinterpret_cast<const std::uint8_t*>(out.data() + i));
     reflists::put_u32(out, 2112, good_checksum ? sum : sum + 1);
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint8_t rec[20];
@@ -90,9 +91,9 @@ TEST_F(KeySet, BuildsTheCacheAgainWhenItIsCutShortOrHasNoStamp) {
     const std::string src = put("E.DAT", reflists::plain_e_file(300));
     ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK);
     const std::string cache = read_file(dir.file("E.IDX"));
-    for (const std::string& damaged : {cache.substr(0, cache.size() - 10),                  // keys missing
-                                       std::string(4, '\0') + cache.substr(4),               // stamp not yet written
-                                       cache + std::string("\x05", 1)}) {                     // a key too many
+    for (const std::string& damaged : {cache.substr(0, cache.size() - 10),      // keys missing
+                                       std::string(4, '\0') + cache.substr(4),  // stamp not yet written
+                                       cache + std::string("\x05", 1)}) {       // a key too many
         reference_release(false);
         ASSERT_TRUE(reflists::write_bytes(dir.file("E.IDX"), damaged));
         ASSERT_EQ(reference_load(REFERENCE_SLOT_E), err::OK);

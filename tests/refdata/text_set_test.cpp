@@ -8,8 +8,8 @@ namespace {
 
 using reflists::padded;
 
-std::string station(const std::string& call, const std::string& name, const std::string& code,
-                    const std::string& qth, const std::string& remark) {
+std::string station(const std::string& call, const std::string& name, const std::string& code, const std::string& qth,
+                    const std::string& remark) {
     return "'" + padded(call, 6) + padded(name, 12) + padded(code, 6) + padded(qth, 28) + remark + "\r\n";
 }
 
@@ -20,7 +20,7 @@ protected:
                "; a comment line\r\n" +
                station("JA1ABC", "SATO", "1001", "TOKYO CHIYODA", "GL:PM95UQ") +
                station("ja2xyz", "SUZUKI", "2001", "NAGOYA", "") +
-               station("JA3/AB", "BAD", "", "", "") +                // "/" in the call sign
+               station("JA3/AB", "BAD", "", "", "") +  // "/" in the call sign
                "JA4AAA NO APOSTROPHE\r\n" +
                station("JH4AAA", "TANA\tKA", "3001", "OKAYAMA", "X") +  // tab inside the name
                station("W1AW", "ARRL", "", "NEWINGTON", "") + "\x1a";

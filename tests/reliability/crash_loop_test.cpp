@@ -51,8 +51,7 @@ LoggedQso logged(const QsoRecord& rec, const CompanionEntry& e) {
 // Reports a committed record count to the parent.
 void tell(int fd, std::uint32_t n) { [[maybe_unused]] auto w = ::write(fd, &n, sizeof n); }
 
-[[noreturn]] void register_until_killed(const CheckPaths& p, const std::vector<synthetic::SyntheticQso>& pool,
-                                        int fd) {
+[[noreturn]] void register_until_killed(const CheckPaths& p, const std::vector<synthetic::SyntheticQso>& pool, int fd) {
     try {
         Session s;
         s.open(p);

@@ -189,8 +189,7 @@ const std::vector<PathCase>& cases() {
          [](Session& s, const CheckPaths& p) {
              return with_maint_files(s, p, [](maint::MaintFiles& f) { return maint::sort_qsos_by_date_time(f); });
          }},
-        {"join",
-         [](Session&, const CheckPaths&) { synthetic::write_log(JOIN_SOURCE, 6, 99); },
+        {"join", [](Session&, const CheckPaths&) { synthetic::write_log(JOIN_SOURCE, 6, 99); },
          [](Session& s, const CheckPaths& p) {
              return with_maint_files(s, p, [](maint::MaintFiles& f) -> ErrorCode {
                  const CheckPaths src = log_paths(JOIN_SOURCE);
@@ -222,9 +221,8 @@ const std::vector<PathCase>& cases() {
              rebuild_slots(s, p, {2, 3, 4});
          },
          [](Session& s, const CheckPaths& p) {
-             return with_maint_files(s, p, [](maint::MaintFiles& f) {
-                 return maint::finish_master_maintenance(f, maint::MASTER_ADDED);
-             });
+             return with_maint_files(
+                 s, p, [](maint::MaintFiles& f) { return maint::finish_master_maintenance(f, maint::MASTER_ADDED); });
          }},
         {"master maintenance write",
          [](Session& s, const CheckPaths& p) {
@@ -277,7 +275,8 @@ const std::vector<PathCase>& cases() {
                  bytes += line + "\r\n";
              }
              int e = 0;
-             platform::File f = platform::File::open(maint::backup_file_name(BACKUP_DISK, 1), platform::OpenMode::Create, e);
+             platform::File f =
+                 platform::File::open(maint::backup_file_name(BACKUP_DISK, 1), platform::OpenMode::Create, e);
              f.write_at(0, bytes.data(), bytes.size());
              f.close();
          },
@@ -332,7 +331,8 @@ protected:
         before_ = read_content(paths_);
         // The operation once without faults: its result and its number of operations.
         if (std::getenv("TARNIK_SWEEP_TRACE")) vfs_.trace = &trace_;
-        Outcome o = run(c, [] {}, true);
+        Outcome o = run(
+            c, [] {}, true);
         vfs_.trace = nullptr;
         for (const std::string& line : trace_) std::printf("  %s\n", line.c_str());
         ASSERT_EQ(o.code, err::OK) << c.name;
@@ -365,7 +365,8 @@ protected:
             } catch (const FatalError& e) {
                 o.code = e.code();
             }
-            for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) o.counts[k] = vfs_.count(static_cast<FaultOp>(k));
+            for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k)
+                o.counts[k] = vfs_.count(static_cast<FaultOp>(k));
             o.mutations = vfs_.mutations();
             o.failures = vfs_.failures();
             vfs_.clear_faults();
@@ -387,9 +388,8 @@ protected:
         }
         const LogContent now = read_content(paths_);
         if (now == before_ || now == after_) return;
-        if (cases()[GetParam()].stepwise && now.master == before_.master &&
-            now.qsos.size() > before_.qsos.size() && now.qsos.size() < after_.qsos.size() &&
-            std::equal(now.qsos.begin(), now.qsos.end(), after_.qsos.begin()))
+        if (cases()[GetParam()].stepwise && now.master == before_.master && now.qsos.size() > before_.qsos.size() &&
+            now.qsos.size() < after_.qsos.size() && std::equal(now.qsos.begin(), now.qsos.end(), after_.qsos.begin()))
             return;  // the records before the failing one
         problems_.push_back(where + ": the log is neither as before nor as after");
     }
@@ -436,7 +436,8 @@ TEST_P(FaultSweep, AnInjectedFailureAtEveryOperation) {
                 ++points;
                 char where[160];
                 std::snprintf(where, sizeof where, "%s %u of %u %s", op_name(op), i, ops_[k], v.name);
-                const Outcome o = run(c, [&] { vfs_.fail(op, i, EIO, v.persistent, v.partial); }, v.close);
+                const Outcome o = run(
+                    c, [&] { vfs_.fail(op, i, EIO, v.persistent, v.partial); }, v.close);
                 if (o.failures == 0) continue;  // the operation took another way
                 if (o.code == err::OK) {
                     // Reported as success: then nothing may be lost.
@@ -468,7 +469,8 @@ TEST_P(FaultSweep, ACrashAtEveryChangeToTheFiles) {
     for (const Model& m : models) {
         for (unsigned i = 1; i <= mutations_; ++i) {
             ++points;
-            run(c, [&] { vfs_.crash_at(i, m.model, m.torn); }, false);
+            run(
+                c, [&] { vfs_.crash_at(i, m.model, m.torn); }, false);
             char where[160];
             std::snprintf(where, sizeof where, "%s at change %u of %u", m.name, i, mutations_);
             expect_before_or_after(where);

@@ -44,7 +44,7 @@ TEST(FuzzRegressions, TargetsRunOverSoundAndDamagedFiles) {
     }
     const auto img = vfs.image();
     const std::pair<const char*, const char*> inputs[] = {
-        {"table", "/log/TARNIK.DBS"}, {"table", "/log/TARNIK.MST"}, {"index", "/log/TARNIK.DX0"},
+        {"table", "/log/TARNIK.DBS"}, {"table", "/log/TARNIK.MST"},     {"index", "/log/TARNIK.DX0"},
         {"index", "/log/TARNIK.DX4"}, {"companion", "/log/TARNIK.DBR"}, {"checker", "/log/TARNIK.DBS"}};
     for (const auto& [target, file] : inputs) {
         SCOPED_TRACE(std::string(target) + " " + file);

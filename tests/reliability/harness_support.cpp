@@ -152,10 +152,8 @@ bool is_io_code(ErrorCode c) {
         case err::DB_READ:
         case err::DB_WRITE:
         case err::WORK_IO:
-        case err::WORK_CREATE:
-            return true;
-        default:
-            return false;
+        case err::WORK_CREATE: return true;
+        default: return false;
     }
 }
 

@@ -28,9 +28,7 @@ constexpr std::size_t QSOS = 62;  // DX0/DX1: leaves 1 and 2 full, root page 3
 std::uint8_t* record(Image& img, std::uint32_t n) {
     return img["/log/TARNIK.DBS"].data() + QSO_HEADER_LENGTH + (n - 1) * QSO_RECORD_LENGTH;
 }
-std::uint8_t* page(Image& img, const char* file, std::uint32_t p) {
-    return img[file].data() + p * ndx::PAGE_SIZE;
-}
+std::uint8_t* page(Image& img, const char* file, std::uint32_t p) { return img[file].data() + p * ndx::PAGE_SIZE; }
 
 // The index walked against every record's key, looked up by record number.
 bool reference_agrees(IndexFile& x, DbfTable& t, const IndexKey& key) {

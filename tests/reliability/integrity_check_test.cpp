@@ -21,9 +21,7 @@ constexpr std::size_t QSOS = 62;  // DX0/DX1: leaves 1 and 2 full, root page 3
 std::uint8_t* record(Image& img, std::uint32_t n) {
     return img["/log/TARNIK.DBS"].data() + QSO_HEADER_LENGTH + (n - 1) * QSO_RECORD_LENGTH;
 }
-std::uint8_t* page(Image& img, const char* file, std::uint32_t p) {
-    return img[file].data() + p * ndx::PAGE_SIZE;
-}
+std::uint8_t* page(Image& img, const char* file, std::uint32_t p) { return img[file].data() + p * ndx::PAGE_SIZE; }
 
 class IntegrityCheck : public ::testing::Test {
 protected:
@@ -133,23 +131,26 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
              ndx::set_recno(leaf, 2, le_u16(i["/log/TARNIK.DX1"].data() + 18), QSOS + 5);
          },
          "an entry names record 67, the table has 62", CheckSeverity::Error, false, false, 2},
-        {"an entry out of key order", [](Image& i) { page(i, "/log/TARNIK.DX1", 1)[12] = 0xFF; },
-         "out of key order", CheckSeverity::Error, false, false, 2},
+        {"an entry out of key order", [](Image& i) { page(i, "/log/TARNIK.DX1", 1)[12] = 0xFF; }, "out of key order",
+         CheckSeverity::Error, false, false, 2},
         {"a separator that is not the largest key below it", [](Image& i) { page(i, "/log/TARNIK.DX0", 3)[12] = 0x20; },
          "separator 0 is not the largest key", CheckSeverity::Error, false, false, 1},
         {"pages beyond the header's count",
          [](Image& i) { i["/log/TARNIK.DX1"].resize(i["/log/TARNIK.DX1"].size() + ndx::PAGE_SIZE); },
          "pages beyond the header's count", CheckSeverity::Warning},
-        {"a page with too many entries", [](Image& i) { page(i, "/log/TARNIK.DX2", 1)[0] = 200; },
-         "holds 200 entries", CheckSeverity::Error, false, false, 4},
+        {"a page with too many entries", [](Image& i) { page(i, "/log/TARNIK.DX2", 1)[0] = 200; }, "holds 200 entries",
+         CheckSeverity::Error, false, false, 4},
         {"a loop of child pages", [](Image& i) { put_le_u32(page(i, "/log/TARNIK.DX0", 3) + 4, 3); },
          "page 3 is reached twice", CheckSeverity::Error, false, false, 1},
-        {"an index of another expression", [](Image& i) { page(i, "/log/TARNIK.DX3", 0)[24] = 'X'; },
-         "key expression", CheckSeverity::Error, false, false, 8},
-        {"a missing index", [](Image& i) { i.erase("/log/TARNIK.DX4"); }, "missing", CheckSeverity::Error, false,
-         false, 16},
-        {"an interrupted optimisation", [](Image& i) { i["/log/TARNIK.DBJ"] = {1, 2, 3}; }, "was interrupted",
-         CheckSeverity::Error},
+        {"an index of another expression", [](Image& i) { page(i, "/log/TARNIK.DX3", 0)[24] = 'X'; }, "key expression",
+         CheckSeverity::Error, false, false, 8},
+        {"a missing index", [](Image& i) { i.erase("/log/TARNIK.DX4"); }, "missing", CheckSeverity::Error, false, false,
+         16},
+        {"an interrupted optimisation",
+         [](Image& i) {
+             i["/log/TARNIK.DBJ"] = {1, 2, 3};
+         },
+         "was interrupted", CheckSeverity::Error},
         {"a master file of another record length",
          [](Image& i) {
              auto& m = i["/log/TARNIK.MST"];
@@ -164,22 +165,22 @@ TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
     tiny.offset_window = 64;
     tiny.window = 16;
     for (const CheckLimits& limits : {CheckLimits{}, tiny})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (limits.window == tiny.window ? " (tiny limits)" : ""));
-        Image img = sound_;
-        c.damage(img);
-        vfs_.load(img);
-        const CheckReport r = check_data_folder(log_paths(), limits);
-        bool found = false;
-        for (const CheckFinding& f : r.findings)
-            found |= f.what.find(c.finding) != std::string::npos && f.severity == c.severity;
-        EXPECT_TRUE(found) << check_report_text(r);
-        EXPECT_EQ(r.qso_count_repair, c.qso_count_repair);
-        EXPECT_EQ(r.companion_count_repair, c.companion_count_repair);
-        EXPECT_EQ(r.companion_tail_repair, std::string(c.finding).find("past the end") != std::string::npos);
-        EXPECT_EQ(r.rebuild_mask, c.rebuild_mask) << check_report_text(r);
-        EXPECT_EQ(vfs_.image(), img) << "the checker changed a file";
-    }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (limits.window == tiny.window ? " (tiny limits)" : ""));
+            Image img = sound_;
+            c.damage(img);
+            vfs_.load(img);
+            const CheckReport r = check_data_folder(log_paths(), limits);
+            bool found = false;
+            for (const CheckFinding& f : r.findings)
+                found |= f.what.find(c.finding) != std::string::npos && f.severity == c.severity;
+            EXPECT_TRUE(found) << check_report_text(r);
+            EXPECT_EQ(r.qso_count_repair, c.qso_count_repair);
+            EXPECT_EQ(r.companion_count_repair, c.companion_count_repair);
+            EXPECT_EQ(r.companion_tail_repair, std::string(c.finding).find("past the end") != std::string::npos);
+            EXPECT_EQ(r.rebuild_mask, c.rebuild_mask) << check_report_text(r);
+            EXPECT_EQ(vfs_.image(), img) << "the checker changed a file";
+        }
 }
 
 TEST_F(IntegrityCheck, StartUpRepairsMakeADamagedFolderCleanAgain) {

@@ -34,7 +34,9 @@ std::string first_fault(const std::string& s) {
             const char n = s[i + 1];
             if (n == '[') {
                 std::size_t j = i + 2;
-                while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x3F) ++j;
+                while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 &&
+                       static_cast<unsigned char>(s[j]) <= 0x3F)
+                    ++j;
                 if (j >= s.size() || static_cast<unsigned char>(s[j]) < 0x40 || static_cast<unsigned char>(s[j]) > 0x7E)
                     return "bad CSI at " + std::to_string(i);
                 i = j + 1;
@@ -77,9 +79,16 @@ std::vector<std::string> hostile_texts(std::size_t width) {
         out.push_back(s);
     }
     const std::string broken[] = {
-        "\x81\x0a\x81\x1b[2J\x81", "\x9f\x7f\xe0\x00\xfc\x1b", "\x1b]0;pwned\x07\x1bP+q\x1b\\",
-        "\xc2\x9b" "31m\xe2\x80\xae", "\x9b" "31m\x8f\x1b[6n",     "\x40\x7e\x80\xa0\xfd\xfe\xff",
-        std::string(width - 1, 'A') + "\x82",                       "\x0e\x0f\x1b(0qqq\x1b(B\x08\x08\x7f",
+        "\x81\x0a\x81\x1b[2J\x81",
+        "\x9f\x7f\xe0\x00\xfc\x1b",
+        "\x1b]0;pwned\x07\x1bP+q\x1b\\",
+        "\xc2\x9b"
+        "31m\xe2\x80\xae",
+        "\x9b"
+        "31m\x8f\x1b[6n",
+        "\x40\x7e\x80\xa0\xfd\xfe\xff",
+        std::string(width - 1, 'A') + "\x82",
+        "\x0e\x0f\x1b(0qqq\x1b(B\x08\x08\x7f",
     };
     for (const std::string& b : broken) out.push_back(b.substr(0, width));
     return out;

@@ -272,10 +272,14 @@ TEST(OutputFormat, ByTheFinalExtensionOfTheFileName) {
         const char* name;
         OutputFormat format;
     } cases[] = {
-        {"A:LIST.K3", OutputFormat::K3},          {"/tmp/x/list.dbf", OutputFormat::Dbase},
-        {"LIST.DBF", OutputFormat::Dbase},        {"/tmp/X.K3/LIST.TXT", OutputFormat::LogList},
-        {"/tmp/X.DBF/LIST", OutputFormat::LogList}, {"LIST.K3.TXT", OutputFormat::LogList},
-        {"LIST.K33", OutputFormat::LogList},      {"C:\\OUT.K3\\LOG.TXT", OutputFormat::LogList},
+        {"A:LIST.K3", OutputFormat::K3},
+        {"/tmp/x/list.dbf", OutputFormat::Dbase},
+        {"LIST.DBF", OutputFormat::Dbase},
+        {"/tmp/X.K3/LIST.TXT", OutputFormat::LogList},
+        {"/tmp/X.DBF/LIST", OutputFormat::LogList},
+        {"LIST.K3.TXT", OutputFormat::LogList},
+        {"LIST.K33", OutputFormat::LogList},
+        {"C:\\OUT.K3\\LOG.TXT", OutputFormat::LogList},
     };
     for (const Case& c : cases) EXPECT_EQ(output_format_of(c.name), c.format) << c.name;
 }

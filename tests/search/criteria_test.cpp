@@ -93,8 +93,8 @@ TEST(SearchCriteria, CallSignAndFrequency) {
         Qso q;
         q.call = k.call;
         q.freq = k.freq;
-        EXPECT_EQ(matches(cs, q), k.match) << k.call_criterion << "/" << k.freq_criterion << " on " << k.call << " "
-                                           << k.freq;
+        EXPECT_EQ(matches(cs, q), k.match)
+            << k.call_criterion << "/" << k.freq_criterion << " on " << k.call << " " << k.freq;
     }
 }
 

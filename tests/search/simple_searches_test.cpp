@@ -92,7 +92,7 @@ TEST_F(SimpleSearch, ArrowUpBringsBackTheLastCallSearched) {
 }
 
 TEST_F(SimpleSearch, CityCodeLandsOnTheCityOrItsWardsNeverOnACounty) {
-    add_call("JA1AAA", "10010");   // a county whose code begins with 1001
+    add_call("JA1AAA", "10010");  // a county whose code begins with 1001
     const std::uint32_t ward = add_call("JA1BBB", "100101");
     text("1001");
     key(KEY_RETURN);

@@ -56,23 +56,23 @@ std::string sjis_pair_of_jis(std::uint16_t jis) {
 
 const char* line_drawing(std::uint8_t b) {
     switch (b) {
-    case 0x95: return U8("─");
-    case 0x96: return U8("│");
-    case 0x98: return U8("┌");
-    case 0x99: return U8("┐");
-    case 0x9A: return U8("└");
-    case 0x9B: return U8("┘");
-    case 0x9C: return U8("╭");
-    case 0x9D: return U8("╮");
-    case 0x9E: return U8("╰");
-    case 0x9F: return U8("╯");
-    case 0x8A: return U8("━");
-    case 0x8B: return U8("┃");
-    case 0x8C: return U8("┏");
-    case 0x8D: return U8("┓");
-    case 0x8E: return U8("┗");
-    case 0x8F: return U8("┛");
-    default: return nullptr;
+        case 0x95: return U8("─");
+        case 0x96: return U8("│");
+        case 0x98: return U8("┌");
+        case 0x99: return U8("┐");
+        case 0x9A: return U8("└");
+        case 0x9B: return U8("┘");
+        case 0x9C: return U8("╭");
+        case 0x9D: return U8("╮");
+        case 0x9E: return U8("╰");
+        case 0x9F: return U8("╯");
+        case 0x8A: return U8("━");
+        case 0x8B: return U8("┃");
+        case 0x8C: return U8("┏");
+        case 0x8D: return U8("┓");
+        case 0x8E: return U8("┗");
+        case 0x8F: return U8("┛");
+        default: return nullptr;
     }
 }
 
@@ -97,18 +97,18 @@ std::string cells_to_utf8(const platform::ScreenCells& screen, int row, int col,
     for (int c = col; c < col + count && c <= platform::SCREEN_COLS; ++c) {
         const platform::Cell& cell = screen.at(row, c);
         switch (cell.kind) {
-        case platform::CellKind::WideRight:
-            if (c == col) out += '?';  // the text starts on the right half of a character
-            break;
-        case platform::CellKind::WideLeft: out += utf8_of_wide(cell.code); break;
-        case platform::CellKind::Single: {
-            auto b = static_cast<std::uint8_t>(cell.code);
-            if (const char* l = line_drawing(b)) out += l;
-            else if (b >= 0x20 && b <= 0x7E) out += static_cast<char>(b);
-            else if (b >= 0xA1 && b <= 0xDF) out += sjis_to_utf8(std::string(1, static_cast<char>(b)));
-            else out += '?';
-            break;
-        }
+            case platform::CellKind::WideRight:
+                if (c == col) out += '?';  // the text starts on the right half of a character
+                break;
+            case platform::CellKind::WideLeft: out += utf8_of_wide(cell.code); break;
+            case platform::CellKind::Single: {
+                auto b = static_cast<std::uint8_t>(cell.code);
+                if (const char* l = line_drawing(b)) out += l;
+                else if (b >= 0x20 && b <= 0x7E) out += static_cast<char>(b);
+                else if (b >= 0xA1 && b <= 0xDF) out += sjis_to_utf8(std::string(1, static_cast<char>(b)));
+                else out += '?';
+                break;
+            }
         }
     }
     return out;

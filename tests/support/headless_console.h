@@ -51,9 +51,7 @@ class ClockedHeadlessTerminal final : public platform::TerminalDevice {
 public:
     ClockedHeadlessTerminal(platform::HeadlessTerminal& inner, platform::FixedClock& clock)
         : inner_(inner), clock_(clock) {}
-    void present(const platform::ScreenCells& s, const platform::CursorState& c) override {
-        inner_.present(s, c);
-    }
+    void present(const platform::ScreenCells& s, const platform::CursorState& c) override { inner_.present(s, c); }
     void bell() override { inner_.bell(); }
     std::optional<platform::KeyEvent> read_key(int timeout_ms) override {
         if (inner_.keys_left() > 0) {
@@ -69,6 +67,7 @@ public:
         return std::nullopt;
     }
     static constexpr long MAX_IDLE_MS = 60'000;
+
 private:
     platform::HeadlessTerminal& inner_;
     platform::FixedClock& clock_;
@@ -92,9 +91,7 @@ public:
     void push_keys(std::initializer_list<KeyCode> codes) {
         for (KeyCode c : codes) terminal.push_key(static_cast<std::uint8_t>(c));
     }
-    void push_key(KeyCode code, bool shift = false) {
-        terminal.push_key(static_cast<std::uint8_t>(code), shift);
-    }
+    void push_key(KeyCode code, bool shift = false) { terminal.push_key(static_cast<std::uint8_t>(code), shift); }
     void push_text(std::string_view sjis) { terminal.push_text(sjis); }
     // UTF-8 text typed through the input method (arrives as Shift-JIS bytes).
     void push_utf8(std::u8string_view utf8) { terminal.push_text(sjis(utf8)); }

@@ -47,9 +47,7 @@ public:
     }
 
 protected:
-    virtual std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) {
-        return inner;
-    }
+    virtual std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) { return inner; }
 };
 
 }  // namespace tarnik::testing
