@@ -6,6 +6,7 @@
 #include "awards/locator_list.h"
 #include "awards/locator_map.h"
 #include "awards/wkd_cfm_list.h"
+#include "print/output_file.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -77,7 +78,10 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         const std::string typed = typed_output_path(text);
         if (typed.empty()) continue;
         const std::string path = s.output_path ? s.output_path(typed) : typed;
-        if (path == f.qso_table_path) continue;
+        // Never over a data file of the log; an existing file only after a yes.
+        std::vector<std::string> protect = s.print.data_files;
+        protect.push_back(f.qso_table_path);
+        if (!confirm_output_path(path, typed, protect)) continue;
         clear_row(19);
         put_text(28, position_word(19, 0x63), "出 力 中 ..");
         WorkedSquares squares;

@@ -6,6 +6,7 @@
 #include "awards/wkd_cfm_list.h"
 #include "db/band_marks.h"
 #include "db/qso_record.h"
+#include "print/output_file.h"
 #include "console/boxes.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
@@ -45,7 +46,10 @@ bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextFile& ou
         const std::string typed = typed_output_path(text);
         if (typed.empty()) continue;
         const std::string path = s.output_path ? s.output_path(typed) : typed;
-        if (path == f.qso_table_path) continue;
+        // Never over a data file of the log; an existing file only after a yes.
+        std::vector<std::string> protect = s.print.data_files;
+        protect.push_back(f.qso_table_path);
+        if (!confirm_output_path(path, typed, protect)) continue;
         if (text_open(out, path, "w") == 0) return true;
     }
 }
