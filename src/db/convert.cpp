@@ -181,11 +181,10 @@ struct TextExport {
     std::string index_path;  // the index the records are taken in the order of (-n), if any
     std::vector<std::uint8_t> data;
     ConvertConsole* console_ = nullptr;
-    std::vector<std::uint8_t> record;  // a whole record read through the page cache
     char line[std::max<std::size_t>(QSO_TEXT_LINE_LENGTH, 512)];
-    // Reads in index order go through page caches of both files (records in read-ahead
-    // blocks would mostly be read for nothing).
-    std::unique_ptr<FilePageCache> table_pages, companion_pages;
+    // The companion entries the records name go through a page cache (in index order they lie
+    // anywhere in the file; records in index order are read a chunk at a time instead).
+    std::unique_ptr<FilePageCache> companion_pages;
 
     // Opens the table (and the companion file of a QSO table), then creates the text file.
     ConvertOutcome open(const std::string& table_name, const std::string& text_name, bool k3_form,
@@ -240,30 +239,12 @@ struct TextExport {
         return {};
     }
 
-    // index_order: the records too go through a cache (in record order the table's own
-    // read-ahead serves them, and the entries they name lie one after the other).
+    // index_order: the entries are named in index order (in record order they lie one after
+    // the other, and a small cache serves them).
     void use_page_caches(bool index_order) {
-        if (index_order) table_pages = std::make_unique<FilePageCache>(table.file, TABLE_READ_CACHE_BYTES);
         if (companion.is_open())
             companion_pages = std::make_unique<FilePageCache>(
                 companion.file, index_order ? COMPANION_READ_CACHE_BYTES : std::size_t{1} << 20);
-        record.resize(table.header.record_length);
-    }
-
-    // The data of record n (without its flag), as dbf_read gives it.
-    ErrorCode read_data(std::uint32_t n, const std::uint8_t*& d) {
-        if (!table_pages) {
-            d = data.data();
-            return dbf_read(table, n, data.data());
-        }
-        if (n < 1) return err::RECORD_BELOW_1;
-        if (n > table.record_count()) return err::RECORD_PAST_END;
-        std::size_t got = 0;
-        if (!table_pages->read(table.header.record_offset(n), record.data(), record.size(), got) ||
-            got != record.size())
-            return err::DB_READ;
-        d = record.data() + 1;
-        return err::OK;
     }
 
     // The companion entry at ofs, as companion_read gives it.
@@ -276,14 +257,19 @@ struct TextExport {
         return companion_entry_parse(bytes, got, entry);
     }
 
+    ConvertOutcome read_failure(ErrorCode c, std::uint32_t n) const {
+        return failure(c, table_path, record_text("レコード %lu が読めません", n));
+    }
+
     // Writes record n as one line. 10 and 11 come back as they are (the caller decides).
     ConvertOutcome write(std::uint32_t n) {
-        const std::uint8_t* d = nullptr;
-        const ErrorCode c = read_data(n, d);
-        if (c != err::OK) {
-            ConvertOutcome o = failure(c, table_path, record_text("レコード %lu が読めません", n));
-            return o;
-        }
+        const ErrorCode c = dbf_read(table, n, data.data());
+        if (c != err::OK) return read_failure(c, n);
+        return write_data(n, data.data());
+    }
+
+    // Writes record n, whose data (without its flag) is d, as one line.
+    ConvertOutcome write_data(std::uint32_t n, const std::uint8_t* d) {
         int written = 0;
         if (qso) {
             QsoRecord rec;
@@ -551,8 +537,77 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
     return finish_export(x, o, done);
 }
 
+namespace {
+
+// The records named by a stretch of the index, read in record order (one read per block of
+// the table instead of one per record) and written out in index order.
+struct IndexChunk {
+    std::size_t capacity = 0;
+    std::size_t record_length = 0, key_length = 0;
+    std::vector<std::uint32_t> records;  // record numbers in index order
+    std::vector<char> keys;              // their keys, key_length bytes each
+    std::vector<std::uint16_t> key_sizes;
+    std::vector<std::uint8_t> rows;    // the records, record_length bytes each, in index order
+    std::vector<ErrorCode> status;     // err::OK or why a record could not be read
+    std::vector<std::uint64_t> order;  // record number << 32 | position, sorted
+    std::vector<std::uint8_t> block;
+
+    IndexChunk(std::size_t chunk_bytes, std::size_t record_len, std::size_t key_len)
+        : record_length(record_len), key_length(key_len) {
+        const std::size_t per_entry = record_len + key_len + sizeof(std::uint32_t) + sizeof(std::uint16_t) +
+                                      sizeof(ErrorCode) + sizeof(std::uint64_t);
+        capacity = std::max<std::size_t>(1, chunk_bytes / per_entry);
+        block.resize(std::max<std::size_t>(record_len, std::size_t{256} << 10));
+    }
+
+    bool full() const { return records.size() >= capacity; }
+    void clear() {
+        records.clear();
+        keys.clear();
+        key_sizes.clear();
+    }
+    void add(std::uint32_t r, std::string_view key) {
+        records.push_back(r);
+        key = key.substr(0, key_length);
+        key_sizes.push_back(static_cast<std::uint16_t>(key.size()));
+        keys.insert(keys.end(), key.begin(), key.end());
+        keys.resize(records.size() * key_length, ' ');
+    }
+    std::string_view key(std::size_t i) const { return {keys.data() + i * key_length, key_sizes[i]}; }
+    const std::uint8_t* data(std::size_t i) const { return rows.data() + i * record_length + 1; }
+
+    // Reads every record of the chunk (all numbered within the table), in ascending order.
+    void read(DbfTable& table) {
+        const std::size_t n = records.size();
+        order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = std::uint64_t{records[i]} << 32 | i;
+        std::sort(order.begin(), order.end());
+        rows.resize(n * record_length);
+        status.assign(n, err::OK);
+        std::uint64_t start = 0, length = 0;  // the part of the table in block
+        for (const std::uint64_t e : order) {
+            const auto r = static_cast<std::uint32_t>(e >> 32);
+            const auto i = static_cast<std::size_t>(e & 0xFFFFFFFFu);
+            const std::uint64_t at = table.header.record_offset(r);
+            if (at < start || at + record_length > start + length) {
+                const platform::IoStatus st = table.file.read_at(at, block.data(), block.size());
+                start = at;
+                length = st.ok() ? st.count : 0;
+                if (length < record_length) {
+                    status[i] = err::DB_READ;
+                    length = 0;
+                    continue;
+                }
+            }
+            std::memcpy(rows.data() + i * record_length, block.data() + (at - start), record_length);
+        }
+    }
+};
+
+}  // namespace
+
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
-                                     bool k3, ConvertConsole& console) {
+                                     bool k3, ConvertConsole& console, std::size_t chunk_bytes) {
     TextExport x;
     x.index_path = index;
     ConvertOutcome o = x.open(table, text, k3, console);
@@ -563,30 +618,58 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
         return failure(c, index);
     }
     x.use_page_caches(true);
+    IndexChunk chunk(chunk_bytes, x.table.header.record_length, ndx.key_length());
     std::uint32_t done = 0;
     std::string progress_text;
-    try {
-        for (std::uint32_t r = ndx_first(ndx); r != 0; r = ndx_next(ndx)) {
+    std::uint32_t r = 0;
+    bool started = false;
+    for (;;) {
+        // The next stretch of the index; what ends it early (an entry for a record the table
+        // does not have: the index is not this table's or out of date; an index that cannot
+        // be read) is reported after the records before it are written.
+        std::optional<ConvertOutcome> ended;
+        chunk.clear();
+        try {
+            if (!started) {
+                started = true;
+                r = ndx_first(ndx);
+            }
+            while (r != 0 && !chunk.full()) {
+                if (r > x.table.record_count()) {
+                    ended = failure(err::NEEDS_REBUILD, index, record_text("レコード %lu はテーブルにありません", r));
+                    break;
+                }
+                chunk.add(r, ndx_current_key(ndx));
+                r = ndx_next(ndx);
+            }
+        } catch (const FatalError& e) {
+            ended = failure(e.code(), index);
+        }
+        chunk.read(x.table);
+        bool failed = false;
+        for (std::size_t i = 0; i < chunk.records.size(); ++i) {
             if (console.stop_requested()) {
                 o = stopped();
+                failed = true;
                 break;
             }
-            // An index entry for a record the table does not have: the index is not this
-            // table's, or it is out of date.
-            if (r > x.table.record_count()) {
-                o = failure(err::NEEDS_REBUILD, index, record_text("レコード %lu はテーブルにありません", r));
-                break;
-            }
-            ConvertOutcome w = x.write(r);
+            const std::uint32_t n = chunk.records[i];
+            ConvertOutcome w = chunk.status[i] == err::OK ? x.write_data(n, chunk.data(i))
+                                                          : x.read_failure(chunk.status[i], n);
             if (w.end == ConvertEnd::Failed) {
                 o = w;
+                failed = true;
                 break;
             }
             ++done;
-            console.progress(key_progress(progress_text, ndx_current_key(ndx)));
+            console.progress(key_progress(progress_text, chunk.key(i)));
         }
-    } catch (const FatalError& e) {
-        o = failure(e.code(), index);
+        if (failed) break;
+        if (ended) {
+            o = *ended;
+            break;
+        }
+        if (r == 0) break;
     }
     return finish_export(x, o, done, &ndx);
 }

@@ -93,8 +93,12 @@ ConvertOutcome convert_empty_table(const std::string& table);
 // start: the start argument as typed; a record number, 1 when empty, not a number or below 1.
 ConvertOutcome convert_table_to_text(const std::string& table, const std::string& text, bool k3,
                                      const std::string& start, ConvertConsole& console);
+// The records are read a stretch of the index at a time, in record order, taking about
+// chunk_bytes of memory.
+constexpr std::size_t INDEX_EXPORT_CHUNK_BYTES = std::size_t{32} << 20;
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
-                                     bool k3, ConvertConsole& console);
+                                     bool k3, ConvertConsole& console,
+                                     std::size_t chunk_bytes = INDEX_EXPORT_CHUNK_BYTES);
 // The records go to the files in batches of about batch_bytes (db/append_buffer.h): a failure
 // or a kill keeps the batches written before it.
 ConvertOutcome convert_text_to_table(const std::string& text, const std::string& table, bool k3,

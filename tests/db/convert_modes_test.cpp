@@ -219,6 +219,10 @@ TEST_F(ConvertModes, IndexOrderFollowsTheCallsIndex) {
     const auto by_call = lines_of(dir.file("BYCALL.TXT"));
     ASSERT_EQ(by_call.size(), in_order.size());
     for (std::size_t i = 0; i < by_call.size(); ++i) ASSERT_EQ(by_call[i], in_order[order[i] - 1]) << i;
+    // Read a few hundred records at a time (the last stretch a short one), the output is the same.
+    ASSERT_EQ(convert_index_to_text(table, dx0, dir.file("CHUNKED.TXT"), false, console, 300 * 100).end,
+              ConvertEnd::Done);
+    EXPECT_EQ(lines_of(dir.file("CHUNKED.TXT")), by_call);
 
     // An index of a bigger table names records this one does not have.
     ASSERT_EQ(synthetic::write_log(dir.path(), 2001, 3, "BIG"), err::OK);
