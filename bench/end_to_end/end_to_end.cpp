@@ -318,7 +318,7 @@ void run_size(const Options& opt, std::size_t n) {
     const std::string text = home + "/EXPORT.TXT";
     const std::string tsv = home + "/EXPORT.TSV";
     const std::string db = home + "/log.sqlite";
-    run_command({bin, "-t", home + "/TARNIK.DBS", text});
+    run_command({bin, "-y", "-t", home + "/TARNIK.DBS", text});  // -y: a kept folder holds the last run's files
     write_tsv(text, tsv);
     const std::string import_sql = write_file(
         home + "/import.sql", std::string(SQL_COLUMNS) + ".mode tabs\n.import " + tsv +
@@ -348,9 +348,9 @@ void run_size(const Options& opt, std::size_t n) {
         run_command({"rm", "-f", db});
         const Sample s_imp_sql = run_command({"sqlite3", db}, "/dev/null", import_sql);
         const Sample s_cnt = run_command({"sqlite3", db, "select count(*) from qso;"});
-        const Sample s_t = run_command({bin, "-t", home + "/TARNIK.DBS", home + "/OUT_T.TXT"});
+        const Sample s_t = run_command({bin, "-y", "-t", home + "/TARNIK.DBS", home + "/OUT_T.TXT"});
         const Sample s_t_sql = run_command({"sqlite3", db}, "/dev/null", select_sql);
-        const Sample s_n = run_command({bin, "-n", home + "/TARNIK.DBS", home + "/TARNIK.DX0", home + "/OUT_N.TXT"});
+        const Sample s_n = run_command({bin, "-y", "-n", home + "/TARNIK.DBS", home + "/TARNIK.DX0", home + "/OUT_N.TXT"});
         const Sample s_sort = run_command(
             {"env", "LC_ALL=C", "sort", "-s", "--parallel=1", "-S", "1G", "-k1.1,1.7", text}, home + "/SORTED.TXT");
         const Sample s_chk = run_command({check, home});
