@@ -85,21 +85,27 @@ void BM_KeySetCachedLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_KeySetCachedLoad)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// The yardstick of the cached load: the key cache file read once, whole.
+// The yardstick of the cached load: the key cache file (the same bytes the load reads, from the
+// page cache) read once, whole. With range 1 into a buffer allocated afresh each time, as the
+// load allocates its pages; with range 0 into the same buffer again.
 void BM_ReadKeyCacheOnce(benchmark::State& state) {
     Fixture& f = fx();
     if (!platform::vfs().exists(f.cache)) {
         reference_reset();
         reference_load(REFERENCE_SLOT_E, f.source);
     }
+    const bool fresh = state.range(0) != 0;
     std::vector<std::uint8_t> bytes;
+    std::size_t read = 0;
     for (auto _ : state) {
+        if (fresh) std::vector<std::uint8_t>().swap(bytes);
         platform::read_whole_file(f.cache, bytes);
         benchmark::DoNotOptimize(bytes.data());
+        read = bytes.size();
     }
-    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["bytes"] = static_cast<double>(read);
 }
-BENCHMARK(BM_ReadKeyCacheOnce)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadKeyCacheOnce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_KeySetLookups(benchmark::State& state) {
     Fixture& f = fx();

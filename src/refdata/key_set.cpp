@@ -21,12 +21,20 @@
 //
 // Key cache ".IDX":
 //   0     4     the source's DOS date-and-time stamp (written last)
-//   4     ...   the keys in record order as differences from the previous key: one byte
-//               1-255, or a zero byte and the full key (4 bytes); the first key in full
+//   4     4     layout mark "KEY2" (an earlier cache held one-byte differences from byte 4,
+//               starting with a zero byte; it is never taken for this layout)
+//   8     4     key count
+//   12    4 n   the keys in record order, ascending, little-endian: the pages' bytes as
+//               memory holds them, so that a load reads them straight into the pages
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/file_names.h"
 #include "console/screen.h"
@@ -46,6 +54,8 @@ constexpr std::size_t CACHE_BLOCK = 1u << 18;   // bytes of cache written at onc
 constexpr std::uint8_t ATTR_LOAD_NOTE = 0xA1;
 
 const std::uint8_t PACKED_MARK[4] = {0x0D, 0x0A, 0x1A, 0x1A};
+const std::uint8_t CACHE_MARK[4] = {'K', 'E', 'Y', '2'};
+constexpr std::uint64_t CACHE_HEADER = 12;
 
 struct CacheError {
     ErrorCode code;
@@ -65,56 +75,59 @@ CallKey record_key(const ReferenceSet& set, const std::uint8_t* rec, long& odd) 
     return k;
 }
 
+// One pass without an early exit; four keys at a time where SSE2 is there (unsigned order
+// through the signed compare, with the top bit flipped).
+bool strictly_ascending(const CallKey* keys, std::uint32_t count) {
+    std::uint32_t out_of_order = 0;
+    std::uint32_t i = 1;
+#if defined(__SSE2__)
+    const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128i ascending = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i cur = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i)), flip);
+        const __m128i prev = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + i - 1)), flip);
+        ascending = _mm_and_si128(ascending, _mm_cmpgt_epi32(cur, prev));
+    }
+    out_of_order |= static_cast<std::uint32_t>(_mm_movemask_epi8(ascending) != 0xFFFF);
+#endif
+    for (; i < count; ++i) out_of_order |= static_cast<std::uint32_t>(keys[i] <= keys[i - 1]);
+    return out_of_order == 0;
+}
+
 // Fills the pages from an up-to-date cache; false when it does not hold exactly the set's
-// keys in ascending order (it is then built again). The cache is read whole: at most five
-// bytes a key.
+// keys in ascending order (it is then built again). The keys are read in one piece straight
+// into the pages.
 bool keys_from_cache(ReferenceSet& set, platform::File& cache, std::uint64_t size) {
     console_write("読み込み中..\r\n");
     const std::uint32_t count = set.pages.count();
-    if (size - 4 > static_cast<std::uint64_t>(count) * 5) return false;
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(size - 4));
-    const platform::IoStatus st = cache.read_at(4, buf.data(), buf.size());
-    if (!st.ok() || st.count != buf.size()) return false;
-    const std::uint8_t* p = buf.data();
-    const std::uint8_t* const end = p + buf.size();
-    CallKey prev = 0;
-    bool first = true;
-    for (std::size_t page = 0; page < set.pages.page_count(); ++page) {
-        CallKey* dst = set.pages.page_data(page);
-        const std::size_t m = set.pages.keys_in_page(page);
-        for (std::size_t i = 0; i < m; ++i) {
-            if (p == end) return false;
-            const std::uint8_t b = *p;
-            if (b != 0 && !first) {
-                prev += b;
-                ++p;
-            } else {
-                if (b != 0 || end - p < 5) return false;  // the first key is always given in full
-                const CallKey key = get_u32(p + 1);
-                if (!first && key <= prev) return false;
-                prev = key;
-                p += 5;
-                first = false;
-            }
-            dst[i] = prev;
-        }
+    const std::uint64_t key_bytes = static_cast<std::uint64_t>(count) * 4;
+    if (size != CACHE_HEADER + key_bytes) return false;
+    std::uint8_t head[8];
+    const platform::IoStatus hs = cache.read_at(4, head, sizeof head);
+    if (!hs.ok() || hs.count != sizeof head) return false;
+    if (std::memcmp(head, CACHE_MARK, 4) != 0 || get_u32(head + 4) != count) return false;
+    if (count == 0) return true;
+    CallKey* const keys = set.pages.data();
+    const platform::IoStatus st = cache.read_at(CACHE_HEADER, keys, static_cast<std::size_t>(key_bytes));
+    if (!st.ok() || st.count != key_bytes) return false;
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::uint32_t i = 0; i < count; ++i) keys[i] = get_u32(reinterpret_cast<const std::uint8_t*>(keys + i));
     }
-    return p == end;  // nothing behind the last key
+    return strictly_ascending(keys, count);
 }
 
 // Reads every record's key from the source into the pages and writes the cache; the stamp
 // goes in last. Throws CacheError.
 void keys_from_source(ReferenceSet& set, platform::File& cache, std::uint32_t stamp) {
     console_write("構築中..\r\n");
-    const std::uint8_t zero[4] = {0, 0, 0, 0};
-    if (!cache.truncate(0).ok() || !all_bytes_written(cache, 0, zero, 4)) throw CacheError{err::DB_WRITE};
-
     const std::uint32_t count = set.pages.count();
+    std::uint8_t head[CACHE_HEADER] = {0};
+    std::memcpy(head + 4, CACHE_MARK, 4);
+    put_u32(head + 8, count);
+    if (!cache.truncate(0).ok() || !all_bytes_written(cache, 0, head, sizeof head)) throw CacheError{err::DB_WRITE};
+
     const std::size_t per_block = std::max<std::size_t>(1, SOURCE_BLOCK / set.record_length);
     std::vector<std::uint8_t> block(per_block * set.record_length);
-    std::vector<std::uint8_t> out;
-    out.reserve(CACHE_BLOCK + 5);
-    std::uint64_t out_at = 4;
     long odd = 0;
     CallKey prev = 0;
     for (std::uint32_t n = 0; n < count;) {
@@ -126,24 +139,20 @@ void keys_from_source(ReferenceSet& set, platform::File& cache, std::uint32_t st
         for (std::size_t i = 0; i < take; ++i, ++n) {
             const CallKey key = record_key(set, block.data() + i * set.record_length, odd);
             if (n > 0 && key <= prev) throw CacheError{err::BAD_SORT};
-            const CallKey diff = key - prev;
-            if (n > 0 && diff <= 255) {
-                out.push_back(static_cast<std::uint8_t>(diff));
-            } else {
-                std::uint8_t full[5] = {0};
-                put_u32(full + 1, key);
-                out.insert(out.end(), full, full + 5);
-            }
             set.pages.set(n, key);
             prev = key;
-            if (out.size() >= CACHE_BLOCK) {
-                if (!all_bytes_written(cache, out_at, out.data(), out.size())) throw CacheError{err::DB_WRITE};
-                out_at += out.size();
-                out.clear();
-            }
         }
     }
-    if (!out.empty() && !all_bytes_written(cache, out_at, out.data(), out.size())) throw CacheError{err::DB_WRITE};
+    // The keys as the cache holds them, a block at a time.
+    std::vector<std::uint8_t> out(CACHE_BLOCK);
+    const std::size_t per_out = CACHE_BLOCK / 4;
+    for (std::uint32_t n = 0; n < count;) {
+        const std::size_t take = std::min<std::size_t>(per_out, count - n);
+        for (std::size_t i = 0; i < take; ++i) put_u32(out.data() + i * 4, set.pages.key(n + static_cast<std::uint32_t>(i)));
+        if (!all_bytes_written(cache, CACHE_HEADER + static_cast<std::uint64_t>(n) * 4, out.data(), take * 4))
+            throw CacheError{err::DB_WRITE};
+        n += static_cast<std::uint32_t>(take);
+    }
     std::uint8_t st[4];
     put_u32(st, stamp);
     if (!cache.sync().ok() || !all_bytes_written(cache, 0, st, 4) || !cache.sync().ok())
@@ -243,7 +252,7 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
     set.source = std::move(source);
     std::uint64_t cache_size = 0;
     std::uint8_t cached_stamp[4] = {};
-    const bool cache_current = cache.size(cache_size).ok() && cache_size >= 8 &&
+    const bool cache_current = cache.size(cache_size).ok() && cache_size >= CACHE_HEADER &&
                                cache.read_at(0, cached_stamp, 4).count == 4 && get_u32(cached_stamp) == *stamp;
     if (!cache_current || !keys_from_cache(set, cache, cache_size)) {
         try {

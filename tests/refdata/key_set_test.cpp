@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "console/screen.h"
@@ -70,13 +71,15 @@ TEST_F(KeySet, ReadsTheKeysBackFromTheCacheWhileTheStampHolds) {
     EXPECT_NE(screen_text().find(u8"構築中.."), std::u8string::npos);
     EXPECT_NE(screen_text().find(u8"の登録件数は 5000件"), std::u8string::npos);
     const std::string cache = read_file(dir.file("BIG.IDX"));
-    ASSERT_GT(cache.size(), 8u);
-    EXPECT_EQ(static_cast<std::uint8_t>(cache[4]), 0) << "the first key is written in full";
-    EXPECT_EQ(static_cast<std::uint8_t>(cache[9]), 7) << "then differences of one byte";
-    // One byte per later key, and a full key (four bytes more) where the difference is larger.
-    const std::size_t extra = cache.size() - (4u + 5 + 4999);
-    EXPECT_EQ(extra % 4, 0u);
-    EXPECT_LT(extra, 4u * 10);
+    ASSERT_EQ(cache.size(), 12u + 4 * 5000) << "stamp, mark, count, then four bytes a key";
+    EXPECT_EQ(cache.substr(4, 4), "KEY2");
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(cache[at + i]);
+        return v;
+    };
+    EXPECT_EQ(u32(8), 5000u);
+    EXPECT_EQ(u32(12 + 4 * 4096) - u32(12 + 4 * 4095), 7u) << "keys in order across the page boundary";
 
     reference_release(false);
     clear_screen();
@@ -91,9 +94,17 @@ TEST_F(KeySet, BuildsTheCacheAgainWhenItIsCutShortOrHasNoStamp) {
     const std::string src = put("E.DAT", reflists::plain_e_file(300));
     ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK);
     const std::string cache = read_file(dir.file("E.IDX"));
+    std::string swapped = cache;  // two keys out of order, the size still right
+    std::swap_ranges(swapped.begin() + 12 + 4 * 100, swapped.begin() + 12 + 4 * 101, swapped.begin() + 12 + 4 * 101);
+    std::string miscounted = cache;
+    miscounted[8] = static_cast<char>(miscounted[8] + 1);
+    // The earlier layout: one-byte differences after the first key in full.
+    std::string earlier = cache.substr(0, 4) + std::string(1, '\0') + cache.substr(12, 4) + std::string(299, '\x07');
     for (const std::string& damaged : {cache.substr(0, cache.size() - 10),      // keys missing
                                        std::string(4, '\0') + cache.substr(4),  // stamp not yet written
-                                       cache + std::string("\x05", 1)}) {       // a key too many
+                                       cache + std::string("\x05", 1),         // bytes behind the last key
+                                       cache + std::string(4, '\x7F'),         // a key more than counted
+                                       swapped, miscounted, earlier}) {
         reference_release(false);
         ASSERT_TRUE(reflists::write_bytes(dir.file("E.IDX"), damaged));
         ASSERT_EQ(reference_load(REFERENCE_SLOT_E), err::OK);
