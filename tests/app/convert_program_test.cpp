@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/dbf_table.h"
+#include "support/file_text.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
@@ -21,13 +22,6 @@ std::string quoted(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
@@ -59,13 +53,13 @@ TEST(ConvertProgram, K3RoundTripThroughTheProgram) {
     ASSERT_EQ(synthetic::write_log(t.path(), 400, 11, "LOG"), err::OK);
 
     // DOS-style names reach the files through the drive mapping.
-    ASSERT_EQ(run_in(t, "-tk 'B:\\LOG.DBS' 'B:\\OUT.K3'"), 0) << read_file(t.file("stderr"));
-    const std::string k3 = read_file(t.file("OUT.K3"));
+    ASSERT_EQ(run_in(t, "-tk 'B:\\LOG.DBS' 'B:\\OUT.K3'"), 0) << read_whole_file(t.file("stderr"));
+    const std::string k3 = read_whole_file(t.file("OUT.K3"));
     EXPECT_EQ(std::count(k3.begin(), k3.end(), '\n'), 400);
-    ASSERT_EQ(run_in(t, "-c NEW.DBS"), 0) << read_file(t.file("stderr"));
-    ASSERT_EQ(run_in(t, "-sK OUT.K3 NEW.DBS"), 0) << read_file(t.file("stderr"));
+    ASSERT_EQ(run_in(t, "-c NEW.DBS"), 0) << read_whole_file(t.file("stderr"));
+    ASSERT_EQ(run_in(t, "-sK OUT.K3 NEW.DBS"), 0) << read_whole_file(t.file("stderr"));
     EXPECT_EQ(table_records(t.file("NEW.DBS")), table_records(t.file("LOG.DBS")));
-    EXPECT_TRUE(read_file(t.file("stdout")).empty());  // no progress without a terminal
+    EXPECT_TRUE(read_whole_file(t.file("stdout")).empty());  // no progress without a terminal
 }
 
 TEST(ConvertProgram, ArgumentsFailuresAndNames) {
@@ -75,17 +69,17 @@ TEST(ConvertProgram, ArgumentsFailuresAndNames) {
     // The wrong number of arguments: the option is ignored and start-up goes on (here to
     // its refusal to run without a terminal); nothing is written.
     EXPECT_EQ(run_in(t, "-tk LOG.DBS A.K3 1 extra"), 1);
-    EXPECT_NE(read_file(t.file("stderr")).find("terminal"), std::string::npos);
+    EXPECT_NE(read_whole_file(t.file("stderr")).find("terminal"), std::string::npos);
     EXPECT_FALSE(exists(t.file("A.K3")));
 
     // A file that does not open: its code as the exit code and the message in UTF-8.
     EXPECT_EQ(run_in(t, "-t NONE.DBS A.TXT"), 5);
-    const std::string msg = read_file(t.file("stderr"));
+    const std::string msg = read_whole_file(t.file("stderr"));
     EXPECT_NE(msg.find(reinterpret_cast<const char*>(u8"ファイルがオープンできません")), std::string::npos) << msg;
     EXPECT_NE(msg.find("NONE.DBS"), std::string::npos);
 
     // Names after a conversion option are names, even when they look like options.
-    EXPECT_EQ(run_in(t, "-c -m.DBS"), 0) << read_file(t.file("stderr"));
+    EXPECT_EQ(run_in(t, "-c -m.DBS"), 0) << read_whole_file(t.file("stderr"));
     EXPECT_TRUE(exists(t.file("-m.DBS")));
     EXPECT_TRUE(exists(t.file("-m.DBR")));
 }
@@ -96,23 +90,23 @@ TEST(ConvertProgram, OutputsAreRefusedOrReplacedOnlyWhenAsked) {
     TempDir t;
     ASSERT_EQ(synthetic::write_log(t.path(), 10, 2, "LOG"), err::OK);
     ASSERT_EQ(synthetic::write_log(t.path(), 3, 5, "OTHER"), err::OK);
-    const std::string live = read_file(t.file("LOG.DBS"));
+    const std::string live = read_whole_file(t.file("LOG.DBS"));
 
     EXPECT_EQ(run_in(t, "-t OTHER.DBS LOG.DBS"), 1);
-    EXPECT_NE(
-        read_file(t.file("stderr")).find(reinterpret_cast<const char*>(u8"ログのデータファイルには書き出しません")),
-        std::string::npos)
-        << read_file(t.file("stderr"));
+    EXPECT_NE(read_whole_file(t.file("stderr"))
+                  .find(reinterpret_cast<const char*>(u8"ログのデータファイルには書き出しません")),
+              std::string::npos)
+        << read_whole_file(t.file("stderr"));
     EXPECT_EQ(run_in(t, "-y -t OTHER.DBS LOG.DBS"), 1);
-    EXPECT_EQ(read_file(t.file("LOG.DBS")), live);
+    EXPECT_EQ(read_whole_file(t.file("LOG.DBS")), live);
 
-    ASSERT_EQ(run_in(t, "-t LOG.DBS OUT.TXT"), 0) << read_file(t.file("stderr"));
+    ASSERT_EQ(run_in(t, "-t LOG.DBS OUT.TXT"), 0) << read_whole_file(t.file("stderr"));
     EXPECT_EQ(run_in(t, "-t OTHER.DBS OUT.TXT"), 1);
-    EXPECT_NE(read_file(t.file("stderr")).find("-y"), std::string::npos);
-    const std::string kept = read_file(t.file("OUT.TXT"));
+    EXPECT_NE(read_whole_file(t.file("stderr")).find("-y"), std::string::npos);
+    const std::string kept = read_whole_file(t.file("OUT.TXT"));
     EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 10);
-    EXPECT_EQ(run_in(t, "-y -t OTHER.DBS OUT.TXT"), 0) << read_file(t.file("stderr"));
-    const std::string out = read_file(t.file("OUT.TXT"));
+    EXPECT_EQ(run_in(t, "-y -t OTHER.DBS OUT.TXT"), 0) << read_whole_file(t.file("stderr"));
+    const std::string out = read_whole_file(t.file("OUT.TXT"));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
 }
 

@@ -9,6 +9,7 @@
 #include "console/key_codes.h"
 #include "platform/printer_sink.h"
 #include "print/printer.h"
+#include "support/file_text.h"
 #include "support/headless_console.h"
 
 namespace tarnik {
@@ -17,13 +18,6 @@ namespace {
 using testing::AwardsLog;
 using testing::master_entry;
 using testing::Qso;
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Forward final : platform::PrinterSink {
     explicit Forward(platform::MemorySink& to) : to(to) {}
@@ -62,7 +56,7 @@ TEST_F(LocatorList, TextFileInAscendingLocatorOrderWithoutBlankLocators) {
     hc.push_idle();
     hc.push_text("GLLIST01.TXT\r");  // twelve characters over the default name
     EXPECT_EQ(run(false), LocatorWalk::Done);
-    EXPECT_EQ(file_bytes(log.path("GLLIST01.TXT")),
+    EXPECT_EQ(read_whole_file(log.path("GLLIST01.TXT")),
               "HDR\r\nPM95AA|2     |JA1AAA\r\nPM95VQ|4     |JA1AAA\r\nFTR\r\n\f\r\nHDR\r\nQM05AA|1     |JA1AAA\r\n");
     EXPECT_EQ(hc.text_at(1, 68, 4), u8"3 件");
     EXPECT_TRUE(sink.jobs.empty());
@@ -74,7 +68,7 @@ TEST_F(LocatorList, TheDefinitionFileIsNeverTheOutput) {
     for (int i = 0; i < 3; ++i) hc.push_idle();  // the refusal stands for two seconds
     hc.push_keys({KEY_ESC});                     // asked again: leave
     EXPECT_EQ(run(false), LocatorWalk::Stopped);
-    EXPECT_EQ(file_bytes(log.path("GLIST.CFG")), "1\r\nHDR\r\nB\r\n!g|!n|!c\r\nE\r\nFTR\r\n");
+    EXPECT_EQ(read_whole_file(log.path("GLIST.CFG")), "1\r\nHDR\r\nB\r\n!g|!n|!c\r\nE\r\nFTR\r\n");
 }
 
 TEST_F(LocatorList, PrinterGetsOneJobAndNoneWhenTheIndexIsOutOfStep) {

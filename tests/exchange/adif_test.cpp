@@ -19,6 +19,7 @@
 #include "exchange/adif_log.h"
 #include "exchange/adif_text.h"
 #include "exchange/qso_adif.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "support/synthetic_log.h"
 
@@ -29,12 +30,6 @@ namespace {
 
 std::string s8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 void write_all(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -119,7 +114,7 @@ TEST(AdifRoundTrip, ThreeThousandQsosThroughAdiAndAdxComeBackByteForByte) {
         EXPECT_EQ(back.texts, original.texts);
     }
     // ADI is ASCII only.
-    for (char c : read_all(dir.file("log.adi")))
+    for (char c : read_whole_file(dir.file("log.adi")))
         ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(static_cast<unsigned char>(c));
 }
 
@@ -296,7 +291,7 @@ TEST(AdifExport, AnIndependentReaderSeesTheSameFields) {
         std::system(
             ("node '" + dir.file("read.js") + "' '" + dir.file("a.adi") + "' > '" + dir.file("theirs") + "'").c_str()),
         0);
-    std::stringstream theirs(read_all(dir.file("theirs")));
+    std::stringstream theirs(read_whole_file(dir.file("theirs")));
     int err = 0;
     auto reader = open_reader(dir.file("a.adi"), Format::Adi, err);
     ASSERT_TRUE(reader);

@@ -7,17 +7,11 @@
 #include <sstream>
 
 #include "platform/printer_sink.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace tarnik::platform {
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void write_script(const std::string& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -56,7 +50,7 @@ TEST(PrinterSink, FileReceivesTheWholeJobAndReplacesIt) {
     SinkResult r = sink.deliver(JOB);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, dir.file("out.prn"));
-    EXPECT_EQ(slurp(dir.file("out.prn")), JOB);
+    EXPECT_EQ(read_whole_file(dir.file("out.prn")), JOB);
 
     FileSink nowhere(dir.file("missing/out.prn"));
     r = nowhere.deliver(JOB);
@@ -74,7 +68,7 @@ TEST(PrinterSink, DeviceIsReadyWhenItOpens) {
     DeviceSink device(dir.file("lp0"));
     EXPECT_TRUE(device.ready());
     EXPECT_TRUE(device.deliver(JOB).ok);
-    EXPECT_EQ(slurp(dir.file("lp0")), JOB);
+    EXPECT_EQ(read_whole_file(dir.file("lp0")), JOB);
 }
 
 TEST(PrinterSink, LpGetsTheQueueAsOneArgumentAndTheJobOnItsInput) {
@@ -88,8 +82,8 @@ TEST(PrinterSink, LpGetsTheQueueAsOneArgumentAndTheJobOnItsInput) {
     EXPECT_TRUE(sink.ready());
     SinkResult r = sink.deliver(JOB);
     EXPECT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(slurp(dir.file("args")), "[-d][" + queue + "][-o][raw]");
-    EXPECT_EQ(slurp(dir.file("job")), JOB);
+    EXPECT_EQ(read_whole_file(dir.file("args")), "[-d][" + queue + "][-o][raw]");
+    EXPECT_EQ(read_whole_file(dir.file("job")), JOB);
     EXPECT_FALSE(::access(dir.file("hacked").c_str(), F_OK) == 0);
 }
 

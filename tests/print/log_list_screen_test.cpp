@@ -7,28 +7,13 @@
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "print/log_list_screen.h"
+#include "support/file_text.h"
 #include "support/headless_console.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
 namespace tarnik {
 namespace {
-
-// Whether a file beginning with name (its temporary while it was written) is left beside it.
-bool temporary_left(const std::string& folder, const std::string& name) {
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        const std::string n = e.path().filename().string();
-        if (n != name && n.rfind(name, 0) == 0) return true;
-    }
-    return false;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct LogFixture {
     TempDir dir;
@@ -86,7 +71,7 @@ TEST(LogListScreen, RangeToATextFileThenLeave) {
     idle(hc, 10);
     hc.type_keys({KEY_ESC});
     log_list_screen(f.settings, f.qso, f.companion);
-    std::string text = slurp(f.dir.file("LOGLST.TXT"));
+    std::string text = read_whole_file(f.dir.file("LOGLST.TXT"));
     std::istringstream lines(text);
     std::string line;
     std::vector<std::string> got;
@@ -142,14 +127,14 @@ TEST(LogListScreen, MissingDefinitionLeavesTheScreen) {
 TEST(LogListScreen, DataFileIsNeverTheOutput) {
     testing::HeadlessConsole hc;
     LogFixture f;
-    std::string before = slurp(f.dir.file("TARNIK.DBS"));
+    std::string before = read_whole_file(f.dir.file("TARNIK.DBS"));
     // F, then the path of the QSO table: refused, back to the choice; ESC leaves.
     hc.type_keys({'F', KEY_HOME_CLR});
     hc.type_keys({'A', ':', 'T', 'A', 'R', 'N', 'I', 'K', '.', 'D', 'B', 'S', KEY_RETURN});
     idle(hc, 4);
     hc.type_keys({KEY_ESC});
     log_list_screen(f.settings, f.qso, f.companion);
-    EXPECT_EQ(slurp(f.dir.file("TARNIK.DBS")), before);
+    EXPECT_EQ(read_whole_file(f.dir.file("TARNIK.DBS")), before);
 }
 
 }  // namespace

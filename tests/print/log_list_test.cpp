@@ -5,6 +5,7 @@
 
 #include "print/log_list.h"
 #include "print/print_job.h"
+#include "support/file_text.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
 
@@ -12,13 +13,6 @@ namespace tarnik {
 namespace {
 
 using testing::sjis;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string write_definition(const TempDir& dir, const std::string& text) {
     std::string path = dir.file("LOG.CFG");
@@ -165,7 +159,7 @@ TEST(LogListEngine, PagingRule) {
         LogListEngine engine(d, ListTarget{nullptr, "  ", &out}, c.per_page);
         for (int n = 1; n <= c.records; ++n) engine.list_record_paged(f.record(static_cast<std::uint32_t>(n)), n);
         ASSERT_EQ(out.commit(), 0);
-        std::istringstream lines(slurp(dir.file("OUT.TXT")));
+        std::istringstream lines(read_whole_file(dir.file("OUT.TXT")));
         std::vector<int> headers, footers;
         int last = 0;
         std::string line;
@@ -200,7 +194,7 @@ TEST(LogListEngine, FileLinesTrailingBlanksAndFormFeed) {
         LogListEngine engine(d, ListTarget{nullptr, "   ", &out}, 1);
         engine.list_record_paged(f.record(), 1);
         ASSERT_EQ(out.commit(), 0);
-        EXPECT_EQ(slurp(dir.file("OUT.TXT")), c.expected) << c.definition;
+        EXPECT_EQ(read_whole_file(dir.file("OUT.TXT")), c.expected) << c.definition;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "db/table_nav.h"
 #include "print/master_list.h"
 #include "print/virtual_printer.h"
+#include "support/file_text.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
 
@@ -18,13 +19,6 @@ namespace tarnik {
 namespace {
 
 using testing::sjis;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Entry {
     const char* code;
@@ -200,7 +194,7 @@ TEST(MasterList, FileOfOneKindInFlgCodeOrder) {
     ASSERT_EQ(out.open(f.dir.file("MASLST.TXT")), 0);
     EXPECT_TRUE(write_master_list(f.master, f.slots, f.rec, MASTER_ORDER_FLG_CODE, {nullptr, "", &out}, 5));
     ASSERT_EQ(out.commit(), 0);
-    std::string text = slurp(f.dir.file("MASLST.TXT"));
+    std::string text = read_whole_file(f.dir.file("MASLST.TXT"));
     // The cities from 0201 to 0207, and no county after them.
     EXPECT_EQ(text.size(), 7 * 88u);
     EXPECT_EQ(text.substr(0, 4), "0201");
@@ -238,7 +232,7 @@ TEST(MasterListScreen, NotFoundThenFileFromTheCurrentEntry) {
     for (int i = 0; i < 5; ++i) hc.push_idle();  // the output polls for ESC per entry
     hc.type_keys({KEY_ESC});
     master_list_screen(s, f.master, f.slots);
-    std::string text = slurp(f.dir.file("MASLST.TXT"));
+    std::string text = read_whole_file(f.dir.file("MASLST.TXT"));
     ASSERT_EQ(text.size(), 2 * 88u) << text;
     EXPECT_EQ(text.substr(0, 4), "500A");
     EXPECT_EQ(text.substr(88, 4), "501A");

@@ -7,18 +7,12 @@
 
 #include "print/output_file.h"
 #include "print/print_job.h"
+#include "support/file_text.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
 
 namespace tarnik {
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(PrintJob, SpooledUntilTheRunEndsAndAbandonedByEsc) {
     testing::HeadlessConsole hc;
@@ -86,18 +80,18 @@ TEST(OutputFile, ReplacedOnlyWhenComplete) {
         OutputFile out;
         ASSERT_EQ(out.open(path), 0);
         out.write("new line\r\n");
-        EXPECT_EQ(slurp(path), "old");  // still the old file while writing
+        EXPECT_EQ(read_whole_file(path), "old");  // still the old file while writing
         EXPECT_EQ(files_beside(dir, "LOGLST.TXT"), 1u);
         // Dropped without commit: the old file stays, the temporary one goes.
     }
-    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(read_whole_file(path), "old");
     EXPECT_EQ(files_beside(dir, "LOGLST.TXT"), 0u);
 
     OutputFile out;
     ASSERT_EQ(out.open(path), 0);
     out.write("new line\r\n");
     EXPECT_EQ(out.commit(), 0);
-    EXPECT_EQ(slurp(path), "new line\r\n");
+    EXPECT_EQ(read_whole_file(path), "new line\r\n");
     EXPECT_EQ(files_beside(dir, "LOGLST.TXT"), 0u);
 }
 

@@ -110,7 +110,7 @@ TEST(QslCheckScreen, NotReceivedPageOnThePrinterNewestFirst) {
 TEST(QslCheckScreen, NotSentListToATextFile) {
     CheckFixture f(mixed_log());
     f.run({'S', 'F', KEY_RETURN});
-    const std::string text = slurp(f.log.dir.file("LOGLST.TXT"));
+    const std::string text = read_whole_file(f.log.dir.file("LOGLST.TXT"));
     EXPECT_EQ(text,
               "NOT RECEIVED  24-05-06\r\n"
               "7      JA7GGG     24-05-07 12:34J SSB\r\n"

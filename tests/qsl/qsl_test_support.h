@@ -12,6 +12,7 @@
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/qso_record.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace tarnik::qsltest {
@@ -91,13 +92,6 @@ struct SmallLog {
     }
 };
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Compares bytes with tests/qsl/golden/<name>; TARNIK_UPDATE_GOLDEN=1 writes the file instead.
 inline void expect_golden(const std::string& name, const std::string& bytes) {
     const std::string path = std::string(TARNIK_SOURCE_DIR) + "/tests/qsl/golden/" + name;
@@ -105,7 +99,7 @@ inline void expect_golden(const std::string& name, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
         return;
     }
-    const std::string want = slurp(path);
+    const std::string want = read_whole_file(path);
     ASSERT_FALSE(want.empty()) << "no golden file " << path;
     std::size_t at = 0;
     while (at < want.size() && at < bytes.size() && want[at] == bytes[at]) ++at;

@@ -12,8 +12,8 @@ TEST(SampleDefinitions, BothLoadAndAnExistingFileIsKept) {
     TempDir dir;
     std::ofstream(dir.file("SAMPLE.CFG"), std::ios::binary) << "mine\r\n";
     ASSERT_EQ(write_sample_definitions(dir.path()), 0);
-    EXPECT_EQ(qsltest::slurp(dir.file("SAMPLE.CFG")), "mine\r\n");
-    EXPECT_EQ(qsltest::slurp(dir.file("SAMPLE.QSL")), sample_qsl_definition());
+    EXPECT_EQ(read_whole_file(dir.file("SAMPLE.CFG")), "mine\r\n");
+    EXPECT_EQ(read_whole_file(dir.file("SAMPLE.QSL")), sample_qsl_definition());
 
     QslTemplate t;
     DefinitionProblem p;

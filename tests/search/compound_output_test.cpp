@@ -13,25 +13,10 @@
 #include "print/printer.h"
 #include "search/log_list_output.h"
 #include "search/output_file.h"
+#include "support/file_text.h"
 
 namespace tarnik::testing {
 namespace {
-
-// Whether a file beginning with name (its temporary while it was written) is left beside it.
-bool temporary_left(const std::string& folder, const std::string& name) {
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        const std::string n = e.path().filename().string();
-        if (n != name && n.rfind(name, 0) == 0) return true;
-    }
-    return false;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CompoundOutput : public SearchTest {
 protected:
@@ -79,7 +64,7 @@ protected:
 TEST_F(CompoundOutput, K3ByTheFinalExtension) {
     to_file("ABCDEFGHI.K3");
     compound_output();
-    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(3) + k3_line(4));
+    EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(3) + k3_line(4));
     EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
 
@@ -103,7 +88,7 @@ TEST_F(CompoundOutput, DbaseTableInTheExportLayout) {
 TEST_F(CompoundOutput, CodeOrderWithoutRepeatsWritesEachCodeOnce) {
     to_file("ABCDEFGHI.K3", 'D');
     compound_output();
-    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(4));
+    EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(4));
 }
 
 TEST_F(CompoundOutput, SeveralSearchesGoToTheSameOutput) {
@@ -117,11 +102,11 @@ TEST_F(CompoundOutput, SeveralSearchesGoToTheSameOutput) {
     text("JA1DDD");
     keys({KEY_F1, KEY_SPACE, KEY_ESC});
     compound_output();
-    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(2) + k3_line(4));
+    EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(2) + k3_line(4));
 }
 
 TEST_F(CompoundOutput, AnOpenDataFileIsNeverTheOutput) {
-    const std::string before = file_bytes(log->path(".DBS"));
+    const std::string before = read_whole_file(log->path(".DBS"));
     // The same file under other spellings of its name.
     for (const char* name : {"TARNIK.DBS  ", "./TARNIK.DBS", "tarnik.dbs  ", "TARNIK.DX1  "}) {
         hc.terminal = platform::HeadlessTerminal{};
@@ -132,7 +117,7 @@ TEST_F(CompoundOutput, AnOpenDataFileIsNeverTheOutput) {
         EXPECT_EQ(shown_text(20, 14, 26), u8"出力先のパス・ファイル名 [") << name;
         EXPECT_NE(shown_text(19, 14, 12), u8"★  検索デー") << name;
     }
-    EXPECT_EQ(file_bytes(log->path(".DBS")), before);
+    EXPECT_EQ(read_whole_file(log->path(".DBS")), before);
     EXPECT_FALSE(temporary_left(log->dir.path(), "TARNIK.DBS"));
 }
 
@@ -142,7 +127,7 @@ TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
     text("ABCDEFGHI.K3");
     keys({KEY_RETURN, 'N', KEY_ESC});  // no: the name again; ESC ends
     compound_output();
-    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), "KEEP");
+    EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), "KEEP");
 
     hc.terminal = platform::HeadlessTerminal{};
     keys({KEY_RETURN, 'F', KEY_RETURN});
@@ -152,7 +137,7 @@ TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
     text("JA2");
     keys({KEY_F1, KEY_SPACE, KEY_ESC});
     compound_output();
-    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), k3_line(2));
+    EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(2));
 }
 
 TEST_F(CompoundOutput, AnInterruptedOutputLeavesTheOldFile) {
@@ -164,7 +149,7 @@ TEST_F(CompoundOutput, AnInterruptedOutputLeavesTheOldFile) {
     text("JA1");
     key(KEY_F1);  // the script ends while the walk waits at its end
     run_until_waiting(compound_output);
-    EXPECT_EQ(file_bytes(out("ABCDEFGHI.K3")), "KEEP");
+    EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), "KEEP");
     EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
 
@@ -227,7 +212,7 @@ TEST_F(LogListOutput, TextFileHoldsTheDefinedLinesOfTheMatches) {
     to_file("ABCDEFGH.TXT");
     compound_output();
     // Header and footer by the paging rule, no margin in a file, a final line end.
-    EXPECT_EQ(file_bytes(out("ABCDEFGH.TXT")),
+    EXPECT_EQ(read_whole_file(out("ABCDEFGH.TXT")),
               "HDR\r\n1001  |1     |JA1AAA\r\n1001  |3     |JA1CCC\r\nFTR\r\n\f\r\n"
               "HDR\r\n1002  |4     |JA1DDD\r\n\r\n");
     EXPECT_TRUE(sink.jobs.empty());
