@@ -13,6 +13,7 @@
 #include "console/text_utils.h"
 #include "db/band_marks.h"
 #include "entry/entry_screen.h"
+#include "entry/record_browse.h"
 #include "platform/clock.h"
 #include "print/output_file.h"
 #include "print/print_job.h"
@@ -326,11 +327,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         QslRunInput in{qso, companion, printer, s.bands, mode};
         QslRunHooks hooks;
         hooks.stop = [] { return poll_key() == KEY_ESC; };
-        hooks.show_qso = [](std::uint32_t n, const QsoRecord& q, const CompanionEntry& t) {
-            form_from_record(q, t);
-            show_form_values();
-            put_textf(6, position_word(4, 0xE1), "%-6lu", static_cast<unsigned long>(n));
-        };
+        hooks.show_qso = [](std::uint32_t n, const QsoRecord& q, const CompanionEntry& t) { show_record(n, q, t); };
         hooks.remaining = [](long n) { put_textf(70, position_word(4, 0xE1), "残り:%-4ld", n); };
         const BandTextTable& bands = s.bands;
         hooks.choose_band = [&bands](const QsoRecord& q) { return choose_band_text(bands, q); };

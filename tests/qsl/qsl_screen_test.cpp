@@ -108,5 +108,19 @@ TEST(QslPrintScreen, CardRunThroughTheDefinitionFile) {
     EXPECT_EQ(f.stored_start, 4);
 }
 
+// Confirming each QSO: the form shows the QSO being confirmed, its call sign included.
+TEST(QslPrintScreen, ConfirmedRunShowsEachQsosCallSign) {
+    Qso second;
+    second.call = "7L1PY  ";
+    second.name = "HANAKO";
+    ScreenFixture f({Qso{}, second});
+    f.hc.type_keys({KEY_TAB, KEY_RETURN, KEY_RETURN, KEY_RETURN, KEY_RETURN, 'K', KEY_RETURN});
+    f.hc.type_keys({KEY_RETURN});  // the first QSO's band text
+    // No key for the second: the screen stops while it asks.
+    EXPECT_THROW(qsl_print_screen(f.s, f.log.qso, f.log.companion), platform::KeyScriptExhausted);
+    EXPECT_EQ(f.hc.text_at(8, 4, 7), u8"7L1PY  ");
+    EXPECT_EQ(f.hc.text_at(4, 6, 6), u8"2     ");
+}
+
 }  // namespace
 }  // namespace tarnik
