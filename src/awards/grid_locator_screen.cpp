@@ -141,6 +141,7 @@ void locator_from_position() {
         clear_row(22);
         const auto gl = locator_of_position(p);
         if (!gl) {
+            put_text(50, position_word(20), std::string(30, ' '));  // the last locator goes
             put_text(10, position_word(22, 0x45), "  エラー！ 東経は180度、北緯は90度まで、分と秒は59までです。 \a");
             continue;
         }

@@ -110,11 +110,13 @@ bool ask_range(std::string& start_text, std::string& end_text, long count) {
         }
         long start = number_of(start_text), end = number_of(end_text);
         if (start > count || start < 1 || start >= end) {
+            clear_row(21);
             put_text(26, position_word(21, 0xC5), "  ナンバーの指定が違います  \a");
             pause_seconds(2);
             clear_row(21);
             continue;
         }
+        clear_row(21);
         put_text(30, position_word(21, ATTR_CHOICE), "よろしいですか？　 y/n");
         KeyCode yes = read_key_translated(-1);
         clear_row(21);

@@ -286,6 +286,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
     std::string start_text = number_text(s.start_number);
     const long stored_start = s.start_number;
     qsl_settings_screen(s);
+    clear_row(1);  // the settings screen's key guide
     QslTemplate definition;
     for (;;) {
         long start = 0, end = 0;
@@ -305,6 +306,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
                 show_definition_problem(s, problem);
                 break;
             }
+            clear_row(1);
             put_textf(3, position_word(1, 0xC1), "（%s）", screen_text_of(definition.path, 70).c_str());
         }
         int mode = QSL_ONLY_NEW;

@@ -124,6 +124,7 @@ void draw_questions() {
 }
 
 void brief_notice(std::string_view text) {
+    clear_row(24);  // row 24 may still show the list definition's path
     put_text(14, position_word(24, 0xC5), text);
     pause_seconds(2);
     clear_row(24);
@@ -220,6 +221,9 @@ bool ask_questions(Answers& a, Output& out) {
     int question = 0;
     for (;;) {
         draw_questions();
+        // The questions already answered keep their answers in view.
+        if (question > 0) put_text(ANSWER_COLUMN, position_word(METHOD_ROW, 0xE1), method);
+        if (question > 1) put_text(ANSWER_COLUMN, position_word(OUTPUT_ROW, 0xE1), output);
         if (question == 0) {
             const KeyCode key = ask_answer(METHOD_ROW, method);
             if ((key & 0xFF) == KEY_ESC) return false;
@@ -321,6 +325,7 @@ void compound_output() {
     Output out;
     if (!ask_questions(answers, out)) return;
     require_files(walk_order(answers.order));
+    clear_row(24);
     put_text(30, position_word(24, ATTR_END), "  確定しました  \a");
     pause_seconds(2);
 

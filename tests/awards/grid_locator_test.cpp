@@ -50,14 +50,16 @@ TEST(LocatorOfPosition, ScreenShowsTheLocatorAndRefusesMinutesOf60) {
     hc.push_text("\r60\r\r\r\r\r");  // longitude minutes of 60
     hc.push_idle();
     hc.push_keys({KEY_ESC});
-    std::u8string first;
+    std::u8string first, beside_refusal;
     hc.console.idle_hook = [&, n = 0]() mutable {
         if (n++ == 0) first = hc.text_at(20, 50, 18);
         refused = hc.text_at(22, 12, 8);
+        beside_refusal = hc.text_at(20, 50, 18);
     };
     locator_from_position();
     EXPECT_EQ(first, u8"ＧＬ：ＰＭ９５ＶＱ");
     EXPECT_EQ(refused, u8"エラー！");
+    EXPECT_EQ(beside_refusal, std::u8string(18, u8' '));  // the refused position has no locator
 }
 
 std::vector<MasterRecord> one_master() { return {master_entry("1001", '4')}; }

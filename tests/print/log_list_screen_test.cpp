@@ -9,6 +9,7 @@
 #include "print/log_list_screen.h"
 #include "support/file_text.h"
 #include "support/headless_console.h"
+#include "support/message_rows.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
@@ -97,6 +98,31 @@ TEST(LogListScreen, InvalidRangeIsRefused) {
     log_list_screen(f.settings, f.qso, f.companion);
     EXPECT_TRUE(f.sinks.empty());
     EXPECT_EQ(f.stored_start, -1);
+}
+
+// Each message of the range takes row 21 alone: none keeps the ends of the guide it replaces.
+TEST(LogListScreen, RangeMessagesStandAloneOnTheirRow) {
+    struct Case {
+        const char* what;
+        std::initializer_list<KeyCode> keys;
+        int column;
+        const char8_t* message;
+    } cases[] = {
+        {"refused range", {'P', KEY_RETURN, '5', ' ', KEY_RETURN}, 26, u8"  ナンバーの指定が違います  "},
+        {"question", {'P', KEY_RETURN, '9', ' ', KEY_RETURN}, 30, u8"よろしいですか？　 y/n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::HeadlessConsole hc;
+        testing::PauseScreens pauses(hc);
+        LogFixture f;
+        f.settings.log_list_start = 5;
+        hc.type_keys(c.keys);
+        // The question waits for its answer: the screen stops there.
+        EXPECT_THROW(log_list_screen(f.settings, f.qso, f.companion), platform::KeyScriptExhausted);
+        const std::u8string want = testing::row_with_only(c.column, c.message);
+        EXPECT_TRUE(pauses.any_row_is(21, want) || hc.row_text(21) == want) << pauses.rows(21);
+    }
 }
 
 TEST(LogListScreen, PrinterRunIsOneJobAndEscAbandonsIt) {

@@ -122,5 +122,26 @@ TEST(QslPrintScreen, ConfirmedRunShowsEachQsosCallSign) {
     EXPECT_EQ(f.hc.text_at(4, 6, 6), u8"2     ");
 }
 
+// Row 1 loses the settings screen's key guide: blank while the range is asked, and the
+// definition file's path alone there once it is loaded.
+TEST(QslPrintScreen, RowOneKeepsNoKeyGuide) {
+    for (bool by_definition : {false, true}) {
+        SCOPED_TRACE(by_definition);
+        ScreenFixture f({Qso{}, Qso{}});
+        f.s.by_definition = by_definition;
+        std::ofstream(f.log.dir.file("CARD.QSL"), std::ios::binary) << "**\r\nTo !c^R\r\n^F\r\n";
+        f.hc.type_keys({KEY_TAB});
+        if (by_definition) f.hc.type_keys({KEY_RETURN, KEY_RETURN});
+        EXPECT_THROW(qsl_print_screen(f.s, f.log.qso, f.log.companion), platform::KeyScriptExhausted);
+        const std::u8string row1 = f.hc.row_text(1);
+        if (!by_definition) {
+            EXPECT_EQ(row1, std::u8string(80, u8' '));
+        } else {
+            EXPECT_EQ(row1.substr(0, 5), u8"  （") << std::string(row1.begin(), row1.end());
+            EXPECT_EQ(row1.find(u8"次頁"), std::u8string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnik

@@ -14,6 +14,7 @@
 #include "search/log_list_output.h"
 #include "search/output_file.h"
 #include "support/file_text.h"
+#include "support/message_rows.h"
 
 namespace tarnik::testing {
 namespace {
@@ -119,6 +120,40 @@ TEST_F(CompoundOutput, AnOpenDataFileIsNeverTheOutput) {
     }
     EXPECT_EQ(read_whole_file(log->path(".DBS")), before);
     EXPECT_FALSE(temporary_left(log->dir.path(), "TARNIK.DBS"));
+}
+
+// The messages of row 24 stand alone there, over the list definition's path shown before.
+TEST_F(CompoundOutput, MessagesOfRow24ClearTheDefinitionsPath) {
+    struct Case {
+        const char* name;  // the output file typed
+        int column;
+        const char8_t* message;
+    } cases[] = {
+        {"TARNIK.DBS  ", 14, u8" データファイルには出力できません "},
+        {"ABCDEFGHI.K3", 30, u8"  確定しました  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hc.terminal = platform::HeadlessTerminal{};
+        PauseScreens pauses(hc);
+        search_settings().log_list.load_definition = [] {
+            put_text(3, position_word(24), sjis(u8"（/home/operator/tarnik/LOGLIST.CFG）"));
+            return true;
+        };
+        keys({KEY_RETURN, 'F', KEY_RETURN});
+        text(c.name);
+        keys({KEY_RETURN, KEY_RETURN});
+        run_until_waiting(compound_output);
+        EXPECT_TRUE(pauses.any_row_is(24, row_with_only(c.column, c.message))) << pauses.rows(24);
+    }
+}
+
+// An answered question keeps its answer in its bracket while the next one is asked.
+TEST_F(CompoundOutput, AnsweredQuestionsKeepTheirAnswers) {
+    keys({'E', KEY_RETURN, KEY_RETURN});
+    run_until_waiting(compound_output);
+    EXPECT_EQ(shown_text(18, 63, 3), u8"[E]");
+    EXPECT_EQ(shown_text(19, 63, 3), u8"[P]");
 }
 
 TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
