@@ -20,7 +20,9 @@ void draw_browser_frame() {
     clear_rows(16, 23);
     draw_box(12, 17, 69, 21, BOX_ROUNDED, ATTR_FRAME);
     put_text(15, position_word(18, ATTR_GUIDE), "[↑]･[↓]キーで前後　 修正(f･2～f･10)   [ESC] で戻る");
-    put_text(15, position_word(20, ATTR_GUIDE), "[HOME]で一覧表示      [f11]or[SHIFT]+keyでQSL受領ﾏｰｸ");
+    // The keys a terminal delivers: INS (the PC-98 guide's [f11]) and Alt with a character,
+    // which stands for SHIFT with it; the width stays that of the PC-98 guide.
+    put_text(15, position_word(20, ATTR_GUIDE), "[HOME]で一覧表示       [INS]or[Alt]+key でQSL受領ﾏｰｸ");
 }
 
 // One key; a key typed in kana mode counts as its letter, and SHIFT adds 256. On a terminal

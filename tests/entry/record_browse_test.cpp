@@ -77,7 +77,8 @@ TEST_F(BrowseTest, ShowsTheRecordOnTheFormAndTheGuideBelow) {
     EXPECT_EQ(shown_text(10, 17, 4), u8"TARO");
     EXPECT_EQ(shown_text(10, 43, 9), u8"Minato-ku");
     EXPECT_EQ(shown_text(18, 15, 19), u8"[↑]･[↓]キーで前後");
-    EXPECT_EQ(shown_text(20, 15, 16), u8"[HOME]で一覧表示");
+    // The mark keys the guide names are keys a terminal delivers (Insert, Alt+letter).
+    EXPECT_EQ(shown_text(20, 15, 52), u8"[HOME]で一覧表示       [INS]or[Alt]+key でQSL受領ﾏｰｸ");
     EXPECT_EQ(shown_attr(17, 12), 0x81);                       // the box
     EXPECT_TRUE(entry_state().form.is_blank(form::CALLSIGN));  // shown, not taken into the form
 }
