@@ -54,16 +54,17 @@ bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextFile& ou
     }
 }
 
-std::string today_yy_mm_dd() {
+// The date fields hold their six digits; the template shows the separators.
+std::string today_yymmdd() {
     const platform::DateTime t = platform::jst_now();
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", t.year % 100, t.month, t.day);
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", t.year % 100, t.month, t.day);
     return buf;
 }
 
-std::array<std::uint8_t, 3> date_of(const std::string& yy_mm_dd) {
+std::array<std::uint8_t, 3> date_of(const std::string& yymmdd) {
     std::string digits;
-    for (char c : yy_mm_dd)
+    for (char c : yymmdd)
         if (c >= '0' && c <= '9') digits += c;
     std::array<std::uint8_t, 3> d{};
     if (digits == "000000" || !date_from_text(digits, d)) return {};
@@ -144,12 +145,13 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
         clear_rows(19, 24);
         put_text(23, position_word(11, 0xA5), "  Ｗｋｄ／Ｃｆｍ  一 覧 の 出 力　");
         sel.bands = std::string(13, ' ');
-        std::string date_from = "00-00-00", date_to = today_yy_mm_dd();
+        std::string date_from = "000000", date_to = today_yymmdd();
         show_band_letters();
         put_textf(15, position_word(21, 0xC1), "周波数を選択 [%13s]   電波型式 [%s]空白でｵｰﾙﾓｰﾄﾞ", "",
                   sel.mode.c_str());
         put_text(15, position_word(22, 0xC1), "コードを選択 [ ]   1.ＤＸ  2.市  3.郡  4.区  5.町  6.村");
-        put_textf(15, position_word(23, 0xC1), "日付の指定   [00-00-00]から[%s]まで", date_to.c_str());
+        put_textf(15, position_word(23, 0xC1), "日付の指定   [00-00-00]から[%.2s-%.2s-%.2s]まで", date_to.c_str(),
+                  date_to.c_str() + 2, date_to.c_str() + 4);
         if (!edit_selection(sel, date_from, date_to)) break;
         sel.date_from = date_of(date_from);
         sel.date_to = date_of(date_to);

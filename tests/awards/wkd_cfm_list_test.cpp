@@ -216,6 +216,14 @@ TEST_F(ListTest, APrinterJobLeftWithEscOrAtTheReadyCheckPrintsNothing) {
     EXPECT_TRUE(sink.jobs.empty());
 }
 
+// The date fields show their digits through the template while they are typed.
+TEST_F(ListTest, DateFieldsShowTheirDigitsWhileTyped) {
+    hc.type_keys({'P', 'N', 'C', KEY_RETURN, KEY_RETURN, '2', '2', '7'});
+    EXPECT_THROW(wkd_cfm_list_screen(log.files, AwardsSettings{}), platform::KeyScriptExhausted);
+    EXPECT_EQ(hc.text_at(23, 28, 10), u8"[27-00-00]");
+    EXPECT_EQ(hc.text_at(23, 42, 10), u8"[24-05-06]");
+}
+
 TEST(TypedOutputPath, TrimmedAndUpperCased) {
     EXPECT_EQ(typed_output_path("  c:loglst.txt  "), "C:LOGLST.TXT");
     EXPECT_EQ(typed_output_path("/tmp/Lists/out.txt"), "/tmp/Lists/OUT.TXT");
