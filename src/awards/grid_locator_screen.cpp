@@ -176,7 +176,7 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
     };
     bool ok = opened(gl.open(building));
     while (ok) {
-        clear_rows(18, 25);
+        clear_rows(18, 24);  // row 25 keeps where the last print job went
         put_text(24, position_word(3, 0xA1), "【 グリッドロケーター管理 】");
         put_text(10, position_word(5, 0xC1), "1. スクエア（４桁まで） Wkd/Cfm件数");
         put_text(10, position_word(7, 0xC1), "2. サブスクエア（６桁） Wkd/Cfm件数");

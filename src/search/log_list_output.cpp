@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "print/log_list.h"
+#include "console/keyboard.h"
 #include "print/print_job.h"
 
 namespace tarnik {
@@ -42,9 +43,10 @@ public:
         }
         return true;
     }
-    // A sink that fails says so itself (finish_print_job); there is no file to keep.
+    // A sink that fails says so itself (finish_print_job); there is no file to keep. The
+    // operation ends here, so where the job went stays in view for a moment.
     bool finish() override {
-        finish_print_job(job_);
+        if (finish_print_job(job_)) pause_seconds(2);
         return true;
     }
 

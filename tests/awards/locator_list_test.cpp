@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "awards/grid_locator_screen.h"
 #include "awards/locator_list.h"
 #include "awards_fixture.h"
 #include "console/key_codes.h"
@@ -93,6 +94,15 @@ TEST_F(LocatorList, PrinterGetsOneJobAndNoneWhenTheIndexIsOutOfStep) {
     EXPECT_EQ(list_by_locator(gl.index(), log.files, log.settings, true), LocatorWalk::OutOfStep);
     gl.close();
     EXPECT_TRUE(sink.jobs.empty());
+}
+
+// The G menu comes back with row 25 saying where the job went.
+TEST_F(LocatorList, MenuKeepsWhereThePrintJobWent) {
+    hc.type_keys({'3', 'y'});
+    EXPECT_THROW(grid_locator_screen(log.files, log.settings), platform::KeyScriptExhausted);
+    ASSERT_EQ(sink.jobs.size(), 1u);
+    EXPECT_EQ(hc.text_at(25, 3, 15), u8"印刷しました →");
+    EXPECT_EQ(hc.text_at(17, 13, 22), u8"処理を選択してください");
 }
 
 }  // namespace

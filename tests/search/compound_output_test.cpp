@@ -259,9 +259,15 @@ TEST_F(LogListOutput, PrinterGetsOneJobInTheFamilysBytes) {
         sink.jobs.clear();
         print.printer_type = type;
         search_settings().log_list = log_list_hooks(print);
+        PauseScreens pauses(hc);
         to_printer();
         compound_output();
         ASSERT_EQ(sink.jobs.size(), 1u) << type;
+        // Where the job went, as every print says it, before the screen is left.
+        bool said = false;
+        for (const platform::ScreenCells& s : pauses.screens)
+            said = said || row_of(s, 25).starts_with(u8"  印刷しました → ");
+        EXPECT_TRUE(said) << pauses.rows(25);
         EXPECT_EQ(sink.jobs[0], engine_bytes(type, {1, 3, 4})) << type;
         EXPECT_NE(sink.jobs[0].find(printer_text_bytes(type, 1, "1001  |3     |JA1CCC")), std::string::npos) << type;
     }
