@@ -128,6 +128,17 @@ FieldLetter edit_code_field() {
         } else if (key == KEY_ARROW_DOWN) {
             checked = check_code(true, &entry);
             if (checked == 0) continue;
+        } else if (key == KEY_RETURN && !f.is_blank(form::CODE) && entry_log().has_master()) {
+            // Return checks the code as it will be stored: an unregistered one is reported and
+            // typed again; a registered one fills a blank QTH.
+            const std::string typed(f.text(form::CODE));
+            const std::array<char, 6> code = chosen_code(f.field(form::CODE));
+            f.set(form::CODE, std::string_view(code.data(), code.size()));
+            checked = check_code(f.is_blank(form::QTH), &entry);
+            if (checked == 0) {
+                f.set(form::CODE, typed);
+                continue;
+            }
         } else if (key == SHIFTED(KEY_ARROW_DOWN) && !f.is_blank(form::CODE)) {
             if (!seek_code_prefix(f)) continue;
             show_field_value(LETTER_CODE);

@@ -95,6 +95,28 @@ TEST_F(FieldCode, DownChecksAndFillsQth) {
     EXPECT_EQ(hc.bells(), 2);  // the notice, then the "no marks" line
 }
 
+// Return checks as ↓ does: an unregistered code is reported and typed again; a registered
+// one fills QTH when it is blank and leaves a QTH already there.
+TEST_F(FieldCode, ReturnChecksTheCode) {
+    use_master();
+    form().set(form::CODE, "0199");
+    hc.push_keys({KEY_RETURN});
+    hc.push_idle();
+    hc.push_keys({KEY_CTRL_A});
+    hc.push_text("010101");
+    hc.push_keys({KEY_RETURN});
+    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_NE(paused_row(16).find(u8" このコードは登録されておりません "), std::u8string::npos);
+    EXPECT_EQ(text(form::CODE), "010101");
+    EXPECT_EQ(hc.text_at(10, 43, 12), u8"札幌市中央区");
+
+    form().set(form::QTH, "Minato");
+    form().set(form::CODE, "0101");
+    hc.push_keys({KEY_RETURN});
+    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(text(form::QTH).substr(0, 7), "Minato ");
+}
+
 TEST_F(FieldCode, QthFromTheMasterNeverEndsInHalfACharacter) {
     // 29 bytes: the cut at 28 would keep the first byte of the last character.
     use_master(u8"0101\t4\tｻｯ\t8\tXあいうえおかきくけこさしすせ\t\t\n");
@@ -160,7 +182,7 @@ TEST_F(FieldCode, ShiftDownFindsTheFirstCodeOfAPrefix) {
     // Nothing begins with 03: CODE again, no window.
     form().set(form::CODE, "03");
     hc.push_key(KEY_ARROW_DOWN, true);
-    hc.push_keys({KEY_RETURN});
+    hc.push_keys({KEY_ARROW_UP});  // back to MODE: Return would refuse the unregistered 03
     edit_code_field();
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(text(form::CODE), "03    ");
