@@ -1,9 +1,11 @@
 #include "app/entry_dispatch.h"
 
 #include "app/help.h"
+#include "app/print_dispatch.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_state.h"
 #include "entry/radio_reading.h"
+#include "print/master_list.h"
 #include "platform/rig_client.h"
 
 #include <cstdlib>
@@ -44,9 +46,17 @@ void add_entry_screen(DispatchTable& table) {
         EntryHooks& hooks = entry_state().hooks;
         if (!hooks.show_help) hooks.show_help = [home](int topic) { show_help(home, topic); };
         if (!hooks.radio_reading) install_radio_reading(hooks);
+        // HOME in the call-sign step: the master list of letter I over the open form.
+        hooks.master_list = [&state] {
+            PrintSettings s = print_settings_of(state);
+            master_list_screen(s, state.files.master, state.files.indexes());
+        };
         // The files belong to the run's state: the screen holds them only while it is open.
         struct Disconnect {
-            ~Disconnect() { entry_state().files = nullptr; }
+            ~Disconnect() {
+                entry_state().files = nullptr;
+                entry_state().hooks.master_list = nullptr;
+            }
         } disconnect;
         qso_entry_screen();
         note_data_state(state);  // the main screen shows the new record count

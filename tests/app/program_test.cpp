@@ -276,8 +276,9 @@ TEST(Program, EntryScreenRegistersTwoQsosInTmux) {
 }
 
 // What a new operator meets first, in a real terminal: the shipped documents, the QSL mark of
-// the record browser (Alt+letter; a capital alone marks nothing), a fatal error told on the
-// terminal afterwards, and a long path in a start-up question.
+// the record browser (Alt+letter; a capital alone marks nothing) and the keys its guide names,
+// the master list from the call-sign step, P's range question, Q confirming two QSOs, a fatal
+// error told on the terminal afterwards, and a long path in a start-up question.
 TEST(Program, FirstTenMinutesInTmux) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TempDir t;
@@ -308,6 +309,8 @@ TEST(Program, FirstTenMinutesInTmux) {
         ASSERT_TRUE(tm.cursor_at(4, 8));
         tm.send("Up");  // the record browser on the newest QSO
         ASSERT_TRUE(tm.wait_row(20, s8(u8"QSL受領ﾏｰｸ")));
+        // The guide names keys a terminal has: Insert and Alt with a letter.
+        EXPECT_TRUE(tm.row_has(20, s8(u8"[INS]or[Alt]+key でQSL受領ﾏｰｸ"))) << tm.screen()[19];
         tm.send("M-j");
         ASSERT_TRUE(wait_until(
             [&] { return tm.screen()[12].size() >= 78 && tm.screen()[12].find('J', 70) != std::string::npos; }));
@@ -323,6 +326,81 @@ TEST(Program, FirstTenMinutesInTmux) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(46, 1), "J");  // QSL received
 
+    {
+        // A log of two QSOs of its own (the log above is broken on purpose below).
+        TempDir two;
+        {
+            TmuxSession tm(two, "-two");
+            ASSERT_TRUE(tm.started());
+            ASSERT_TRUE(tm.answer_fresh_start());
+            ASSERT_TRUE(tm.wait_main_menu());
+            ASSERT_TRUE(tm.quit_from_main_menu());
+        }
+        std::ofstream(two.file("two.k3"))
+            << "\"JA1ABC\",\"\",\"\",\"\",\"7.050\",\"CW\",\"\",\"\",\"\",\"\",\"240101\",\"1200J\"\n"
+            << "\"7L1PY\",\"\",\"\",\"\",\"14.050\",\"CW\",\"\",\"\",\"\",\"\",\"240102\",\"1300J\"\n";
+        ASSERT_EQ(
+            run_tarnik(two, "-sK " + quoted(two.file("two.k3")) + " " + quoted(two.file("home/TARNIK.DBS"))).exit_code,
+            0)
+            << read_file(two.file("stderr"));
+        TmuxSession tm(two, "-screens");
+        ASSERT_TRUE(tm.started());
+        ASSERT_TRUE(tm.wait_main_menu());
+        tm.send("a");
+        ASSERT_TRUE(tm.cursor_at(4, 8));
+        tm.send("Home");  // the master list over the form, and back
+        ASSERT_TRUE(tm.wait_row(1, s8(u8"マスターデータ一覧表示")));
+        tm.send("Escape");
+        ASSERT_TRUE(tm.cursor_at(4, 8));
+        tm.send("Escape");
+        ASSERT_TRUE(tm.wait_main_menu());
+
+        // P: the question of the range replaces the guide on row 21 whole.
+        tm.send("p");
+        ASSERT_TRUE(tm.wait_row(5, s8(u8"出 力 先")));
+        tm.send("Enter");  // the printer
+        ASSERT_TRUE(tm.cursor_at(28, 16));
+        tm.send("Enter");
+        ASSERT_TRUE(tm.cursor_at(48, 16));
+        tm.send("Enter");
+        ASSERT_TRUE(tm.wait_row(21, s8(u8"よろしいですか？")));
+        EXPECT_EQ(tm.screen()[20].find(s8(u8"終了")), std::string::npos) << tm.screen()[20];
+        tm.send("n");
+        ASSERT_TRUE(tm.cursor_at(28, 16));
+        tm.send("Escape");  // ESC in the range leaves P
+        ASSERT_TRUE(tm.wait_main_menu());
+
+        // Q confirming each QSO: the form shows the call sign of the QSO being confirmed, and
+        // row 1 no longer holds the settings screen's guide.
+        tm.send("q");
+        ASSERT_TRUE(tm.wait_row(1, "[TAB]"));
+        tm.send("Tab");
+        ASSERT_TRUE(tm.wait_row(20, s8(u8"ナンバーを入力してください")));
+        EXPECT_EQ(tm.screen()[0].find("[TAB]"), std::string::npos) << tm.screen()[0];
+        ASSERT_TRUE(tm.cursor_at(29, 17));
+        tm.send("C-a 1 Enter");  // from the first QSO: the browser opens on it
+        ASSERT_TRUE(tm.wait_row(20, s8(u8"QSL受領ﾏｰｸ")));
+        tm.send("Enter");
+        ASSERT_TRUE(tm.cursor_at(45, 17));
+        tm.send("Enter");
+        ASSERT_TRUE(tm.cursor_at(65, 19));
+        tm.send("A");  // all, numbered, confirmed
+        ASSERT_TRUE(tm.cursor_at(65, 20));
+        tm.send("N");
+        ASSERT_TRUE(tm.cursor_at(65, 21));
+        tm.send("K");
+        ASSERT_TRUE(tm.wait_row(24, s8(u8"リターンで印字")));
+        EXPECT_TRUE(tm.row_has(8, "JA1ABC")) << tm.screen()[7];
+        tm.send("Enter");
+        ASSERT_TRUE(wait_until([&] { return tm.row_has(8, "7L1PY "); })) << tm.screen()[7];
+        EXPECT_TRUE(tm.row_has(24, s8(u8"リターンで印字")));
+        tm.send("Enter");
+        ASSERT_TRUE(tm.wait_row(25, s8(u8"印刷しました")));
+        ASSERT_TRUE(tm.cursor_at(29, 17));
+        tm.send("Escape");
+        ASSERT_TRUE(tm.wait_main_menu());
+        ASSERT_TRUE(tm.quit_from_main_menu());
+    }
     {
         // A table that is no QSO table: the box, then the terminal names the error and the file.
         std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
