@@ -14,9 +14,11 @@ namespace tarnik {
 
 namespace {
 
-// Where menu Q keeps its areas in the settings file (record, offset from the deletion flag).
-constexpr std::uint32_t BAND_TEXT_RECORD = 5;
-constexpr std::uint32_t QSL_COMMENTS_RECORD = 26;
+// Where menu Q keeps its areas in the settings file: from the deletion flag of their records.
+constexpr std::uint32_t BAND_TEXT_RECORD = SETTINGS_BAND_TEXTS.record;
+constexpr std::uint32_t QSL_COMMENTS_RECORD = SETTINGS_QSL_COMMENTS.record;
+static_assert(SETTINGS_BAND_TEXTS.length == BAND_TEXT_TABLE_SIZE);
+static_assert(SETTINGS_QSL_COMMENTS.length == QSL_COMMENTS_SIZE);
 
 std::string read_settings_area(std::uint32_t record, std::size_t length) {
     std::string bytes(length, ' ');

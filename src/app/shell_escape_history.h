@@ -15,14 +15,16 @@
 
 #include "db/dbf_table.h"
 #include "db/error_code.h"
+#include "db/settings_text_areas.h"
 
 namespace tarnik {
 
 constexpr int HISTORY_LINES = 12;
 constexpr std::size_t HISTORY_LINE_WIDTH = 68;
 constexpr std::size_t HISTORY_SLOT = HISTORY_LINE_WIDTH + 1;
-constexpr std::size_t HISTORY_BYTES = HISTORY_SLOT * HISTORY_LINES;  // 828
-constexpr std::uint32_t HISTORY_RECORD = 20;
+constexpr std::size_t HISTORY_BYTES = HISTORY_SLOT * HISTORY_LINES;        // 828
+constexpr std::uint32_t HISTORY_RECORD = SETTINGS_COMMAND_HISTORY.record;  // from its deletion flag
+static_assert(SETTINGS_COMMAND_HISTORY.length == HISTORY_BYTES);
 
 // The lines as the editor works on them: 68 bytes each.
 using CommandHistory = std::array<std::string, HISTORY_LINES>;

@@ -4,6 +4,7 @@
 #include "db/le_bytes.h"
 #include "db/ndx_page.h"
 #include "db/page_cache.h"
+#include "db/settings_text_areas.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -114,14 +115,10 @@ struct Table {
     }
 };
 
-// The settings file keeps the shell's command history in 828 bytes from record 20's deletion
-// flag on (records 20-25): those flag bytes are text, not deletion flags.
-constexpr std::uint32_t SETTINGS_HISTORY_FIRST = 20, SETTINGS_HISTORY_LAST = 25;
-
 // Returns whether the count disagrees with the file (so that a count repair is needed). The
-// deletion flags of records `text_first` to `text_last` hold other data and are not checked.
+// deletion flags of the records `flag_holds_text` names hold other data and are not checked.
 bool check_table(CheckReport& r, const std::string& path, std::size_t want_length, Table& t, const char* missing_note,
-                 std::uint32_t text_first = 0, std::uint32_t text_last = 0) {
+                 bool (*flag_holds_text)(std::uint32_t) = nullptr) {
     if (!report_load(r, path, open_file(path, t.file, t.size), missing_note)) return false;
     const std::uint64_t size = t.size;
     std::vector<std::uint8_t> b(static_cast<std::size_t>(std::min<std::uint64_t>(size, 12)));
@@ -201,7 +198,7 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
     std::uint32_t odd_flags = 0, first_odd = 0;
     const bool read = t.each_record(r, path, [&](std::uint32_t n, const std::uint8_t* rec) {
         const std::uint8_t flag = rec[0];
-        if (n >= text_first && n <= text_last) return;
+        if (flag_holds_text && flag_holds_text(n)) return;
         if (flag != ' ' && flag != '*' && odd_flags++ == 0) first_odd = n;
     });
     if (!read) {
@@ -685,8 +682,10 @@ CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits
     }
     if (!paths.settings.empty()) {
         Table settings;
-        check_table(r, paths.settings, 0, settings, " (start-up can create it)", SETTINGS_HISTORY_FIRST,
-                    SETTINGS_HISTORY_LAST);
+        // The settings file's text areas begin at deletion flags (band texts, command history,
+        // QSL comments).
+        check_table(r, paths.settings, 0, settings, " (start-up can create it)",
+                    [](std::uint32_t n) { return settings_flag_holds_text(n); });
     }
     for (int i = 0; i < 5; ++i) {
         if (paths.index[i].empty()) continue;

@@ -51,10 +51,10 @@
 #include "db/dbf_table.h"
 #include "db/convert_export.h"
 #include "db/error_code.h"
+#include "db/settings_text_areas.h"
 
 namespace tarnik {
 
-constexpr std::uint16_t SETTINGS_RECORD_LENGTH = 140;
 constexpr std::size_t SETTINGS_DATA_LENGTH = SETTINGS_RECORD_LENGTH - 1;
 constexpr std::uint32_t SETTINGS_MIN_RECORDS = 31;
 

@@ -2,9 +2,13 @@
 // which repair it names, and that it changes no byte of any file.
 #include "harness_support.h"
 
+#include "app/shell_escape_history.h"
 #include "db/le_bytes.h"
 #include "db/ndx_page.h"
 #include "db/qso_record.h"
+#include "db/settings_text_areas.h"
+#include "qsl/qsl_texts.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +49,43 @@ TEST_F(IntegrityCheck, ASoundFolderIsClean) {
     EXPECT_EQ(r.qso_records, QSOS);
     EXPECT_EQ(r.master_records, 40u);
     EXPECT_EQ(r.rebuild_mask, 0u);
+}
 
-    // The shell's command history starts at the deletion flag of settings record 20 and runs
-    // over those of records 21-25: text there is no damage. Record 19's flag still counts.
-    Image img = vfs_.image();
-    auto& set = img["/log/TARNIK.SET"];
-    const std::size_t header = set[8] | (set[9] << 8);
-    for (std::uint32_t n = 20; n <= 25; ++n) set[header + (n - 1) * 140] = 'l';
-    vfs_.load(img);
-    EXPECT_TRUE(check_data_folder(log_paths()).clean()) << check_report_text(check_data_folder(log_paths()));
-    set[header + 18 * 140] = 'l';
-    vfs_.load(img);
-    EXPECT_FALSE(check_data_folder(log_paths()).clean());
+// The band texts (records 5-18), the shell's command history (20-25) and the QSL comments
+// (26-28) start at a record's deletion flag: text there is no damage; the flags of the other
+// records still count.
+TEST_F(IntegrityCheck, SettingsTextsOverDeletionFlagsAreNoDamage) {
+    const struct {
+        std::uint32_t record;
+        bool warned;
+    } cases[] = {{4, true},   {5, false},  {18, false}, {19, true}, {20, false},
+                 {25, false}, {26, false}, {28, false}, {29, true}, {30, true}};
+    for (const auto& c : cases) {
+        Image img = sound_;
+        auto& set = img["/log/TARNIK.SET"];
+        const std::size_t header = set[8] | (set[9] << 8);
+        set[header + (c.record - 1) * 140] = 'T';
+        vfs_.load(img);
+        const CheckReport r = check_data_folder(log_paths());
+        EXPECT_EQ(r.clean(), !c.warned) << c.record << ": " << check_report_text(r);
+    }
+
+    // Written as the system writes them: QSL band texts and comments, a command history.
+    vfs_.load(sound_);
+    BandTextTable bands;
+    bands.entry[0].lines[0] = "FT-991AM 100W";
+    const std::string band_bytes = band_texts_to_bytes(bands);
+    std::string comments(QSL_COMMENTS_SIZE, ' ');
+    comments.replace(0, 12, "Tnx fer QSO!");
+    ASSERT_EQ(settings_store("/log/TARNIK.SET", {{SETTINGS_BAND_TEXTS.record, 0, band_bytes.data(), band_bytes.size()},
+                                                 {SETTINGS_QSL_COMMENTS.record, 0, comments.data(), comments.size()}}),
+              err::OK);
+    StoredHistory history = read_command_history("/log/TARNIK.SET");
+    ASSERT_TRUE(history.readable);
+    history.lines[0].replace(0, 5, "ls -l");
+    ASSERT_EQ(write_command_history("/log/TARNIK.SET", history.header, history.lines), err::OK);
+    const CheckReport r = check_data_folder(log_paths());
+    EXPECT_TRUE(r.clean()) << check_report_text(r);
 }
 
 TEST_F(IntegrityCheck, EachDamageIsFoundAndNamesItsRepair) {
