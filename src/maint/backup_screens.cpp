@@ -164,6 +164,7 @@ void restore_from_backup(MaintContext& ctx, char drive) {
     const ErrorCode c = build.finish(f);
     if (!f.qso->is_open() || !f.companion->is_open()) raise_fatal(c != err::OK ? c : err::CANNOT_OPEN);
     if (c != err::OK) {
+        clear_row(5);  // a refused disk's message may still stand there
         put_text(12, position_word(5, 0xC5), " リストア失敗！ データは元のままです \a");
         flush_and_read_key();
     }

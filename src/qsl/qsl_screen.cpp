@@ -275,6 +275,7 @@ bool ask_choices(int& mode, PrintOrder& order) {
 
 void show_definition_problem(const QslSettings& s, const DefinitionProblem& p) {
     put_text(23, position_word(17, 0x65), "  定義ファイルに誤りがあります ！ \a");
+    clear_row(20);  // the range's guide is longer than a short problem
     put_textf(6, position_word(20, 0xC1), "%s.QSL %d行目：%s", s.definition_stem.c_str(), p.line, p.what.c_str());
     put_text(6, position_word(21, 0xC1), "直してからもう一度どうぞ． Press any key...");
     flush_and_read_key();

@@ -86,6 +86,7 @@ TEST(QslPrintScreen, RefusedDefinitionPrintsNothingAndNamesTheLine) {
     const std::u8string row20 = f.hc.row_text(20);
     EXPECT_NE(row20.find(u8"CARD.QSL 3行目：!Z という指令はありません"), std::u8string::npos)
         << std::string(row20.begin(), row20.end());
+    EXPECT_EQ(row20.find(u8"終了"), std::u8string::npos) << std::string(row20.begin(), row20.end());
     EXPECT_TRUE(f.sink.jobs.empty());
     EXPECT_EQ(f.log.send_marks(), "  ");
 }
