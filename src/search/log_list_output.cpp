@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "print/log_list.h"
 #include "console/keyboard.h"
+#include "print/log_list.h"
 #include "print/print_job.h"
 
 namespace tarnik {
