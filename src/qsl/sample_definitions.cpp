@@ -51,16 +51,18 @@ std::string sample_qsl_definition() {
 }
 
 std::string sample_log_list_definition() {
-    static const char* const LINES[] = {"; Kolvo TARNIK: a sample log list (SAMPLE.CFG).",
-                                        "; The format line: print mode 1, no page prefix.",
-                                        "1",
-                                        "Kolvo TARNIK  log list  !D !T",
-                                        "No.    CALL       DATE     TIME   HIS MHz     MODE CODE    NAME          QSL",
-                                        "B",
-                                        "!n !c !d !t !h !F !M  !j  !N12  !q!s!r",
-                                        "E",
-                                        "  ----",
-                                        nullptr};
+    static const char* const LINES[] = {
+        "; Kolvo TARNIK: a sample log list (SAMPLE.CFG).",
+        "; The format line: print mode 1, no page prefix.",
+        "1",
+        "Kolvo TARNIK  log list  !D !T",
+        "No.    CALL       DATE     TIME   HIS MHz     MODE CODE   GL     NAME       QSL",
+        "; One line of 79 characters a QSO; !g is the grid locator (menu G lists in its order).",
+        "B",
+        "!n !c !d !t !h !F !M  !j !g !N10 !q!s!r",
+        "E",
+        "  ----",
+        nullptr};
     return with_crlf(LINES);
 }
 

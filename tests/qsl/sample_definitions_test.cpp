@@ -27,6 +27,25 @@ TEST(SampleDefinitions, BothLoadAndAnExistingFileIsKept) {
     EXPECT_EQ(d.header_lines.size(), 2u);
     EXPECT_TRUE(d.has_template);
     EXPECT_EQ(d.footer_lines.size(), 1u);
+
+    // Each column under its heading, the grid locator among them (the lists of menu G are in
+    // locator order), on one 80-column line.
+    QsoRecord q = QsoRecord::blank();
+    const auto put = [](auto& field, std::string_view text) { text.copy(field.data(), field.size()); };
+    put(q.calls, "JA1ABC");
+    put(q.mode, "CW ");
+    put(q.code, "1001");
+    put(q.gl, "PM95VQ");
+    put(q.name, "TARO YAMADA");
+    q.qsl[1] = '*';
+    const std::string line =
+        log_list_record_line(d.record_template, {.qso = &q, .texts = nullptr, .number = 12, .form = {}});
+    const std::string& heads = d.header_lines[1];
+    EXPECT_LE(line.size(), 80u);
+    ASSERT_NE(line.find("PM95VQ"), std::string::npos) << line;
+    for (const auto& [head, value] :
+         {std::pair{"CALL", "JA1ABC"}, {"GL", "PM95VQ"}, {"NAME", "TARO YAMAD"}, {"MODE", "CW"}, {"CODE", "1001"}})
+        EXPECT_EQ(line.find(value), heads.find(head)) << head << "\n" << heads << "\n" << line;
 }
 
 }  // namespace
