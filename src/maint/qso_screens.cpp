@@ -142,6 +142,13 @@ void join_message(int column, const char* text, int seconds) {
     flush_and_pause(seconds);
 }
 
+// A drive letter here names a folder: which variable sets it, under the refusal.
+void drive_hint(char letter) {
+    char m[120];
+    std::snprintf(m, sizeof m, "%c: は環境変数 TARNIK_DRIVE_%c のフォルダ（未設定はホーム）", letter, letter);
+    put_text(10, position_word(16, 0xA1), m);
+}
+
 }  // namespace
 
 void join_qso_data(MaintContext& ctx) {
@@ -170,12 +177,16 @@ void join_qso_data(MaintContext& ctx) {
             field = 1;
         }
         if (k == KEY_ESC) break;
+        put_text(10, position_word(16, default_attribute()), blanks(64));  // the last drive hint
         const std::string src_table = in_folder(ctx.drive_folder(d1[0]), "TARNIK.DBS");
         const std::string src_comp = in_folder(ctx.drive_folder(d2[0]), "TARNIK.DBR");
-        bool on_data = false;
-        for (const std::string& open : ctx.open_data_files)
-            if (same_file(src_table, open) || same_file(src_comp, open)) on_data = true;
+        char on_data = 0;
+        for (const std::string& open : ctx.open_data_files) {
+            if (same_file(src_comp, open)) on_data = d2[0];
+            if (same_file(src_table, open)) on_data = d1[0];
+        }
         if (on_data) {
+            drive_hint(on_data);
             join_message(25, " データドライブは指定できません ！ \a", 2);
             continue;
         }
@@ -184,6 +195,7 @@ void join_qso_data(MaintContext& ctx) {
         if (dbf_open(src_table, src, DbfAccess::ReadOnly) != err::OK) {
             char m[200];
             std::snprintf(m, sizeof m, " %c%s がオープンできません ！ \a", d1[0], SOURCE_TABLE);
+            drive_hint(d1[0]);
             join_message(25, m, 3);
             continue;
         }
@@ -191,6 +203,7 @@ void join_qso_data(MaintContext& ctx) {
             dbf_close(src);
             char m[200];
             std::snprintf(m, sizeof m, " %c:\\TARNIK.DBR がオープンできません ！ \a", d2[0]);
+            drive_hint(d2[0]);
             join_message(25, m, 3);
             continue;
         }
@@ -261,7 +274,9 @@ void join_qso_data(MaintContext& ctx) {
                 interrupted = true;
             }
             if (check)
-                put_textf(30, position_word(21, 0xC1), "重複 %ld 件をスキップしました", static_cast<long>(r.skipped));
+                put_textf(20, position_word(21, 0xC1), "%ld 件を追加しました（重複 %ld 件をスキップ）",
+                          static_cast<long>(r.appended), static_cast<long>(r.skipped));
+            else put_textf(20, position_word(21, 0xC1), "%ld 件を追加しました", static_cast<long>(r.appended));
             break;
         }
         clear_row(18);

@@ -114,6 +114,12 @@ TEST_F(ScreenTest, JoinWithTheCheckTwiceAddsNothingTheSecondTime) {
         hc.push_idle();
     }
     hc.type_keys({KEY_ESC});
+    std::vector<std::u8string> counts;  // shown with "完 了", once a round
+    hc.console.idle_hook = [&] {
+        if (hc.row_text(18).find(u8"完 了") == std::u8string::npos) return;
+        const std::u8string t = hc.text_at(21, 20, 40);
+        if (counts.empty() || counts.back() != t) counts.push_back(t);
+    };
     const bool ended = run_until_keys_end([&] { join_qso_data(ctx); });
     for (int r = 1; r <= 25 && !ended; ++r) {
         const std::u8string t = hc.row_text(r);
@@ -121,15 +127,23 @@ TEST_F(ScreenTest, JoinWithTheCheckTwiceAddsNothingTheSecondTime) {
     }
     EXPECT_EQ(log.qso.record_count(), 10u);
     EXPECT_EQ(log.comp.entry_count(), 10u);
+    EXPECT_EQ(counts, (std::vector<std::u8string>{u8"4 件を追加しました（重複 0 件をスキップ）",
+                                                  u8"0 件を追加しました（重複 4 件をスキップ）"}));
 }
 
 TEST_F(ScreenTest, JoinRefusesTheOpenDataFiles) {
     ctx.drive_folder = [this](char) { return log.dir.path(); };
     hc.type_keys({'C', 'C'});
-    hc.push_idle();
+    for (int i = 0; i < 3; ++i) hc.push_idle();
     hc.type_keys({KEY_ESC});
+    std::u8string hint;  // while the drives are asked again
+    hc.console.idle_hook = [&] {
+        if (hc.bells() == 1) hint = hc.text_at(16, 10, 64);
+    };
     EXPECT_TRUE(run_until_keys_end([&] { join_qso_data(ctx); }));
     EXPECT_EQ(hc.bells(), 1);  // " データドライブは指定できません ！ \a"
+    EXPECT_EQ(hint.substr(0, hint.find_last_not_of(u8' ') + 1),
+              u8"C: は環境変数 TARNIK_DRIVE_C のフォルダ（未設定はホーム）");
     EXPECT_EQ(log.qso.record_count(), 6u);
 }
 
