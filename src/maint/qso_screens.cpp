@@ -15,6 +15,7 @@
 #include "maint/screen_text.h"
 
 #include <cstdio>
+#include <set>
 #include <sys/stat.h>
 
 namespace tarnik::maint {
@@ -62,7 +63,7 @@ void show_record_line(MaintContext& ctx, const QsoRecord& r) {
 void delete_qsos(MaintContext& ctx) {
     MaintFiles& f = ctx.files;
     clear_screen();
-    bool deleted = false;
+    std::set<long> deleted;  // a number typed twice is one QSO
     for (;;) {
         flush_keys();
         clear_rows(17, 24);
@@ -89,10 +90,10 @@ void delete_qsos(MaintContext& ctx) {
         if (read_key_translated(-1) != 'Y') continue;
         if (const ErrorCode d = dbf_mark_deleted(*f.qso, static_cast<std::uint32_t>(n)); d != err::OK) raise_fatal(d);
         put_textf(29, position_word(23, 0xC1), "No %ld を削除しました\a", n);
-        deleted = true;
+        deleted.insert(n);
         flush_and_pause(2);
     }
-    if (deleted) {
+    if (!deleted.empty()) {
         clear_rows(16, 24);
         put_text(20, position_word(16, 0x63), "削除処理中・しばらくおまちください");
         std::vector<std::uint8_t> own;
@@ -100,6 +101,10 @@ void delete_qsos(MaintContext& ctx) {
         std::size_t size = 0;
         work_buffer_or_own(ctx, own, buf, size);
         if (const ErrorCode c = pack_deleted_qsos(f, buf, size); c != err::OK) raise_fatal(c);
+        clear_row(16);
+        put_textf(20, position_word(16, 0xC1), "%ld 件のＱＳＯを削除しました　完 了 ！\a",
+                  static_cast<long>(deleted.size()));
+        flush_and_pause(2);
     }
     clear_screen();
 }

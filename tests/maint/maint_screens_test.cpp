@@ -190,7 +190,9 @@ TEST_F(ScreenTest, OptimisationThroughTheMenuKeepsTheTexts) {
     const auto before = log.lines();
     std::uint64_t size_before = 0, size_after = 0;
     log.comp.file.size(size_before);
-    hc.type_keys({'O', 'y', KEY_ESC});
+    hc.type_keys({'O', 'y'});
+    hc.push_idle();  // the completion message stands for two seconds
+    hc.type_keys({KEY_ESC});
     EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
     log.comp.file.size(size_after);
     EXPECT_LT(size_after, size_before);
@@ -279,6 +281,43 @@ TEST_F(ScreenTest, EveryOneShotTaskRunsAfterItsConfirmationAndLeavesTheFilesCons
     }
     log.close();
     EXPECT_TRUE(log.clean());
+}
+
+// Every task that ran through says so; the screen is read while the message stands.
+TEST_F(ScreenTest, TasksAndTheDeletionEndWithACompletionMessage) {
+    std::vector<std::u8string> shown;  // each message once while it stands
+    hc.console.sleep_ms = [&](int ms) {
+        for (int row : {16, 18}) {
+            const std::u8string t = hc.row_text(row);
+            const std::size_t a = t.find_first_not_of(u8' '), b = t.find_last_not_of(u8' ');
+            if (a == std::u8string::npos || t.find(u8"しました") == std::u8string::npos) continue;
+            const std::u8string m =
+                t.substr(a, b - a + 1) + (hc.row_text(22).find(u8"完 了") != std::u8string::npos ? u8" 完了" : u8"");
+            if (shown.empty() || shown.back() != m) shown.push_back(m);
+        }
+        hc.clock.advance_seconds(ms / 1000.0);
+    };
+    for (KeyCode task : {'Q', 'O'}) {
+        hc.type_keys({task, 'y'});
+        hc.push_idle();
+    }
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    EXPECT_EQ(shown, (std::vector<std::u8string>{u8"ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築しました 完了",
+                                                 u8"TARNIK.DBR のサイズを最適化しました 完了"}));
+
+    shown.clear();
+    hc.type_keys({'2', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({'2', KEY_RETURN, 'y'});  // the same QSO again
+    hc.push_idle();
+    hc.type_keys({'4', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { delete_qsos(ctx); }));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), u8"2 件のＱＳＯを削除しました　完 了 ！");
+    EXPECT_EQ(log.qso.record_count(), 4u);
 }
 
 }  // namespace
