@@ -9,6 +9,7 @@
 #include "entry/entry_state.h"
 #include "entry/record_browse.h"
 #include "qsl/qsl_check.h"
+#include "qsl/sample_definitions.h"
 
 namespace tarnik {
 
@@ -74,6 +75,9 @@ void add_qsl_screens(DispatchTable& table) {
             ~Disconnect() { entry_state().files = nullptr; }
         } disconnect;
         QslSettings s = qsl_settings_of(state);
+        // The sample card as shipped gets the station's own call once the settings hold it.
+        if (s.by_definition && s.definition_stem == SAMPLE_DEFINITION_STEM)
+            (void)put_own_call_in_sample(s.definition_folder, settings().my_call());
         qsl_print_screen(s, state.files.qso, state.files.companion);
     };
     table['M'] = [](AppState& state) {

@@ -26,10 +26,22 @@ constexpr std::uint8_t ATTR_NO_SHELL = 0x45;
 
 int current_line = 0;
 
+// The name the box gives the shell it starts: the last part of its path, printable ASCII only
+// (it comes from the environment), at most 16 characters.
+std::string shell_name() {
+    std::string path = user_shell();
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos) path.erase(0, slash + 1);
+    std::string name;
+    for (char c : path)
+        if (c > ' ' && c < 0x7F && name.size() < 16) name += c;
+    return name.empty() ? std::string("sh") : name;
+}
+
 void draw_history(const CommandHistory& lines) {
     clear_screen();
     draw_box(5, 4, 74, 17, BOX_SQUARE, ATTR_BOX);
-    put_text(26, position_word(4, ATTR_HEADING), " MS-DOS ﾁｬｲﾙﾄﾞﾌﾟﾛｾｽ ↑・↓");
+    put_text(26, position_word(4, ATTR_HEADING), " " + shell_name() + " ﾁｬｲﾙﾄﾞﾌﾟﾛｾｽ ↑・↓");
     for (int i = 0; i < HISTORY_LINES; ++i)
         put_text(LINE_COLUMN, position_word(FIRST_LINE_ROW + i), lines[static_cast<std::size_t>(i)]);
 }
@@ -48,7 +60,7 @@ void run_command(AppState& state, const std::string& command) {
             terminal->take_back();
         } else {
             terminal->take_back();
-            put_text(26, position_word(20, ATTR_NO_SHELL), " COMMAND.COM が呼び出せません！ \a");
+            put_text(26, position_word(20, ATTR_NO_SHELL), " " + shell_name() + " が呼び出せません！ \a");
             read_key();
         }
     }

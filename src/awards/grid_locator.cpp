@@ -153,6 +153,7 @@ LocatorCounts count_locators(IndexFile& gl, DbfTable& qso, int k, const LocatorF
             if (!confirmed && q.qsl[2] != ' ') {
                 ++c.cfm;
                 confirmed = true;
+                if (progress) progress(c);  // a later QSO confirms the square: the shown figures follow
             }
         }
     }
@@ -180,6 +181,14 @@ LocatorWalk collect_squares(IndexFile& gl, DbfTable& qso, const LocatorFilter& f
         if (q.qsl[2] != ' ') s = SquareState::Confirmed;
     }
     return LocatorWalk::Done;
+}
+
+LocatorCounts square_counts(const WorkedSquares& squares) {
+    LocatorCounts c;
+    c.wkd = static_cast<std::uint32_t>(squares.size());
+    for (const auto& [square, state] : squares)
+        if (state == SquareState::Confirmed) ++c.cfm;
+    return c;
 }
 
 // ---- position -----------------------------------------------------------------------------------

@@ -74,7 +74,8 @@ struct LocatorCounts {
 };
 
 // Squares (k = 4) or sub-squares (k = 6) walked from the last index entry backwards. A key
-// whose record cannot be read or carries another GL ends the walk with OutOfStep.
+// whose record cannot be read or carries another GL ends the walk with OutOfStep. progress is
+// called whenever a figure changes, so the last call holds the final figures.
 LocatorCounts count_locators(IndexFile& gl, DbfTable& qso, int k, const LocatorFilter& filter,
                              const std::function<bool()>& stop_requested = {},
                              const std::function<void(const LocatorCounts&)>& progress = {});
@@ -84,6 +85,9 @@ enum class SquareState { Worked, Confirmed };
 using WorkedSquares = std::map<std::string, SquareState>;
 LocatorWalk collect_squares(IndexFile& gl, DbfTable& qso, const LocatorFilter& filter, WorkedSquares& out,
                             const std::function<bool()>& stop_requested = {});
+// The figures of a set of squares as the count screen gives them: Wkd every worked square,
+// confirmed ones included, Cfm the confirmed ones. The screen and the map both show these.
+LocatorCounts square_counts(const WorkedSquares& squares);
 
 // ---- position -----------------------------------------------------------------------------------
 

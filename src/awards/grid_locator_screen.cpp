@@ -22,6 +22,12 @@ const char* const LABELS[16] = {"1.9", "3.5", "7",   "10",  "14",   "18",   "21"
                                 "28",  "50",  "144", "430", "1200", "2400", "5600", "ALL"};
 const int LABEL_COLUMNS[16] = {4, 9, 14, 17, 21, 25, 29, 33, 37, 41, 45, 50, 55, 61, 67, 73};
 
+// The running figures of a count on row 1; the map's figures show in the same place.
+void show_counts_on_row1(const LocatorCounts& c) {
+    put_textf(66, position_word(1, 0xE1), "%6lu/%-6lu", static_cast<unsigned long>(c.wkd),
+              static_cast<unsigned long>(c.cfm));
+}
+
 void out_of_step() {
     put_text(10, position_word(22, 0x45), "  エラー！ GLTEMP.NDXを再構築して下さい。 \a");
     flush_and_read_key();
@@ -53,10 +59,7 @@ bool choose_band_and_mode(std::string& mode) {
 void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
     if (!choose_band_and_mode(mode)) return;
     LocatorFilter filter{grid_band_selection(), mode};
-    const LocatorCounts c = count_locators(gl.index(), *f.qso, k, filter, esc_pending, [](const LocatorCounts& c) {
-        put_textf(66, position_word(1, 0xE1), "%6lu/%-6lu", static_cast<unsigned long>(c.wkd),
-                  static_cast<unsigned long>(c.cfm));
-    });
+    const LocatorCounts c = count_locators(gl.index(), *f.qso, k, filter, esc_pending, show_counts_on_row1);
     if (c.result == LocatorWalk::Stopped) return;
     if (c.result == LocatorWalk::OutOfStep) {
         out_of_step();
@@ -98,13 +101,13 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         std::string m = mode;
         while (!m.empty() && m.back() == ' ') m.pop_back();
         if (!m.empty()) title += "  " + m;
-        MapSummary sum;
-        if (!write_locator_map(squares, path, map_format_of(path), title, &sum)) continue;  // asked again
+        if (!write_locator_map(squares, path, map_format_of(path), title)) continue;  // asked again
         clear_row(1);
         std::string shown = typed;
         if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
-        put_textf(2, position_word(1, 0xE1), "%s  Cfm %d / Wkd %d", shown.c_str(), sum.confirmed,
-                  sum.worked + sum.confirmed);
+        put_text(2, position_word(1, 0xE1), shown);
+        put_text(58, position_word(1, 0xE1), "Wkd/Cfm");
+        show_counts_on_row1(square_counts(squares));
         return;
     }
 }

@@ -71,6 +71,21 @@ std::array<std::uint8_t, 3> date_of(const std::string& yymmdd) {
     return d;
 }
 
+// A date of the range as the entry screen checks its DATE; "00-00-00" as date-from is no
+// lower bound.
+bool range_date_ok(const std::string& yy_mm_dd, bool from) {
+    std::string digits;
+    for (char c : yy_mm_dd)
+        if (c != '-') digits += c;
+    return (from && digits == "000000") || date_text_ok(digits);
+}
+
+void show_date_refused() {
+    put_text(20, position_word(24, 0xC5), " 日 付 の 指 定 が 違 い ま す \a");
+    pause_seconds(2);
+    clear_row(24);
+}
+
 // The five selection fields. False: ESC.
 bool edit_selection(WkdCfmSelection& sel, std::string& date_from, std::string& date_to) {
     std::string kind = " ";
@@ -89,6 +104,10 @@ bool edit_selection(WkdCfmSelection& sel, std::string& date_from, std::string& d
         if (k == KEY_ARROW_UP || k == KEY_ARROW_LEFT || k == KEY_BS) {
             field = field == 0 ? 4 : field - 1;
             if (k != KEY_ARROW_UP) field_editor_state().edit_start_position = -1;
+            continue;
+        }
+        if ((field == 3 || field == 4) && !range_date_ok(field == 3 ? date_from : date_to, field == 3)) {
+            show_date_refused();
             continue;
         }
         if (field == 0 && !(sel.bands[0] >= 'A' && sel.bands[0] <= 'P')) continue;

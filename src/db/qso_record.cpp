@@ -222,6 +222,14 @@ std::array<std::uint8_t, 3> date_encode(int year, int month, int day) {
             static_cast<std::uint8_t>(day)};
 }
 
+bool date_text_ok(std::string_view s) {
+    if (s.size() < 6) return false;
+    for (std::size_t i = 2; i < 6; ++i)
+        if (!is_digit(s[i])) return false;
+    const int month = (s[2] - '0') * 10 + (s[3] - '0'), day = (s[4] - '0') * 10 + (s[5] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 bool date_from_text(std::string_view s, std::array<std::uint8_t, 3>& out) {
     if (s.size() < 6) return false;
     for (std::size_t i = 0; i < 6; ++i)

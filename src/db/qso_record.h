@@ -95,6 +95,9 @@ std::string freq_text(const std::uint8_t freq[4], std::size_t w = 7);
 std::array<std::uint8_t, 4> freq_pack(std::string_view text);
 // From a full year (2000-2049 get the century bit) or a two-digit one (below 50 is 20YY).
 std::array<std::uint8_t, 3> date_encode(int year, int month, int day);
+// Whether six characters YYMMDD are a date as every date field checks it: month 1-12 and day
+// 1-31 in digits (the day is not checked against the month's length, the year not at all).
+bool date_text_ok(std::string_view yymmdd);
 // From six digits YYMMDD; false when the text is not six digits.
 bool date_from_text(std::string_view yymmdd, std::array<std::uint8_t, 3>& out);
 std::array<std::uint8_t, 2> time_encode(int hour, int minute, bool utc);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "db/qso_record.h"
+
 namespace tarnik {
 
 namespace {
@@ -23,11 +25,7 @@ int days_in_month(int year, int month) {
 
 }  // namespace
 
-bool entry_date_ok(std::string_view yymmdd) {
-    int month = 0, day = 0;
-    return two_digits(yymmdd, 2, month) && two_digits(yymmdd, 4, day) && month >= 1 && month <= 12 && day >= 1 &&
-           day <= 31;
-}
+bool entry_date_ok(std::string_view yymmdd) { return date_text_ok(yymmdd); }
 
 bool entry_time_ok(std::string_view hhmm) {
     int hour = 0, minute = 0;

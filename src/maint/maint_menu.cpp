@@ -36,15 +36,16 @@ struct Announcement {
     char letter;
     const char* text;
     std::uint8_t attr;
+    const char* done;  // shown when the task has run through
 };
 constexpr std::array<Announcement, 7> ANNOUNCEMENTS = {{
-    {'W', "Ｗｋｄ／Ｃｆｍ件数を最初からやり直します", 0xA1},
-    {'Q', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築します", 0x81},
-    {'J', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX2／DX3／DX4)を再構築します", 0x81},
-    {'G', "町・村を一緒に管理するようにします（ﾌﾗｸﾞ8=>7）", 0x61},
-    {'X', "削除するマスターデータは？    D･ＤＸ   C･町村", 0xC1},
-    {'O', "TARNIK.DBR のサイズを最適化します", 0xA1},
-    {'T', "TARNIK.MSTのＱＴＨをTARNIK.DBRに転送します", 0xA1},
+    {'W', "Ｗｋｄ／Ｃｆｍ件数を最初からやり直します", 0xA1, "Ｗｋｄ／Ｃｆｍ件数を初期化しました"},
+    {'Q', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築します", 0x81, "ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築しました"},
+    {'J', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX2／DX3／DX4)を再構築します", 0x81, "ｲﾝﾃﾞｯｸｽ(TARNIK.DX2／DX3／DX4)を再構築しました"},
+    {'G', "町・村を一緒に管理するようにします（ﾌﾗｸﾞ8=>7）", 0x61, "町・村を一緒に管理するようにしました"},
+    {'X', "削除するマスターデータは？    D･ＤＸ   C･町村", 0xC1, "マスターデータを削除しました"},
+    {'O', "TARNIK.DBR のサイズを最適化します", 0xA1, "TARNIK.DBR のサイズを最適化しました"},
+    {'T', "TARNIK.MSTのＱＴＨをTARNIK.DBRに転送します", 0xA1, "TARNIK.MSTのＱＴＨをTARNIK.DBRに転送しました"},
 }};
 
 void draw_menu() {
@@ -71,30 +72,32 @@ void notice(int row, int column, const char* text) {
 }
 
 // The failure of a whole-file rewrite: the file is as it was, and the operator is told.
-void report_rewrite(ErrorCode c) {
-    if (c == err::OK) return;
+// True when the rewrite went through.
+bool report_rewrite(ErrorCode c) {
+    if (c == err::OK) return true;
     if (c == err::NO_WORK_SPACE) {
         notice(22, 23, " 作業ドライブの容量が不足です！\a");
-        return;
+        return false;
     }
     if (c == err::WORK_CREATE) {
         notice(22, 15, " 処理失敗！ 作業ファイルが作成できませんでした \a");
-        return;
+        return false;
     }
     raise_fatal(c);
 }
 
-void run_task(MaintContext& ctx, char letter, char x_choice) {
+// True when the task ran through (a failure has shown its own message).
+bool run_task(MaintContext& ctx, char letter, char x_choice) {
     MaintFiles& f = ctx.files;
     switch (letter) {
         case 'Q':
             if (const ErrorCode c = commit_qso_files(f); c != err::OK) raise_fatal(c);
             rebuild_standard_indexes(*f.slots, f.index_paths, 3, f.rebuild);
-            break;
+            return true;
         case 'J':
             if (const ErrorCode c = dbf_commit(*f.master); c != err::OK) raise_fatal(c);
             rebuild_standard_indexes(*f.slots, f.index_paths, 28, f.rebuild);
-            break;
+            return true;
         case 'O': {
             std::uint32_t total_shown = 0;
             const ErrorCode c =
@@ -104,21 +107,19 @@ void run_task(MaintContext& ctx, char letter, char x_choice) {
                 });
             if (c == err::NO_WORK_SPACE) notice(22, 23, " 作業ドライブの容量が不足です！\a");
             else if (c != err::OK) notice(22, 30, "  最 適 化 失 敗 ！ \a");
-            break;
+            return c == err::OK;
         }
         case 'T': {
             TransferResult r;
-            report_rewrite(transfer_qth(f, r, counter()));
-            break;
+            return report_rewrite(transfer_qth(f, r, counter()));
         }
-        case 'W': report_rewrite(reset_master_marks(f, counter())); break;
-        case 'G': report_rewrite(merge_villages(f, counter())); break;
+        case 'W': return report_rewrite(reset_master_marks(f, counter()));
+        case 'G': return report_rewrite(merge_villages(f, counter()));
         case 'X':
             put_text(22, position_word(20, 0x21), "削除処理中・しばらくおまちください");
-            report_rewrite(delete_master_entries(
+            return report_rewrite(delete_master_entries(
                 f, x_choice == 'D' ? MasterDeletion::Dx : MasterDeletion::TownsAndVillages, counter()));
-            break;
-        default: break;
+        default: return false;
     }
 }
 
@@ -159,8 +160,14 @@ void maintenance_task(MaintContext& ctx, char letter) {
     put_text(22, position_word(20, 0xE1), "実施してよろしいですか？    y/n\a");
     if (read_key_translated(-1) != 'Y') return;
     put_text(30, position_word(22, 0x63), "た だ 今 処 理 中  ！");
-    run_task(ctx, letter, x_choice);
+    const bool done = run_task(ctx, letter, x_choice);
     draw_box(4, 17, 77, 23, BOX_ERASE, default_attribute());
+    if (done) {
+        put_text(20, position_word(18, a->attr), a->done);
+        put_text(30, position_word(22, 0xC1), "完 了 ！\a");
+        pause_seconds(2);
+        draw_box(4, 17, 77, 23, BOX_ERASE, default_attribute());
+    }
 }
 
 void maintenance_menu(MaintContext& ctx) {

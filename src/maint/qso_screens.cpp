@@ -15,6 +15,7 @@
 #include "maint/screen_text.h"
 
 #include <cstdio>
+#include <set>
 #include <sys/stat.h>
 
 namespace tarnik::maint {
@@ -62,7 +63,7 @@ void show_record_line(MaintContext& ctx, const QsoRecord& r) {
 void delete_qsos(MaintContext& ctx) {
     MaintFiles& f = ctx.files;
     clear_screen();
-    bool deleted = false;
+    std::set<long> deleted;  // a number typed twice is one QSO
     for (;;) {
         flush_keys();
         clear_rows(17, 24);
@@ -89,10 +90,10 @@ void delete_qsos(MaintContext& ctx) {
         if (read_key_translated(-1) != 'Y') continue;
         if (const ErrorCode d = dbf_mark_deleted(*f.qso, static_cast<std::uint32_t>(n)); d != err::OK) raise_fatal(d);
         put_textf(29, position_word(23, 0xC1), "No %ld を削除しました\a", n);
-        deleted = true;
+        deleted.insert(n);
         flush_and_pause(2);
     }
-    if (deleted) {
+    if (!deleted.empty()) {
         clear_rows(16, 24);
         put_text(20, position_word(16, 0x63), "削除処理中・しばらくおまちください");
         std::vector<std::uint8_t> own;
@@ -100,6 +101,10 @@ void delete_qsos(MaintContext& ctx) {
         std::size_t size = 0;
         work_buffer_or_own(ctx, own, buf, size);
         if (const ErrorCode c = pack_deleted_qsos(f, buf, size); c != err::OK) raise_fatal(c);
+        clear_row(16);
+        put_textf(20, position_word(16, 0xC1), "%ld 件のＱＳＯを削除しました　完 了 ！\a",
+                  static_cast<long>(deleted.size()));
+        flush_and_pause(2);
     }
     clear_screen();
 }
@@ -142,6 +147,13 @@ void join_message(int column, const char* text, int seconds) {
     flush_and_pause(seconds);
 }
 
+// A drive letter here names a folder: which variable sets it, under the refusal.
+void drive_hint(char letter) {
+    char m[120];
+    std::snprintf(m, sizeof m, "%c: は環境変数 TARNIK_DRIVE_%c のフォルダ（未設定はホーム）", letter, letter);
+    put_text(10, position_word(16, 0xA1), m);
+}
+
 }  // namespace
 
 void join_qso_data(MaintContext& ctx) {
@@ -170,12 +182,16 @@ void join_qso_data(MaintContext& ctx) {
             field = 1;
         }
         if (k == KEY_ESC) break;
+        put_text(10, position_word(16, default_attribute()), blanks(64));  // the last drive hint
         const std::string src_table = in_folder(ctx.drive_folder(d1[0]), "TARNIK.DBS");
         const std::string src_comp = in_folder(ctx.drive_folder(d2[0]), "TARNIK.DBR");
-        bool on_data = false;
-        for (const std::string& open : ctx.open_data_files)
-            if (same_file(src_table, open) || same_file(src_comp, open)) on_data = true;
+        char on_data = 0;
+        for (const std::string& open : ctx.open_data_files) {
+            if (same_file(src_comp, open)) on_data = d2[0];
+            if (same_file(src_table, open)) on_data = d1[0];
+        }
         if (on_data) {
+            drive_hint(on_data);
             join_message(25, " データドライブは指定できません ！ \a", 2);
             continue;
         }
@@ -184,6 +200,7 @@ void join_qso_data(MaintContext& ctx) {
         if (dbf_open(src_table, src, DbfAccess::ReadOnly) != err::OK) {
             char m[200];
             std::snprintf(m, sizeof m, " %c%s がオープンできません ！ \a", d1[0], SOURCE_TABLE);
+            drive_hint(d1[0]);
             join_message(25, m, 3);
             continue;
         }
@@ -191,6 +208,7 @@ void join_qso_data(MaintContext& ctx) {
             dbf_close(src);
             char m[200];
             std::snprintf(m, sizeof m, " %c:\\TARNIK.DBR がオープンできません ！ \a", d2[0]);
+            drive_hint(d2[0]);
             join_message(25, m, 3);
             continue;
         }
@@ -261,7 +279,9 @@ void join_qso_data(MaintContext& ctx) {
                 interrupted = true;
             }
             if (check)
-                put_textf(30, position_word(21, 0xC1), "重複 %ld 件をスキップしました", static_cast<long>(r.skipped));
+                put_textf(20, position_word(21, 0xC1), "%ld 件を追加しました（重複 %ld 件をスキップ）",
+                          static_cast<long>(r.appended), static_cast<long>(r.skipped));
+            else put_textf(20, position_word(21, 0xC1), "%ld 件を追加しました", static_cast<long>(r.appended));
             break;
         }
         clear_row(18);

@@ -334,6 +334,14 @@ struct CursesTerminal::Impl {
             repaint();
         }
     }
+    // ESC or CTRL+C on the size message: the program ends through its usual way out, as on
+    // an interrupt signal (files closed, terminal restored).
+    std::optional<KeyEvent> quit_while_too_small() {
+        decoder.clear();
+        if (!termination_requests_accepted()) die_by(SIGINT);
+        request_termination(SIGINT);
+        return std::nullopt;
+    }
     void drain_wake() {
         char buf[64];
         while (::read(g.wake_read, buf, sizeof buf) > 0) {}
@@ -468,7 +476,11 @@ std::optional<KeyEvent> CursesTerminal::read_key(int timeout_ms) {
         m.service();
         if (termination_requested()) return std::nullopt;
         if (auto k = m.decoder.next()) {
-            if (m.too_small) continue;  // the screen cannot be seen: typed keys are dropped
+            // The screen cannot be seen: typed keys are dropped, but ESC leaves the program.
+            if (m.too_small) {
+                if (k->code == keycode::ESC) return m.quit_while_too_small();
+                continue;
+            }
             return k;
         }
         long now = now_ms();
@@ -504,6 +516,8 @@ std::optional<KeyEvent> CursesTerminal::read_key(int timeout_ms) {
                 request_termination(SIGHUP);
                 return std::nullopt;
             }
+            // CTRL+C (a byte of its own, never inside a key's sequence) leaves too.
+            if (m.too_small && std::memchr(buf, 0x03, static_cast<std::size_t>(n))) return m.quit_while_too_small();
             m.decoder.feed(std::string_view(buf, static_cast<std::size_t>(n)));
             if (m.decoder.waiting()) m.waiting_since = now_ms();
             if (m.decoder.take_rejected() > 0) bell();

@@ -236,6 +236,19 @@ std::string TerminalRenderer::render_too_small(int rows, int cols) {
         out += caps_.move(1, 0);
         out += reinterpret_cast<const char*>(ja);
     }
+    // How to leave while the screens cannot be used: "ESC or CTRL+C ends the program".
+    std::string quit = "ESC or Ctrl-C: quit";
+    if (rows >= 3) {
+        if (cols > 0 && static_cast<int>(quit.size()) > cols) quit.resize(cols);
+        out += caps_.move(2, 0);
+        out += quit;
+    }
+    static const char8_t ja_quit[] = u8"ESC か Ctrl-C で終了します";
+    constexpr int JA_QUIT_CELLS = 26;
+    if (rows >= 4 && cols >= JA_QUIT_CELLS) {
+        out += caps_.move(3, 0);
+        out += reinterpret_cast<const char*>(ja_quit);
+    }
     return out;
 }
 

@@ -172,4 +172,17 @@ std::uint32_t next_start_after(const std::vector<std::uint32_t>& printed) {
     return *std::max_element(printed.begin(), printed.end()) + 1;
 }
 
+OfferedStart offered_start_number(DbfTable& qso, long stored) {
+    const long count = static_cast<long>(qso.record_count());
+    const long from = std::clamp(stored, 1L, std::max(count, 1L));
+    std::vector<std::uint8_t> data(qso.data_length());
+    for (long n = from; n <= count; ++n) {
+        if (dbf_read(qso, static_cast<std::uint32_t>(n), data.data()) != err::OK) break;
+        QsoRecord q;
+        qso_unpack(data.data(), q);
+        if (q.qsl[0] != 'N' && q.qsl[1] == ' ') return {n, false};
+    }
+    return {from, true};
+}
+
 }  // namespace tarnik

@@ -72,4 +72,14 @@ int write_issued_marks(DbfTable& qso, const std::vector<std::uint32_t>& printed,
 // The start number offered after a run: the record after the last one printed (0: none).
 std::uint32_t next_start_after(const std::vector<std::uint32_t>& printed);
 
+// The start number menu Q offers: from the stored number (the record after the last run,
+// which may lie past the end of the log, or name another QSO after a sort) the first QSO
+// not yet issued (SEND mark blank, route not "N"). When there is none from there on, the
+// number stays within the log and nothing_new says so.
+struct OfferedStart {
+    long number = 1;
+    bool nothing_new = false;
+};
+OfferedStart offered_start_number(DbfTable& qso, long stored);
+
 }  // namespace tarnik

@@ -211,7 +211,8 @@ std::string qsl_definition_path(const QslSettings& s) {
 namespace {
 
 // The range; false when the operator left with ESC.
-bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& start, long& end) {
+// note: a line shown under the range until the start is taken (nothing new to print).
+bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& start, long& end, std::string& note) {
     for (;;) {
         clear_row(4);
         draw_entry_form();
@@ -226,12 +227,17 @@ bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& sta
             put_text(28, position_word(17, 0xC1), "[      ]  から  [      ]");
             put_text(29, position_word(17, 0xE1), start_text);
             put_text(45, position_word(17, 0xE1), end_text);
+            if (!note.empty()) put_text(20, position_word(22, 0xC1), note);
         };
         draw();
         for (;;) {
             if (edit_fixed(29, position_word(17), "######", start_text) == KEY_ESC) return false;
             start = number_of(start_text);
             if (start < 1 || start > static_cast<long>(qso.record_count())) continue;  // edited again
+            if (!note.empty()) {
+                note.clear();
+                clear_row(22);
+            }
             if (s.browse) {
                 start = static_cast<long>(s.browse(static_cast<std::uint32_t>(start)));
                 start_text = number_text(start);
@@ -281,17 +287,30 @@ void show_definition_problem(const QslSettings& s, const DefinitionProblem& p) {
     flush_and_read_key();
 }
 
+// The start text offered from the stored start number, and the note when nothing is new.
+std::string offer_start(DbfTable& qso, long stored, std::string& note) {
+    const OfferedStart o = offered_start_number(qso, stored);
+    note.clear();
+    if (o.nothing_new) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%ld 番から後に未発行のＱＳＯはありません", o.number);
+        note = text;
+    }
+    return number_text(o.number);
+}
+
 }  // namespace
 
 void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
-    std::string start_text = number_text(s.start_number);
+    std::string note;
+    std::string start_text = offer_start(qso, s.start_number, note);
     const long stored_start = s.start_number;
     qsl_settings_screen(s);
     clear_row(1);  // the settings screen's key guide
     QslTemplate definition;
     for (;;) {
         long start = 0, end = 0;
-        if (!ask_range(s, qso, start_text, start, end)) break;
+        if (!ask_range(s, qso, start_text, start, end, note)) break;
         if (s.by_definition) {
             DefinitionProblem problem;
             QslLoad r = load_qsl_definition(qsl_definition_path(s), definition, problem);
@@ -352,7 +371,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         if (!r.printed.empty() && finish_print_job(job)) {
             write_issued_marks(qso, r.printed, s.bands.issued_mark());
             s.start_number = static_cast<long>(next_start_after(r.printed));
-            start_text = number_text(s.start_number);
+            start_text = offer_start(qso, s.start_number, note);
         }
         clear_row(2);
     }

@@ -1,5 +1,7 @@
 #include "qsl/sample_definitions.h"
 
+#include <vector>
+
 #include "platform/file.h"
 
 namespace tarnik {
@@ -22,18 +24,24 @@ int write_if_missing(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-std::string sample_qsl_definition() {
-    static const char* const LINES[] = {
-        "; Kolvo TARNIK: a sample QSL card (SAMPLE.QSL).",
+std::string sample_qsl_definition(std::string_view own_call) {
+    const std::string own_line = "!\\   ^K" + std::string(own_call) + "~2^R";
+    const char* const LINES[] = {
+        "; Kolvo TARNIK: a sample QSL card (SAMPLE.QSL), as a station sends it.",
         "; A \";\" starts a comment; \";;\" prints one \";\". Line breaks here do not reach the",
         "; printer: ^R ends a printed line, ^F ends the card with a form feed.",
+        "; ~2 prints the text before it (since the last ^K or line end) twice as large.",
         "; The first line: the print mode (1) and the mark that !J !U !P !S print.",
         "1○",
         "; The print-start correction and the left margin of the settings.",
         "!@!\\^R",
-        "; The call sign twice as large: ~2 prints the text before it enlarged.",
-        "!\\   ^KTo Radio  !A~2^R",
-        "^K^R",
+        "; Your own call sign, large at the top of the card. Menu Q puts the MY CALL of the",
+        "; settings here while this file is as shipped; or write your call yourself.",
+        own_line.c_str(),
+        "^R",
+        "; The station worked, its call sign with the portable suffix in full width.",
+        "!\\   To Radio  !A^R",
+        "^R",
         "!\\   Date  !d-!m-!y    Time  !T !u^R",
         "!\\   MHz   !F          Mode  !M    RST  !R^R",
         "^R",
@@ -50,17 +58,35 @@ std::string sample_qsl_definition() {
     return with_crlf(LINES);
 }
 
+int put_own_call_in_sample(const std::string& folder, const std::string& my_call) {
+    std::string call = my_call;
+    while (!call.empty() && call.back() == ' ') call.pop_back();
+    if (call.empty() || call.size() > 12) return 0;
+    // Only the characters of a call sign: nothing that the card's language would read.
+    for (char c : call)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/')) return 0;
+    const std::string path = (folder.empty() ? std::string() : folder + "/") + SAMPLE_DEFINITION_STEM + ".QSL";
+    std::vector<std::uint8_t> now;
+    if (platform::read_whole_file(path, now) != 0) return 0;
+    const std::string shipped = sample_qsl_definition();
+    if (std::string_view(reinterpret_cast<const char*>(now.data()), now.size()) != shipped) return 0;  // edited
+    const std::string text = sample_qsl_definition(call);
+    return platform::write_whole_file_atomic(path, text.data(), text.size());
+}
+
 std::string sample_log_list_definition() {
-    static const char* const LINES[] = {"; Kolvo TARNIK: a sample log list (SAMPLE.CFG).",
-                                        "; The format line: print mode 1, no page prefix.",
-                                        "1",
-                                        "Kolvo TARNIK  log list  !D !T",
-                                        "No.    CALL       DATE     TIME   HIS MHz     MODE CODE    NAME          QSL",
-                                        "B",
-                                        "!n !c !d !t !h !F !M  !j  !N12  !q!s!r",
-                                        "E",
-                                        "  ----",
-                                        nullptr};
+    static const char* const LINES[] = {
+        "; Kolvo TARNIK: a sample log list (SAMPLE.CFG).",
+        "; The format line: print mode 1, no page prefix.",
+        "1",
+        "Kolvo TARNIK  log list  !D !T",
+        "No.    CALL       DATE     TIME   HIS MHz     MODE CODE   GL     NAME       QSL",
+        "; One line of 79 characters a QSO; !g is the grid locator (menu G lists in its order).",
+        "B",
+        "!n !c !d !t !h !F !M  !j !g !N10 !q!s!r",
+        "E",
+        "  ----",
+        nullptr};
     return with_crlf(LINES);
 }
 

@@ -7,6 +7,7 @@
 #include "console/field_editor.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "db/qso_record.h"
 #include "entry/entry_screen.h"
 #include "settings/settings_file.h"
 #include "entry/field_editor_common.h"
@@ -76,6 +77,19 @@ KeyCode edit_criterion(FieldLetter l, SearchCriteria& c) {
     }
 }
 
+// The date range is checked as the entry screen checks its DATE; date-from "000000" is no
+// lower limit. Returns the letter of a wrong field, 0 when both are right.
+FieldLetter wrong_range_date(const SearchCriteria& c) {
+    if (c.date_from != "000000" && !date_text_ok(c.date_from)) return LETTER_DATE_FROM;
+    if (!date_text_ok(c.date_to)) return LETTER_DATE_TO;
+    return 0;
+}
+
+void show_date_refused() {
+    constexpr ErrorBox DATE_ERROR_BOX{16, 52, 18, 50, 19};
+    show_error_box(DATE_ERROR_BOX, " 日 付 の 指 定 が 違 い ま す \a");
+}
+
 }  // namespace
 
 std::string today_yymmdd() {
@@ -100,6 +114,16 @@ CriteriaEnd edit_criteria(SearchCriteria& c, std::string_view title) {
             const KeyCode key = edit_criterion(letter, c);
             c.form = st.form;
             const KeyCode plain = key & 0xFF;
+            const bool range_field = letter == LETTER_DATE_FROM || letter == LETTER_DATE_TO;
+            if (plain != KEY_ESC && plain != KEY_TAB && (range_field || key == KEY_F1)) {
+                // A wrong date is edited again, as on the entry screen; execution waits for it.
+                const FieldLetter wrong = wrong_range_date(c);
+                if (wrong != 0 && (key == KEY_F1 || wrong == letter)) {
+                    show_date_refused();
+                    letter = wrong;
+                    continue;
+                }
+            }
             if (plain == KEY_ESC || key == KEY_F1) {
                 clear_rows(16, 24);
                 return plain == KEY_ESC ? CriteriaEnd::Cancel : CriteriaEnd::Execute;

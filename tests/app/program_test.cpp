@@ -440,3 +440,38 @@ TEST(Program, FirstTenMinutesInTmux) {
         ASSERT_TRUE(tm.wait_for_exit());
     }
 }
+
+// A terminal made smaller than 80x25 shows the size message, which names the way out: other
+// keys are dropped, ESC or CTRL+C ends the program through its exit path (as an interrupt
+// would), and the terminal is left as it was.
+TEST(Program, TooSmallTerminalEndsWithEscOrCtrlCInTmux) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t;
+    bool fresh = true;
+    for (const char* quit : {"Escape", "C-c"}) {
+        TmuxSession tm(t, std::string("-small-") + quit);
+        ASSERT_TRUE(tm.started());
+        if (fresh) {
+            ASSERT_TRUE(tm.answer_fresh_start());
+        }
+        fresh = false;
+        ASSERT_TRUE(tm.wait_main_menu());
+        tm.resize(70, 20);
+        ASSERT_TRUE(wait_until([&] { return tm.screen_has("Terminal too small: need 80x25, have 70x20"); }))
+            << tm.joined_text();
+        EXPECT_TRUE(tm.screen_has("ESC or Ctrl-C: quit"));
+        EXPECT_TRUE(tm.screen_has(s8(u8"ESC か Ctrl-C で終了します")));
+        tm.send("q");
+        tm.send("F10");
+        ASSERT_TRUE(tm.screen_has("Terminal too small"));  // still waiting
+        tm.send(quit);
+        ASSERT_TRUE(tm.wait_for_exit()) << quit;
+        EXPECT_EQ(tm.exit_line(), "EXIT=" + std::to_string(128 + SIGINT) + "\n") << quit;
+        EXPECT_TRUE(tm.modes_restored()) << quit;
+    }
+    // The log was closed as on any other way out: the next start asks nothing.
+    TmuxSession tm(t, "-small-after");
+    ASSERT_TRUE(tm.started());
+    ASSERT_TRUE(tm.wait_main_menu());
+    ASSERT_TRUE(tm.quit_from_main_menu());
+}

@@ -116,6 +116,10 @@ bool TmuxSession::wait_row(int row, const std::string& text) const {
 
 void TmuxSession::send(const std::string& keys) const { run(tmux_ + "send-keys " + keys); }
 
+void TmuxSession::resize(int cols, int rows) const {
+    run(tmux_ + "resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 bool TmuxSession::cursor_at(int col, int row) const {
     const std::string want = std::to_string(col - 1) + " " + std::to_string(row - 1) + "\n";
     return wait_until([&] { return run(tmux_ + "display -p '#{cursor_x} #{cursor_y}'").out == want; });

@@ -48,6 +48,8 @@ public:
     bool screen_has(const std::string& text) const;
     bool wait_row(int row, const std::string& text) const;
     void send(const std::string& keys) const;
+    // The pane's size as a terminal window that the operator makes smaller or larger.
+    void resize(int cols, int rows) const;
     // Editors may drop type-ahead as they start: type only once the cursor is on the field
     // (columns and rows from 1).
     bool cursor_at(int col, int row) const;

@@ -172,7 +172,7 @@ TEST_F(ShellEscape, AnEditedLineIsWrittenBackAndTheBoxShowsTheLines) {
     store(history_with({{0, "first"}, {11, "twelfth"}}));
     std::u8string heading, row5, row16;
     hc.console.idle_hook = [&] {
-        heading = hc.text_at(4, 26, 26);
+        heading = hc.text_at(4, 26, 30);
         row5 = hc.text_at(5, 6, 8);
         row16 = hc.text_at(16, 6, 8);
     };
@@ -180,7 +180,7 @@ TEST_F(ShellEscape, AnEditedLineIsWrittenBackAndTheBoxShowsTheLines) {
     hc.type_keys({KEY_ARROW_UP, 'l', 's', KEY_ARROW_UP, KEY_ESC});
     shell_escape(f.state, false);
 
-    EXPECT_EQ(s8(heading), s8(u8" MS-DOS ﾁｬｲﾙﾄﾞﾌﾟﾛｾｽ ↑・↓"));
+    EXPECT_EQ(s8(heading), s8(u8" fake-shell ﾁｬｲﾙﾄﾞﾌﾟﾛｾｽ ↑・↓"));  // the shell it starts
     EXPECT_EQ(s8(row5), "first   ");
     EXPECT_EQ(s8(row16), "lselfth ");
     EXPECT_EQ(read_command_history(f.state.paths.settings).lines, history_with({{0, "first"}, {11, "lselfth"}}));
@@ -194,13 +194,13 @@ TEST_F(ShellEscape, AShellThatCannotBeStartedIsReported) {
     std::uint8_t attr = 0;
     hc.console.idle_hook = [&] {
         if (message.empty() && hc.text_at(20, 26, 4) != u8"    ") {
-            message = hc.text_at(20, 26, 32);
+            message = hc.text_at(20, 26, 34);
             attr = hc.attr_at(20, 27);
         }
     };
     hc.type_keys({KEY_RETURN, 'x', KEY_ESC});
     shell_escape(f.state, false);
-    EXPECT_EQ(s8(message), s8(u8" COMMAND.COM が呼び出せません！ "));
+    EXPECT_EQ(s8(message), s8(u8" no-such-shell が呼び出せません！ "));
     EXPECT_EQ(attr, 0x45);
     EXPECT_EQ(hc.bells(), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"close", "reopen"}));

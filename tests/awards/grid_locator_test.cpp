@@ -117,6 +117,45 @@ TEST(CountLocators, SyntheticLogAgainstASetOfSquares) {
     EXPECT_EQ(squares.size(), worked.size());
 }
 
+// The count screen's running figures on row 1 and its result line give the same figures, also
+// when a later QSO of a square confirms it; the map's figures are those of the same count.
+TEST(GridLocatorScreen, RowOneAndTheResultLineAgree) {
+    AwardsLog log(one_master(), std::vector<Qso>{
+                                    {.gl = "QM05AA"},
+                                    {.rcv = '*', .gl = "PM95AA"},  // confirms PM95 and PM95AA, walked last
+                                    {.gl = "PM95AB"},
+                                    {.gl = "PM95AA"},
+                                });
+    grid_band_selection() = 15;  // ALL
+    for (const char* option : {"1", "2"}) {
+        testing::HeadlessConsole hc;
+        testing::type_text(hc, option);
+        testing::type(hc, {KEY_RETURN, KEY_RETURN});
+        for (int i = 0; i < 8; ++i) hc.push_idle();  // the walk polls the keyboard for ESC
+        hc.push_keys({KEY_ESC});
+        std::u8string row1, result;
+        hc.console.idle_hook = [&] {
+            if (!row1.empty()) return;
+            const std::u8string r = hc.text_at(*option == '1' ? 5 : 7, 52, 18);
+            if (r.find(u8"/") == std::u8string::npos) return;
+            row1 = hc.text_at(1, 66, 13);
+            result = r;
+        };
+        grid_locator_screen(log.files, log.settings);
+        EXPECT_EQ(row1, *option == '1' ? u8"     2/1     " : u8"     3/1     ") << option;
+        EXPECT_EQ(result, *option == '1' ? u8"･････     2/1     " : u8"･････     3/1     ") << option;
+    }
+    WorkedSquares squares;
+    {
+        LocatorIndex gl(log.files, log.settings);
+        ASSERT_EQ(gl.open(), LocatorIndex::Open::Opened);
+        ASSERT_EQ(collect_squares(gl.index(), log.qso, {}, squares), LocatorWalk::Done);
+    }
+    const LocatorCounts c = square_counts(squares);
+    EXPECT_EQ(c.wkd, 2u);
+    EXPECT_EQ(c.cfm, 1u);
+}
+
 std::string slot_expression(AwardsLog& log) { return log.slots.slot[4].header.expression; }
 
 TEST(LocatorIndexSlot, CheckedAgainstTheTableAndTheMasterIndexAlwaysReopened) {

@@ -224,6 +224,29 @@ TEST_F(ListTest, DateFieldsShowTheirDigitsWhileTyped) {
     EXPECT_EQ(hc.text_at(23, 42, 10), u8"[24-05-06]");
 }
 
+// The date range is checked as the entry screen checks its DATE: 26-13-99 is refused with the
+// message and edited again (ESC then leaves without a list); 00-00-00 as date-from is no bound.
+TEST_F(ListTest, AWrongDateOfTheSelectionIsEditedAgain) {
+    platform::MemorySink sink;
+    log.settings.print.make_sink = [&sink] { return std::make_unique<Forward>(sink); };
+    testing::type_text(hc, "PN");  // the printer, not a 10-inch one
+    testing::type_text(hc, "P");   // every band
+    testing::type(hc, {KEY_RETURN, KEY_RETURN});
+    testing::type_text(hc, "2");  // cities
+    testing::type(hc, {KEY_RETURN});
+    testing::type_text(hc, "261399");
+    testing::type(hc, {KEY_RETURN});
+    hc.push_idle();
+    testing::type(hc, {KEY_ESC});
+    int bells = -1;  // at the last wait while the wrong date stands
+    hc.console.idle_hook = [&] {
+        if (hc.text_at(23, 43, 8) == u8"26-13-99") bells = hc.bells();
+    };
+    wkd_cfm_list_screen(log.files, log.settings);
+    EXPECT_GE(bells, 1);
+    EXPECT_TRUE(sink.jobs.empty());
+}
+
 TEST(TypedOutputPath, TrimmedAndUpperCased) {
     EXPECT_EQ(typed_output_path("  c:loglst.txt  "), "C:LOGLST.TXT");
     EXPECT_EQ(typed_output_path("/tmp/Lists/out.txt"), "/tmp/Lists/OUT.TXT");

@@ -122,6 +122,13 @@ TEST(QsoRecordTest, DatesTakeTheCenturyBit) {
     EXPECT_EQ(date_encode(2024, 2, 29)[0], 0x80 | 24);
 }
 
+// The one date check of every date field: month and day, never the year or the month's length.
+TEST(QsoRecordTest, DateTextCheck) {
+    for (const char* ok : {"240101", "261231", "240231", "  0101", "000131"}) EXPECT_TRUE(date_text_ok(ok)) << ok;
+    for (const char* bad : {"261399", "240001", "241301", "240100", "240132", "24 101", "2401", "000000"})
+        EXPECT_FALSE(date_text_ok(bad)) << bad;
+}
+
 TEST(QsoRecordTest, FrequencyFormsAreInverse) {
     // text, stored form, byte 3
     struct {

@@ -114,6 +114,12 @@ TEST_F(ScreenTest, JoinWithTheCheckTwiceAddsNothingTheSecondTime) {
         hc.push_idle();
     }
     hc.type_keys({KEY_ESC});
+    std::vector<std::u8string> counts;  // shown with "完 了", once a round
+    hc.console.idle_hook = [&] {
+        if (hc.row_text(18).find(u8"完 了") == std::u8string::npos) return;
+        const std::u8string t = hc.text_at(21, 20, 40);
+        if (counts.empty() || counts.back() != t) counts.push_back(t);
+    };
     const bool ended = run_until_keys_end([&] { join_qso_data(ctx); });
     for (int r = 1; r <= 25 && !ended; ++r) {
         const std::u8string t = hc.row_text(r);
@@ -121,15 +127,23 @@ TEST_F(ScreenTest, JoinWithTheCheckTwiceAddsNothingTheSecondTime) {
     }
     EXPECT_EQ(log.qso.record_count(), 10u);
     EXPECT_EQ(log.comp.entry_count(), 10u);
+    EXPECT_EQ(counts, (std::vector<std::u8string>{u8"4 件を追加しました（重複 0 件をスキップ）",
+                                                  u8"0 件を追加しました（重複 4 件をスキップ）"}));
 }
 
 TEST_F(ScreenTest, JoinRefusesTheOpenDataFiles) {
     ctx.drive_folder = [this](char) { return log.dir.path(); };
     hc.type_keys({'C', 'C'});
-    hc.push_idle();
+    for (int i = 0; i < 3; ++i) hc.push_idle();
     hc.type_keys({KEY_ESC});
+    std::u8string hint;  // while the drives are asked again
+    hc.console.idle_hook = [&] {
+        if (hc.bells() == 1) hint = hc.text_at(16, 10, 64);
+    };
     EXPECT_TRUE(run_until_keys_end([&] { join_qso_data(ctx); }));
     EXPECT_EQ(hc.bells(), 1);  // " データドライブは指定できません ！ \a"
+    EXPECT_EQ(hint.substr(0, hint.find_last_not_of(u8' ') + 1),
+              u8"C: は環境変数 TARNIK_DRIVE_C のフォルダ（未設定はホーム）");
     EXPECT_EQ(log.qso.record_count(), 6u);
 }
 
@@ -176,7 +190,9 @@ TEST_F(ScreenTest, OptimisationThroughTheMenuKeepsTheTexts) {
     const auto before = log.lines();
     std::uint64_t size_before = 0, size_after = 0;
     log.comp.file.size(size_before);
-    hc.type_keys({'O', 'y', KEY_ESC});
+    hc.type_keys({'O', 'y'});
+    hc.push_idle();  // the completion message stands for two seconds
+    hc.type_keys({KEY_ESC});
     EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
     log.comp.file.size(size_after);
     EXPECT_LT(size_after, size_before);
@@ -265,6 +281,43 @@ TEST_F(ScreenTest, EveryOneShotTaskRunsAfterItsConfirmationAndLeavesTheFilesCons
     }
     log.close();
     EXPECT_TRUE(log.clean());
+}
+
+// Every task that ran through says so; the screen is read while the message stands.
+TEST_F(ScreenTest, TasksAndTheDeletionEndWithACompletionMessage) {
+    std::vector<std::u8string> shown;  // each message once while it stands
+    hc.console.sleep_ms = [&](int ms) {
+        for (int row : {16, 18}) {
+            const std::u8string t = hc.row_text(row);
+            const std::size_t a = t.find_first_not_of(u8' '), b = t.find_last_not_of(u8' ');
+            if (a == std::u8string::npos || t.find(u8"しました") == std::u8string::npos) continue;
+            const std::u8string m =
+                t.substr(a, b - a + 1) + (hc.row_text(22).find(u8"完 了") != std::u8string::npos ? u8" 完了" : u8"");
+            if (shown.empty() || shown.back() != m) shown.push_back(m);
+        }
+        hc.clock.advance_seconds(ms / 1000.0);
+    };
+    for (KeyCode task : {'Q', 'O'}) {
+        hc.type_keys({task, 'y'});
+        hc.push_idle();
+    }
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { maintenance_menu(ctx); }));
+    EXPECT_EQ(shown, (std::vector<std::u8string>{u8"ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築しました 完了",
+                                                 u8"TARNIK.DBR のサイズを最適化しました 完了"}));
+
+    shown.clear();
+    hc.type_keys({'2', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({'2', KEY_RETURN, 'y'});  // the same QSO again
+    hc.push_idle();
+    hc.type_keys({'4', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({KEY_ESC});
+    EXPECT_TRUE(run_until_keys_end([&] { delete_qsos(ctx); }));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), u8"2 件のＱＳＯを削除しました　完 了 ！");
+    EXPECT_EQ(log.qso.record_count(), 4u);
 }
 
 }  // namespace

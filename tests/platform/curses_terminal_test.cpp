@@ -214,6 +214,28 @@ TEST(CursesTerminal, TooSmallTerminalShowsAMessageAndDropsKeys) {
     EXPECT_EQ(k->code, 'y');
 }
 
+// On the size message ESC and CTRL+C are the way out: a request to end, as an interrupt
+// would make it (the program leaves through its usual path); other keys stay dropped.
+TEST(CursesTerminal, EscOrCtrlCOnTheSizeMessageEndsTheProgram) {
+    for (const char* quit : {"\x1b", "\x03"}) {
+        use_xterm();
+        Pty pty;
+        CursesTerminal term(pty.slave(), pty.slave());
+        accept_termination_requests(true);
+        pty.resize(20, 70);
+        ::raise(SIGWINCH);
+        EXPECT_FALSE(term.read_key(50));
+        EXPECT_NE(pty.output_with("quit").find("ESC or Ctrl-C: quit"), std::string::npos);
+        pty.type("q");
+        pty.type(quit);
+        EXPECT_FALSE(term.read_key(2000));
+        EXPECT_TRUE(termination_requested()) << int(quit[0]);
+        EXPECT_EQ(termination_signal(), SIGINT);
+        clear_termination_request();
+        accept_termination_requests(false);
+    }
+}
+
 TEST(CursesTerminal, SuspendAndResumeForAShell) {
     use_xterm();
     Pty pty;

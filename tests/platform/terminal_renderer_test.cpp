@@ -375,6 +375,8 @@ TEST(TerminalRenderer, TooSmallMessage) {
     std::string msg = r.render_too_small(20, 70);
     EXPECT_NE(msg.find("Terminal too small: need 80x25, have 70x20"), std::string::npos);
     EXPECT_NE(msg.find(u8s(u8"画面が小さすぎます")), std::string::npos);
+    EXPECT_NE(msg.find("ESC or Ctrl-C: quit"), std::string::npos);
+    EXPECT_NE(msg.find(u8s(u8"ESC か Ctrl-C で終了します")), std::string::npos);
     // A very narrow terminal gets the message cut to its width, no Japanese line.
     std::string narrow = r.render_too_small(1, 10);
     EXPECT_NE(narrow.find("Terminal t"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "console/key_codes.h"
 #include "qsl/qsl_check.h"
+#include "qsl/qsl_run.h"
 #include "qsl/qsl_screen.h"
 #include "qsl_test_support.h"
 #include "support/headless_console.h"
@@ -61,6 +62,40 @@ TEST(QslPrintScreen, LabelRunMarksExactlyThePrintedQsosAndOffersTheNextStart) {
     // The same range again with "M": nothing left to print, no job.
     f.run_once();
     EXPECT_EQ(f.sink.jobs.size(), 1u);
+}
+
+// The offered start is a QSO of the log that is not yet issued: the stored number may lie past
+// the end (after a run up to the last QSO) or name an issued QSO (after a sort).
+TEST(QslPrintScreen, OffersAnUnissuedQsoOfTheLogOrSaysThereIsNone) {
+    Qso issued;
+    issued.qsl = " * ";
+    Qso no_card;
+    no_card.qsl = "N  ";
+    SmallLog log({issued, issued, Qso{}, no_card, issued});
+    struct Case {
+        long stored, number;
+        bool nothing_new;
+    } cases[] = {{1, 3, false}, {0, 3, false}, {3, 3, false}, {4, 4, true}, {9, 5, true}};
+    for (const Case& c : cases) {
+        const OfferedStart o = offered_start_number(log.qso, c.stored);
+        EXPECT_EQ(o.number, c.number) << c.stored;
+        EXPECT_EQ(o.nothing_new, c.nothing_new) << c.stored;
+    }
+
+    ScreenFixture f({issued, Qso{}, issued});
+    f.s.start_number = 4;  // the record after the last run
+    f.hc.type_keys({KEY_TAB});
+    f.hc.push_idle();
+    f.hc.type_keys({KEY_ESC});
+    std::u8string start, note;
+    f.hc.console.idle_hook = [&] {
+        start = f.hc.text_at(17, 29, 6);
+        note = f.hc.text_at(22, 20, 40);
+    };
+    qsl_print_screen(f.s, f.log.qso, f.log.companion);
+    EXPECT_EQ(start, u8"3     ");
+    EXPECT_EQ(note.substr(0, note.find_last_not_of(u8' ') + 1), u8"3 番から後に未発行のＱＳＯはありません");
+    EXPECT_EQ(f.stored_start, -1);  // the stored number is kept as it was
 }
 
 TEST(QslPrintScreen, FailedJobLeavesEveryQsoUnmarked) {

@@ -107,5 +107,30 @@ TEST_F(CompoundSearch, DateRangeIsTypedOnRow17) {
     EXPECT_EQ(shown_record(), 4);
 }
 
+// An end date of 26-13-99 is refused as the entry screen refuses it: f･1 does not run the
+// search and the field is edited again; once it is right, f･1 runs.
+TEST_F(CompoundSearch, AWrongDateOfTheRangeIsEditedAgain) {
+    form_opens();
+    text("JA1");
+    key(KEY_ARROW_UP);  // the date-to field
+    text("261399");
+    key(KEY_F1);
+    // The last wait while the wrong date still stands: after the refusal, before the new date.
+    int bells = -1;
+    long shown = -1;
+    hc.console.idle_hook = [&] {
+        if (hc.text_at(17, 45, 8) != u8"26-13-99") return;
+        bells = hc.bells();
+        shown = shown_record();
+    };
+    hc.push_idle();
+    text("491231");
+    key(KEY_F1);
+    run_until_waiting(compound_search);
+    EXPECT_GE(bells, 1);
+    EXPECT_EQ(shown, 0);  // no match shown: the search did not run
+    EXPECT_EQ(shown_record(), 4);
+}
+
 }  // namespace
 }  // namespace tarnik::testing
