@@ -168,7 +168,8 @@ void draw_first_screen(const MainValues& v) {
     put_text(24, position_word(1, ATTR_HEAD), "ＴＡＲＮＩＫ 環境設定・[ESC]で終了");
     put_text(2, position_word(1, ATTR_HEAD_KEY), "[f･1]登録");
     put_text(68, position_word(1, ATTR_HEAD_KEY), "[f･10]次画面");
-    if (settings_export_width_key()) put_text(53, position_word(1, ATTR_HEAD_KEY), "[f･9]DBF項目幅");
+    // Between "[f･1]登録" and the title, which runs to column 57: the only room on the row.
+    if (settings_export_width_key()) put_text(12, position_word(1, ATTR_HEAD_KEY), "[f･9]項目幅");
 
     put_text(11, position_word(3, ATTR_LABEL), "ﾒｲﾝﾊﾞﾝﾄﾞ [    ]   ﾓｰﾄﾞ [   ]   RSTﾘﾎﾟｰﾄ [   ]   印字行数 [  ]");
     put_textf(11, position_word(5, ATTR_LABEL), "MY CALL [%18s]   印刷ﾚﾌﾄﾏｰｼﾞﾝ [  ]   QSL初期値 [ ]", "");

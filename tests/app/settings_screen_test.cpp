@@ -152,6 +152,9 @@ constexpr const char8_t* STORED = u8"登  録  し  ま  し  た";
 }  // namespace
 
 TEST_F(SettingsScreenTest, FirstScreenShowsLabelsValuesAndChoices) {
+    // The export widths' key, as the running system has it, stands clear of the title.
+    const std::function<void()> was = settings_export_width_key();
+    settings_export_width_key() = [] {};
     set_field_text(settings().main, sf::MY_CALL, "JA1ZZZ");
     field_byte(settings().main, sf::PRINTER_TYPE) = ' ';  // shown as the FM series
     snapshot_when([] { return true; });
@@ -165,6 +168,7 @@ TEST_F(SettingsScreenTest, FirstScreenShowsLabelsValuesAndChoices) {
         {1, 24, u8"ＴＡＲＮＩＫ 環境設定・[ESC]で終了"},
         {1, 2, u8"[f･1]登録"},
         {1, 68, u8"[f･10]次画面"},
+        {1, 12, u8"[f･9]項目幅"},
         {3, 11, u8"ﾒｲﾝﾊﾞﾝﾄﾞ [7   ]   ﾓｰﾄﾞ [SSB]   RSTﾘﾎﾟｰﾄ [59 ]   印字行数 [60]"},
         {5, 11, u8"MY CALL [JA1ZZZ            ]   印刷ﾚﾌﾄﾏｰｼﾞﾝ [0 ]   QSL初期値 [ ]"},
         // The choices at column 34: blank printer type as FM, the toggles by their blanks.
@@ -179,6 +183,7 @@ TEST_F(SettingsScreenTest, FirstScreenShowsLabelsValuesAndChoices) {
         {21, 11, u8"f･13[14  ]"},
         {23, 59, u8"f･20[FM  ]"},
     };
+    settings_export_width_key() = was;
     for (const auto& r : rows) EXPECT_TRUE(shows(r.row, r.col, r.text)) << r.row << "," << r.col;
     const struct {
         int row, col;
