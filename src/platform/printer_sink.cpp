@@ -20,7 +20,7 @@ namespace tarnik::platform {
 
 namespace {
 
-std::string error_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+std::string error_text(const std::string& what, int err) { return sink_error_text(what, err); }
 
 // Writes everything, retrying after interruptions; 0 or an errno value.
 int write_all(int fd, std::string_view data) {
@@ -51,6 +51,14 @@ private:
 };
 
 }  // namespace
+
+std::string sink_error_text(const std::string& what, int err) {
+    if (err == ENOSPC || err == EDQUOT) {
+        const std::u8string full = u8"ディスクがいっぱいです";
+        return what + ": " + std::string(full.begin(), full.end());
+    }
+    return what + ": " + std::strerror(err);
+}
 
 SinkResult MemorySink::deliver(std::string_view job) {
     if (fail) return {false, "memory sink refused the job"};

@@ -75,6 +75,10 @@ private:
     std::string program_;
 };
 
+// The line that names a failed delivery: "PATH: reason", the reason of a full disk (ENOSPC,
+// EDQUOT) said as such in Japanese, others as the system words them (UTF-8).
+std::string sink_error_text(const std::string& what, int err);
+
 // Where a program name leads through PATH (or the name itself when it holds a "/"); empty
 // when no executable file is found.
 std::string find_program(const std::string& name);

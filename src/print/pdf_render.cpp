@@ -68,11 +68,29 @@ struct FontCachesRelease {
 
 }  // namespace
 
-int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
+namespace {
+
+// cairo hands the PDF over in pieces; the first failure of the writer is kept (cairo only
+// knows that writing failed, not why).
+struct StreamTarget {
+    const PdfWriter* write;
+    int err = 0;
+};
+
+cairo_status_t write_piece(void* closure, const unsigned char* data, unsigned int length) {
+    auto* target = static_cast<StreamTarget*>(closure);
+    if (target->err == 0) target->err = (*target->write)(std::string_view(reinterpret_cast<const char*>(data), length));
+    return target->err == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+int render_pdf(const std::vector<PrintedPage>& pages, const PdfWriter& write) {
     const double width = VP_PAPER_WIDTH_IN * POINTS_PER_INCH;
     const double height = VP_PAPER_HEIGHT_IN * POINTS_PER_INCH;
     static FontCachesRelease release_at_exit;
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), width, height);
+    StreamTarget target{&write};
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write_piece, &target, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, FONT_FAMILY, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_matrix_t font_matrix;
@@ -137,6 +155,7 @@ int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
     cairo_surface_finish(surface);
     cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    if (target.err != 0) return target.err;
     return status == CAIRO_STATUS_SUCCESS ? 0 : EIO;
 }
 

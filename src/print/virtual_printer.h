@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +94,10 @@ private:
         -1;  // ANK mode: a Shift-JIS lead byte waiting for its trail byte  // FM: 0x00 came, the next byte is an ANK character
 };
 
-// Renders the pages into a PDF file at path (created or replaced). 0, or an errno-like code
-// (EIO) when cairo could not write it.
-int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path);
+// Takes the PDF's bytes piece by piece; 0 or the errno of a failed write.
+using PdfWriter = std::function<int(std::string_view)>;
+// Renders the pages as a PDF handed to write. 0, the writer's errno, or EIO when cairo
+// failed otherwise.
+int render_pdf(const std::vector<PrintedPage>& pages, const PdfWriter& write);
 
 }  // namespace tarnik
