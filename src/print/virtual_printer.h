@@ -8,9 +8,11 @@
 // Vertical positions are counted in 1/360 inch.
 //
 // Understood, FM / PC-PR series: ESC K kanji mode (FS letter there is the character style,
-// 0x00 and a byte an ANK character, ESC 1-8 an enlargement), ESC H and ESC E back to ANK,
+// 0x00 and a byte an ANK character, ESC and a byte 1-8 the next kanji enlarged that many
+// times), ESC H and ESC E back to ANK,
 // ESC A 1/6 inch and ESC B 1/8 inch lines, ESC T nn lines of nn/120 inch, ESC e v h character
-// scale. ESC/P series: FS & and FS . kanji mode on and off, FS SI and FS DC2 half-width kanji,
+// scale. ESC/P series: FS & and FS . kanji mode on and off, FS S N 3 the kanji enlarged N
+// times (what this system sends for an enlargement), FS SI and FS DC2 half-width kanji,
 // FS W double-size kanji, ESC W and ESC ! bit 5 double width, ESC 2 / ESC 0 / ESC 3 n / ESC A n
 // line pitch, ESC J n a single advance. Both: CR, LF, FF, the rule byte 0xE0 and margins made
 // of blanks. Other sequences are skipped with their parameters where the command sets give
@@ -68,6 +70,7 @@ private:
     bool control(std::uint8_t b);
     void print_ank(std::uint8_t b);
     void ank_byte(std::uint8_t b);
+    void flush_lead();
     void print_kanji(std::uint16_t jis);
     void line_feed(int units);
     void form_feed();
@@ -83,7 +86,9 @@ private:
     bool half_kanji_ = false;
     int x_scale_ = 1;
     int y_scale_ = 1;
-    int kanji_scale_ = 1;  // FS W
+    int kanji_scale_ = 1;      // FS W
+    int kanji_enlarge_ = 1;    // ESC/P: FS S N 3, the enlargement "~N"
+    int fm_next_enlarge_ = 0;  // FM: ESC N before a kanji
     // Sequence state: the bytes of an escape sequence collected so far.
     std::string seq_;
     int seq_need_ = 0;
