@@ -24,6 +24,14 @@ namespace tarnik::platform {
 struct SinkResult {
     bool ok = false;
     std::string message;
+    int sheets = 0;  // the sheets a drawn job takes (0: not known)
+};
+
+// The end of one piece of paper's worth in a job (a pair of labels): the byte offset where it
+// ends, and the column where its right-hand label begins.
+struct JobPiece {
+    std::size_t end = 0;
+    int split_column = 0;
 };
 
 class PrinterSink {
@@ -31,6 +39,11 @@ public:
     virtual ~PrinterSink() = default;
     virtual bool ready() = 0;
     virtual SinkResult deliver(std::string_view job) = 0;
+    // A sink that lays out paper may use the pieces; the others take the bytes alone.
+    virtual SinkResult deliver_pieces(std::string_view job, const std::vector<JobPiece>& pieces) {
+        (void)pieces;
+        return deliver(job);
+    }
 };
 
 class MemorySink final : public PrinterSink {

@@ -52,7 +52,18 @@ int digits(std::uint8_t a, std::uint8_t b) {
 
 }  // namespace
 
-VirtualPrinter::VirtualPrinter(int printer_type) : type_(printer_type) {}
+VirtualPrinter::VirtualPrinter(int printer_type, int page_length)
+    : type_(printer_type), page_length_(std::max(page_length, 2 * VP_TOP_OFFSET + VP_LINE_DEFAULT)) {}
+
+void VirtualPrinter::end_piece(int split_column) {
+    flush_lead();
+    if (page_ < static_cast<int>(pages_.size())) {
+        PrintedPage& p = pages_[static_cast<std::size_t>(page_)];
+        if (p.glyphs.empty() && p.rules.empty()) return;
+        p.split_column = split_column;
+        form_feed();
+    }
+}
 
 PrintedPage& VirtualPrinter::page() {
     while (static_cast<int>(pages_.size()) <= page_) pages_.emplace_back();
@@ -62,8 +73,8 @@ PrintedPage& VirtualPrinter::page() {
 void VirtualPrinter::line_feed(int units) {
     y_ += units;
     // Continuous paper: a line below the sheet's end lands on the next sheet.
-    while (y_ + pitch_ > VP_PAGE_LENGTH) {
-        y_ -= VP_PAGE_LENGTH;
+    while (y_ + pitch_ > page_length_) {
+        y_ -= page_length_;
         ++page_;
         if (y_ < 0) y_ = 0;
     }

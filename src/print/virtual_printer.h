@@ -55,12 +55,20 @@ struct PrintedRule {
 struct PrintedPage {
     std::vector<PrintedGlyph> glyphs;
     std::vector<PrintedRule> rules;
+    // A page that holds labels side by side: the column where the right-hand one begins
+    // (0: one piece).
+    int split_column = 0;
 };
 
 class VirtualPrinter {
 public:
-    explicit VirtualPrinter(int printer_type);
+    // page_length: the sheet's length in 1/360 inch (a line that would pass it goes on the
+    // next sheet).
+    explicit VirtualPrinter(int printer_type, int page_length = VP_PAGE_LENGTH);
     void feed(std::string_view bytes);
+    // The bytes so far were one piece of paper of their own (a pair of labels: the right one
+    // begins at split_column); what follows starts on a new page.
+    void end_piece(int split_column);
     // The pages printed so far; a page that was begun but holds nothing at the end is dropped.
     std::vector<PrintedPage> pages() const;
 
@@ -77,6 +85,7 @@ private:
     PrintedPage& page();
 
     int type_;
+    int page_length_;
     std::vector<PrintedPage> pages_;
     int page_ = 0;
     int column_ = 0;
