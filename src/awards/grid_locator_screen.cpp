@@ -93,7 +93,8 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
             out_of_step();
             return;
         }
-        std::string title = "Worked grid squares";
+        const std::u8string heading = u8"交信したグリッドスクエア";
+        std::string title(heading.begin(), heading.end());
         if (grid_band_selection() != NO_BAND) title += std::string("  ") + LABELS[grid_band_selection()] + " MHz";
         std::string m = mode;
         while (!m.empty() && m.back() == ' ') m.pop_back();

@@ -17,11 +17,13 @@ namespace {
 
 constexpr double MAX_GRID = 1600;  // the longest side of the grid, before the cells shrink
 constexpr double LEGEND_HEIGHT = 70;
+// A Japanese Gothic for the title and the legend (the virtual printer's font).
+constexpr const char* MAP_FONT = "IPAGothic";
 
 void set(cairo_t* cr, const MapColour& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
 void text_at(cairo_t* cr, double x, double y, double size, const char* s, bool bold = false) {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, MAP_FONT, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_move_to(cr, x, y);
@@ -29,7 +31,7 @@ void text_at(cairo_t* cr, double x, double y, double size, const char* s, bool b
 }
 
 void centred(cairo_t* cr, double cx, double cy, double size, const char* s, bool bold = false) {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, MAP_FONT, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
@@ -101,9 +103,10 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
         const MapColour* colour;
         const char* label;
         int count;
-    } items[3] = {{&MAP_CONFIRMED, "Confirmed", sum.confirmed},
-                  {&MAP_WORKED, "Worked", sum.worked},
-                  {&MAP_NOT_WORKED, "Not worked", -1}};
+    } items[3] = {{&MAP_CONFIRMED, reinterpret_cast<const char*>(u8"確認済 Cfm"), sum.confirmed},
+                  // Worked counts the confirmed squares too, as the screen's "Wkd" does.
+                  {&MAP_WORKED, reinterpret_cast<const char*>(u8"交信済 Wkd"), sum.worked + sum.confirmed},
+                  {&MAP_NOT_WORKED, reinterpret_cast<const char*>(u8"未交信"), -1}};
     double x = L.left;
     for (const auto& item : items) {
         set(cr, *item.colour);

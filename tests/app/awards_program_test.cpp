@@ -136,10 +136,13 @@ TEST(Program, AwardScreensOnAnImportedLogInTmux) {
     }
     const std::string pdf = t.file("home/GLMAP.PDF");
     const std::string text = run("pdftotext " + quoted(pdf) + " -").out;
-    EXPECT_NE(text.find("Confirmed (" + std::to_string(confirmed.size()) + ")"), std::string::npos)
+    // The legend in Japanese, worked counting the confirmed squares too (as the screen's Wkd).
+    const auto u8s = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    EXPECT_NE(text.find(u8s(u8"交信したグリッドスクエア")), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find(u8s(u8"確認済 Cfm (") + std::to_string(confirmed.size()) + ")"), std::string::npos)
         << text.substr(0, 200);
-    EXPECT_NE(text.find("Worked (" + std::to_string(worked.size() - confirmed.size()) + ")"), std::string::npos);
-    EXPECT_NE(text.find("Not worked"), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"交信済 Wkd (") + std::to_string(worked.size()) + ")"), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"未交信")), std::string::npos);
 
     // At 72 dpi a point of the PDF is a pixel: the squares lie where the layout puts them.
     ASSERT_EQ(run("pdftoppm -r 72 -png -singlefile " + quoted(pdf) + " " + quoted(t.file("map"))).exit_code, 0);

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstdio>
 #include <set>
 
 #include "awards/grid_locator.h"
@@ -198,6 +199,18 @@ TEST(LocatorMap, PngColoursEverySquareByItsState) {
     EXPECT_EQ(other, 0);
     EXPECT_TRUE(near(colour_at("PM95"), MAP_CONFIRMED));
     EXPECT_TRUE(near(colour_at("QM05"), MAP_WORKED));
+
+    // The PDF's legend in Japanese: the worked figure counts the confirmed squares too.
+    const std::string pdf = dir.file("MAP.PDF");
+    ASSERT_TRUE(write_locator_map(squares, pdf, MapFormat::Pdf, "map", nullptr));
+    std::string text;
+    if (FILE* p = ::popen(("pdftotext '" + pdf + "' -").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(text.find(reinterpret_cast<const char*>(u8"確認済 Cfm (2)")), std::string::npos) << text;
+    EXPECT_NE(text.find(reinterpret_cast<const char*>(u8"交信済 Wkd (4)")), std::string::npos) << text;
     cairo_surface_destroy(png);
     EXPECT_EQ(map_format_of("x.pdf"), MapFormat::Pdf);
 }
