@@ -100,6 +100,21 @@ TEST(Paper, NamesAndGrids) {
     ::unsetenv(PAPER_ENV);
 }
 
+// The operator's sink of the virtual printer takes the paper of the run.
+TEST(Paper, ThePrinterSinkTakesThePaperOfTheRun) {
+    TempDir home;
+    ::setenv(PAPER_ENV, "postcard", 1);
+    platform::SinkChoice choice;
+    choice.target = home.file("card.pdf");
+    const auto sink = make_printer_sink(choice, home.path(), PRINTER_ESCP);
+    ::unsetenv(PAPER_ENV);
+    ASSERT_TRUE(sink->deliver(printer_text_bytes(PRINTER_ESCP, 1, "JA1ABC") + "\r\n").ok);
+    const std::vector<Sheet> sheets = sheets_of(home.file("card.pdf"));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_NEAR(sheets[0].width, 283.46, 0.01);
+    EXPECT_NEAR(sheets[0].height, 419.53, 0.01);
+}
+
 // A wide list (136 columns, 100 lines) on A4: the sheet is turned, every column is on it,
 // and a new sheet starts when the last line of one is full; row 25 tells the sheets.
 TEST(Paper, WideListOnA4KeepsEveryColumnAndLine) {
