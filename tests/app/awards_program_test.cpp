@@ -160,10 +160,22 @@ TEST(Program, AwardScreensOnAnImportedLogInTmux) {
                 for (char d1 = '0'; d1 <= '9'; ++d1) {
                     double x = 0, y = 0;
                     L.square_origin({f0, f1, d0, d1}, x, y);
-                    const unsigned char* px =
-                        data + static_cast<int>(y + L.cell / 2) * stride + static_cast<int>(x + L.cell / 2) * 4;
-                    const double g = px[1] / 255.0;
-                    coloured += std::abs(g - MAP_CONFIRMED.g) < 0.05 || std::abs(g - MAP_WORKED.g) < 0.05;
+                    // Some of the square's pixels show a worked state (the coastline, blue, may
+                    // cover most of a small square; no blend of it with the grey of a square not
+                    // worked comes near amber or green).
+                    int votes = 0, all = 0;
+                    for (int b = 1; b < static_cast<int>(L.cell) - 1; ++b)
+                        for (int a = 1; a < static_cast<int>(L.cell) - 1; ++a) {
+                            const unsigned char* px =
+                                data + static_cast<int>(y + b) * stride + static_cast<int>(x + a) * 4;
+                            const auto near = [&](const MapColour& m) {
+                                return std::abs(px[2] / 255.0 - m.r) < 0.05 && std::abs(px[1] / 255.0 - m.g) < 0.05 &&
+                                       std::abs(px[0] / 255.0 - m.b) < 0.05;
+                            };
+                            votes += near(MAP_CONFIRMED) || near(MAP_WORKED);
+                            ++all;
+                        }
+                    coloured += votes >= 2 && all > 0;
                 }
     cairo_surface_destroy(png);
     EXPECT_EQ(coloured, static_cast<int>(worked.size()));
