@@ -12,6 +12,7 @@
 #include <string>
 
 #include "awards/locator_map.h"
+#include "awards/prefecture_map.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 #include "tmux_session.h"
@@ -134,6 +135,26 @@ TEST(Program, AwardScreensOnAnImportedLogInTmux) {
         worked.insert(g);
         if (r.qsl[2] != ' ') confirmed.insert(g);
     }
+    // Beside it the prefecture map, its worked figure the prefectures of the QSOs' codes.
+    std::set<int> prefectures, prefectures_confirmed;
+    for (const auto& s : synthetic::generate_qsos(QSOS, SEED)) {
+        const QsoRecord& r = s.record;
+        const int p = prefecture_of_code(r.code.data());
+        if (p == 0 || r.qsl[0] == 'N' || r.qsl[0] == 'P') continue;
+        prefectures.insert(p);
+        if (r.qsl[2] != ' ') prefectures_confirmed.insert(p);
+    }
+    ASSERT_FALSE(prefectures.empty());
+    const std::string pref_text = run("pdftotext " + quoted(t.file("home/PREFMAP.PDF")) + " -").out;
+    const std::u8string wkd = u8"交信済 Wkd (", cfm = u8"確認済 Cfm (";
+    EXPECT_NE(pref_text.find(std::string(wkd.begin(), wkd.end()) + std::to_string(prefectures.size()) + "/47)"),
+              std::string::npos)
+        << pref_text;
+    EXPECT_NE(
+        pref_text.find(std::string(cfm.begin(), cfm.end()) + std::to_string(prefectures_confirmed.size()) + "/47)"),
+        std::string::npos)
+        << pref_text;
+
     const std::string pdf = t.file("home/GLMAP.PDF");
     const std::string text = run("pdftotext " + quoted(pdf) + " -").out;
     // The legend in Japanese, worked counting the confirmed squares too (as the screen's Wkd).
