@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -215,6 +216,9 @@ int write_prefecture_map(const WorkedPrefectures& prefectures, const std::string
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    // The font caches go back, as after the grid map: a map is drawn seldom.
+    cairo_debug_reset_static_data();
+    FcFini();
     int err = target.err != 0 ? target.err : status == CAIRO_STATUS_SUCCESS ? 0 : EIO;
     if (err == 0) err = out.commit();
     if (err == 0 && summary) *summary = sum;
