@@ -1,7 +1,7 @@
 // The coastlines of the world that G's map draws under its squares: polylines of points in
 // hundredths of a degree (east longitude, north latitude, negative west and south), from
 // Natural Earth's land at 1:50m (public domain) as the npm package world-atlas ships it; made
-// by tools/make_coastline.py.
+// by scripts/make_coastline.py.
 #pragma once
 
 #include <cstddef>
