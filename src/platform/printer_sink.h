@@ -111,7 +111,8 @@ constexpr const char* PRINTER_ENV = "TARNIK_PRINTER";
 // The default folder of the virtual printer's files, in the home folder.
 constexpr const char* PRINT_FOLDER = "PRINT";
 
-// TARNIK_PRINTER when set and valid, else the first line of the home folder's printer file,
+// TARNIK_PRINTER when set and valid, else the first line of the home folder's printer file
+// (a "paper:" line, the virtual printer's paper, is passed over),
 // else the virtual printer into the print folder. error gets a note when a choice was
 // given but could not be read (the default is taken then).
 SinkChoice choose_sink(const std::string& home, std::string* error = nullptr);
