@@ -72,7 +72,7 @@ void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
 // The map of the prefectures for the same band and mode, beside the grid map (PREFMAP with
 // the same extension); an existing file only after a yes, a failure named on row 22.
 void write_prefectures_beside(AwardsFiles& f, const std::string& grid_path, const std::string& mode,
-                              const std::vector<std::string>& protect) {
+                              const std::vector<std::string>& protect, const std::string& home) {
     const std::string path = prefecture_map_path(grid_path);
     const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     if (!confirm_output_path(path, name, protect)) return;
@@ -84,7 +84,7 @@ void write_prefectures_beside(AwardsFiles& f, const std::string& grid_path, cons
     std::string m = mode;
     while (!m.empty() && m.back() == ' ') m.pop_back();
     if (!m.empty()) title += "  " + m;
-    if (err == 0) err = write_prefecture_map(prefs, path, map_format_of(path), title);
+    if (err == 0) err = write_prefecture_map(prefs, path, map_format_of(path), title, nullptr, choose_paper(home));
     if (err != 0) {
         clear_row(22);
         put_textf(3, position_word(22, 0xC5), "%s: %s\a", screen_text_of(name, 20).c_str(),
@@ -129,7 +129,7 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         if (!m.empty()) title += "  " + m;
         MapSummary sum;
         if (!write_locator_map(squares, path, map_format_of(path), title, &sum)) continue;  // asked again
-        write_prefectures_beside(f, path, mode, protect);
+        write_prefectures_beside(f, path, mode, protect, s.print.home);
         clear_row(1);
         std::string shown = typed;
         if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);

@@ -199,17 +199,31 @@ bool collect_prefectures(DbfTable& qso, const LocatorFilter& filter, WorkedPrefe
 }
 
 int write_prefecture_map(const WorkedPrefectures& prefectures, const std::string& path, MapFormat format,
-                         const std::string& title, MapSummary* summary) {
+                         const std::string& title, MapSummary* summary, const Paper& paper) {
     const Layout L = layout();
+    // The page: the map's own size, or the cut sheet (turned when that shows the map larger).
+    double width = L.width, height = L.height, scale = 1;
+    if (!paper.continuous()) {
+        width = paper.width_in * 72;
+        height = paper.height_in * 72;
+        const double m = paper.margin_in * 72;
+        auto fit = [&](double w, double h) { return std::min((w - 2 * m) / L.width, (h - 2 * m) / L.height); };
+        if (fit(height, width) > fit(width, height)) std::swap(width, height);
+        scale = fit(width, height);
+    }
     platform::DurableReplace out;
     if (const int err = out.begin(path); err != 0) return err;
     Target target{&out};
     MapSummary sum;
     cairo_surface_t* surface =
         format == MapFormat::Pdf
-            ? cairo_pdf_surface_create_for_stream(write_piece, &target, L.width, L.height)
-            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(L.width), static_cast<int>(L.height));
+            ? cairo_pdf_surface_create_for_stream(write_piece, &target, width, height)
+            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
     cairo_t* cr = cairo_create(surface);
+    set(cr, {1, 1, 1});
+    cairo_paint(cr);
+    cairo_translate(cr, (width - L.width * scale) / 2, (height - L.height * scale) / 2);
+    cairo_scale(cr, scale, scale);
     draw(cr, L, prefectures, title, sum);
     cairo_destroy(cr);
     if (format == MapFormat::Png) cairo_surface_write_to_png_stream(surface, write_piece, &target);

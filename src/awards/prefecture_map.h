@@ -12,6 +12,7 @@
 #include "awards/grid_locator.h"
 #include "awards/locator_map.h"
 #include "db/dbf_table.h"
+#include "print/paper.h"
 
 namespace tarnik {
 
@@ -46,7 +47,9 @@ std::string prefecture_map_path(const std::string& grid_map_path);
 
 // Writes the map, through a new file beside the target that replaces it when complete. 0 or
 // errno. title is UTF-8; summary gets the counts (worked not confirmed, and confirmed).
+// On a cut sheet (paper other than continuous) the page has the paper's size, the map scaled to
+// fit it.
 int write_prefecture_map(const WorkedPrefectures& prefectures, const std::string& path, MapFormat format,
-                         const std::string& title, MapSummary* summary = nullptr);
+                         const std::string& title, MapSummary* summary = nullptr, const Paper& paper = {});
 
 }  // namespace tarnik

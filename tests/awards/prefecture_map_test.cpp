@@ -91,6 +91,18 @@ TEST(PrefectureMap, ColoursAndCountsInThePictures) {
     for (const char8_t* want : {u8"確認済 Cfm (1/47)", u8"交信済 Wkd (2/47)", u8"未交信 (45/47)"})
         EXPECT_NE(text.find(reinterpret_cast<const char*>(want)), std::string::npos) << text;
 
+    // On A4 the page is the sheet, the map inside its printable area.
+    Paper a4;
+    ASSERT_TRUE(parse_paper("a4", a4));
+    ASSERT_EQ(write_prefecture_map(prefs, pdf, MapFormat::Pdf, "map", nullptr, a4), 0);
+    std::string info;
+    if (FILE* p = ::popen(("pdfinfo '" + pdf + "'").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) info.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+
     platform::FaultVfs fs;
     fs.put("/out/PREF.PDF", {'o', 'l', 'd'});
     platform::ScopedVfs use(fs);
