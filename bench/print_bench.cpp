@@ -123,17 +123,21 @@ void BM_LogListVirtualPrinterToPdf(benchmark::State& state) {
     OpenLog log;
     const std::string stream = printed_list(log);
     std::size_t pages = 0;
+    std::size_t pdf_bytes = 0;
     for (auto _ : state) {
         VirtualPrinter vp(PRINTER_ESCP);
         vp.feed(stream);
         auto sheets = vp.pages();
         pages = sheets.size();
-        if (render_pdf(sheets, folder().file("LOGLST.PDF")) != 0) state.SkipWithError("render failed");
+        pdf_bytes = 0;
+        const auto count = [&](std::string_view piece) {
+            pdf_bytes += piece.size();
+            return 0;
+        };
+        if (render_pdf(sheets, count) != 0) state.SkipWithError("render failed");
     }
-    struct stat st {};
-    ::stat(folder().file("LOGLST.PDF").c_str(), &st);
     state.counters["pages"] = static_cast<double>(pages);
-    state.counters["pdf_MB"] = static_cast<double>(st.st_size) / 1e6;
+    state.counters["pdf_MB"] = static_cast<double>(pdf_bytes) / 1e6;
 }
 BENCHMARK(BM_LogListVirtualPrinterToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

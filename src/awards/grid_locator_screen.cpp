@@ -1,11 +1,14 @@
 #include "awards/grid_locator_screen.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "awards/locator_list.h"
 #include "awards/locator_map.h"
+#include "awards/prefecture_map.h"
 #include "awards/wkd_cfm_list.h"
+#include "platform/printer_sink.h"
 #include "print/output_file.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
@@ -69,6 +72,31 @@ void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
               static_cast<unsigned long>(c.cfm));
 }
 
+// The map of the prefectures for the same band and mode, beside the grid map (PREFMAP with
+// the same extension); an existing file only after a yes, a failure named on row 22.
+void write_prefectures_beside(AwardsFiles& f, const std::string& grid_path, const std::string& mode,
+                              const std::vector<std::string>& protect, const std::string& home) {
+    const std::string path = prefecture_map_path(grid_path);
+    const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    if (!confirm_output_path(path, name, protect)) return;
+    WorkedPrefectures prefs;
+    int err = collect_prefectures(*f.qso, LocatorFilter{grid_band_selection(), mode}, prefs) ? 0 : EIO;
+    const std::u8string heading = u8"交信した都道府県";
+    std::string title(heading.begin(), heading.end());
+    if (grid_band_selection() != NO_BAND) title += std::string("  ") + LABELS[grid_band_selection()] + " MHz";
+    std::string m = mode;
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    if (!m.empty()) title += "  " + m;
+    if (err == 0) err = write_prefecture_map(prefs, path, map_format_of(path), title, nullptr, choose_paper(home));
+    if (err != 0) {
+        clear_row(22);
+        put_textf(3, position_word(22, 0xC5), "%s: %s\a", screen_text_of(name, 20).c_str(),
+                  screen_text_of(platform::sink_error_text("", err).substr(2), 40).c_str());
+        flush_and_read_key();
+        clear_row(22);
+    }
+}
+
 void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const std::string& mode) {
     for (;;) {
         put_textf(13, position_word(19, 0x81), "出力先のパス・ファイル名 [%-25s]", "");
@@ -96,12 +124,14 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
             out_of_step();
             return;
         }
-        std::string title = "Worked grid squares";
+        const std::u8string heading = u8"交信したグリッドスクエア";
+        std::string title(heading.begin(), heading.end());
         if (grid_band_selection() != NO_BAND) title += std::string("  ") + LABELS[grid_band_selection()] + " MHz";
         std::string m = mode;
         while (!m.empty() && m.back() == ' ') m.pop_back();
         if (!m.empty()) title += "  " + m;
         if (!write_locator_map(squares, path, map_format_of(path), title)) continue;  // asked again
+        write_prefectures_beside(f, path, mode, protect, s.print.home);
         clear_row(1);
         std::string shown = typed;
         if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);

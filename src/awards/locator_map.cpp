@@ -1,10 +1,13 @@
 #include "awards/locator_map.h"
 
+#include "awards/coastline.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace tarnik {
@@ -12,16 +15,19 @@ namespace tarnik {
 const MapColour MAP_CONFIRMED{0.13, 0.55, 0.13};   // green
 const MapColour MAP_WORKED{1.00, 0.80, 0.00};      // amber
 const MapColour MAP_NOT_WORKED{0.92, 0.92, 0.92};  // light grey
+const MapColour MAP_COAST{0.05, 0.25, 0.65};       // dark blue
 
 namespace {
 
 constexpr double MAX_GRID = 1600;  // the longest side of the grid, before the cells shrink
 constexpr double LEGEND_HEIGHT = 70;
+// A Japanese Gothic for the title and the legend (the virtual printer's font).
+constexpr const char* MAP_FONT = "IPAGothic";
 
 void set(cairo_t* cr, const MapColour& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
 void text_at(cairo_t* cr, double x, double y, double size, const char* s, bool bold = false) {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, MAP_FONT, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_move_to(cr, x, y);
@@ -29,13 +35,38 @@ void text_at(cairo_t* cr, double x, double y, double size, const char* s, bool b
 }
 
 void centred(cairo_t* cr, double cx, double cy, double size, const char* s, bool bold = false) {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, MAP_FONT, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s, &e);
     cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
     cairo_show_text(cr, s);
+}
+
+// The coast drawn over the squares' colours and under their outlines and labels, on the map's
+// own projection (a square is 2 degrees of longitude by 1 of latitude).
+void draw_coastlines(cairo_t* cr, const MapLayout& L) {
+    const double lon0 = (L.first_lon_field - 'A') * 20.0 - 180.0;
+    const double lat0 = (L.first_lat_field - 'A') * 10.0 - 90.0;
+    const double grid_height = L.rows() * L.cell;
+    cairo_save(cr);
+    cairo_rectangle(cr, L.left, L.top, L.columns() * L.cell, grid_height);
+    cairo_clip(cr);
+    set(cr, MAP_COAST);
+    cairo_set_line_width(cr, std::max(1.0, L.cell * 0.06));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (std::size_t i = 0; i < COASTLINE_COUNT; ++i) {
+        for (std::uint32_t k = COASTLINE_STARTS[i]; k < COASTLINE_STARTS[i + 1]; ++k) {
+            const double lon = COASTLINE_POINTS[2 * k] / 100.0, lat = COASTLINE_POINTS[2 * k + 1] / 100.0;
+            const double x = L.left + (lon - lon0) / 2.0 * L.cell;
+            const double y = L.top + grid_height - (lat - lat0) * L.cell;
+            if (k == COASTLINE_STARTS[i]) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
+        }
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
 }
 
 void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const std::string& title, MapSummary& sum) {
@@ -62,6 +93,19 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
             set(cr, fill);
             cairo_rectangle(cr, x, y, L.cell, L.cell);
             cairo_fill(cr);
+        }
+    }
+    draw_coastlines(cr, L);
+    for (int c = 0; c < cols; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            std::string sq(4, ' ');
+            sq[0] = static_cast<char>(L.first_lon_field + c / 10);
+            sq[1] = static_cast<char>(L.first_lat_field + r / 10);
+            sq[2] = static_cast<char>('0' + c % 10);
+            sq[3] = static_cast<char>('0' + r % 10);
+            const double x = L.left + c * L.cell;
+            const double y = L.top + (rows - 1 - r) * L.cell;
+            const auto it = squares.find(sq);
             set(cr, {0.6, 0.6, 0.6});
             cairo_set_line_width(cr, 0.5);
             cairo_rectangle(cr, x, y, L.cell, L.cell);
@@ -101,9 +145,10 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
         const MapColour* colour;
         const char* label;
         int count;
-    } items[3] = {{&MAP_CONFIRMED, "Confirmed", sum.confirmed},
-                  {&MAP_WORKED, "Worked", sum.worked},
-                  {&MAP_NOT_WORKED, "Not worked", -1}};
+    } items[3] = {{&MAP_CONFIRMED, reinterpret_cast<const char*>(u8"確認済 Cfm"), sum.confirmed},
+                  // Worked counts the confirmed squares too, as the screen's "Wkd" does.
+                  {&MAP_WORKED, reinterpret_cast<const char*>(u8"交信済 Wkd"), sum.worked + sum.confirmed},
+                  {&MAP_NOT_WORKED, reinterpret_cast<const char*>(u8"未交信"), -1}};
     double x = L.left;
     for (const auto& item : items) {
         set(cr, *item.colour);

@@ -1,6 +1,7 @@
 // A picture of the worked grid squares: the Maidenhead fields the log reaches (and at least
 // Japan's fields PM, QM, QN, PN with their neighbours), each square coloured confirmed, worked
-// or not worked, with its label, and a legend. Written as PDF or PNG through cairo.
+// or not worked, with its label, the coastlines over the colours, and a legend. Written as PDF
+// or PNG through cairo.
 #pragma once
 
 #include <string>
@@ -41,6 +42,6 @@ bool write_locator_map(const WorkedSquares& squares, const std::string& path, Ma
 struct MapColour {
     double r, g, b;
 };
-extern const MapColour MAP_CONFIRMED, MAP_WORKED, MAP_NOT_WORKED;
+extern const MapColour MAP_CONFIRMED, MAP_WORKED, MAP_NOT_WORKED, MAP_COAST;
 
 }  // namespace tarnik

@@ -17,10 +17,14 @@ namespace {
 const char* const ASCII_BAND_LABELS[BAND_COUNT] = {"1.9", "3.5", "7",   "10",  "14",   "18",   "21",  "24",
                                                    "28",  "50",  "144", "430", "1200", "2400", "5600"};
 
-// Sixty-five of the line character (a rule of the file list).
+// The columns of a full line of the wide list: the mark text and code (12), four blanks, the
+// QTH (34) and six slots of three blanks and eleven characters.
+constexpr int WIDE_LINE_COLUMNS = 12 + 4 + 34 + 6 * 14;
+
+// A rule of the file list: line characters (two columns each) across a full line.
 std::string rule_line() {
     std::string r;
-    for (int i = 0; i < 65; ++i) r += "─";
+    for (int i = 0; i < WIDE_LINE_COLUMNS / 2; ++i) r += "─";
     return r;
 }
 
@@ -163,8 +167,9 @@ struct ListSink {
         char date[64];
         std::snprintf(date, sizeof date, "%02d-%02d-%02d  %02d:%02d:%02d          ", t.year % 100, t.month, t.day,
                       t.hour, t.minute, t.second);
+        // Each "CALL n" stands over the call sign of its slot.
         const char* const header =
-            "      CODE       Ｑ    Ｔ    Ｈ                 CALL 1        CALL 2        CALL 3        "
+            "      CODE       Ｑ    Ｔ    Ｈ                       CALL 1        CALL 2        CALL 3        "
             "CALL 4        CALL 5        CALL 6";
         if (file) {
             write("\r\n  " + std::string(date) + heading);
@@ -179,7 +184,7 @@ struct ListSink {
         printer->print(margin + "  " + date + heading, 1);
         if (type == 'Y') {
             const int mode = ten_inch ? 0 : 1;
-            const int width = ten_inch ? 94 : 116;
+            const int width = ten_inch ? 94 : WIDE_LINE_COLUMNS;
             printer->print(margin, mode);
             printer->rule(width);
             printer->print(margin, mode);

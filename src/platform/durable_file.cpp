@@ -68,13 +68,13 @@ int durable_rename(const std::string& from, const std::string& to) {
 
 DurableReplace::~DurableReplace() { abandon(); }
 
-int DurableReplace::begin(const std::string& target) {
+int DurableReplace::begin(const std::string& target, bool owner_only) {
     abandon();
     target_ = vfs().resolve(target);
     int err = EEXIST;
     for (int i = 0; i < CREATE_TRIES && err == EEXIST; ++i) {
         temp_ = unique_work_name(folder_of(target_), base_name(target_));
-        file_ = File::open(temp_, OpenMode::CreateNew, err);
+        file_ = File::open(temp_, owner_only ? OpenMode::CreatePrivate : OpenMode::CreateNew, err);
         if (file_.is_open()) return 0;
     }
     temp_.clear();
@@ -146,6 +146,19 @@ int private_work_folder(const std::string& base, std::string& out) {
     if (::lstat(dir.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return EPERM;
     out = dir;
+    return 0;
+}
+
+int own_folder(const std::string& folder) {
+    // "dir/" would name what a link leads to: the folder is looked at without the slash.
+    std::string dir = folder;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (st.st_uid != ::geteuid()) return EPERM;
     return 0;
 }
 

@@ -26,9 +26,10 @@ public:
     DurableReplace(const DurableReplace&) = delete;
     DurableReplace& operator=(const DurableReplace&) = delete;
 
-    // Creates the temporary beside target (the name an existing target is found under).
+    // Creates the temporary beside target (the name an existing target is found under);
+    // owner_only makes it readable by its owner alone (mode 0600), as the new file then stays.
     // 0 or errno.
-    int begin(const std::string& target);
+    int begin(const std::string& target, bool owner_only = false);
     File& file() { return file_; }
     const std::string& temp_path() const { return temp_; }
     const std::string& target() const { return target_; }
@@ -72,6 +73,11 @@ std::string unique_work_name(const std::string& folder, const std::string& name)
 // when missing. It is taken only when it is a real folder (not a link) of this user that no
 // one else may enter; 0 and out set, or errno (EPERM for a folder that is not private).
 int private_work_folder(const std::string& base, std::string& out);
+
+// A folder this run may write its own files into: created (mode 0700) when missing, taken
+// when it is a real folder (not a link) of this user. 0, or ELOOP for a link, ENOTDIR for
+// something else, EPERM for a folder of another user, or the errno of the failure.
+int own_folder(const std::string& folder);
 
 // Removes the files in folder that a run of this user left behind: names made by
 // unique_work_name whose process no longer runs. Returns how many were removed.

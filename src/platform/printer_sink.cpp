@@ -20,7 +20,7 @@ namespace tarnik::platform {
 
 namespace {
 
-std::string error_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+std::string error_text(const std::string& what, int err) { return sink_error_text(what, err); }
 
 // Writes everything, retrying after interruptions; 0 or an errno value.
 int write_all(int fd, std::string_view data) {
@@ -51,6 +51,14 @@ private:
 };
 
 }  // namespace
+
+std::string sink_error_text(const std::string& what, int err) {
+    if (err == ENOSPC || err == EDQUOT) {
+        const std::u8string full = u8"ディスクがいっぱいです";
+        return what + ": " + std::string(full.begin(), full.end());
+    }
+    return what + ": " + std::strerror(err);
+}
 
 SinkResult MemorySink::deliver(std::string_view job) {
     if (fail) return {false, "memory sink refused the job"};
@@ -171,10 +179,20 @@ SinkChoice choose_sink(const std::string& home, std::string* error) {
     std::vector<std::uint8_t> bytes;
     std::string file = home + "/" + PRINTER_CHOICE_FILE;
     if (read_whole_file(vfs().resolve(file), bytes) == 0) {
-        std::string text(bytes.begin(), bytes.end());
-        text = text.substr(0, text.find('\n'));
-        if (parse_sink_choice(text, choice)) return choice;
-        if (error) *error = file + " is not pdf:, file:, device: or lp:";
+        // The first line that is not the paper's ("paper:", read by the virtual printer).
+        const std::string all(bytes.begin(), bytes.end());
+        for (std::size_t at = 0; at < all.size();) {
+            std::size_t end = all.find('\n', at);
+            if (end == std::string::npos) end = all.size();
+            const std::string text = all.substr(at, end - at);
+            at = end + 1;
+            std::string head = text.substr(0, 6);
+            for (char& c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            if (head == "paper:") continue;
+            if (parse_sink_choice(text, choice)) return choice;
+            if (error) *error = file + " is not pdf:, file:, device: or lp:";
+            break;
+        }
     }
     return SinkChoice{};
 }

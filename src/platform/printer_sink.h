@@ -24,6 +24,14 @@ namespace tarnik::platform {
 struct SinkResult {
     bool ok = false;
     std::string message;
+    int sheets = 0;  // the sheets a drawn job takes (0: not known)
+};
+
+// The end of one piece of paper's worth in a job (a pair of labels): the byte offset where it
+// ends, and the column where its right-hand label begins.
+struct JobPiece {
+    std::size_t end = 0;
+    int split_column = 0;
 };
 
 class PrinterSink {
@@ -31,6 +39,11 @@ public:
     virtual ~PrinterSink() = default;
     virtual bool ready() = 0;
     virtual SinkResult deliver(std::string_view job) = 0;
+    // A sink that lays out paper may use the pieces; the others take the bytes alone.
+    virtual SinkResult deliver_pieces(std::string_view job, const std::vector<JobPiece>& pieces) {
+        (void)pieces;
+        return deliver(job);
+    }
 };
 
 class MemorySink final : public PrinterSink {
@@ -75,6 +88,10 @@ private:
     std::string program_;
 };
 
+// The line that names a failed delivery: "PATH: reason", the reason of a full disk (ENOSPC,
+// EDQUOT) said as such in Japanese, others as the system words them (UTF-8).
+std::string sink_error_text(const std::string& what, int err);
+
 // Where a program name leads through PATH (or the name itself when it holds a "/"); empty
 // when no executable file is found.
 std::string find_program(const std::string& name);
@@ -94,7 +111,8 @@ constexpr const char* PRINTER_ENV = "TARNIK_PRINTER";
 // The default folder of the virtual printer's files, in the home folder.
 constexpr const char* PRINT_FOLDER = "PRINT";
 
-// TARNIK_PRINTER when set and valid, else the first line of the home folder's printer file,
+// TARNIK_PRINTER when set and valid, else the first line of the home folder's printer file
+// (a "paper:" line, the virtual printer's paper, is passed over),
 // else the virtual printer into the print folder. error gets a note when a choice was
 // given but could not be read (the default is taken then).
 SinkChoice choose_sink(const std::string& home, std::string* error = nullptr);

@@ -74,12 +74,14 @@ std::string master_list_file_line(const MasterRecord& m) {
 }
 
 void master_list_print_header(Printer& p, const std::string& margin) {
+    // The rules span the heading (a Shift-JIS byte is one column).
+    const int rule = static_cast<int>(std::strlen(PRINT_HEADING));
     printer_write_text(p, PRINT_MODE_NORMAL, "\r\n" + margin);
-    printer_rule(p, 78);
+    printer_rule(p, rule);
     printer_write_text(p, PRINT_MODE_NORMAL, "\r\n" + margin);
     printer_write_text(p, PRINT_MODE_NORMAL, PRINT_HEADING);
     printer_write_text(p, PRINT_MODE_NORMAL, "\r\n" + margin);
-    printer_rule(p, 78);
+    printer_rule(p, rule);
     printer_byte(p, '\r');
     printer_byte(p, '\n');
 }

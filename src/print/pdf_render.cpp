@@ -3,12 +3,14 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/sjis_unicode.h"
+#include "print/paper.h"
 #include "print/virtual_printer.h"
 
 namespace tarnik {
@@ -68,22 +70,36 @@ struct FontCachesRelease {
 
 }  // namespace
 
-int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
-    const double width = VP_PAPER_WIDTH_IN * POINTS_PER_INCH;
-    const double height = VP_PAPER_HEIGHT_IN * POINTS_PER_INCH;
+namespace {
+
+// cairo hands the PDF over in pieces; the first failure of the writer is kept (cairo only
+// knows that writing failed, not why).
+struct StreamTarget {
+    const PdfWriter* write;
+    int err = 0;
+};
+
+cairo_status_t write_piece(void* closure, const unsigned char* data, unsigned int length) {
+    auto* target = static_cast<StreamTarget*>(closure);
+    if (target->err == 0) target->err = (*target->write)(std::string_view(reinterpret_cast<const char*>(data), length));
+    return target->err == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+int render_pdf(const std::vector<PrintedPage>& pages, const SheetLayout& layout, const PdfWriter& write) {
     static FontCachesRelease release_at_exit;
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), width, height);
+    StreamTarget target{&write};
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(write_piece, &target, layout.width_pt, layout.height_pt);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, FONT_FAMILY, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_matrix_t font_matrix;
     cairo_matrix_init_scale(&font_matrix, FONT_WIDTH_POINTS, FONT_HEIGHT_POINTS);
     cairo_set_font_matrix(cr, &font_matrix);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    const double left = VP_LEFT_OFFSET_IN * POINTS_PER_INCH;
-    std::vector<PrintedPage> to_draw = pages;
-    if (to_draw.empty()) to_draw.emplace_back();  // a job without a mark still gives one sheet
     // Glyph indexes by character, looked up once; glyphs drawn at their own size go out in one
-    // call per sheet.
+    // call per part.
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
     std::unordered_map<std::string, unsigned long> index_of;
     auto glyph_index = [&](const std::string& utf8, unsigned long& out) {
@@ -104,32 +120,44 @@ int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
         return out != 0;
     };
     std::vector<cairo_glyph_t> run;
-    for (const PrintedPage& page : to_draw) {
-        run.clear();
-        for (const PrintedGlyph& g : page.glyphs) {
-            const int natural = g.jis != 0 ? 2 : 1;
-            const double sx = static_cast<double>(g.cells) / natural;
-            const double x = left + g.column * COLUMN_POINTS;
-            const std::string text = utf8_of(g);
-            unsigned long index = 0;
-            if (sx == 1.0 && g.y_scale == 1 && glyph_index(text, index)) {
-                run.push_back({index, x, g.y * POINTS_PER_UNIT + BASELINE_POINTS});
-                continue;
-            }
+    for (const std::vector<PlacedPart>& sheet : layout.sheets) {
+        for (const PlacedPart& part : sheet) {
+            if (part.page >= pages.size()) continue;
+            const PrintedPage& page = pages[part.page];
+            const double top = part.top * POINTS_PER_UNIT;
             cairo_save(cr);
-            cairo_translate(cr, x, g.y * POINTS_PER_UNIT + BASELINE_POINTS * g.y_scale);
-            cairo_scale(cr, sx, g.y_scale);
-            cairo_move_to(cr, 0, 0);
-            cairo_show_text(cr, text.c_str());
+            cairo_translate(cr, part.x_pt, part.y_pt);
+            cairo_scale(cr, layout.scale, layout.scale);
+            run.clear();
+            for (const PrintedGlyph& g : page.glyphs) {
+                if (g.column < part.first_column || g.column >= part.end_column) continue;
+                const int natural = g.jis != 0 ? 2 : 1;
+                const double sx = static_cast<double>(g.cells) / natural;
+                const double x = (g.column - part.first_column) * COLUMN_POINTS;
+                const double y = g.y * POINTS_PER_UNIT - top;
+                const std::string text = utf8_of(g);
+                unsigned long index = 0;
+                if (sx == 1.0 && g.y_scale == 1 && glyph_index(text, index)) {
+                    run.push_back({index, x, y + BASELINE_POINTS});
+                    continue;
+                }
+                cairo_save(cr);
+                cairo_translate(cr, x, y + BASELINE_POINTS * g.y_scale);
+                cairo_scale(cr, sx, g.y_scale);
+                cairo_move_to(cr, 0, 0);
+                cairo_show_text(cr, text.c_str());
+                cairo_restore(cr);
+            }
+            if (!run.empty()) cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+            cairo_set_line_width(cr, 0.6);
+            for (const PrintedRule& r : page.rules) {
+                if (r.column < part.first_column || r.column >= part.end_column) continue;
+                const double y = r.y * POINTS_PER_UNIT - top + RULE_POINTS;
+                cairo_move_to(cr, (r.column - part.first_column) * COLUMN_POINTS, y);
+                cairo_line_to(cr, (r.column - part.first_column + r.cells) * COLUMN_POINTS, y);
+                cairo_stroke(cr);
+            }
             cairo_restore(cr);
-        }
-        if (!run.empty()) cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
-        cairo_set_line_width(cr, 0.6);
-        for (const PrintedRule& r : page.rules) {
-            double y = r.y * POINTS_PER_UNIT + RULE_POINTS;
-            cairo_move_to(cr, left + r.column * COLUMN_POINTS, y);
-            cairo_line_to(cr, left + (r.column + r.cells) * COLUMN_POINTS, y);
-            cairo_stroke(cr);
         }
         cairo_show_page(cr);
     }
@@ -137,7 +165,20 @@ int render_pdf(const std::vector<PrintedPage>& pages, const std::string& path) {
     cairo_surface_finish(surface);
     cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    if (target.err != 0) return target.err;
     return status == CAIRO_STATUS_SUCCESS ? 0 : EIO;
+}
+
+int render_pdf(const std::vector<PrintedPage>& pages, const PdfWriter& write) {
+    SheetLayout layout;
+    layout.width_pt = VP_PAPER_WIDTH_IN * POINTS_PER_INCH;
+    layout.height_pt = VP_PAPER_HEIGHT_IN * POINTS_PER_INCH;
+    for (std::size_t i = 0; i < std::max<std::size_t>(pages.size(), 1); ++i) {
+        layout.sheets.emplace_back();
+        if (i < pages.size())
+            layout.sheets.back().push_back({i, 0, INT_MAX, 0, VP_LEFT_OFFSET_IN * POINTS_PER_INCH, 0});
+    }
+    return render_pdf(pages, layout, write);
 }
 
 }  // namespace tarnik

@@ -1,7 +1,5 @@
 #include "print/print_job.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
 #include "platform/file.h"
 #include "print/output_file.h"
 #include "print/virtual_printer.h"
@@ -23,8 +22,9 @@ bool PrintJob::ready() {
 platform::SinkResult PrintJob::finish() {
     if (abandoned_ || data_.empty() || finished_) return {true, ""};
     finished_ = true;
-    platform::SinkResult r = sink_.deliver(data_);
+    platform::SinkResult r = pieces_.empty() ? sink_.deliver(data_) : sink_.deliver_pieces(data_, pieces_);
     data_.clear();
+    pieces_.clear();
     return r;
 }
 
@@ -50,27 +50,44 @@ std::string next_job_name(const std::string& folder) {
     return name;
 }
 
+// Why a job folder is not written into, for the operator (UTF-8).
+std::string folder_refusal(const std::string& folder, int err) {
+    std::u8string why;
+    switch (err) {
+        case ELOOP: why = u8"リンクのフォルダには印刷しません"; break;
+        case EPERM: why = u8"他のユーザーのフォルダには印刷しません"; break;
+        case ENOTDIR: why = u8"フォルダではありません"; break;
+        default: return platform::sink_error_text(folder, err);
+    }
+    return folder + ": " + std::string(why.begin(), why.end());
+}
+
 }  // namespace
 
-platform::SinkResult PdfSink::deliver(std::string_view job) {
+platform::SinkResult PdfSink::deliver_pieces(std::string_view job, const std::vector<platform::JobPiece>& pieces) {
     std::string path = target_;
     if (!ends_with_pdf(target_)) {
-        if (::mkdir(target_.c_str(), 0777) != 0 && errno != EEXIST) {
-            return {false, target_ + ": " + std::strerror(errno)};
-        }
+        // The job folder must be this user's own: a link or another user's folder could lead
+        // the file anywhere.
+        if (const int err = platform::own_folder(target_); err != 0) return {false, folder_refusal(target_, err)};
         path = next_job_name(target_);
     }
-    VirtualPrinter vp(type_);
-    vp.feed(job);
-    // Drawn beside the file's place and renamed in when complete.
-    std::string temp = sibling_temp_name(path);
-    int err = render_pdf(vp.pages(), temp);
-    if (err == 0) err = platform::vfs().rename(temp, path);
-    if (err != 0) {
-        platform::vfs().remove(temp);
-        return {false, path + ": " + std::strerror(err)};
+    const PaperJob printed = print_on_paper(type_, job, pieces, paper_);
+    // Drawn into a fresh file of this user beside the file's place (created exclusively, never
+    // through a link) and renamed in when complete.
+    platform::DurableReplace out;
+    int err = out.begin(path, true);
+    if (err == 0) {
+        std::uint64_t offset = 0;
+        err = render_pdf(printed.pages, printed.layout, [&](std::string_view bytes) {
+            const platform::IoStatus st = out.file().write_at(offset, bytes.data(), bytes.size());
+            offset += bytes.size();
+            return st.err;
+        });
     }
-    return {true, path};
+    if (err == 0) err = out.commit();
+    if (err != 0) return {false, platform::sink_error_text(path, err)};
+    return {true, path, static_cast<int>(printed.layout.sheets.size())};
 }
 
 std::unique_ptr<platform::PrinterSink> make_printer_sink(const platform::SinkChoice& choice, const std::string& home,
@@ -83,7 +100,7 @@ std::unique_ptr<platform::PrinterSink> make_printer_sink(const platform::SinkCho
         case Kind::Pdf: break;
     }
     std::string target = choice.target.empty() ? home + "/" + platform::PRINT_FOLDER : choice.target;
-    return std::make_unique<PdfSink>(target, printer_type);
+    return std::make_unique<PdfSink>(target, printer_type, choose_paper(home));
 }
 
 namespace {
@@ -97,7 +114,12 @@ bool finish_print_job(PrintJob& job) {
     std::string where = screen_text_of(r.message, 60);
     clear_row(25);
     if (r.ok) {
-        put_textf(3, position_word(25, ATTR_JOB_DONE), "印刷しました → %s", where.c_str());
+        if (r.sheets > 0) {
+            put_textf(3, position_word(25, ATTR_JOB_DONE), "印刷しました（%d枚）→ %s", r.sheets,
+                      screen_text_of(r.message, 52).c_str());
+        } else {
+            put_textf(3, position_word(25, ATTR_JOB_DONE), "印刷しました → %s", where.c_str());
+        }
         return true;
     }
     put_textf(3, position_word(25, ATTR_JOB_FAILED), "印刷できません：%s\a", where.c_str());

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/printer_sink.h"
+#include "print/paper.h"
 #include "print/printer.h"
 
 namespace tarnik {
@@ -17,6 +19,9 @@ public:
     bool ready() override;
     void put(std::string_view bytes) override {
         if (!abandoned_) data_.append(bytes);
+    }
+    void end_piece(int split_column) override {
+        if (!abandoned_) pieces_.push_back({data_.size(), split_column});
     }
     void abandon() {
         abandoned_ = true;
@@ -31,6 +36,7 @@ public:
 private:
     platform::PrinterSink& sink_;
     std::string data_;
+    std::vector<platform::JobPiece> pieces_;
     bool abandoned_ = false;
     bool ready_ = false;
     bool finished_ = false;
@@ -40,13 +46,16 @@ private:
 // in ".pdf" (replaced by each job) or a folder that receives one new file per job.
 class PdfSink final : public platform::PrinterSink {
 public:
-    PdfSink(std::string target, int printer_type) : target_(std::move(target)), type_(printer_type) {}
+    PdfSink(std::string target, int printer_type, Paper paper = {})
+        : target_(std::move(target)), type_(printer_type), paper_(std::move(paper)) {}
     bool ready() override { return true; }
-    platform::SinkResult deliver(std::string_view job) override;
+    platform::SinkResult deliver(std::string_view job) override { return deliver_pieces(job, {}); }
+    platform::SinkResult deliver_pieces(std::string_view job, const std::vector<platform::JobPiece>& pieces) override;
 
 private:
     std::string target_;
     int type_;
+    Paper paper_;
 };
 
 // The sink the operator chose (platform::choose_sink); the default PDF folder is home/PRINT.

@@ -26,6 +26,9 @@ public:
     virtual ~PrinterPort() = default;
     virtual bool ready() = 0;
     virtual void put(std::string_view bytes) = 0;
+    // The bytes so far complete one piece of paper's worth (a pair of labels whose right one
+    // begins at split_column): a sheet of labels gives each its own cell.
+    virtual void end_piece(int split_column) { (void)split_column; }
 };
 
 struct Printer {

@@ -52,7 +52,18 @@ int digits(std::uint8_t a, std::uint8_t b) {
 
 }  // namespace
 
-VirtualPrinter::VirtualPrinter(int printer_type) : type_(printer_type) {}
+VirtualPrinter::VirtualPrinter(int printer_type, int page_length)
+    : type_(printer_type), page_length_(std::max(page_length, 2 * VP_TOP_OFFSET + VP_LINE_DEFAULT)) {}
+
+void VirtualPrinter::end_piece(int split_column) {
+    flush_lead();
+    if (page_ < static_cast<int>(pages_.size())) {
+        PrintedPage& p = pages_[static_cast<std::size_t>(page_)];
+        if (p.glyphs.empty() && p.rules.empty()) return;
+        p.split_column = split_column;
+        form_feed();
+    }
+}
 
 PrintedPage& VirtualPrinter::page() {
     while (static_cast<int>(pages_.size()) <= page_) pages_.emplace_back();
@@ -62,8 +73,8 @@ PrintedPage& VirtualPrinter::page() {
 void VirtualPrinter::line_feed(int units) {
     y_ += units;
     // Continuous paper: a line below the sheet's end lands on the next sheet.
-    while (y_ + pitch_ > VP_PAGE_LENGTH) {
-        y_ -= VP_PAGE_LENGTH;
+    while (y_ + pitch_ > page_length_) {
+        y_ -= page_length_;
         ++page_;
         if (y_ < 0) y_ = 0;
     }
@@ -93,7 +104,10 @@ void VirtualPrinter::print_ank(std::uint8_t b) {
 }
 
 void VirtualPrinter::print_kanji(std::uint16_t jis) {
-    int xs = x_scale_ * kanji_scale_;
+    // An enlargement of the definition files ("~N") is N times in both directions.
+    const int enlarge = type_ == PRINTER_ESCP ? kanji_enlarge_ : std::max(1, fm_next_enlarge_);
+    fm_next_enlarge_ = 0;
+    int xs = x_scale_ * kanji_scale_ * enlarge;
     int width = half_kanji_ ? 1 : 2;
     int cells = width * xs;
     if (jis != 0x2121) {
@@ -102,7 +116,7 @@ void VirtualPrinter::print_kanji(std::uint16_t jis) {
         g.y = y_;
         g.cells = cells;
         g.x_scale = xs;
-        g.y_scale = y_scale_ * kanji_scale_;
+        g.y_scale = y_scale_ * kanji_scale_ * enlarge;
         // A full-width form printed half width shows as the ANK character it stands for.
         if (std::uint8_t ank = half_kanji_ ? ank_of_full_width(jis) : 0; ank != 0) {
             g.ank = ank;
@@ -114,9 +128,18 @@ void VirtualPrinter::print_kanji(std::uint16_t jis) {
     column_ += cells;
 }
 
+// A lead byte that no trail byte followed is a character of its own (a line code before CR,
+// a lone byte before a command).
+void VirtualPrinter::flush_lead() {
+    if (ank_lead_ < 0) return;
+    const auto b = static_cast<std::uint8_t>(ank_lead_);
+    ank_lead_ = -1;
+    print_ank(b);
+}
+
 // CR, LF, FF and the other controls common to both families; false for a byte that is not one.
 bool VirtualPrinter::control(std::uint8_t b) {
-    if (b < 0x20) ank_lead_ = -1;
+    if (b < 0x20) flush_lead();
     switch (b) {
         case 0x0D: column_ = 0; return true;
         case 0x0A: line_feed(pitch_); return true;
@@ -170,15 +193,23 @@ void VirtualPrinter::feed_fm(std::uint8_t b) {
                 y_scale_ = std::clamp(p(2) - '0', 1, 8);
                 x_scale_ = std::clamp(p(3) - '0', 1, 8);
                 break;
-            default: break;  // ESC 1-8 (an enlarged kanji follows) and the rest: skipped
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 7:
+            case 8: fm_next_enlarge_ = cmd; break;  // the next kanji enlarged cmd times
+            default: break;
         }
         seq_.clear();
         return;
     }
     if (b == ESC || (b == FS && kanji_)) {
+        flush_lead();
         seq_.assign(1, static_cast<char>(b));
         pending_ = -1;
-        ank_lead_ = -1;
         ank_next_ = false;
         return;
     }
@@ -264,6 +295,12 @@ void VirtualPrinter::feed_escp(std::uint8_t b) {
                 case '.':
                     kanji_ = false;
                     pending_ = -1;
+                    kanji_enlarge_ = 1;
+                    break;
+                case 'S':
+                    // Kanji spacing: this system sends N and 3 for the enlargement "~N" and
+                    // never 3 otherwise, so the virtual printer shows it enlarged.
+                    kanji_enlarge_ = (p(3) == 3 && p(2) >= 1 && p(2) <= 8) ? p(2) : 1;
                     break;
                 case 0x0F: half_kanji_ = true; break;
                 case 0x12: half_kanji_ = false; break;
@@ -283,7 +320,7 @@ void VirtualPrinter::feed_escp(std::uint8_t b) {
                 case '@':
                     pitch_ = VP_LINE_DEFAULT;
                     kanji_ = half_kanji_ = false;
-                    x_scale_ = y_scale_ = kanji_scale_ = 1;
+                    x_scale_ = y_scale_ = kanji_scale_ = kanji_enlarge_ = 1;
                     break;
                 default: break;
             }
@@ -292,9 +329,9 @@ void VirtualPrinter::feed_escp(std::uint8_t b) {
         return;
     }
     if (b == ESC || b == FS) {
+        flush_lead();
         seq_.assign(1, static_cast<char>(b));
         pending_ = -1;
-        ank_lead_ = -1;
         return;
     }
     if (control(b)) {

@@ -138,6 +138,8 @@ void print_label_pair(Printer& p, const LabelQso& left, const LabelQso& right, c
         raw("\r\n" + esc + "T" + v);
         raw("\r\n" + esc + "]" + esc + "A\r\n");
     }
+    // The right-hand label begins 42 columns after the left one (37 and a gap of five).
+    p.port.end_piece(static_cast<int>(M.size()) + 42);
 }
 
 }  // namespace tarnik

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "awards/locator_map.h"
+#include "awards/prefecture_map.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 #include "tmux_session.h"
@@ -134,12 +135,35 @@ TEST(Program, AwardScreensOnAnImportedLogInTmux) {
         worked.insert(g);
         if (r.qsl[2] != ' ') confirmed.insert(g);
     }
+    // Beside it the prefecture map, its worked figure the prefectures of the QSOs' codes.
+    std::set<int> prefectures, prefectures_confirmed;
+    for (const auto& s : synthetic::generate_qsos(QSOS, SEED)) {
+        const QsoRecord& r = s.record;
+        const int p = prefecture_of_code(r.code.data());
+        if (p == 0 || r.qsl[0] == 'N' || r.qsl[0] == 'P') continue;
+        prefectures.insert(p);
+        if (r.qsl[2] != ' ') prefectures_confirmed.insert(p);
+    }
+    ASSERT_FALSE(prefectures.empty());
+    const std::string pref_text = run("pdftotext " + quoted(t.file("home/PREFMAP.PDF")) + " -").out;
+    const std::u8string wkd = u8"交信済 Wkd (", cfm = u8"確認済 Cfm (";
+    EXPECT_NE(pref_text.find(std::string(wkd.begin(), wkd.end()) + std::to_string(prefectures.size()) + "/47)"),
+              std::string::npos)
+        << pref_text;
+    EXPECT_NE(
+        pref_text.find(std::string(cfm.begin(), cfm.end()) + std::to_string(prefectures_confirmed.size()) + "/47)"),
+        std::string::npos)
+        << pref_text;
+
     const std::string pdf = t.file("home/GLMAP.PDF");
     const std::string text = run("pdftotext " + quoted(pdf) + " -").out;
-    EXPECT_NE(text.find("Confirmed (" + std::to_string(confirmed.size()) + ")"), std::string::npos)
+    // The legend in Japanese, worked counting the confirmed squares too (as the screen's Wkd).
+    const auto u8s = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    EXPECT_NE(text.find(u8s(u8"交信したグリッドスクエア")), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find(u8s(u8"確認済 Cfm (") + std::to_string(confirmed.size()) + ")"), std::string::npos)
         << text.substr(0, 200);
-    EXPECT_NE(text.find("Worked (" + std::to_string(worked.size() - confirmed.size()) + ")"), std::string::npos);
-    EXPECT_NE(text.find("Not worked"), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"交信済 Wkd (") + std::to_string(worked.size()) + ")"), std::string::npos);
+    EXPECT_NE(text.find(u8s(u8"未交信")), std::string::npos);
 
     // At 72 dpi a point of the PDF is a pixel: the squares lie where the layout puts them.
     ASSERT_EQ(run("pdftoppm -r 72 -png -singlefile " + quoted(pdf) + " " + quoted(t.file("map"))).exit_code, 0);
@@ -157,10 +181,22 @@ TEST(Program, AwardScreensOnAnImportedLogInTmux) {
                 for (char d1 = '0'; d1 <= '9'; ++d1) {
                     double x = 0, y = 0;
                     L.square_origin({f0, f1, d0, d1}, x, y);
-                    const unsigned char* px =
-                        data + static_cast<int>(y + L.cell / 2) * stride + static_cast<int>(x + L.cell / 2) * 4;
-                    const double g = px[1] / 255.0;
-                    coloured += std::abs(g - MAP_CONFIRMED.g) < 0.05 || std::abs(g - MAP_WORKED.g) < 0.05;
+                    // Some of the square's pixels show a worked state (the coastline, blue, may
+                    // cover most of a small square; no blend of it with the grey of a square not
+                    // worked comes near amber or green).
+                    int votes = 0, all = 0;
+                    for (int b = 1; b < static_cast<int>(L.cell) - 1; ++b)
+                        for (int a = 1; a < static_cast<int>(L.cell) - 1; ++a) {
+                            const unsigned char* px =
+                                data + static_cast<int>(y + b) * stride + static_cast<int>(x + a) * 4;
+                            const auto near = [&](const MapColour& m) {
+                                return std::abs(px[2] / 255.0 - m.r) < 0.05 && std::abs(px[1] / 255.0 - m.g) < 0.05 &&
+                                       std::abs(px[0] / 255.0 - m.b) < 0.05;
+                            };
+                            votes += near(MAP_CONFIRMED) || near(MAP_WORKED);
+                            ++all;
+                        }
+                    coloured += votes >= 2 && all > 0;
                 }
     cairo_surface_destroy(png);
     EXPECT_EQ(coloured, static_cast<int>(worked.size()));

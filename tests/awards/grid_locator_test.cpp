@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
+#include <cstdio>
 #include <set>
 
 #include "awards/grid_locator.h"
@@ -215,14 +218,26 @@ TEST(LocatorMap, PngColoursEverySquareByItsState) {
     EXPECT_EQ(L.first_lon_field, 'F');  // FN31 widens the map westwards
     const unsigned char* data = cairo_image_surface_get_data(png);
     const int stride = cairo_image_surface_get_stride(png);
+    const auto near = [](std::array<int, 3> c, const MapColour& m) {
+        return std::abs(c[0] - m.r * 255) < 3 && std::abs(c[1] - m.g * 255) < 3 && std::abs(c[2] - m.b * 255) < 3;
+    };
+    // A square's colour: the state's colour that most of its pixels show (the coastline and the
+    // label cover a few of them).
     const auto colour_at = [&](const std::string& sq) {
         double x = 0, y = 0;
         EXPECT_TRUE(L.square_origin(sq, x, y)) << sq;
-        const unsigned char* p = data + static_cast<int>(y + 2) * stride + static_cast<int>(x + 2) * 4;
-        return std::array<int, 3>{p[2], p[1], p[0]};
-    };
-    const auto near = [](std::array<int, 3> c, const MapColour& m) {
-        return std::abs(c[0] - m.r * 255) < 3 && std::abs(c[1] - m.g * 255) < 3 && std::abs(c[2] - m.b * 255) < 3;
+        int votes[3] = {0, 0, 0};
+        const MapColour* states[3] = {&MAP_CONFIRMED, &MAP_WORKED, &MAP_NOT_WORKED};
+        for (int b = 1; b < static_cast<int>(L.cell) - 1; ++b)
+            for (int a = 1; a < static_cast<int>(L.cell) - 1; ++a) {
+                const unsigned char* p = data + static_cast<int>(y + b) * stride + static_cast<int>(x + a) * 4;
+                for (int i = 0; i < 3; ++i) votes[i] += near({p[2], p[1], p[0]}, *states[i]);
+            }
+        const int best = static_cast<int>(std::max_element(votes, votes + 3) - votes);
+        const MapColour& m = *states[best];
+        if (votes[best] == 0) return std::array<int, 3>{-1, -1, -1};
+        return std::array<int, 3>{static_cast<int>(m.r * 255 + 0.5), static_cast<int>(m.g * 255 + 0.5),
+                                  static_cast<int>(m.b * 255 + 0.5)};
     };
     int confirmed = 0, worked = 0, other = 0;
     for (char f0 = L.first_lon_field; f0 <= L.last_lon_field; ++f0)
@@ -239,6 +254,34 @@ TEST(LocatorMap, PngColoursEverySquareByItsState) {
     EXPECT_EQ(other, 0);
     EXPECT_TRUE(near(colour_at("PM95"), MAP_CONFIRMED));
     EXPECT_TRUE(near(colour_at("QM05"), MAP_WORKED));
+
+    // The coast runs through the squares it crosses (Osaka Bay in PM74) and not through the
+    // open Pacific (QM50).
+    const auto coast_pixels = [&](const std::string& sq) {
+        double x = 0, y = 0;
+        L.square_origin(sq, x, y);
+        int n = 0;
+        for (int b = 1; b < static_cast<int>(L.cell) - 1; ++b)
+            for (int a = 1; a < static_cast<int>(L.cell) - 1; ++a) {
+                const unsigned char* p = data + static_cast<int>(y + b) * stride + static_cast<int>(x + a) * 4;
+                n += p[0] > p[2] + 30 && p[0] > p[1] + 20;  // blue above red and green
+            }
+        return n;
+    };
+    EXPECT_GT(coast_pixels("PM74"), 10);
+    EXPECT_EQ(coast_pixels("QM50"), 0);
+
+    // The PDF's legend in Japanese: the worked figure counts the confirmed squares too.
+    const std::string pdf = dir.file("MAP.PDF");
+    ASSERT_TRUE(write_locator_map(squares, pdf, MapFormat::Pdf, "map", nullptr));
+    std::string text;
+    if (FILE* p = ::popen(("pdftotext '" + pdf + "' -").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(text.find(reinterpret_cast<const char*>(u8"確認済 Cfm (2)")), std::string::npos) << text;
+    EXPECT_NE(text.find(reinterpret_cast<const char*>(u8"交信済 Wkd (4)")), std::string::npos) << text;
     cairo_surface_destroy(png);
     EXPECT_EQ(map_format_of("x.pdf"), MapFormat::Pdf);
 }

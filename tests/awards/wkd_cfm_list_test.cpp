@@ -91,6 +91,24 @@ TEST_F(ListTest, WorkedListTakesWardsButNotCountiesAndTheFirstSixStations) {
     EXPECT_EQ(lines[2].substr(0, 12), " Wkd  1004  ");
 }
 
+// Each heading "CALL n" stands over the n-th call sign, and the rules span the longest line
+// (a Shift-JIS byte is one column).
+TEST_F(ListTest, HeadingsStandOverTheirColumnsAndTheRulesSpanTheLines) {
+    std::string whole;
+    const auto lines = list(select('Y'), &whole);
+    const std::size_t at = whole.find("CODE");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = whole.rfind("\r\n", at) + 2;
+    const std::string header = whole.substr(start, whole.find("\r\n", at) - start);
+    const std::string& full = lines[1];
+    for (int k = 1; k <= 6; ++k) {
+        const std::string call = std::string("JA1C") + static_cast<char>('A' + k - 1) + "C";
+        EXPECT_EQ(header.find("CALL " + std::to_string(k)), full.find(call)) << header << "\n" << full;
+    }
+    const std::size_t rule_start = whole.rfind("\r\n", start - 2) + 2;
+    EXPECT_GE(start - 2 - rule_start, full.size());
+}
+
 TEST_F(ListTest, NotWorkedAndNotConfirmedLists) {
     // Bands "AC": only 1.9 and 7 MHz count, so 1002 (3.5) and 1004 (14) are not worked; 1003
     // has a "*" in its QTH and never appears.
@@ -189,7 +207,7 @@ TEST_F(ListTest, PrinterJobHoldsTheFamilysBytesAndIsHandedOverOnce) {
         ASSERT_EQ(sink.jobs.size(), 1u) << c.type;
         const std::string& job = sink.jobs[0];
         EXPECT_EQ(job.rfind(printer_text_bytes(c.type, PRINT_MODE_RAW, c.page_start), 0), 0u) << c.type;
-        EXPECT_NE(job.find(printer_rule_bytes(c.type, 116)), std::string::npos) << c.type;
+        EXPECT_NE(job.find(printer_rule_bytes(c.type, 134)), std::string::npos) << c.type;
         EXPECT_NE(job.find(printer_text_bytes(c.type, 1, first_line)), std::string::npos) << c.type;
         EXPECT_NE(hc.row_text(25).find(u8"印刷しました"), std::u8string::npos) << c.type;
     }

@@ -136,6 +136,14 @@ TEST(PrinterSink, ChoiceFromEnvironmentThenHomeFileThenDefault) {
         EXPECT_EQ(d.target, "");
         std::ofstream(home.file(PRINTER_CHOICE_FILE)) << "lp:office\n";
         EXPECT_EQ(choose_sink(home.path()).target, "office");
+        // The paper's line is not the printer's, before or after it.
+        std::ofstream(home.file(PRINTER_CHOICE_FILE)) << "paper:a4\nlp:office\n";
+        EXPECT_EQ(choose_sink(home.path()).target, "office");
+        std::ofstream(home.file(PRINTER_CHOICE_FILE)) << "Paper:a4\n";
+        std::string error;
+        EXPECT_EQ(choose_sink(home.path(), &error).kind, SinkChoice::Kind::Pdf);
+        EXPECT_EQ(error, "");
+        std::ofstream(home.file(PRINTER_CHOICE_FILE)) << "lp:office\n";
     }
     {
         ScopedEnv env(PRINTER_ENV, "device:/dev/usb/lp1");

@@ -174,7 +174,9 @@ TEST(MasterList, PrintedPagesHoldOneEntryMoreThanThePageSetting) {
         const std::vector<std::size_t> entries = {6, 6, 1};
         for (std::size_t i = 0; i < 3; ++i) {
             ASSERT_EQ(pages[i].size(), 3 + entries[i]) << type;
-            EXPECT_EQ(pages[i][0], "  " + std::string(78, '_')) << type;
+            // The rules reach the heading's last band ("56").
+            EXPECT_EQ(pages[i][0], "  " + std::string(pages[i][1].size() - 2, '_')) << type;
+            EXPECT_EQ(pages[i][1].substr(pages[i][1].size() - 2), "56") << type;
             EXPECT_EQ(pages[i][1].substr(0, 8), "  ######") << type;
             EXPECT_NE(pages[i][1].find("PRI 19 35  7 10"), std::string::npos) << type;
             EXPECT_EQ(pages[i][2], pages[i][0]) << type;

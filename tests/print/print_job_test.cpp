@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/clock.h"
+#include "platform/fault_vfs.h"
 #include "print/output_file.h"
 #include "print/print_job.h"
 #include "support/file_text.h"
@@ -113,6 +116,68 @@ TEST(OutputFile, DataFilesAreKnownByDeviceAndInode) {
     hc.type_keys({'y'});
     EXPECT_TRUE(confirm_output_path(dir.file("LIST.TXT"), "A:LIST.TXT", data));
     EXPECT_TRUE(confirm_output_path(dir.file("NEW.TXT"), "A:NEW.TXT", data));
+}
+
+// Another local user plants links where the job is drawn: under the name the temporary had,
+// and in place of the job folder. Neither is followed.
+TEST(PdfSink, PlantedLinksAreNeverFollowed) {
+    TempDir dir;
+    const std::string victim = dir.file("TARNIK.DBS");
+    std::ofstream(victim) << "log";
+    platform::FixedClock clock;
+    clock.set_jst(2026, 5, 4, 12, 30, 0);
+    platform::ScopedClock use_clock(clock);
+    ::mkdir(dir.file("PRINT").c_str(), 0700);
+    for (const char* name : {"PRINT/JOB-260504-123000.PDF.$$$", "list.pdf.$$$"})
+        ASSERT_EQ(::symlink(victim.c_str(), dir.file(name).c_str()), 0);
+
+    for (const std::string& target : {dir.file("PRINT"), dir.file("list.pdf")}) {
+        PdfSink sink(target, PRINTER_ESCP);
+        const platform::SinkResult r = sink.deliver("JA1ABC\r\n");
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(read_whole_file(victim), "log");
+        struct stat st {};
+        ASSERT_EQ(::lstat(r.message.c_str(), &st), 0) << r.message;
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(read_whole_file(r.message).substr(0, 5), "%PDF-");
+        if (target == dir.file("PRINT")) {
+            EXPECT_EQ(r.message, dir.file("PRINT/JOB-260504-123000.PDF"));
+        }
+    }
+
+    // A job folder that is a link, or that another user owns, is refused by name.
+    ::mkdir(dir.file("elsewhere").c_str(), 0700);
+    ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), dir.file("LINKED").c_str()), 0);
+    std::vector<std::string> refused = {dir.file("LINKED"), dir.file("LINKED") + "/"};
+    if (::geteuid() == 0) {
+        ::mkdir(dir.file("THEIRS").c_str(), 0777);
+        ASSERT_EQ(::chown(dir.file("THEIRS").c_str(), 65534, 65534), 0);
+        refused.push_back(dir.file("THEIRS"));
+    }
+    for (const std::string& folder : refused) {
+        PdfSink sink(folder, PRINTER_ESCP);
+        const platform::SinkResult r = sink.deliver("JA1ABC\r\n");
+        EXPECT_FALSE(r.ok) << folder;
+        EXPECT_NE(r.message.find(folder.substr(0, folder.find_last_not_of('/') + 1)), std::string::npos) << r.message;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("elsewhere")));
+}
+
+TEST(PdfSink, FullDiskIsNamedAndLeavesNoFile) {
+    platform::FaultVfs fs;
+    fs.put("/spool/old.pdf", {'o', 'l', 'd'});
+    platform::ScopedVfs use(fs);
+    fs.fail(platform::FaultOp::Write, 2, ENOSPC, true);
+    PdfSink sink("/spool/old.pdf", PRINTER_ESCP);
+    const platform::SinkResult r = sink.deliver(printer_text_bytes(PRINTER_ESCP, 1, "JA1ABC"));
+    EXPECT_FALSE(r.ok);
+    const std::u8string full = u8"/spool/old.pdf: ディスクがいっぱいです";
+    EXPECT_EQ(r.message, std::string(full.begin(), full.end()));
+    std::vector<std::uint8_t> kept;
+    ASSERT_TRUE(fs.get("/spool/old.pdf", kept));
+    EXPECT_EQ(kept, (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(fs.names().size(), 1u);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ std::string run(const std::string& command) {
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
     char buf[4096];
-    while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
+    std::size_t n = 0;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
     return out;
 }
 
@@ -167,6 +168,98 @@ TEST(VirtualPrinter, PdfShowsTheTextsAtTheirColumnsOnWidePaper) {
     EXPECT_NE(boxes.find("xMin=\"108.000000\" yMin=\"11.9"), std::string::npos) << boxes;  // 599, column 10
     EXPECT_NE(boxes.find(reinterpret_cast<const char*>(u8">東京都</word>")), std::string::npos) << boxes;
     EXPECT_NE(text.find("page two"), std::string::npos);
+}
+
+// The first page at 144 dpi in grey, as pdftoppm draws it.
+struct Picture {
+    int width = 0, height = 0;
+    std::string pixels;
+    bool ink(int x, int y) const { return static_cast<unsigned char>(pixels[std::size_t(y) * width + x]) < 128; }
+    // Rows from the first to the last that hold ink between x0 and x1 (points).
+    int ink_height(double x0_pt, double x1_pt) const {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = static_cast<int>(x0_pt * 2); x < static_cast<int>(x1_pt * 2) && x < width; ++x)
+                if (ink(x, y)) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    }
+};
+
+Picture first_page(const std::string& pdf) {
+    Picture pic;
+    const std::string pgm = run("pdftoppm -r 144 -gray -f 1 -l 1 '" + pdf + "'");
+    int max = 0, used = 0;
+    if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &pic.width, &pic.height, &max, &used) == 3) {
+        pic.pixels = pgm.substr(static_cast<std::size_t>(used) + 1);
+        pic.pixels.resize(static_cast<std::size_t>(pic.width) * pic.height, '\xff');
+    }
+    return pic;
+}
+
+// "~N" of a card definition: the call sign N times as wide and as high on both families; the
+// characters after it are of the ordinary size again.
+TEST(VirtualPrinter, EnlargementsAreDrawnAtTheirSize) {
+    const std::string call = sjis(u8"ＪＡ");
+    for (int type : {PRINTER_FM, PRINTER_ESCP}) {
+        for (int n : {2, 3}) {
+            VirtualPrinter vp(type);
+            vp.feed(printer_text_bytes(type, 10 * n, call) + printer_text_bytes(type, 1, sjis(u8"Ｂ")) + "\r\n");
+            const auto pages = vp.pages();
+            ASSERT_EQ(pages.size(), 1u);
+            const auto row = pages[0].glyphs;
+            ASSERT_EQ(row.size(), 3u) << type;
+            EXPECT_EQ(row[0].cells, 2 * n) << type;
+            EXPECT_EQ(row[0].y_scale, n) << type;
+            EXPECT_EQ(row[1].column, 2 * n) << type;
+            EXPECT_EQ(row[2].column, 4 * n) << type;
+            EXPECT_EQ(row[2].cells, 2) << type;
+            EXPECT_EQ(row[2].y_scale, 1) << type;
+        }
+        TempDir dir;
+        PdfSink sink(dir.file("card.pdf"), type);
+        ASSERT_TRUE(sink.deliver(printer_text_bytes(type, 1, call) + printer_text_bytes(type, 20, call) + "\r\n").ok);
+        const Picture pic = first_page(dir.file("card.pdf"));
+        ASSERT_GT(pic.width, 0) << "pdftoppm gave no picture";
+        // Column c starts 36 + 7.2 c points from the left: the ordinary pair in columns 0-3,
+        // the enlarged one in 4-11.
+        const int normal = pic.ink_height(36, 36 + 4 * 7.2);
+        const int enlarged = pic.ink_height(36 + 4 * 7.2, 36 + 12 * 7.2);
+        EXPECT_GT(normal, 8) << type;
+        EXPECT_NEAR(static_cast<double>(enlarged) / normal, 2.0, 0.3) << type << ": " << normal << " " << enlarged;
+    }
+}
+
+// A line code just before CR (the right border of the tack labels) is printed, on both
+// families and in the PDF.
+TEST(VirtualPrinter, TheCharacterBeforeCarriageReturnIsPrinted) {
+    for (int type : {PRINTER_FM, PRINTER_ESCP}) {
+        VirtualPrinter vp(type);
+        vp.feed(printer_text_bytes(type, PRINT_MODE_RAW, "\x9C\x95\x9D\r\n\x96 \x96\r\n\x96"));
+        vp.feed(printer_text_bytes(type, PRINT_MODE_RAW,
+                                   "\x1b"
+                                   "E"));
+        const auto pages = vp.pages();
+        ASSERT_EQ(pages.size(), 1u);
+        const auto top = row_of(pages[0], VP_TOP_OFFSET);
+        ASSERT_EQ(top.size(), 3u) << type;
+        EXPECT_EQ(top[2].ank, 0x9D) << type;
+        EXPECT_EQ(top[2].column, 2) << type;
+        const auto middle = row_of(pages[0], VP_TOP_OFFSET + VP_LINE_DEFAULT);
+        ASSERT_EQ(middle.size(), 2u) << type;
+        EXPECT_EQ(middle[1].column, 2) << type;
+        EXPECT_EQ(row_of(pages[0], VP_TOP_OFFSET + 2 * VP_LINE_DEFAULT).size(), 1u) << type;  // before ESC
+        TempDir dir;
+        PdfSink sink(dir.file("label.pdf"), type);
+        ASSERT_TRUE(sink.deliver(printer_text_bytes(type, PRINT_MODE_RAW, "\x9C\x95\x9D\r\n")).ok);
+        // The corner in column 2: 36 + 2 x 7.2 points from the left edge.
+        const std::string boxes = run("pdftotext -bbox '" + dir.file("label.pdf") + "' -");
+        const std::size_t corner = boxes.find(reinterpret_cast<const char*>(u8">┐</word>"));
+        ASSERT_NE(corner, std::string::npos) << type << boxes;
+        EXPECT_EQ(boxes.substr(boxes.rfind("<word", corner), 16), "<word xMin=\"50.4") << boxes;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "print/paper.h"
 #include "print/print_job.h"
 #include "qsl/qsl_run.h"
 #include "qsl_test_support.h"
@@ -53,10 +54,10 @@ struct PdfRun {
     TempDir out;
     BandTextTable bands;
 
-    std::string print(SmallLog& log, int type, bool cards, const QslTemplate* def = nullptr) {
+    std::string print(SmallLog& log, int type, bool cards, const QslTemplate* def = nullptr, const Paper& paper = {}) {
         bands.entry[3].value = "* ";
         for (auto& e : bands.entry) e.lines = {padded("RIG IC-7300 100W"), padded("ANT 3EL YAGI"), padded("")};
-        PdfSink sink(out.file("run.pdf"), type);
+        PdfSink sink(out.file("run.pdf"), type, paper);
         PrintJob job(sink);
         Printer p{job, type};
         QslRunInput in{log.qso, log.companion, p, bands, QSL_ONLY_NEW};
@@ -137,6 +138,106 @@ TEST(QslPdf, ThreeCardsOnePerSheet) {
     EXPECT_TRUE(has(text, u8"To Radio JH2BBB")) << text;
     EXPECT_TRUE(in_order(text, {"12-MAY-24", "11:10", "JST", "21.3", "MHz", "FM", "RST", "57"})) << text;
     EXPECT_TRUE(has(text, u8"RIG IC-7300 100W")) << text;
+}
+
+struct Word {
+    double x0, y0;
+    std::string text;
+};
+struct Sheet {
+    double width = 0, height = 0;
+    std::vector<Word> words;
+};
+
+std::vector<Sheet> sheets_of(const std::string& pdf) {
+    std::string xml;
+    if (FILE* p = ::popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) xml.append(buf, n);
+        ::pclose(p);
+    }
+    std::vector<Sheet> out;
+    for (std::size_t at = xml.find("<page "); at != std::string::npos; at = xml.find("<page ", at + 1)) {
+        Sheet s;
+        std::sscanf(xml.c_str() + at, "<page width=\"%lf\" height=\"%lf\"", &s.width, &s.height);
+        const std::size_t end = xml.find("</page>", at);
+        for (std::size_t w = xml.find("<word ", at); w != std::string::npos && w < end; w = xml.find("<word ", w + 1)) {
+            Word word{};
+            std::sscanf(xml.c_str() + w, "<word xMin=\"%lf\" yMin=\"%lf\"", &word.x0, &word.y0);
+            const std::size_t open = xml.find('>', w) + 1;
+            word.text = xml.substr(open, xml.find("</word>", open) - open);
+            s.words.push_back(word);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+const Word* word_of(const Sheet& s, const std::string& text) {
+    for (const Word& w : s.words)
+        if (w.text == text) return &w;
+    return nullptr;
+}
+
+// Ten labels on a 2 x 5 label sheet of A4: one sheet, each label in its cell in order (the
+// left of a pair on the left, the right one on the right), on both families.
+TEST(QslPdf, LabelsFillTheCellsOfALabelSheet) {
+    SmallLog log(ten_qsos());
+    Paper sheet;
+    ASSERT_TRUE(parse_paper("labels:2x5", sheet));
+    for (int type : {PRINTER_ESCP, PRINTER_FM}) {
+        PdfRun run;
+        run.print(log, type, false, nullptr, sheet);
+        const std::vector<Sheet> sheets = sheets_of(run.out.file("run.pdf"));
+        ASSERT_EQ(sheets.size(), 1u) << type;
+        EXPECT_NEAR(sheets[0].width, 595.28, 0.01);
+        EXPECT_NEAR(sheets[0].height, 841.89, 0.01);
+        const double margin = 5 / 25.4 * 72, cell_w = (sheets[0].width - 2 * margin) / 2,
+                     cell_h = (sheets[0].height - 2 * margin) / 5;
+        for (int k = 1; k <= 10; ++k) {
+            const Word* no = word_of(sheets[0], "No." + std::to_string(k));
+            ASSERT_NE(no, nullptr) << type << " No." << k;
+            EXPECT_EQ(static_cast<int>((no->x0 - margin) / cell_w), (k - 1) % 2) << type << " No." << k;
+            EXPECT_EQ(static_cast<int>((no->y0 - margin) / cell_h), (k - 1) / 2) << type << " No." << k;
+        }
+    }
+}
+
+// Cards one to a postcard sheet; on a sheet of card cells one to a cell.
+TEST(QslPdf, CardsOnPostcardsAndOnACardSheet) {
+    std::vector<Qso> qsos = ten_qsos();
+    qsos.resize(3);
+    SmallLog log(qsos);
+    QslTemplate def;
+    DefinitionProblem problem;
+    ASSERT_TRUE(parse_qsl_definition("1**\r\n  To Radio !c^R\r\n  !d-!m-!y !T !u  !F MHz !M  RST !R^R\r\n  !r^F\r\n",
+                                     def, problem));
+    const char* calls[] = {"JA1AAA", "JH2BBB", "JR3CCC"};
+    Paper postcard, cells;
+    ASSERT_TRUE(parse_paper("postcard", postcard));
+    ASSERT_TRUE(parse_paper("labels:2x2", cells));
+    PdfRun run;
+    run.print(log, PRINTER_ESCP, true, &def, postcard);
+    std::vector<Sheet> sheets = sheets_of(run.out.file("run.pdf"));
+    ASSERT_EQ(sheets.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        // The card is wider than a standing postcard: the sheet is turned.
+        EXPECT_NEAR(sheets[i].width, 419.53, 0.01);
+        EXPECT_NEAR(sheets[i].height, 283.46, 0.01);
+        EXPECT_NE(word_of(sheets[i], calls[i]), nullptr) << i;
+    }
+    SmallLog again(qsos);
+    run.print(again, PRINTER_ESCP, true, &def, cells);
+    sheets = sheets_of(run.out.file("run.pdf"));
+    ASSERT_EQ(sheets.size(), 1u);
+    const double half_w = sheets[0].width / 2, half_h = sheets[0].height / 2;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Word* w = word_of(sheets[0], calls[i]);
+        ASSERT_NE(w, nullptr) << i;
+        EXPECT_EQ(static_cast<std::size_t>(w->x0 / half_w), i % 2) << i;
+        EXPECT_EQ(static_cast<std::size_t>(w->y0 / half_h), i / 2) << i;
+    }
 }
 
 }  // namespace
