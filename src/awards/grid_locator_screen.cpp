@@ -79,8 +79,8 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         if (typed.empty()) continue;
         const std::string path = s.output_path ? s.output_path(typed) : typed;
         // Never over a data file of the log; an existing file only after a yes.
-        std::vector<std::string> protect = s.print.data_files;
-        protect.push_back(f.qso_table_path);
+        ProtectedFiles protect = s.print.data_files;
+        protect.add(f.qso_table_path);
         if (!confirm_output_path(path, typed, protect)) continue;
         clear_row(19);
         put_text(28, position_word(19, 0x63), "出 力 中 ..");

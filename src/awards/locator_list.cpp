@@ -43,9 +43,9 @@ KeyCode key_of(KeyCode k) { return static_cast<KeyCode>(k & 0xFF); }
 
 // The text file of option 4, checked and opened; false when the operator left with ESC.
 bool open_list_file(const AwardsFiles& f, const AwardsSettings& s, OutputFile& out, std::string& shown) {
-    std::vector<std::string> protect = s.print.data_files;
-    protect.push_back(f.qso_table_path);
-    if (!s.print.definition_stem.empty()) protect.push_back(log_list_definition_path(s.print));
+    ProtectedFiles protect = s.print.data_files;
+    protect.add(f.qso_table_path);
+    if (!s.print.definition_stem.empty()) protect.add(log_list_definition_path(s.print));
     for (;;) {
         put_textf(13, position_word(19, 0x81), "出力先のパス・ファイル名 [%-25s]", "");
         std::string text = std::string(1, s.output_drive) + ":LOGLST.TXT";

@@ -47,8 +47,8 @@ bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextFile& ou
         if (typed.empty()) continue;
         const std::string path = s.output_path ? s.output_path(typed) : typed;
         // Never over a data file of the log; an existing file only after a yes.
-        std::vector<std::string> protect = s.print.data_files;
-        protect.push_back(f.qso_table_path);
+        ProtectedFiles protect = s.print.data_files;
+        protect.add(f.qso_table_path);
         if (!confirm_output_path(path, typed, protect)) continue;
         if (text_open(out, path, "w") == 0) return true;
     }

@@ -172,10 +172,7 @@ void join_qso_data(MaintContext& ctx) {
         if (k == KEY_ESC) break;
         const std::string src_table = in_folder(ctx.drive_folder(d1[0]), "TARNIK.DBS");
         const std::string src_comp = in_folder(ctx.drive_folder(d2[0]), "TARNIK.DBR");
-        bool on_data = false;
-        for (const std::string& open : ctx.open_data_files)
-            if (same_file(src_table, open) || same_file(src_comp, open)) on_data = true;
-        if (on_data) {
+        if (ctx.open_data_files.contains(src_table) || ctx.open_data_files.contains(src_comp)) {
             join_message(25, " データドライブは指定できません ！ \a", 2);
             continue;
         }

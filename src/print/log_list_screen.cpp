@@ -84,8 +84,8 @@ bool open_list_file(PrintSettings& s, OutputFile& out, std::string& shown) {
     trim_right(path);
     upper_in_place(path);
     std::string target = s.map_path ? s.map_path(path) : path;
-    std::vector<std::string> protect = s.data_files;
-    protect.push_back(log_list_definition_path(s));
+    ProtectedFiles protect = s.data_files;
+    protect.add(log_list_definition_path(s));
     if (!confirm_output_path(target, path, protect)) return false;
     if (out.open(target) != 0) return false;
     shown = path;

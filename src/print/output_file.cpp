@@ -1,9 +1,5 @@
 #include "print/output_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/sjis_unicode.h"
@@ -11,62 +7,6 @@
 namespace tarnik {
 
 std::string sibling_temp_name(const std::string& path) { return path + ".$$$"; }
-
-OutputPathCheck check_output_path(const std::string& path, const std::vector<std::string>& data_files) {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return OutputPathCheck::Fresh;
-    for (const std::string& f : data_files) {
-        struct stat st {};
-        if (!f.empty() && ::stat(f.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-            return OutputPathCheck::DataFile;
-    }
-    return OutputPathCheck::Exists;
-}
-
-int OutputFile::open(const std::string& path) {
-    discard();
-    offset_ = 0;
-    error_ = 0;
-    const int err = replace_.begin(path);
-    path_ = replace_.target().empty() ? platform::vfs().resolve(path) : replace_.target();
-    open_ = err == 0;
-    return err;
-}
-
-int OutputFile::flush() {
-    if (error_ == 0 && !buffer_.empty()) {
-        platform::IoStatus st = replace_.file().write_at(offset_, buffer_.data(), buffer_.size());
-        if (!st.ok()) error_ = st.err;
-        offset_ += buffer_.size();
-    }
-    buffer_.clear();
-    return error_;
-}
-
-int OutputFile::write(std::string_view bytes) {
-    if (!open_) return EBADF;
-    buffer_.append(bytes);
-    if (buffer_.size() >= 65536) flush();
-    return error_;
-}
-
-int OutputFile::commit() {
-    if (!open_) return EBADF;
-    open_ = false;
-    const int err = flush();
-    if (err != 0) {
-        replace_.abandon();
-        return err;
-    }
-    // Synced, renamed over the target and the folder synced; a failure leaves the target.
-    return replace_.commit();
-}
-
-void OutputFile::discard() {
-    open_ = false;
-    replace_.abandon();
-    buffer_.clear();
-}
 
 std::string screen_text_of(std::string_view utf8, std::size_t max_cells) {
     std::string out;
@@ -107,18 +47,18 @@ constexpr std::uint8_t ATTR_REFUSED = 0xC5;
 constexpr std::uint8_t ATTR_ASK = 0xE1;
 }  // namespace
 
-bool confirm_output_path(const std::string& path, const std::string& shown_name,
-                         const std::vector<std::string>& data_files) {
-    switch (check_output_path(path, data_files)) {
-        case OutputPathCheck::Fresh: return true;
-        case OutputPathCheck::DataFile:
+bool confirm_output_path(const std::string& path, const std::string& shown_name, const ProtectedFiles& data_files) {
+    switch (check_output_target(path, data_files)) {
+        case OutputTarget::Fresh: return true;
+        case OutputTarget::DataFile:
+        case OutputTarget::InUse:
             clear_row(22);
             put_textf(6, position_word(22, ATTR_REFUSED), " ※ %s はデータファイルです。出力できません ※ \a",
                       shown_name.c_str());
             pause_seconds(2);
             clear_row(22);
             return false;
-        case OutputPathCheck::Exists: break;
+        case OutputTarget::Exists: break;
     }
     clear_row(22);
     put_textf(6, position_word(22, ATTR_ASK), "%s は既にあります。置き換えますか？　 y/n", shown_name.c_str());

@@ -86,8 +86,8 @@ bool open_check_file(PrintSettings& s, OutputFile& out) {
         trim_right(path);
         upper_in_place(path);
         std::string target = s.map_path ? s.map_path(path) : path;
-        std::vector<std::string> protect = s.data_files;
-        protect.push_back(definition_path(s));
+        ProtectedFiles protect = s.data_files;
+        protect.add(definition_path(s));
         if (!confirm_output_path(target, path, protect)) continue;
         if (out.open(target) == 0) return true;
     }

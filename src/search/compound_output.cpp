@@ -133,11 +133,12 @@ void brief_notice(std::string_view text) {
 std::optional<std::string> checked_output_path(const std::string& typed) {
     const SearchSettings& s = search_settings();
     const std::string path = s.to_path ? s.to_path(typed) : typed;
-    if (names_one_of(path, s.open_data_files)) {
+    const OutputTarget target = check_output_target(path, s.open_data_files);
+    if (target == OutputTarget::DataFile || target == OutputTarget::InUse) {
         brief_notice(" データファイルには出力できません \a");
         return std::nullopt;
     }
-    if (platform::vfs().exists(platform::vfs().resolve(path))) {
+    if (target == OutputTarget::Exists) {
         PopUp box(14, 22, 66, 24);
         box.lines.push_back({16, 23, " 同名のファイルがあります．置き換えますか？ (Y/N) \a"});
         if (!ask_yes_no(box)) return std::nullopt;

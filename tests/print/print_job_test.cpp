@@ -99,12 +99,12 @@ TEST(OutputFile, DataFilesAreKnownByDeviceAndInode) {
     TempDir dir;
     std::ofstream(dir.file("TARNIK.DBS")) << "x";
     ::symlink(dir.file("TARNIK.DBS").c_str(), dir.file("OTHER.TXT").c_str());
-    const std::vector<std::string> data = {dir.file("TARNIK.DBS")};
-    EXPECT_EQ(check_output_path(dir.file("OTHER.TXT"), data), OutputPathCheck::DataFile);
-    EXPECT_EQ(check_output_path(dir.path() + "/./TARNIK.DBS", data), OutputPathCheck::DataFile);
+    const ProtectedFiles data = {dir.file("TARNIK.DBS")};
+    EXPECT_EQ(check_output_target(dir.file("OTHER.TXT"), data), OutputTarget::DataFile);
+    EXPECT_EQ(check_output_target(dir.path() + "/./TARNIK.DBS", data), OutputTarget::DataFile);
     std::ofstream(dir.file("LIST.TXT")) << "x";
-    EXPECT_EQ(check_output_path(dir.file("LIST.TXT"), data), OutputPathCheck::Exists);
-    EXPECT_EQ(check_output_path(dir.file("NEW.TXT"), data), OutputPathCheck::Fresh);
+    EXPECT_EQ(check_output_target(dir.file("LIST.TXT"), data), OutputTarget::Exists);
+    EXPECT_EQ(check_output_target(dir.file("NEW.TXT"), data), OutputTarget::Fresh);
 
     testing::HeadlessConsole hc;
     EXPECT_FALSE(confirm_output_path(dir.file("OTHER.TXT"), "A:OTHER.TXT", data));
