@@ -99,7 +99,11 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         while (!m.empty() && m.back() == ' ') m.pop_back();
         if (!m.empty()) title += "  " + m;
         MapSummary sum;
-        if (!write_locator_map(squares, path, map_format_of(path), title, &sum)) continue;  // asked again
+        int error = 0;
+        if (!write_locator_map(squares, path, map_format_of(path), title, &sum, &error)) {
+            show_output_failure(typed, error);
+            continue;  // asked again
+        }
         clear_row(1);
         std::string shown = typed;
         if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);

@@ -6,6 +6,7 @@
 #include "awards/wkd_cfm_list.h"
 #include "db/band_marks.h"
 #include "db/qso_record.h"
+#include "db/text_output.h"
 #include "print/output_file.h"
 #include "console/boxes.h"
 #include "console/field_editor.h"
@@ -35,8 +36,8 @@ void show_band_letters() {
 }
 
 // The output file, asked until one can be created. False: ESC.
-bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextFile& out, int row, int label_col,
-                     int field_col) {
+bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextOutputFile& out, std::string& shown, int row,
+                     int label_col, int field_col) {
     for (;;) {
         put_textf(label_col, position_word(row, 0xE1), "出力先のパス・ファイル名 [%-25s]", "");
         char drive[4] = {s.output_drive, ':', 0, 0};
@@ -50,7 +51,12 @@ bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextFile& ou
         ProtectedFiles protect = s.print.data_files;
         protect.add(f.qso_table_path);
         if (!confirm_output_path(path, typed, protect)) continue;
-        if (text_open(out, path, "w") == 0) return true;
+        if (const int e = out.open(path); e != 0) {
+            show_output_failure(typed, e);
+            continue;
+        }
+        shown = typed;
+        return true;
     }
 }
 
@@ -105,7 +111,8 @@ bool edit_selection(WkdCfmSelection& sel, std::string& date_from, std::string& d
 void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
     clear_screen();
     draw_box(11, 3, 71, 9, BOX_SQUARE, 0xE1);
-    TextFile out;
+    TextOutputFile out;
+    std::string shown_name;
     bool ten_inch = false;
     for (;;) {
         put_text(21, position_word(5, 0xE1), "出 力 先    P. プリンタ     F. ファイル  [ ]");
@@ -116,7 +123,7 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
             return;
         }
         if (choice[0] == 'F') {
-            if (!ask_output_file(f, s, out, 7, 16, 42)) {
+            if (!ask_output_file(f, s, out, shown_name, 7, 16, 42)) {
                 clear_screen();
                 return;
             }
@@ -177,7 +184,7 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
                 put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(),
                           static_cast<unsigned long>(r.listed));
         };
-        if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out, esc_pending, shown);
+        if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out.text, esc_pending, shown);
         else {
             // One job per list; row 25 keeps where it went until the next list starts.
             SpooledAwardPrinter printer(s.print);
@@ -187,8 +194,9 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
         }
     }
     if (out.is_open()) {
-        text_write_string("\r\n", out);
-        text_close(out);
+        // The file takes its name only when the whole list is in it.
+        text_write_string("\r\n", out.text);
+        if (const int e = out.commit(); e != 0) show_output_failure(shown_name, e);
     }
     clear_screen();
 }

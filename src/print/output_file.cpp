@@ -1,5 +1,8 @@
 #include "print/output_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/sjis_unicode.h"
@@ -65,6 +68,14 @@ bool confirm_output_path(const std::string& path, const std::string& shown_name,
     KeyCode k = read_key_translated(-1);
     clear_row(22);
     return k == 'Y';
+}
+
+void show_output_failure(const std::string& shown_name, int err) {
+    const std::string why = screen_text_of(std::strerror(err != 0 ? err : EIO), 30);
+    clear_row(25);
+    put_textf(2, position_word(25, ATTR_REFUSED), " ※ %s に書き込めません：%s ※ \a", shown_name.c_str(), why.c_str());
+    flush_and_read_key();
+    clear_row(25);
 }
 
 }  // namespace tarnik

@@ -26,4 +26,8 @@ std::string screen_text_of(std::string_view utf8, std::size_t max_cells);
 // existing file (row 22, y/n). True when the file may be written.
 bool confirm_output_path(const std::string& path, const std::string& shown_name, const ProtectedFiles& data_files);
 
+// An output that could not be written (err an errno value): named on row 25 until a key is
+// pressed. The file that was there is as it was.
+void show_output_failure(const std::string& shown_name, int err);
+
 }  // namespace tarnik
