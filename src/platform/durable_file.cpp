@@ -137,6 +137,13 @@ void PrivateWorkFile::remove() {
     path_.clear();
 }
 
+int own_file_state(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ENOENT : EPERM;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH) != 0) return EPERM;
+    return 0;
+}
+
 int private_work_folder(const std::string& base, std::string& out) {
     char leaf[32];
     std::snprintf(leaf, sizeof leaf, "tarnik-%lu", static_cast<unsigned long>(::geteuid()));

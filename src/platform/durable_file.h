@@ -73,6 +73,11 @@ std::string unique_work_name(const std::string& folder, const std::string& name)
 // one else may enter; 0 and out set, or errno (EPERM for a folder that is not private).
 int private_work_folder(const std::string& base, std::string& out);
 
+// Whether a file this run would read as its own work (a cache) may be trusted: none is there
+// (ENOENT: it can be made), or it is a plain file, not a link, of this user that no one else
+// may write. 0 when trusted, ENOENT when missing, EPERM when not to be trusted.
+int own_file_state(const std::string& path);
+
 // Removes the files in folder that a run of this user left behind: names made by
 // unique_work_name whose process no longer runs. Returns how many were removed.
 int clean_stale_work_files(const std::string& folder);
