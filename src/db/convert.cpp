@@ -284,10 +284,12 @@ struct TextExport {
     ConvertOutcome close(IndexFile* index = nullptr, bool output_failed = false) {
         ConvertOutcome o;
         if (out.is_open()) {
-            const bool flushed = text_flush(out) == 0;
+            const bool flushed = text_flush(out) == 0 && !out.write_failed;
             replace.file() = std::move(out.file);
             out = TextFile{};
-            if (!flushed || output_failed || replace.commit() != 0) {
+            // Once renamed in, the whole new file stands under its name, even when the folder
+            // could not be synced after it.
+            if (!flushed || output_failed || (replace.commit() != 0 && !replace.renamed())) {
                 replace.abandon();
                 o = failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
             }

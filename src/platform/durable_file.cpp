@@ -70,6 +70,7 @@ DurableReplace::~DurableReplace() { abandon(); }
 
 int DurableReplace::begin(const std::string& target) {
     abandon();
+    renamed_ = false;
     target_ = vfs().resolve(target);
     int err = EEXIST;
     for (int i = 0; i < CREATE_TRIES && err == EEXIST; ++i) {
@@ -92,6 +93,7 @@ int DurableReplace::commit() {
         abandon();
         return rc;
     }
+    renamed_ = true;
     temp_.clear();
     return vfs().sync_dir(folder_of(target_));
 }

@@ -37,10 +37,14 @@ public:
     int commit();
     // Gives the new file up (the target stays as it was).
     void abandon();
+    // Whether the last commit() put the new file in place (it may still have failed to sync
+    // the folder afterwards).
+    bool renamed() const { return renamed_; }
 
 private:
     File file_;
     std::string target_, temp_;
+    bool renamed_ = false;
 };
 
 class PrivateWorkFile {

@@ -44,7 +44,11 @@ int OutputFile::commit() {
         replace_.abandon();
         return err != 0 ? err : EBADF;
     }
-    return replace_.commit();
+    // Once renamed in, the whole new file stands under its name: a folder that could not be
+    // synced afterwards may at worst bring the earlier file back after a power loss, never a
+    // torn one, so the output counts as written.
+    const int err2 = replace_.commit();
+    return replace_.renamed() ? 0 : err2;
 }
 
 void OutputFile::discard() {
