@@ -1,6 +1,7 @@
 // Every output the system writes, from the menu and from the command line, against every file
 // it must never replace: the open log's files (QSO table, companion file, the five indexes, the
-// master file, the settings), a link to one of them, copies of a table and a companion file
+// master file, the settings, a loaded reference set's source and table), a link to one of
+// them, copies of a table and a companion file
 // under names of outputs, another log's file by its name alone, and a file a running system
 // holds. Each is refused, even by an operator who answers yes to every question, and stays as
 // it was.
@@ -19,6 +20,7 @@
 #include "exchange/adif_log.h"
 #include "platform/file_lock.h"
 #include "print/output_file.h"
+#include "refdata/reference_data.h"
 #include "search/search_screens.h"
 #include "app/startup_test_support.h"
 #include "support/file_text.h"
@@ -50,14 +52,18 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
     std::vector<std::string> targets = {p.qso_table, p.companion, p.master, p.settings};
     for (const std::string& x : p.index) targets.push_back(x);
     for (const char* name : {"TABLE.TXT", "TEXTS.ADI", "HELD.TXT", "ELSE.DBR"}) targets.push_back(home.file(name));
-    // A link to an index is the index itself only for the run that has it open.
-    const std::string link = home.file("LINK.TXT");
+    HeadlessConsole hc;
+    // A reference set loaded by the run: its source and the table made from it.
+    write_bytes(home.file("VSET.TXT"), "1CLUB\r\n'JA1ABCSATO        1001  TOKYO\r\n");
+    ASSERT_EQ(reference_load(REFERENCE_SLOT_V, home.file("VSET.TXT")), err::OK);
+    // Known as the run's own only to the run that has them open: a link to an index and the
+    // reference set's files.
+    const std::vector<std::string> run_own = {home.file("LINK.TXT"), home.file("VSET.TXT"), home.file("VSET.IDB")};
 
     // The sets the menu's screens are given.
     const PrintSettings print = print_settings_of(home.state);
     fill_search_settings(home.state);
     const ProtectedFiles search_set = search_settings().open_data_files;
-    HeadlessConsole hc;
 
     struct Output {
         const char* name;
@@ -97,7 +103,7 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
     };
     for (const Output& o : outputs) {
         std::vector<std::string> all = targets;
-        if (o.has_run) all.push_back(link);
+        if (o.has_run) all.insert(all.end(), run_own.begin(), run_own.end());
         for (const std::string& t : all) {
             SCOPED_TRACE(std::string(o.name) + " over " + t);
             const bool existed = platform::vfs().exists(t);
@@ -108,6 +114,7 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
         }
     }
     search_settings() = SearchSettings{};
+    reference_reset();
 }
 
 }  // namespace
