@@ -263,10 +263,12 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
         }
         try {
             keys_from_source(set, fresh.file(), *stamp);
-            if (fresh.commit() != 0) throw CacheError{err::DB_WRITE};
+            if (fresh.commit() != 0 && !fresh.renamed()) throw CacheError{err::DB_WRITE};
         } catch (const CacheError& ce) {
             fresh.abandon();
-            platform::vfs().remove(set.cache_path);
+            // A new cache that could not be written leaves the file that was there; a source
+            // that is not what a cache may be made of leaves none.
+            if (ce.code != err::DB_WRITE) platform::vfs().remove(set.cache_path);
             release_key_set(set);
             if (ce.code == err::CANNOT_OPEN) return ce.code;
             raise_fatal(ce.code, 0, set.cache_path);

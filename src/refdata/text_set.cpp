@@ -164,7 +164,11 @@ ErrorCode convert(ReferenceSet& set, TextFile& source, std::uint32_t stamp) {
     if (c != err::OK) return c;
     // The table goes in last: a load cut short before finds the old table's stamp and converts
     // again.
-    if (platform::durable_rename(table, platform::vfs().resolve(set.table_path)) != 0) return err::DB_WRITE;
+    // Once renamed in the table stands whole under its name, even when the folder cannot be
+    // synced after it.
+    const std::string target = platform::vfs().resolve(set.table_path);
+    if (platform::vfs().rename(table, target) != 0) return err::DB_WRITE;
+    (void)platform::vfs().sync_dir(platform::folder_of(target));
     if (ErrorCode o0 = ndx_open(set.id0_path, set.id0); o0 != err::OK) return o0;
     set.count = stations;
     set.odd_calls = skipped;

@@ -22,6 +22,9 @@
 #include "maint/backup_ops.h"
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
+#include "refdata/reference_data.h"
+#include "support/headless_console.h"
+#include "support/reference_lists.h"
 #include "support/synthetic_log.h"
 
 #include <gtest/gtest.h>
@@ -507,12 +510,22 @@ struct OutputCase {
     std::function<int()> op;  // 0, or non-zero when it reports a failure
     // What differs from run to run (a time stamp) made equal.
     std::function<std::string(std::string)> steady = [](std::string s) { return s; };
+    // The inputs it needs besides the log.
+    std::function<void()> prepare = [] {};
 };
 
 class ReplaceAnyway final : public ConvertConsole {
 public:
     bool replace_allowed(const std::string&) override { return true; }
 };
+
+// A file written through the Vfs in force.
+void put_file(const std::string& path, const std::string& bytes) {
+    int e = 0;
+    platform::File f = platform::File::open(path, platform::OpenMode::Create, e);
+    f.write_at(0, bytes.data(), bytes.size());
+    f.close();
+}
 
 std::string text_lines(int n) {
     std::string s;
@@ -560,6 +573,34 @@ const std::vector<OutputCase>& output_cases() {
              text_write_string(lines.c_str(), out.text);
              return out.commit();
          }},
+        {"E key cache", "/ref/ESET.IDX",
+         [] {
+             reference_reset();
+             const ErrorCode c = reference_load(REFERENCE_SLOT_E, "/ref/ESET.DAT");
+             reference_reset();
+             return c == err::OK ? 0 : 1;
+         },
+         [](std::string s) { return s; }, [] { put_file("/ref/ESET.DAT", reflists::plain_e_file(3000)); }},
+        {"V table", "/ref/VSET.IDB",
+         [] {
+             reference_reset();
+             ErrorCode c = err::OK;
+             try {
+                 c = reference_load(REFERENCE_SLOT_V, "/ref/VSET.TXT");
+             } catch (const FatalError& e) {
+                 c = e.code();
+             }
+             reference_reset();
+             return c == err::OK ? 0 : 1;
+         },
+         [](std::string s) { return s; },
+         [] {
+             std::string list = "1CLUB ROSTER\r\n";
+             for (int i = 0; i < 400; ++i)
+                 list += "'" + reflists::call_for(static_cast<std::uint64_t>(i)) + reflists::name_for(i) +
+                         reflists::code_for(i) + "QTH\r\n";
+             put_file("/ref/VSET.TXT", list);
+         }},
         {"map", "/out/GLMAP.PNG",
          [] {
              const WorkedSquares squares = {{"PM95", SquareState::Confirmed}, {"QM05", SquareState::Worked}};
@@ -574,6 +615,7 @@ protected:
     void SetUp() override {
         const OutputCase& c = output_cases()[GetParam()];
         make_log("/log", LOG_QSOS, MASTER_CODES, 8);
+        c.prepare();
         vfs_.put(c.target, std::vector<std::uint8_t>(EARLIER_OUTPUT, EARLIER_OUTPUT + std::strlen(EARLIER_OUTPUT)));
         base_ = vfs_.image();
         const Outcome o = run([] {}, true);
@@ -626,7 +668,7 @@ protected:
         return false;
     }
 
-    // input: a fault in opening or reading the log. A record or a companion entry that cannot
+    // input: a fault in opening, sizing or reading an input. A record or a companion entry that cannot
     // be read gives blanks where the operator is told so, and the rest of a damaged log is still
     // saved: the output then differs from the one without faults (it was written whole all the
     // same, which the faults of the output's own writes check), so only no temporary may stay.
@@ -652,6 +694,7 @@ protected:
 
     FaultVfs vfs_;
     platform::ScopedVfs scoped_{vfs_};
+    testing::HeadlessConsole console_;  // what the reference loads show
     FaultVfs::FileImage base_;
     std::string after_;
     unsigned ops_[8] = {};
@@ -673,7 +716,8 @@ TEST_P(OutputSweep, AnInjectedFailureAtEveryOperation) {
                                   persistent ? " from then on" : "", partial ? " short" : "");
                     const Outcome o = run([&] { vfs_.fail(op, i, EIO, persistent, partial); }, !persistent);
                     if (o.failures == 0) continue;
-                    expect_old_or_new(where, o.code, !persistent, op == FaultOp::Read || op == FaultOp::Open);
+                    expect_old_or_new(where, o.code, !persistent,
+                                      op == FaultOp::Read || op == FaultOp::Open || op == FaultOp::Size);
                 }
             }
         }
