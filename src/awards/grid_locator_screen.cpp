@@ -68,20 +68,15 @@ void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
 
 void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const std::string& mode) {
     for (;;) {
-        put_textf(13, position_word(19, 0x81), "出力先のパス・ファイル名 [%-25s]", "");
-        std::string text = std::string(1, s.output_drive) + ":GLMAP.PDF";
-        text.resize(25, ' ');
-        if (key_of(edit_text(39, position_word(19), text)) == KEY_ESC) {
+        OutputPathContext c{s.output_drive, s.output_path, s.print.data_files};
+        c.protect.add(f.qso_table_path);
+        const auto a = ask_output_path(c, "GLMAP.PDF", OutputPathPrompt{19, 13, 39, 0x81});
+        if (!a) {
             clear_row(19);
             return;
         }
-        const std::string typed = typed_output_path(text);
-        if (typed.empty()) continue;
-        const std::string path = s.output_path ? s.output_path(typed) : typed;
-        // Never over a data file of the log; an existing file only after a yes.
-        ProtectedFiles protect = s.print.data_files;
-        protect.add(f.qso_table_path);
-        if (!confirm_output_path(path, typed, protect)) continue;
+        const std::string& typed = a->shown;
+        const std::string& path = a->path;
         clear_row(19);
         put_text(28, position_word(19, 0x63), "出 力 中 ..");
         WorkedSquares squares;

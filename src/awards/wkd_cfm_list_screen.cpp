@@ -38,26 +38,16 @@ void show_band_letters() {
 // The output file, asked until one can be created. False: ESC.
 bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextOutputFile& out, std::string& shown, int row,
                      int label_col, int field_col) {
-    for (;;) {
-        put_textf(label_col, position_word(row, 0xE1), "出力先のパス・ファイル名 [%-25s]", "");
-        char drive[4] = {s.output_drive, ':', 0, 0};
-        std::string text = std::string(drive) + "LOGLST.TXT";
-        text.resize(25, ' ');
-        if (key_of(edit_text(static_cast<std::uint16_t>(field_col), position_word(row), text)) == KEY_ESC) return false;
-        const std::string typed = typed_output_path(text);
-        if (typed.empty()) continue;
-        const std::string path = s.output_path ? s.output_path(typed) : typed;
-        // Never over a data file of the log; an existing file only after a yes.
-        ProtectedFiles protect = s.print.data_files;
-        protect.add(f.qso_table_path);
-        if (!confirm_output_path(path, typed, protect)) continue;
-        if (const int e = out.open(path); e != 0) {
-            show_output_failure(typed, e);
-            continue;
-        }
-        shown = typed;
-        return true;
-    }
+    OutputPathContext c{s.output_drive, s.output_path, s.print.data_files};
+    c.protect.add(f.qso_table_path);
+    OutputPathPrompt p;
+    p.row = row;
+    p.label_col = label_col;
+    p.field_col = field_col;
+    const auto a = ask_output_path(c, "LOGLST.TXT", p, [&out](const std::string& path) { return out.open(path); });
+    if (!a) return false;
+    shown = a->shown;
+    return true;
 }
 
 std::string today_yy_mm_dd() {

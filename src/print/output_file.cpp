@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/field_editor.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/sjis_unicode.h"
@@ -76,6 +78,44 @@ void show_output_failure(const std::string& shown_name, int err) {
     put_textf(2, position_word(25, ATTR_REFUSED), " ※ %s に書き込めません：%s ※ \a", shown_name.c_str(), why.c_str());
     flush_and_read_key();
     clear_row(25);
+}
+
+std::string typed_output_path(const std::string& typed) {
+    std::string p = typed;
+    const std::size_t first = p.find_first_not_of(' ');
+    p.erase(0, first == std::string::npos ? p.size() : first);
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    const std::size_t name = p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1;
+    for (std::size_t i = name; i < p.size(); ++i)
+        if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+    return p;
+}
+
+std::optional<OutputPathAnswer> ask_output_path(const OutputPathContext& context, const std::string& default_name,
+                                                const OutputPathPrompt& prompt,
+                                                const std::function<int(const std::string&)>& open) {
+    for (;;) {
+        put_textf(prompt.label_col, position_word(prompt.row, prompt.attr), prompt.label, "");
+        std::string text = std::string(1, context.output_drive) + ":" + default_name;
+        text.resize(static_cast<std::size_t>(prompt.width), ' ');
+        const KeyCode k = edit_text(static_cast<std::uint16_t>(prompt.field_col), position_word(prompt.row), text);
+        if ((k & 0xFF) == KEY_ESC) return std::nullopt;
+        OutputPathAnswer a;
+        a.shown = typed_output_path(text);
+        bool usable = !a.shown.empty();
+        if (usable) {
+            a.path = context.map_path ? context.map_path(a.shown) : a.shown;
+            usable = confirm_output_path(a.path, a.shown, context.protect);
+        }
+        if (usable && open) {
+            if (const int e = open(a.path); e != 0) {
+                show_output_failure(a.shown, e);
+                usable = false;
+            }
+        }
+        if (usable) return a;
+        if (!prompt.ask_again) return std::nullopt;
+    }
 }
 
 }  // namespace tarnik
