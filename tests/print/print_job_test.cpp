@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/key_codes.h"
 #include "print/output_file.h"
 #include "print/print_job.h"
 #include "support/file_text.h"
@@ -113,6 +114,35 @@ TEST(OutputFile, DataFilesAreKnownByDeviceAndInode) {
     hc.type_keys({'y'});
     EXPECT_TRUE(confirm_output_path(dir.file("LIST.TXT"), "A:LIST.TXT", data));
     EXPECT_TRUE(confirm_output_path(dir.file("NEW.TXT"), "A:NEW.TXT", data));
+}
+
+// The one question for an output's file: a typed path of this machine keeps the case of its
+// folders, a protected file is refused and asked again, and the file is opened.
+TEST(OutputFile, AskOutputPathKeepsTheFoldersOfAPathAndRefusesAProtectedFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("Lists"));
+    std::ofstream(dir.file("TARNIK.DBS")) << "x";
+    OutputPathContext c;
+    c.protect = {dir.file("TARNIK.DBS")};
+    OutputPathPrompt p{7, 14, 40, 0xE1};
+    p.width = 60;
+    testing::HeadlessConsole hc;
+    const auto type_path = [&](const std::string& path) {
+        hc.push_idle();
+        hc.push_key(KEY_ESC, true);  // SHIFT+ESC: the offered name cleared
+        testing::type_text(hc, path);
+        hc.type_keys({KEY_RETURN});
+    };
+    type_path(dir.file("TARNIK.DBS"));
+    type_path(dir.file("Lists/out.txt"));
+    OutputFile out;
+    const auto a = ask_output_path(c, "LOGLST.TXT", p, [&out](const std::string& path) { return out.open(path); });
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->path, dir.file("Lists/OUT.TXT"));
+    EXPECT_EQ(out.write("a list\r\n"), 0);
+    EXPECT_EQ(out.commit(), 0);
+    EXPECT_EQ(read_whole_file(dir.file("Lists/OUT.TXT")), "a list\r\n");
+    EXPECT_EQ(read_whole_file(dir.file("TARNIK.DBS")), "x");
 }
 
 }  // namespace
