@@ -1,5 +1,6 @@
 #include "db/output_target.h"
 
+#include "db/convert_export.h"
 #include "db/dbf_table.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
@@ -47,10 +48,24 @@ bool has_data_extension(const std::string& path) {
     return std::any_of(std::begin(DATA), std::end(DATA), [&](const char* e) { return ext == e; });
 }
 
+// A dBASE table the search output wrote: every field one of the export's items (no file of a
+// log has only those). An earlier export may be replaced like any other output.
+bool is_export_table(const DbfTable& t) {
+    if (t.fields.empty()) return false;
+    for (const DbfField& f : t.fields) {
+        const auto item = std::find_if(EXPORT_ITEMS.begin(), EXPORT_ITEMS.end(),
+                                       [&](const ExportItem& e) { return f.name == e.field; });
+        if (item == EXPORT_ITEMS.end() || f.width > item->largest) return false;
+    }
+    return true;
+}
+
 bool looks_like_data_file(const std::string& path) {
     DbfTable t;
     const ErrorCode c = dbf_open(path, t, DbfAccess::ReadOnly);
+    const bool export_table = t.is_open() && c == err::OK && is_export_table(t);
     if (t.is_open()) dbf_close(t);
+    if (export_table) return false;
     if (c == err::OK || c == err::TABLE_SIZE_MISMATCH) return true;
     std::uint8_t h[12] = {};
     int e = 0;

@@ -56,7 +56,8 @@ const char* output_refusal_text(OutputTarget t);
 // Whether the name has the extension of a log's file (tables, companion file, indexes,
 // settings, work files), whether the file is there or not.
 bool has_data_extension(const std::string& path);
-// Whether an existing file reads as a table or a companion file by its header.
+// Whether an existing file reads as a table or a companion file by its header (an earlier
+// dBASE export of the search output does not count).
 bool looks_like_data_file(const std::string& path);
 
 }  // namespace tarnik

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "console/key_codes.h"
+#include "db/convert_export.h"
+#include "db/dbf_table.h"
+#include "db/qso_record.h"
 #include "print/output_file.h"
 #include "print/print_job.h"
 #include "support/file_text.h"
@@ -106,6 +109,15 @@ TEST(OutputFile, DataFilesAreKnownByDeviceAndInode) {
     std::ofstream(dir.file("LIST.TXT")) << "x";
     EXPECT_EQ(check_output_target(dir.file("LIST.TXT"), data), OutputTarget::Exists);
     EXPECT_EQ(check_output_target(dir.file("NEW.TXT"), data), OutputTarget::Fresh);
+    // An earlier dBASE export may be replaced; a table of a log under such a name may not.
+    ExportWidths widths{};
+    for (std::size_t i = 0; i < EXPORT_ITEM_COUNT; ++i) widths[i] = EXPORT_ITEMS[i].largest;
+    DbfTable t;
+    ASSERT_EQ(create_export_table(dir.file("OUT.DBF"), widths, t), err::OK);
+    dbf_close(t);
+    EXPECT_EQ(check_output_target(dir.file("OUT.DBF"), data), OutputTarget::Exists);
+    ASSERT_EQ(qso_create_table(dir.file("LOG.DBF")), err::OK);
+    EXPECT_EQ(check_output_target(dir.file("LOG.DBF"), data), OutputTarget::DataFile);
 
     testing::HeadlessConsole hc;
     EXPECT_FALSE(confirm_output_path(dir.file("OTHER.TXT"), "A:OTHER.TXT", data));
