@@ -101,7 +101,11 @@ bool place_caches(const ReferenceSet& set, const ReferenceData& data, std::initi
     bool trusted = true;
     for (const std::string* p : paths)
         if (platform::own_file_state(platform::vfs().resolve(*p)) == EPERM) trusted = false;
-    if (trusted) return true;
+    if (trusted) {
+        // What a build of this user's cut short left beside the caches.
+        if (paths.size() > 0) platform::clean_stale_work_files(platform::folder_of(**paths.begin()));
+        return true;
+    }
     std::string own;
     if (data.work_folder.empty() || platform::private_work_folder(data.work_folder, own) != 0) return false;
     // Names of this source's own: the stem and a number taken from the source's full path.
@@ -116,6 +120,7 @@ bool place_caches(const ReferenceSet& set, const ReferenceData& data, std::initi
         *p = platform::join_path(own,
                                  dot == std::string::npos ? name + tag : name.substr(0, dot) + tag + name.substr(dot));
     }
+    platform::clean_stale_work_files(own);
     console_write(shown_name(platform::folder_of(set.source_path)) +
                   " の作業ファイルは使えないので、自分の作業フォルダに作ります\r\n");
     return true;
