@@ -1,19 +1,23 @@
 // tarnik_adif: a log to ADIF and ADIF into a log, for Logbook of The World, eQSL, Club Log and
 // other loggers.
 //
-//   tarnik_adif export LOG OUT.adi|OUT.adx [--from N] [--to N]
+//   tarnik_adif export LOG OUT.adi|OUT.adx [--from N] [--to N] [-y]
 //   tarnik_adif import IN.adi|IN.adx LOG
 //
 // LOG is a QSO table (STEM.DBS), its stem or a folder holding TARNIK.DBS. The format follows
-// the file name's extension (.adx is ADX, anything else ADI). Exit codes: 0 done, 1 done with
+// the file name's extension (.adx is ADX, anything else ADI). The output is never a file of a
+// log or one a running system holds; an existing file is replaced after y on the terminal or
+// with -y. Exit codes: 0 done, 1 done with
 // records left out or refused, 2 usage, 3 failed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "exchange/adif_log.h"
 #include "exchange/adif_text.h"
+#include "platform/plain_terminal.h"
 #include "platform/version.h"
 
 namespace {
@@ -22,7 +26,7 @@ void say(std::FILE* to, const std::string& s) { std::fputs(s.c_str(), to); }
 std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 int usage() {
-    say(stderr, u8s(u8"使い方: tarnik_adif export ログ 出力.adi|出力.adx [--from 番号] [--to 番号]\n"
+    say(stderr, u8s(u8"使い方: tarnik_adif export ログ 出力.adi|出力.adx [--from 番号] [--to 番号] [-y]\n"
                     u8"        tarnik_adif import 入力.adi|入力.adx ログ\n"
                     u8"  ログ  QSO テーブル (STEM.DBS)、その名前、または TARNIK.DBS のあるフォルダ\n"));
     return 2;
@@ -39,6 +43,17 @@ bool number_arg(const char* s, std::uint32_t& out) {
 // The system's messages are Shift-JIS inside; the terminal reads UTF-8.
 std::string utf8(const std::string& sjis) { return tarnik::adif::utf8_of_log_text(sjis); }
 
+// Whether an existing output may be replaced: -y beforehand, else y typed on the terminal
+// (never when standard input is no terminal).
+bool ask_replace(const std::string& path) {
+    if (!::isatty(STDIN_FILENO)) return false;
+    say(stderr, "tarnik_adif: " + tarnik::platform::terminal_safe_name(path) +
+                    u8s(u8" は既にあります。置き換えますか？ y/n : "));
+    char line[16] = {};
+    if (!std::fgets(line, sizeof line, stdin)) return false;
+    return line[0] == 'y' || line[0] == 'Y';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,14 +65,17 @@ int main(int argc, char** argv) {
     const std::string verb = argv[1];
     if (verb == "export") {
         std::uint32_t from = 1, to = 0;
+        bool yes = false;
         for (int i = 4; i < argc; ++i) {
             if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc && number_arg(argv[i + 1], from)) ++i;
             else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc && number_arg(argv[i + 1], to)) ++i;
+            else if (std::strcmp(argv[i], "-y") == 0) yes = true;
             else return usage();
         }
         tarnik::adif::ExportSummary s;
         std::string error;
-        if (!tarnik::adif::export_log(tarnik::adif::log_paths(argv[2]), argv[3], from, to, s, error)) {
+        const auto replace = [yes](const std::string& path) { return yes || ask_replace(path); };
+        if (!tarnik::adif::export_log(tarnik::adif::log_paths(argv[2]), argv[3], from, to, s, error, replace)) {
             say(stderr, "tarnik_adif: " + utf8(error) + "\n");
             return 3;
         }

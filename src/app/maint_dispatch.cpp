@@ -1,5 +1,7 @@
 #include "app/maint_dispatch.h"
 
+#include "app/protected_files.h"
+
 #include "app/entry_dispatch.h"
 #include "settings/settings_file.h"
 #include "console/text_utils.h"
@@ -54,7 +56,7 @@ maint::MaintContext maint_context(AppState& state) {
     ctx.work_buffer = &state.work_buffer;
     const std::string home = state.home;
     ctx.drive_folder = [home](char letter) { return drive_folder(letter, DriveRole::Output, home); };
-    ctx.open_data_files = {state.paths.qso_table, state.paths.companion, state.paths.master, state.paths.settings};
+    ctx.open_data_files = run_protected_files(state);
     return ctx;
 }
 

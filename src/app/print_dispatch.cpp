@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/protected_files.h"
 #include "app/run_state.h"
 #include "settings/settings_file.h"
 #include "entry/entry_form.h"
@@ -55,9 +56,8 @@ PrintSettings print_settings_of(const AppState& state) {
     };
     const std::string home = state.home;
     s.map_path = [home](const std::string& p) { return output_path(p, home); };
-    const DataPaths& p = state.paths;
-    s.data_files = {p.qso_table, p.companion, p.master, p.settings};
-    for (const std::string& x : p.index) s.data_files.push_back(x);
+    s.data_files = run_protected_files(state);
+    if (!s.definition_stem.empty()) s.data_files.add(log_list_definition_path(s));
     s.home = state.home;
     s.entry_form_image = [](const QsoRecord& rec, const CompanionEntry& texts) {
         EntryForm form;

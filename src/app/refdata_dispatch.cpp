@@ -43,6 +43,7 @@ void connect_reference_data(AppState& state) {
     state.load_reference = [](AppState& s, char set, const ReferenceRequest& r) -> ErrorCode {
         ReferenceData& data = reference_data();
         data.protected_paths = data_file_paths(s.paths);
+        data.work_folder = work_folder(s);
         const std::string path = posix_path(r.path, PathMap::from_environment(s.home));
         const ErrorCode c = reference_load(slot_of(set), path, r.main_memory);
         s.ems_pages = reference_key_pages();

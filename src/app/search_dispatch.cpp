@@ -44,10 +44,8 @@ void fill_search_settings(const AppState& state) {
     s.store_export_widths = store_export_widths;
     const PathMap map = PathMap::from_environment(state.home);
     s.to_path = [map](const std::string& name) { return posix_path(name, map); };
-    s.open_data_files = {state.paths.qso_table, state.paths.companion, state.paths.master, state.paths.settings};
-    for (const std::string& x : state.paths.index) s.open_data_files.push_back(x);
     const PrintSettings print = print_settings_of(state);
-    if (!print.definition_stem.empty()) s.open_data_files.push_back(log_list_definition_path(print));
+    s.open_data_files = print.data_files;
     s.log_list = log_list_hooks(print);
 }
 

@@ -75,7 +75,7 @@ void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
 // The map of the prefectures for the same band and mode, beside the grid map (PREFMAP with
 // the same extension); an existing file only after a yes, a failure named on row 22.
 void write_prefectures_beside(AwardsFiles& f, const std::string& grid_path, const std::string& mode,
-                              const std::vector<std::string>& protect, const std::string& home) {
+                              const ProtectedFiles& protect, const std::string& home) {
     const std::string path = prefecture_map_path(grid_path);
     const std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     if (!confirm_output_path(path, name, protect)) return;
@@ -99,20 +99,15 @@ void write_prefectures_beside(AwardsFiles& f, const std::string& grid_path, cons
 
 void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const std::string& mode) {
     for (;;) {
-        put_textf(13, position_word(19, 0x81), "出力先のパス・ファイル名 [%-25s]", "");
-        std::string text = std::string(1, s.output_drive) + ":GLMAP.PDF";
-        text.resize(25, ' ');
-        if (key_of(edit_text(39, position_word(19), text)) == KEY_ESC) {
+        OutputPathContext c{s.output_drive, s.output_path, s.print.data_files};
+        c.protect.add(f.qso_table_path);
+        const auto a = ask_output_path(c, "GLMAP.PDF", OutputPathPrompt{19, 13, 39, 0x81});
+        if (!a) {
             clear_row(19);
             return;
         }
-        const std::string typed = typed_output_path(text);
-        if (typed.empty()) continue;
-        const std::string path = s.output_path ? s.output_path(typed) : typed;
-        // Never over a data file of the log; an existing file only after a yes.
-        std::vector<std::string> protect = s.print.data_files;
-        protect.push_back(f.qso_table_path);
-        if (!confirm_output_path(path, typed, protect)) continue;
+        const std::string& typed = a->shown;
+        const std::string& path = a->path;
         clear_row(19);
         put_text(28, position_word(19, 0x63), "出 力 中 ..");
         WorkedSquares squares;
@@ -130,8 +125,13 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         std::string m = mode;
         while (!m.empty() && m.back() == ' ') m.pop_back();
         if (!m.empty()) title += "  " + m;
-        if (!write_locator_map(squares, path, map_format_of(path), title)) continue;  // asked again
-        write_prefectures_beside(f, path, mode, protect, s.print.home);
+        MapSummary sum;
+        int error = 0;
+        if (!write_locator_map(squares, path, map_format_of(path), title, &sum, &error)) {
+            show_output_failure(typed, error);
+            continue;  // asked again
+        }
+        write_prefectures_beside(f, path, mode, c.protect, s.print.home);
         clear_row(1);
         std::string shown = typed;
         if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);

@@ -39,26 +39,16 @@ LocatorWalk list_in_locator_order(IndexFile& gl, DbfTable& qso, CompanionFile* c
 
 namespace {
 
-KeyCode key_of(KeyCode k) { return static_cast<KeyCode>(k & 0xFF); }
-
 // The text file of option 4, checked and opened; false when the operator left with ESC.
 bool open_list_file(const AwardsFiles& f, const AwardsSettings& s, OutputFile& out, std::string& shown) {
-    std::vector<std::string> protect = s.print.data_files;
-    protect.push_back(f.qso_table_path);
-    if (!s.print.definition_stem.empty()) protect.push_back(log_list_definition_path(s.print));
-    for (;;) {
-        put_textf(13, position_word(19, 0x81), "出力先のパス・ファイル名 [%-25s]", "");
-        std::string text = std::string(1, s.output_drive) + ":LOGLST.TXT";
-        text.resize(25, ' ');
-        if (key_of(edit_text(39, position_word(19), text)) == KEY_ESC) return false;
-        const std::string typed = typed_output_path(text);
-        if (typed.empty()) continue;
-        const std::string path = s.output_path ? s.output_path(typed) : typed;
-        if (!confirm_output_path(path, typed, protect)) continue;
-        if (out.open(path) != 0) continue;
-        shown = typed;
-        return true;
-    }
+    OutputPathContext c{s.output_drive, s.output_path, s.print.data_files};
+    c.protect.add(f.qso_table_path);
+    if (!s.print.definition_stem.empty()) c.protect.add(log_list_definition_path(s.print));
+    const auto a = ask_output_path(c, "LOGLST.TXT", OutputPathPrompt{19, 13, 39, 0x81},
+                                   [&out](const std::string& path) { return out.open(path); });
+    if (!a) return false;
+    shown = a->shown;
+    return true;
 }
 
 }  // namespace

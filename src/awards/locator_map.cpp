@@ -7,8 +7,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string_view>
+
+#include "platform/output_file.h"
 
 namespace tarnik {
 
@@ -203,33 +208,61 @@ MapLayout locator_map_layout(const WorkedSquares& squares) {
     return L;
 }
 
-bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
-                       const std::string& title, MapSummary* summary) {
-    const MapLayout L = locator_map_layout(squares);
-    MapSummary sum;
+namespace {
+
+cairo_status_t to_output(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<platform::OutputFile*>(closure);
+    return out->write(std::string_view(reinterpret_cast<const char*>(data), length)) == 0 ? CAIRO_STATUS_SUCCESS
+                                                                                          : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The map's file: cairo renders into a fresh file beside the target, which takes the target's
+// name only when the whole picture is in it. 0 or errno (the old file is then as it was).
+int write_map_file(const std::string& path, MapFormat format, double width, double height,
+                   const std::function<bool(cairo_t*)>& draw_page) {
+    platform::OutputFile out;
+    if (const int e = out.open(path)) return e;
     cairo_surface_t* surface =
         format == MapFormat::Pdf
-            ? cairo_pdf_surface_create(path.c_str(), L.width, L.height)
-            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(L.width), static_cast<int>(L.height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return false;
+            ? cairo_pdf_surface_create_for_stream(to_output, &out, width, height)
+            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_t* cr = cairo_create(surface);
+        ok = draw_page(cr);
+        cairo_destroy(cr);
+        if (format == MapFormat::Png)
+            ok = ok && cairo_surface_write_to_png_stream(surface, to_output, &out) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_finish(surface);
+        ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     }
-    cairo_t* cr = cairo_create(surface);
-    draw(cr, L, squares, title, sum);
-    cairo_show_page(cr);
-    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    if (format == MapFormat::Png) ok = ok && cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_finish(surface);
-    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
+    if (!ok) {
+        const int e = out.error();
+        out.discard();
+        return e != 0 ? e : EIO;
+    }
+    return out.commit();
+}
+
+}  // namespace
+
+bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
+                       const std::string& title, MapSummary* summary, int* error) {
+    const MapLayout L = locator_map_layout(squares);
+    MapSummary sum;
+    const int e = write_map_file(path, format, L.width, L.height, [&](cairo_t* cr) {
+        draw(cr, L, squares, title, sum);
+        cairo_show_page(cr);
+        return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    });
     // The font caches of cairo and fontconfig are given back: a map is drawn seldom, and the
     // rest of the run should not carry them (nor a leak checker report them at exit).
     cairo_debug_reset_static_data();
     FcFini();
     if (summary) *summary = sum;
-    return ok;
+    if (error) *error = e;
+    return e == 0;
 }
 
 }  // namespace tarnik

@@ -34,9 +34,11 @@ struct MapSummary {
     int worked = 0;  // worked and not confirmed
 };
 
-// Writes the picture; false when the file cannot be written. title is plain ASCII/UTF-8.
+// Writes the picture beside the file and renames it in when complete; false (and errno in
+// error) when it cannot be written, the file that was there then left as it was. title is
+// plain ASCII/UTF-8.
 bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
-                       const std::string& title, MapSummary* summary = nullptr);
+                       const std::string& title, MapSummary* summary = nullptr, int* error = nullptr);
 
 // The colours of the three states (red, green, blue in 0-1), also for tests that read a PNG.
 struct MapColour {

@@ -284,15 +284,4 @@ WkdCfmResult print_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, cons
     return write_list(f, sel, heading, sink, stop, progress);
 }
 
-std::string typed_output_path(const std::string& typed) {
-    std::string p = typed;
-    p.erase(0, p.find_first_not_of(' ') == std::string::npos ? p.size() : p.find_first_not_of(' '));
-    trim_trailing(p);
-    // A DOS name is upper-cased; a path of this machine keeps its folders as they are.
-    const std::size_t name = p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1;
-    for (std::size_t i = name; i < p.size(); ++i)
-        if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
-    return p;
-}
-
 }  // namespace tarnik

@@ -10,6 +10,7 @@
 
 #include "awards/awards_files.h"
 #include "db/text_file.h"
+#include "print/output_file.h"
 
 namespace tarnik {
 
@@ -49,9 +50,5 @@ WkdCfmResult print_wkd_cfm_list(AwardsFiles& f, const WkdCfmSelection& sel, cons
 
 // Main-menu letter W.
 void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s);
-
-// The path typed for a text output ("出力先のパス・ファイル名"): leading and trailing blanks
-// removed, upper-cased; empty when nothing was typed.
-std::string typed_output_path(const std::string& typed);
 
 }  // namespace tarnik

@@ -6,6 +6,7 @@
 #include "awards/wkd_cfm_list.h"
 #include "db/band_marks.h"
 #include "db/qso_record.h"
+#include "db/text_output.h"
 #include "print/output_file.h"
 #include "console/boxes.h"
 #include "console/field_editor.h"
@@ -35,23 +36,18 @@ void show_band_letters() {
 }
 
 // The output file, asked until one can be created. False: ESC.
-bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextFile& out, int row, int label_col,
-                     int field_col) {
-    for (;;) {
-        put_textf(label_col, position_word(row, 0xE1), "出力先のパス・ファイル名 [%-25s]", "");
-        char drive[4] = {s.output_drive, ':', 0, 0};
-        std::string text = std::string(drive) + "LOGLST.TXT";
-        text.resize(25, ' ');
-        if (key_of(edit_text(static_cast<std::uint16_t>(field_col), position_word(row), text)) == KEY_ESC) return false;
-        const std::string typed = typed_output_path(text);
-        if (typed.empty()) continue;
-        const std::string path = s.output_path ? s.output_path(typed) : typed;
-        // Never over a data file of the log; an existing file only after a yes.
-        std::vector<std::string> protect = s.print.data_files;
-        protect.push_back(f.qso_table_path);
-        if (!confirm_output_path(path, typed, protect)) continue;
-        if (text_open(out, path, "w") == 0) return true;
-    }
+bool ask_output_file(const AwardsFiles& f, const AwardsSettings& s, TextOutputFile& out, std::string& shown, int row,
+                     int label_col, int field_col) {
+    OutputPathContext c{s.output_drive, s.output_path, s.print.data_files};
+    c.protect.add(f.qso_table_path);
+    OutputPathPrompt p;
+    p.row = row;
+    p.label_col = label_col;
+    p.field_col = field_col;
+    const auto a = ask_output_path(c, "LOGLST.TXT", p, [&out](const std::string& path) { return out.open(path); });
+    if (!a) return false;
+    shown = a->shown;
+    return true;
 }
 
 // The date fields hold their six digits; the template shows the separators.
@@ -125,7 +121,8 @@ bool edit_selection(WkdCfmSelection& sel, std::string& date_from, std::string& d
 void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
     clear_screen();
     draw_box(11, 3, 71, 9, BOX_SQUARE, 0xE1);
-    TextFile out;
+    TextOutputFile out;
+    std::string shown_name;
     bool ten_inch = false;
     for (;;) {
         put_text(21, position_word(5, 0xE1), "出 力 先    P. プリンタ     F. ファイル  [ ]");
@@ -136,7 +133,7 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
             return;
         }
         if (choice[0] == 'F') {
-            if (!ask_output_file(f, s, out, 7, 16, 42)) {
+            if (!ask_output_file(f, s, out, shown_name, 7, 16, 42)) {
                 clear_screen();
                 return;
             }
@@ -198,7 +195,7 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
                 put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(),
                           static_cast<unsigned long>(r.listed));
         };
-        if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out, esc_pending, shown);
+        if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out.text, esc_pending, shown);
         else {
             // One job per list; row 25 keeps where it went until the next list starts.
             SpooledAwardPrinter printer(s.print);
@@ -208,8 +205,9 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
         }
     }
     if (out.is_open()) {
-        text_write_string("\r\n", out);
-        text_close(out);
+        // The file takes its name only when the whole list is in it.
+        text_write_string("\r\n", out.text);
+        if (const int e = out.commit(); e != 0) show_output_failure(shown_name, e);
     }
     clear_screen();
 }

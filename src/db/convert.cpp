@@ -5,6 +5,7 @@
 #include "db/index_build.h"
 #include "db/index_slots.h"
 #include "db/ndx_file.h"
+#include "db/output_target.h"
 #include "db/page_cache.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
@@ -83,32 +84,8 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 constexpr const char* SAME_FILE = "入力と出力が同じファイルです";
-constexpr const char* IN_USE = "ほかの TARNIK が使用中です";
-constexpr const char* DATA_FILE = "ログのデータファイルには書き出しません";
+constexpr const char* IN_USE = OUTPUT_IN_USE_REFUSAL;
 constexpr const char* EXISTS = "既にあるファイルです（置き換えるには -y を付けてください）";
-
-// The extensions of a log's files (tables, companion file, indexes, settings, work files).
-bool has_data_extension(const std::string& path) {
-    std::string ext = platform::extension_of(path);
-    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    static constexpr const char* DATA[] = {".DBS", ".DBR", ".MST", ".SET", ".DX0", ".DX1", ".DX2",
-                                           ".DX3", ".DX4", ".NDX", ".ND$", ".DB$", ".DBJ", ".DBK"};
-    return std::any_of(std::begin(DATA), std::end(DATA), [&](const char* e) { return ext == e; });
-}
-
-// Whether an existing file reads as a table or a companion file by its header.
-bool looks_like_data_file(const std::string& path) {
-    DbfTable t;
-    const ErrorCode c = dbf_open(path, t, DbfAccess::ReadOnly);
-    if (t.is_open()) dbf_close(t);
-    if (c == err::OK || c == err::TABLE_SIZE_MISMATCH) return true;
-    std::uint8_t h[12] = {};
-    int e = 0;
-    platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, e);
-    if (!f.is_open()) return false;
-    const auto st = f.read_at(0, h, sizeof h);
-    return st.ok() && st.count == sizeof h && h[0] == 0x1A && h[8] == 0 && h[9] == 1 && h[10] == 28 && h[11] == 0;
-}
 
 // A table is written only while this process holds the lock the running system takes on its
 // QSO table; it is released when the conversion ends.
@@ -230,12 +207,11 @@ struct TextExport {
         for (const std::string* p : {&table_path, &companion_path, &index_path}) {
             if (!p->empty() && same_file(*p, text_path)) return failure(err::OK, text_path, SAME_FILE);
         }
-        if (has_data_extension(text_path)) return failure(err::OK, text_path, DATA_FILE);
-        if (!platform::vfs().exists(text_path)) return {};
-        platform::FileLock lock;
-        if (locked_elsewhere(lock, text_path)) return failure(err::OK, text_path, IN_USE);
-        if (looks_like_data_file(text_path)) return failure(err::OK, text_path, DATA_FILE);
-        if (!console.replace_allowed(text_path)) return failure(err::OK, text_path, EXISTS);
+        const OutputTarget t = check_output_target(text_path, ProtectedFiles{});
+        if (t == OutputTarget::DataFile || t == OutputTarget::InUse)
+            return failure(err::OK, text_path, output_refusal_text(t));
+        if (t == OutputTarget::Exists && !console.replace_allowed(text_path))
+            return failure(err::OK, text_path, EXISTS);
         return {};
     }
 
@@ -308,10 +284,12 @@ struct TextExport {
     ConvertOutcome close(IndexFile* index = nullptr, bool output_failed = false) {
         ConvertOutcome o;
         if (out.is_open()) {
-            const bool flushed = text_flush(out) == 0;
+            const bool flushed = text_flush(out) == 0 && !out.write_failed;
             replace.file() = std::move(out.file);
             out = TextFile{};
-            if (!flushed || output_failed || replace.commit() != 0) {
+            // Once renamed in, the whole new file stands under its name, even when the folder
+            // could not be synced after it.
+            if (!flushed || output_failed || (replace.commit() != 0 && !replace.renamed())) {
                 replace.abandon();
                 o = failure(err::DB_WRITE, text_path, "テキストファイルに書けません");
             }
@@ -654,8 +632,8 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                 break;
             }
             const std::uint32_t n = chunk.records[i];
-            ConvertOutcome w = chunk.status[i] == err::OK ? x.write_data(n, chunk.data(i))
-                                                          : x.read_failure(chunk.status[i], n);
+            ConvertOutcome w =
+                chunk.status[i] == err::OK ? x.write_data(n, chunk.data(i)) : x.read_failure(chunk.status[i], n);
             if (w.end == ConvertEnd::Failed) {
                 o = w;
                 failed = true;

@@ -26,6 +26,8 @@ struct TextFile {
     // Bytes written but not yet passed to the file, which start at wbuf_start.
     std::vector<std::uint8_t> wbuf;
     std::uint64_t wbuf_start = 0;
+    // A write that did not reach the file since it was opened (the bytes are lost).
+    bool write_failed = false;
 
     bool is_open() const { return file.is_open(); }
 };

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 #include "exchange/adif_text.h"
 #include "platform/version.h"
@@ -347,19 +346,10 @@ void adi_field(std::string& out, const std::string& name, const std::string& val
 }
 }  // namespace
 
-Writer::Writer(std::string path, Format format) : path_(std::move(path)), format_(format) {
-    temp_ = path_ + ".tmp" + std::to_string(::getpid());
-}
-
-Writer::~Writer() {
-    if (file_.is_open()) file_.close();
-    if (!committed_ && !temp_.empty()) platform::vfs().remove(temp_);
-}
+Writer::Writer(std::string path, Format format) : path_(std::move(path)), format_(format) {}
 
 int Writer::open() {
-    int err = 0;
-    file_ = platform::File::open(temp_, platform::OpenMode::CreateNew, err);
-    if (!file_.is_open()) return err ? err : EIO;
+    if (const int err = out_.open(path_)) return err;
     const std::string version = PROGRAM_VERSION;
     std::string h;
     if (format_ == Format::Adi) {
@@ -404,32 +394,12 @@ int Writer::write(const Record& r) {
     return put(s);
 }
 
-int Writer::put(const std::string& text) {
-    buf_ += text;
-    return buf_.size() >= (1u << 20) ? flush() : 0;
-}
-
-int Writer::flush() {
-    if (buf_.empty()) return 0;
-    platform::IoStatus st = file_.write_at(offset_, buf_.data(), buf_.size());
-    if (!st.ok()) return st.err;
-    if (st.count != buf_.size()) return ENOSPC;
-    offset_ += buf_.size();
-    buf_.clear();
-    return 0;
-}
+int Writer::put(const std::string& text) { return out_.write(text); }
 
 int Writer::commit() {
     if (format_ == Format::Adx)
         if (int e = put("  </RECORDS>\r\n</ADX>\r\n")) return e;
-    if (int e = flush()) return e;
-    if (platform::IoStatus st = file_.sync(); !st.ok()) return st.err;
-    if (platform::IoStatus st = file_.close(); !st.ok()) return st.err;
-    if (int e = platform::vfs().rename(temp_, path_)) return e;
-    committed_ = true;
-    const std::size_t slash = path_.find_last_of('/');
-    platform::vfs().sync_dir(slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash)));
-    return 0;
+    return out_.commit();
 }
 
 }  // namespace tarnik::adif

@@ -13,6 +13,7 @@
 
 #include "exchange/adif_record.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 namespace tarnik::adif {
 
@@ -59,13 +60,13 @@ std::unique_ptr<Reader> open_reader(const std::string& path, Format format, int&
 // The reader of a file already open (tests and the fuzz target).
 std::unique_ptr<Reader> make_reader(platform::File& file, Format format);
 
-// Writes the records to a file under a temporary name beside the target; commit() syncs it
-// and renames it over the target (the folder synced too), so an interrupted export never
-// leaves half a file in place of a whole one.
+// Writes the records to a file under a fresh name beside the target; commit() syncs it and
+// renames it over the target (the folder synced too), so an interrupted export never leaves
+// half a file in place of a whole one.
 class Writer {
 public:
     Writer(std::string path, Format format);
-    ~Writer();  // an uncommitted file is removed
+    ~Writer() = default;  // an uncommitted file is removed
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
@@ -76,14 +77,10 @@ public:
 
 private:
     int put(const std::string& text);
-    int flush();
 
-    std::string path_, temp_;
+    std::string path_;
     Format format_;
-    platform::File file_;
-    std::string buf_;
-    std::uint64_t offset_ = 0;
-    bool committed_ = false;
+    platform::OutputFile out_;
 };
 
 }  // namespace tarnik::adif

@@ -14,6 +14,7 @@
 #include "db/log_files.h"
 #include "db/master_record.h"
 #include "db/ndx_file.h"
+#include "db/output_target.h"
 #include "entry/registration.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
@@ -86,7 +87,19 @@ LogPaths log_paths(const std::string& given) {
 }
 
 bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from, std::uint32_t to,
-                ExportSummary& summary, std::string& error) {
+                ExportSummary& summary, std::string& error,
+                const std::function<bool(const std::string&)>& replace_allowed) {
+    // Never over a file of this log or of any other, nor over one a running system holds.
+    ProtectedFiles own = {log.table, log.companion, log.calls, log.code, log.master, log.settings};
+    switch (check_output_target(out, own)) {
+        case OutputTarget::Fresh: break;
+        case OutputTarget::Exists:
+            if (replace_allowed && replace_allowed(out)) break;
+            error = shown(out) + ": 既にあるファイルです（置き換えるには -y を付けてください）";
+            return false;
+        case OutputTarget::DataFile: error = shown(out) + ": " + OUTPUT_DATA_FILE_REFUSAL; return false;
+        case OutputTarget::InUse: error = shown(out) + ": " + OUTPUT_IN_USE_REFUSAL; return false;
+    }
     DbfTable t;
     if (ErrorCode rc = dbf_open(log.table, t, DbfAccess::ReadOnly); rc != err::OK) {
         dbf_close(t);

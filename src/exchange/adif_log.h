@@ -27,9 +27,12 @@ struct ExportSummary {
 };
 
 // Records from..to (0: to the last) of the log into an ADI or ADX file (by the output's
-// extension). 0, or a message (Japanese) in error.
+// extension). The output is never a file of the log, of any other log or of a running system;
+// an existing file is replaced only when replace_allowed says yes (without it, never). The
+// file is written beside and renamed in. True, or a message (Japanese) in error.
 bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from, std::uint32_t to,
-                ExportSummary& summary, std::string& error);
+                ExportSummary& summary, std::string& error,
+                const std::function<bool(const std::string&)>& replace_allowed = {});
 
 struct ImportSummary {
     std::uint64_t read = 0, imported = 0, duplicates = 0, refused = 0;

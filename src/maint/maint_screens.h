@@ -3,6 +3,7 @@
 // backup dialog at exit. The application fills MaintContext from the run's files and settings.
 #pragma once
 
+#include "db/output_target.h"
 #include "maint/maint_files.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ struct MaintContext {
     DriveFolder drive_folder;                          // a drive letter's folder
     // The files of the QSO table and the companion file that this run holds open, whatever
     // name they are reached by (join sources naming them are refused).
-    std::vector<std::string> open_data_files;
+    ProtectedFiles open_data_files;
 };
 
 // Main-menu letter D.

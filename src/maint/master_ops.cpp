@@ -27,7 +27,6 @@ ErrorCode rewrite_master(MaintFiles& f, const std::function<bool(std::uint8_t* r
     DbfTable& m = *f.master;
     if (const ErrorCode c = dbf_commit(m); c != err::OK) return c;
     TableRewrite how;
-    how.suffix = ".so~";
     const std::uint32_t total = m.record_count();
     std::uint32_t n = 0;
     how.edit = [&](std::uint8_t* rec) {
@@ -87,7 +86,6 @@ ErrorCode rewrite_master_ordered(MaintFiles& f, bool drop_deleted, bool sort) {
     DbfTable& m = *f.master;
     if (const ErrorCode c = dbf_commit(m); c != err::OK) return c;
     TableRewrite how;
-    how.suffix = ".so~";
     if (drop_deleted) how.edit = [](std::uint8_t* rec) { return rec[0] == ' '; };
     if (sort) {
         const std::size_t L = m.header.record_length;
@@ -147,7 +145,6 @@ ErrorCode transfer_qth(MaintFiles& f, TransferResult& out, const Progress& progr
     if (new_ofs.empty()) return err::OK;
     if (const ErrorCode c = companion_commit(comp); c != err::OK) return c;
     TableRewrite how;
-    how.suffix = ".so~";
     std::uint32_t n = 0;
     how.edit = [&](std::uint8_t* rec) {
         if (auto it = new_ofs.find(++n); it != new_ofs.end()) put_le_u32(rec + 1 + qso_ofs::OFS, it->second);

@@ -92,7 +92,6 @@ ErrorCode sort_qsos_by_date_time(MaintFiles& f) {
     if (const ErrorCode c = commit_qso_files(f); c != err::OK) return c;
     if (!disk_has_room(folder_of(t.path), sort_space_needed(t.header.end_offset() + 1))) return err::NO_WORK_SPACE;
     TableRewrite how;
-    how.suffix = ".so~";
     const std::size_t L = t.header.record_length;
     how.arrange = [L](const std::uint8_t* recs, std::uint32_t n, std::vector<std::uint32_t>& order) {
         date_time_order(recs, n, L, order);

@@ -186,10 +186,8 @@ void join_qso_data(MaintContext& ctx) {
         const std::string src_table = in_folder(ctx.drive_folder(d1[0]), "TARNIK.DBS");
         const std::string src_comp = in_folder(ctx.drive_folder(d2[0]), "TARNIK.DBR");
         char on_data = 0;
-        for (const std::string& open : ctx.open_data_files) {
-            if (same_file(src_comp, open)) on_data = d2[0];
-            if (same_file(src_table, open)) on_data = d1[0];
-        }
+        if (ctx.open_data_files.contains(src_comp)) on_data = d2[0];
+        if (ctx.open_data_files.contains(src_table)) on_data = d1[0];
         if (on_data) {
             drive_hint(on_data);
             join_message(25, " データドライブは指定できません ！ \a", 2);

@@ -2,6 +2,7 @@
 
 #include "db/le_bytes.h"
 #include "maint/maint_replace_file.h"
+#include "platform/durable_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,8 +51,12 @@ ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
     std::vector<std::uint32_t> order;
     if (how.arrange) how.arrange(all.get(), count, order);
 
-    ReplacementFile out;
-    if (const ErrorCode c = out.create(path, how.suffix); c != err::OK) return c;
+    // The new table under a fresh name beside the old one, renamed over it only when whole.
+    platform::DurableReplace out;
+    if (out.begin(path) != 0) return err::WORK_CREATE;
+    const auto write_at = [&out](std::uint64_t offset, const void* data, std::size_t len) {
+        return len == 0 || out.file().write_at(offset, data, len).ok() ? err::OK : err::DB_WRITE;
+    };
     // Records are gathered into chunks of about 1 MiB, each written with one call.
     const std::size_t chunk_records = std::max<std::size_t>(1, (std::size_t{1} << 20) / L);
     std::vector<std::uint8_t> buf(chunk_records * L + 1);
@@ -59,7 +64,7 @@ ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
     std::uint64_t at = head.size();
     std::uint32_t kept = 0;
     auto flush = [&]() -> ErrorCode {
-        const ErrorCode c = out.write_at(at, buf.data(), used);
+        const ErrorCode c = write_at(at, buf.data(), used);
         at += used;
         used = 0;
         return c;
@@ -83,22 +88,13 @@ ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
     today_ymd(h.date.data());
     const auto img = h.image();
     std::memcpy(head.data(), img.data(), 8);
-    if (const ErrorCode c = out.write_at(0, head.data(), head.size()); c != err::OK) return c;
+    if (const ErrorCode c = write_at(0, head.data(), head.size()); c != err::OK) return c;
     if (how.before_swap) {
-        if (const ErrorCode c = out.finish_as_temporary(); c != err::OK) return c;
-        // finish_as_temporary kept the file: it is renamed here, or removed.
-        const std::string temp = out.temp_path();
-        out.abandon();
-        if (const ErrorCode c = how.before_swap(); c != err::OK) {
-            platform::vfs().remove(temp);
-            return c;
-        }
-        const ErrorCode c = durable_rename(temp, platform::vfs().resolve(path));
-        if (c != err::OK && platform::vfs().exists(temp)) platform::vfs().remove(temp);
-        const ErrorCode r = reopen(t, path, access);
-        return c != err::OK ? c : r;
+        // The new table made durable first; it takes the old one's name once the swap allows.
+        if (!out.file().sync().ok()) return err::DB_WRITE;
+        if (const ErrorCode c = how.before_swap(); c != err::OK) return c;
     }
-    const ErrorCode c = out.commit();
+    const ErrorCode c = out.commit() == 0 ? err::OK : err::DB_WRITE;
     const ErrorCode r = reopen(t, path, access);
     return c != err::OK ? c : r;
 }

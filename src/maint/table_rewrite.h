@@ -23,7 +23,6 @@ struct TableRewrite {
     // Called after the new file is durable under its temporary name, before the rename; a
     // non-zero code stops the rewrite with the table unchanged.
     std::function<ErrorCode()> before_swap;
-    const char* suffix = ".rw~";
 };
 
 // The table must be committed. Its records are read whole into memory (a record count's worth).

@@ -70,6 +70,7 @@ DurableReplace::~DurableReplace() { abandon(); }
 
 int DurableReplace::begin(const std::string& target, bool owner_only) {
     abandon();
+    renamed_ = false;
     target_ = vfs().resolve(target);
     int err = EEXIST;
     for (int i = 0; i < CREATE_TRIES && err == EEXIST; ++i) {
@@ -92,6 +93,7 @@ int DurableReplace::commit() {
         abandon();
         return rc;
     }
+    renamed_ = true;
     temp_.clear();
     return vfs().sync_dir(folder_of(target_));
 }
@@ -135,6 +137,13 @@ void PrivateWorkFile::remove() {
     file_.close();
     if (!path_.empty()) vfs().remove(path_);
     path_.clear();
+}
+
+int own_file_state(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ENOENT : EPERM;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH) != 0) return EPERM;
+    return 0;
 }
 
 int private_work_folder(const std::string& base, std::string& out) {

@@ -38,10 +38,14 @@ public:
     int commit();
     // Gives the new file up (the target stays as it was).
     void abandon();
+    // Whether the last commit() put the new file in place (it may still have failed to sync
+    // the folder afterwards).
+    bool renamed() const { return renamed_; }
 
 private:
     File file_;
     std::string target_, temp_;
+    bool renamed_ = false;
 };
 
 class PrivateWorkFile {
@@ -78,6 +82,11 @@ int private_work_folder(const std::string& base, std::string& out);
 // when it is a real folder (not a link) of this user. 0, or ELOOP for a link, ENOTDIR for
 // something else, EPERM for a folder of another user, or the errno of the failure.
 int own_folder(const std::string& folder);
+
+// Whether a file this run would read as its own work (a cache) may be trusted: none is there
+// (ENOENT: it can be made), or it is a plain file, not a link, of this user that no one else
+// may write. 0 when trusted, ENOENT when missing, EPERM when not to be trusted.
+int own_file_state(const std::string& path);
 
 // Removes the files in folder that a run of this user left behind: names made by
 // unique_work_name whose process no longer runs. Returns how many were removed.

@@ -293,6 +293,12 @@ int FaultVfs::rename(const std::string& from, const std::string& to) {
 
 bool FaultVfs::exists(const std::string& path) { return find(path) != nodes_.end(); }
 
+int FaultVfs::modified_time(const std::string& path, std::int64_t& epoch_seconds) {
+    if (find(path) == nodes_.end()) return ENOENT;
+    epoch_seconds = FAULT_VFS_FILE_TIME;
+    return 0;
+}
+
 PathKind FaultVfs::kind(const std::string& path) {
     if (path.empty()) return PathKind::Missing;
     if (nodes_.count(path)) return PathKind::File;

@@ -45,6 +45,9 @@ enum class TornWrite {
     Sector,  // its bytes up to the first sector boundary inside it reached the disk
 };
 
+// The time every file of a FaultVfs was last changed: 2024-05-06 12:00 UTC.
+constexpr std::int64_t FAULT_VFS_FILE_TIME = 1714996800;
+
 class FaultVfs final : public Vfs {
 public:
     using FileImage = std::map<std::string, std::vector<std::uint8_t>>;
@@ -95,6 +98,8 @@ public:
     int sync_dir(const std::string& dir) override;
     int free_space(const std::string& path, std::uint64_t& bytes) override;
     std::string resolve(const std::string& path) override;
+    // Every file of its own carries the same time (FAULT_VFS_FILE_TIME).
+    int modified_time(const std::string& path, std::int64_t& epoch_seconds) override;
     // Its own files: a folder is any name that files lie under.
     PathKind kind(const std::string& path) override;
     bool list_folder(const std::string& folder, std::vector<std::string>& names) override;

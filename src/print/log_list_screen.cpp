@@ -60,12 +60,6 @@ namespace {
 constexpr std::uint8_t ATTR_CHOICE = 0xE1;
 constexpr std::uint8_t ATTR_FIELDS = 0x81;
 
-std::string padded_text(std::string_view text, std::size_t width) {
-    std::string s(text.substr(0, std::min(width, text.size())));
-    s.resize(width, ' ');
-    return s;
-}
-
 std::string number_text(long n) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%-6ld", n);
@@ -76,19 +70,14 @@ long number_of(const std::string& s) { return std::strtol(trimmed_copy(s).c_str(
 
 // For "F": the path of the output file, checked and opened. False: back to the choice.
 bool open_list_file(PrintSettings& s, OutputFile& out, std::string& shown) {
-    put_textf(14, position_word(7, ATTR_CHOICE), "出力先のパス・ファイル名 [%-25s]", "");
-    std::string path = std::string(1, s.output_drive) + ":" + padded_text("LOGLST.TXT", 22);
-    if (edit_text(40, 7, path) == KEY_ESC) return false;
-    left_justify(path);
-    if (first_non_blank(path) == 0) return false;
-    trim_right(path);
-    upper_in_place(path);
-    std::string target = s.map_path ? s.map_path(path) : path;
-    std::vector<std::string> protect = s.data_files;
-    protect.push_back(log_list_definition_path(s));
-    if (!confirm_output_path(target, path, protect)) return false;
-    if (out.open(target) != 0) return false;
-    shown = path;
+    OutputPathContext c{s.output_drive, s.map_path, s.data_files};
+    c.protect.add(log_list_definition_path(s));
+    OutputPathPrompt p{7, 14, 40, ATTR_CHOICE};
+    p.width = 24;
+    p.ask_again = false;
+    const auto a = ask_output_path(c, "LOGLST.TXT", p, [&out](const std::string& path) { return out.open(path); });
+    if (!a) return false;
+    shown = a->shown;
     return true;
 }
 

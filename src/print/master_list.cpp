@@ -227,21 +227,13 @@ bool master_list_start(KeyCode key, const std::string& field, int& order, std::s
 namespace {
 
 std::string ask_master_file(PrintSettings& s, OutputFile& out) {
-    for (;;) {
-        draw_box(12, 3, 67, 5, 2, 0xA1);
-        put_textf(13, position_word(4, 0xE1), " 出力先のパス・ファイル名 [%25s]", "");
-        std::string path = std::string(1, s.output_drive) + ":MASLST.TXT" + std::string(12, ' ');
-        KeyCode k = edit_text(40, 4, path);
-        if (k == KEY_ESC) return {};
-        left_justify(path);
-        if (first_non_blank(path) == 0) continue;
-        trim_right(path);
-        upper_in_place(path);
-        std::string target = s.map_path ? s.map_path(path) : path;
-        if (!confirm_output_path(target, path, s.data_files)) continue;
-        if (out.open(target) != 0) continue;
-        return path;
-    }
+    draw_box(12, 3, 67, 5, 2, 0xA1);
+    OutputPathPrompt p{4, 13, 40, 0xE1};
+    p.width = 24;
+    p.label = " 出力先のパス・ファイル名 [%25s]";
+    const auto a = ask_output_path(OutputPathContext{s.output_drive, s.map_path, s.data_files}, "MASLST.TXT", p,
+                                   [&out](const std::string& path) { return out.open(path); });
+    return a ? a->shown : std::string{};
 }
 
 enum class Output { Browse, Printer, File };

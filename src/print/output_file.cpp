@@ -1,9 +1,10 @@
 #include "print/output_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <cstring>
 
+#include "console/field_editor.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/sjis_unicode.h"
@@ -11,62 +12,6 @@
 namespace tarnik {
 
 std::string sibling_temp_name(const std::string& path) { return path + ".$$$"; }
-
-OutputPathCheck check_output_path(const std::string& path, const std::vector<std::string>& data_files) {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return OutputPathCheck::Fresh;
-    for (const std::string& f : data_files) {
-        struct stat st {};
-        if (!f.empty() && ::stat(f.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-            return OutputPathCheck::DataFile;
-    }
-    return OutputPathCheck::Exists;
-}
-
-int OutputFile::open(const std::string& path) {
-    discard();
-    offset_ = 0;
-    error_ = 0;
-    const int err = replace_.begin(path);
-    path_ = replace_.target().empty() ? platform::vfs().resolve(path) : replace_.target();
-    open_ = err == 0;
-    return err;
-}
-
-int OutputFile::flush() {
-    if (error_ == 0 && !buffer_.empty()) {
-        platform::IoStatus st = replace_.file().write_at(offset_, buffer_.data(), buffer_.size());
-        if (!st.ok()) error_ = st.err;
-        offset_ += buffer_.size();
-    }
-    buffer_.clear();
-    return error_;
-}
-
-int OutputFile::write(std::string_view bytes) {
-    if (!open_) return EBADF;
-    buffer_.append(bytes);
-    if (buffer_.size() >= 65536) flush();
-    return error_;
-}
-
-int OutputFile::commit() {
-    if (!open_) return EBADF;
-    open_ = false;
-    const int err = flush();
-    if (err != 0) {
-        replace_.abandon();
-        return err;
-    }
-    // Synced, renamed over the target and the folder synced; a failure leaves the target.
-    return replace_.commit();
-}
-
-void OutputFile::discard() {
-    open_ = false;
-    replace_.abandon();
-    buffer_.clear();
-}
 
 std::string screen_text_of(std::string_view utf8, std::size_t max_cells) {
     std::string out;
@@ -107,24 +52,70 @@ constexpr std::uint8_t ATTR_REFUSED = 0xC5;
 constexpr std::uint8_t ATTR_ASK = 0xE1;
 }  // namespace
 
-bool confirm_output_path(const std::string& path, const std::string& shown_name,
-                         const std::vector<std::string>& data_files) {
-    switch (check_output_path(path, data_files)) {
-        case OutputPathCheck::Fresh: return true;
-        case OutputPathCheck::DataFile:
+bool confirm_output_path(const std::string& path, const std::string& shown_name, const ProtectedFiles& data_files) {
+    switch (check_output_target(path, data_files)) {
+        case OutputTarget::Fresh: return true;
+        case OutputTarget::DataFile:
+        case OutputTarget::InUse:
             clear_row(22);
             put_textf(6, position_word(22, ATTR_REFUSED), " ※ %s はデータファイルです。出力できません ※ \a",
                       shown_name.c_str());
             pause_seconds(2);
             clear_row(22);
             return false;
-        case OutputPathCheck::Exists: break;
+        case OutputTarget::Exists: break;
     }
     clear_row(22);
     put_textf(6, position_word(22, ATTR_ASK), "%s は既にあります。置き換えますか？　 y/n", shown_name.c_str());
     KeyCode k = read_key_translated(-1);
     clear_row(22);
     return k == 'Y';
+}
+
+void show_output_failure(const std::string& shown_name, int err) {
+    const std::string why = screen_text_of(std::strerror(err != 0 ? err : EIO), 30);
+    clear_row(25);
+    put_textf(2, position_word(25, ATTR_REFUSED), " ※ %s に書き込めません：%s ※ \a", shown_name.c_str(), why.c_str());
+    flush_and_read_key();
+    clear_row(25);
+}
+
+std::string typed_output_path(const std::string& typed) {
+    std::string p = typed;
+    const std::size_t first = p.find_first_not_of(' ');
+    p.erase(0, first == std::string::npos ? p.size() : first);
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    const std::size_t name = p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/') + 1;
+    for (std::size_t i = name; i < p.size(); ++i)
+        if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+    return p;
+}
+
+std::optional<OutputPathAnswer> ask_output_path(const OutputPathContext& context, const std::string& default_name,
+                                                const OutputPathPrompt& prompt,
+                                                const std::function<int(const std::string&)>& open) {
+    for (;;) {
+        put_textf(prompt.label_col, position_word(prompt.row, prompt.attr), prompt.label, "");
+        std::string text = std::string(1, context.output_drive) + ":" + default_name;
+        text.resize(static_cast<std::size_t>(prompt.width), ' ');
+        const KeyCode k = edit_text(static_cast<std::uint16_t>(prompt.field_col), position_word(prompt.row), text);
+        if ((k & 0xFF) == KEY_ESC) return std::nullopt;
+        OutputPathAnswer a;
+        a.shown = typed_output_path(text);
+        bool usable = !a.shown.empty();
+        if (usable) {
+            a.path = context.map_path ? context.map_path(a.shown) : a.shown;
+            usable = confirm_output_path(a.path, a.shown, context.protect);
+        }
+        if (usable && open) {
+            if (const int e = open(a.path); e != 0) {
+                show_output_failure(a.shown, e);
+                usable = false;
+            }
+        }
+        if (usable) return a;
+        if (!prompt.ask_again) return std::nullopt;
+    }
 }
 
 }  // namespace tarnik

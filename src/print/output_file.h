@@ -3,12 +3,14 @@
 // renamed in when complete, so a list that breaks off leaves the old file whole.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/durable_file.h"
-#include "platform/file.h"
+#include "db/output_target.h"
+#include "platform/output_file.h"
 
 namespace tarnik {
 
@@ -16,37 +18,8 @@ namespace tarnik {
 // file system).
 std::string sibling_temp_name(const std::string& path);
 
-enum class OutputPathCheck { Fresh, Exists, DataFile };
-// DataFile when path is the same file (device and inode) as one of the given files.
-OutputPathCheck check_output_path(const std::string& path, const std::vector<std::string>& data_files);
-
-class OutputFile {
-public:
-    OutputFile() = default;
-    ~OutputFile() { discard(); }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    // Creates the temporary file; 0 or an errno value.
-    int open(const std::string& path);
-    bool is_open() const { return open_; }
-    // Buffered; the first error is kept and reported by write and commit.
-    int write(std::string_view bytes);
-    // Writes out, syncs, closes and renames over the target; 0 or an errno value. On failure
-    // the temporary file is removed and the target is as it was.
-    int commit();
-    // Removes the temporary file; the target is not touched.
-    void discard();
-    const std::string& path() const { return path_; }
-
-private:
-    int flush();
-    platform::DurableReplace replace_;  // the new file beside the target until commit
-    bool open_ = false;
-    std::string path_;
-    std::string buffer_;
-    std::uint64_t offset_ = 0;
-    int error_ = 0;
-};
+// The system's one output file (written beside, synced, renamed in).
+using platform::OutputFile;
 
 // A UTF-8 text (a path, a message of the system) as Shift-JIS for the screen: characters the
 // screen cannot show and control bytes become "?"; at most max_cells cells.
@@ -54,7 +27,46 @@ std::string screen_text_of(std::string_view utf8, std::size_t max_cells);
 
 // The screen side: refuses a data file with a message (row 22), asks before replacing an
 // existing file (row 22, y/n). True when the file may be written.
-bool confirm_output_path(const std::string& path, const std::string& shown_name,
-                         const std::vector<std::string>& data_files);
+bool confirm_output_path(const std::string& path, const std::string& shown_name, const ProtectedFiles& data_files);
+
+// A typed output path as the system takes it: blanks around it dropped, a DOS name upper-
+// cased; a path of this machine keeps its folders as they are (only its last name is
+// upper-cased, as existing files are found whatever their case).
+std::string typed_output_path(const std::string& typed);
+
+// What the question for an output's file works with: the output drive offered, the way from
+// a typed name to a file of this machine, and the files no output may replace.
+struct OutputPathContext {
+    char output_drive = 'A';
+    std::function<std::string(const std::string&)> map_path;
+    ProtectedFiles protect;
+};
+// Where a screen asks it: the label (a printf form with one %s for the blank field) at
+// label_col in attribute attr, the field of width characters at field_col, all on row.
+struct OutputPathPrompt {
+    int row = 0;
+    int label_col = 0;
+    int field_col = 0;
+    std::uint8_t attr = 0xE1;
+    int width = 25;
+    const char* label = "出力先のパス・ファイル名 [%-25s]";
+    // A blank, refused or unwritable name asks again; otherwise it gives the question up.
+    bool ask_again = true;
+};
+struct OutputPathAnswer {
+    std::string shown;  // as typed (for the screen)
+    std::string path;   // the file of this machine
+};
+// The one question for an output's file: "<drive>:<default_name>" offered, the answer refused
+// when it is a protected file, an existing file replaced only after y, and the file opened
+// by open (0 or errno; none: the caller opens it later), a failure named on row 25. Nothing
+// on ESC or when the question was given up.
+std::optional<OutputPathAnswer> ask_output_path(const OutputPathContext& context, const std::string& default_name,
+                                                const OutputPathPrompt& prompt,
+                                                const std::function<int(const std::string&)>& open = {});
+
+// An output that could not be written (err an errno value): named on row 25 until a key is
+// pressed. The file that was there is as it was.
+void show_output_failure(const std::string& shown_name, int err);
 
 }  // namespace tarnik

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/companion_file.h"
+#include "db/output_target.h"
 #include "db/qso_record.h"
 #include "platform/printer_sink.h"
 #include "print/printer.h"
@@ -29,8 +30,9 @@ struct PrintSettings {
     std::function<void(long)> store_log_list_start;
     // A DOS path as the operator types it ("A:LOGLST.TXT") to the file it names.
     std::function<std::string(const std::string&)> map_path;
-    // The open data files (QSO table, companion, master, settings, indexes): output refused.
-    std::vector<std::string> data_files;
+    // The files of the run no output may replace (the open data files, the settings, the
+    // loaded definitions and reference sources), taken once by the run.
+    ProtectedFiles data_files;
     // The printer: the sink the operator chose (make_printer_sink) unless a test gives one.
     std::string home;
     std::function<std::unique_ptr<platform::PrinterSink>()> make_sink;

@@ -77,20 +77,11 @@ std::string definition_path(const PrintSettings& s) {
 
 // The output file: typed, checked and opened; false on ESC.
 bool open_check_file(PrintSettings& s, OutputFile& out) {
-    for (;;) {
-        put_textf(14, position_word(9, 0xE1), "出力先のパス・ファイル名 [%-25s]", "");
-        std::string path = std::string(1, s.output_drive) + ":" + padded("LOGLST.TXT", 22);
-        if (edit_text(40, 9, path) == KEY_ESC) return false;
-        left_justify(path);
-        if (first_non_blank(path) == 0) continue;
-        trim_right(path);
-        upper_in_place(path);
-        std::string target = s.map_path ? s.map_path(path) : path;
-        std::vector<std::string> protect = s.data_files;
-        protect.push_back(definition_path(s));
-        if (!confirm_output_path(target, path, protect)) continue;
-        if (out.open(target) == 0) return true;
-    }
+    OutputPathContext c{s.output_drive, s.map_path, s.data_files};
+    c.protect.add(definition_path(s));
+    OutputPathPrompt p{9, 14, 40, 0xE1};
+    p.width = 24;
+    return ask_output_path(c, "LOGLST.TXT", p, [&out](const std::string& path) { return out.open(path); }).has_value();
 }
 
 // The choice of list, with the clock running until a key comes.

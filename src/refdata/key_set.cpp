@@ -38,6 +38,7 @@
 
 #include "console/file_names.h"
 #include "console/screen.h"
+#include "platform/durable_file.h"
 #include "refdata/reference_internal.h"
 
 namespace tarnik::refdata_detail {
@@ -148,7 +149,8 @@ void keys_from_source(ReferenceSet& set, platform::File& cache, std::uint32_t st
     const std::size_t per_out = CACHE_BLOCK / 4;
     for (std::uint32_t n = 0; n < count;) {
         const std::size_t take = std::min<std::size_t>(per_out, count - n);
-        for (std::size_t i = 0; i < take; ++i) put_u32(out.data() + i * 4, set.pages.key(n + static_cast<std::uint32_t>(i)));
+        for (std::size_t i = 0; i < take; ++i)
+            put_u32(out.data() + i * 4, set.pages.key(n + static_cast<std::uint32_t>(i)));
         if (!all_bytes_written(cache, CACHE_HEADER + static_cast<std::uint64_t>(n) * 4, out.data(), take * 4))
             throw CacheError{err::DB_WRITE};
         n += static_cast<std::uint32_t>(take);
@@ -189,6 +191,7 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
     set.cache_path = set_extension(set.source_path, ".IDX");
     set.odd_calls = 0;
     if (overwrites_guarded(set.cache_path, set, data)) return err::CANNOT_OPEN;
+    if (!place_caches(set, data, {&set.cache_path})) return err::CANNOT_OPEN;
 
     int e = 0;
     platform::File source = platform::File::open(set.source_path, platform::OpenMode::ReadOnly, e);
@@ -243,23 +246,29 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
         raise_fatal(err::EMS, 0, set.source_path);
     }
 
-    platform::File cache = platform::File::open(set.cache_path, platform::OpenMode::ReadWrite, e);
-    if (!cache.is_open()) cache = platform::File::open(set.cache_path, platform::OpenMode::Create, e);
-    if (!cache.is_open()) {
-        set.pages.release();
-        return err::CANNOT_OPEN;
-    }
+    // The cache is only read here; a new one is built beside it under a fresh name and renamed
+    // over it when complete, so a link in its place never leads the keys anywhere else.
+    platform::File cache = platform::File::open(set.cache_path, platform::OpenMode::ReadOnly, e);
     set.source = std::move(source);
     std::uint64_t cache_size = 0;
     std::uint8_t cached_stamp[4] = {};
-    const bool cache_current = cache.size(cache_size).ok() && cache_size >= CACHE_HEADER &&
+    const bool cache_current = cache.is_open() && cache.size(cache_size).ok() && cache_size >= CACHE_HEADER &&
                                cache.read_at(0, cached_stamp, 4).count == 4 && get_u32(cached_stamp) == *stamp;
     if (!cache_current || !keys_from_cache(set, cache, cache_size)) {
+        cache.close();
+        platform::DurableReplace fresh;
+        if (fresh.begin(set.cache_path) != 0) {
+            release_key_set(set);
+            return err::CANNOT_OPEN;
+        }
         try {
-            keys_from_source(set, cache, *stamp);
+            keys_from_source(set, fresh.file(), *stamp);
+            if (fresh.commit() != 0 && !fresh.renamed()) throw CacheError{err::DB_WRITE};
         } catch (const CacheError& ce) {
-            cache.close();
-            platform::vfs().remove(set.cache_path);
+            fresh.abandon();
+            // A new cache that could not be written leaves the file that was there; a source
+            // that is not what a cache may be made of leaves none.
+            if (ce.code != err::DB_WRITE) platform::vfs().remove(set.cache_path);
             release_key_set(set);
             if (ce.code == err::CANNOT_OPEN) return ce.code;
             raise_fatal(ce.code, 0, set.cache_path);

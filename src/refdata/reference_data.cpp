@@ -1,8 +1,13 @@
 #include "refdata/reference_data.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
+#include "console/screen.h"
 #include "platform/clock.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 #include "refdata/reference_internal.h"
 
 namespace tarnik {
@@ -90,6 +95,35 @@ bool overwrites_guarded(const std::string& target, const ReferenceSet& set, cons
     for (const ReferenceSet& other : data.sets)
         if (&other != &set && !other.source_path.empty() && t == same_file_form(other.source_path)) return true;
     return false;
+}
+
+bool place_caches(const ReferenceSet& set, const ReferenceData& data, std::initializer_list<std::string*> paths) {
+    bool trusted = true;
+    for (const std::string* p : paths)
+        if (platform::own_file_state(platform::vfs().resolve(*p)) == EPERM) trusted = false;
+    if (trusted) {
+        // What a build of this user's cut short left beside the caches.
+        if (paths.size() > 0) platform::clean_stale_work_files(platform::folder_of(**paths.begin()));
+        return true;
+    }
+    std::string own;
+    if (data.work_folder.empty() || platform::private_work_folder(data.work_folder, own) != 0) return false;
+    // Names of this source's own: the stem and a number taken from the source's full path.
+    const std::string whole = same_file_form(set.source_path);
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : whole) h = (h ^ c) * 16777619u;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "-%08X", static_cast<unsigned>(h));
+    for (std::string* p : paths) {
+        const std::string name = platform::base_name(*p);
+        const std::size_t dot = name.find_last_of('.');
+        *p = platform::join_path(own,
+                                 dot == std::string::npos ? name + tag : name.substr(0, dot) + tag + name.substr(dot));
+    }
+    platform::clean_stale_work_files(own);
+    console_write(shown_name(platform::folder_of(set.source_path)) +
+                  " の作業ファイルは使えないので、自分の作業フォルダに作ります\r\n");
+    return true;
 }
 
 }  // namespace refdata_detail

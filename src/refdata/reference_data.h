@@ -67,6 +67,9 @@ struct ReferenceData {
     std::array<ReferenceSet, REFERENCE_SLOT_COUNT> sets;
     // Files no conversion may write over (the run's data files).
     std::vector<std::string> protected_paths;
+    // The shared work folder; a cache beside its source that cannot be trusted (a link, a
+    // file of another user or one others may write) is kept in this user's folder inside it.
+    std::string work_folder;
     // The master file's QTH of a code (28 characters), for E hits; empty hook: none.
     std::function<std::optional<std::string>(std::string_view code6)> master_qth;
     std::size_t page_limit = KEY_PAGE_LIMIT;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "refdata/reference_data.h"
@@ -24,6 +25,12 @@ void take_title(ReferenceSet& set, const char* title, std::size_t length);
 std::string shown_name(const std::string& path);
 // True when `target` names the same file as the source or one of the protected files.
 bool overwrites_guarded(const std::string& target, const ReferenceSet& set, const ReferenceData& data);
+
+// Where the caches of a set are kept: beside the source (names given in paths) when every one
+// of them is missing or a file of this user's own that no one else may write; otherwise in
+// this user's work folder, under names of this source's own, with a notice. False when there
+// is no such place.
+bool place_caches(const ReferenceSet& set, const ReferenceData& data, std::initializer_list<std::string*> paths);
 
 inline std::uint32_t get_u32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

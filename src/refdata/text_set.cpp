@@ -21,6 +21,8 @@
 #include "console/screen.h"
 #include "db/index_build.h"
 #include "db/text_file.h"
+#include "platform/durable_file.h"
+#include "platform/paths.h"
 #include "refdata/reference_internal.h"
 
 namespace tarnik::refdata_detail {
@@ -98,10 +100,18 @@ bool up_to_date(ReferenceSet& set, std::uint32_t stamp) {
 
 // Conversion: the table and both indexes made anew. The marker's stamp is written last, so a
 // conversion cut short is done again at the next load.
+// The table is built under a fresh name of its own beside its place (created exclusively, so
+// a link or file planted there never receives it) and renamed in once complete; the indexes
+// are written beside and renamed in by their builder.
 ErrorCode convert(ReferenceSet& set, TextFile& source, std::uint32_t stamp) {
     console_write(shown_name(set.table_path) + "構築中..\r\n");
+    platform::PrivateWorkFile fresh;
+    const std::string folder = platform::folder_of(platform::vfs().resolve(set.table_path));
+    if (fresh.create(folder, platform::base_name(set.table_path)) != 0) return err::CANNOT_OPEN;
+    fresh.file().close();
+    const std::string table = fresh.path();
     DbfTable t;
-    if (ErrorCode c = dbf_create_open(set.table_path, DBF_VERSION_OWN, table_fields(), t); c != err::OK) return c;
+    if (ErrorCode c = dbf_create_open(table, DBF_VERSION_OWN, table_fields(), t); c != err::OK) return c;
     std::uint8_t data[DATA_LENGTH];
     marker_record(data, 0);
     if (ErrorCode c = dbf_append(t, data); c != err::OK) return c;
@@ -141,10 +151,10 @@ ErrorCode convert(ReferenceSet& set, TextFile& source, std::uint32_t stamp) {
 
     IndexBuildOptions o;
     o.numeric = true;
-    if (ErrorCode c = build_index(set.table_path, "MOU1", set.id0_path, o); c != err::OK) return c;
-    if (ErrorCode c = build_index(set.table_path, "MOU2", set.id1_path, o); c != err::OK) return c;
+    if (ErrorCode c = build_index(table, "MOU1", set.id0_path, o); c != err::OK) return c;
+    if (ErrorCode c = build_index(table, "MOU2", set.id1_path, o); c != err::OK) return c;
 
-    if (ErrorCode c = dbf_open(set.table_path, t); c != err::OK) return c;
+    if (ErrorCode c = dbf_open(table, t); c != err::OK) return c;
     std::uint8_t st[4];
     put_u32(st, stamp);
     ErrorCode c = dbf_write_bytes(t, 1, st, 1 + STAMP_AT, 4);
@@ -152,6 +162,13 @@ ErrorCode convert(ReferenceSet& set, TextFile& source, std::uint32_t stamp) {
     set.table_image = t.header;
     if (ErrorCode closed = dbf_close(t); c == err::OK) c = closed;
     if (c != err::OK) return c;
+    // The table goes in last: a load cut short before finds the old table's stamp and converts
+    // again.
+    // Once renamed in the table stands whole under its name, even when the folder cannot be
+    // synced after it.
+    const std::string target = platform::vfs().resolve(set.table_path);
+    if (platform::vfs().rename(table, target) != 0) return err::DB_WRITE;
+    (void)platform::vfs().sync_dir(platform::folder_of(target));
     if (ErrorCode o0 = ndx_open(set.id0_path, set.id0); o0 != err::OK) return o0;
     set.count = stations;
     set.odd_calls = skipped;
@@ -174,6 +191,7 @@ ErrorCode load_text_set(ReferenceSet& set, const ReferenceData& data) {
     // written over by the conversion.
     for (const std::string* out : {&set.table_path, &set.id0_path, &set.id1_path})
         if (overwrites_guarded(*out, set, data)) return err::CANNOT_OPEN;
+    if (!place_caches(set, data, {&set.table_path, &set.id0_path, &set.id1_path})) return err::CANNOT_OPEN;
 
     TextFile source;
     if (text_open(source, set.source_path, "r") != 0) return err::CANNOT_OPEN;

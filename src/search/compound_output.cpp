@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "search/criteria_form.h"
 #include "search/export_widths.h"
+#include "platform/output_file.h"
 #include "search/output_file.h"
 #include "search/search_common.h"
 #include "search/search_screens.h"
@@ -33,45 +34,13 @@ constexpr int METHOD_ROW = 18, OUTPUT_ROW = 19, NAME_ROW = 20, ORDER_ROW = 21;
 constexpr std::size_t NAME_WIDTH = 25;
 constexpr KeyCode KEY_EXPORT_WIDTHS = KEY_F2;  // in the file name: the dBASE output's widths
 
-// A text output written through a buffer.
-class TextOutput {
-public:
-    bool open(const std::string& path) {
-        int e = 0;
-        file_ = platform::File::open(path, platform::OpenMode::Create, e);
-        return file_.is_open();
-    }
-    bool write(std::string_view bytes) {
-        buffer_.append(bytes);
-        return buffer_.size() < 64 * 1024 || flush();
-    }
-    bool flush() {
-        if (buffer_.empty()) return ok_;
-        ok_ = ok_ && file_.write_at(at_, buffer_.data(), buffer_.size()).ok();
-        at_ += buffer_.size();
-        buffer_.clear();
-        return ok_;
-    }
-    // Everything written and made durable; the file is closed.
-    bool close() {
-        const bool flushed = flush();
-        const bool synced = flushed && file_.sync().ok();
-        return file_.close().ok() && synced;
-    }
-
-private:
-    platform::File file_;
-    std::string buffer_;
-    std::uint64_t at_ = 0;
-    bool ok_ = true;
-};
-
 // The output chosen by the questions, open for the whole operation.
 struct Output {
     OutputFormat format = OutputFormat::LogList;
     bool printer = false;
-    std::optional<OutputReplacement> replacement;  // a file output until it is put in place
-    TextOutput text;
+    // A file output: written beside and renamed in when complete (a dBASE table is written by
+    // the table writer onto the new file).
+    platform::OutputFile file;
     DbfTable table;
     std::unique_ptr<LogListWriter> list;
     bool failed = false;
@@ -80,7 +49,7 @@ struct Output {
     bool write(SearchWalk& walk, long counter) {
         if (list) return list->list_record(walk.current(), walk.record(), walk.texts(), counter);
         if (format == OutputFormat::K3) {
-            if (!text.write(qso_k3_line(walk.record(), &walk.texts()) + "\r\n")) failed = true;
+            if (file.write(qso_k3_line(walk.record(), &walk.texts()) + "\r\n") != 0) failed = true;
         } else {
             const std::vector<std::uint8_t> rec =
                 export_record(qso_text_line(walk.record(), &walk.texts()), search_settings().export_widths);
@@ -95,11 +64,13 @@ struct Output {
         if (format == OutputFormat::Dbase && table.is_open()) {
             ok = dbf_commit(table) == err::OK && ok;
             ok = dbf_close(table) == err::OK && ok;
-        } else if (!printer) {
-            if (format == OutputFormat::LogList) ok = text.write("\r\n") && ok;
-            ok = text.close() && ok;
+        } else if (!printer && format == OutputFormat::LogList) {
+            ok = file.write("\r\n") == 0 && ok;
         }
-        if (replacement) ok = ok && replacement->commit();
+        if (file.is_open()) {
+            if (ok) ok = file.commit() == 0;
+            else file.discard();
+        }
         return ok;
     }
 };
@@ -134,11 +105,12 @@ void brief_notice(std::string_view text) {
 std::optional<std::string> checked_output_path(const std::string& typed) {
     const SearchSettings& s = search_settings();
     const std::string path = s.to_path ? s.to_path(typed) : typed;
-    if (names_one_of(path, s.open_data_files)) {
+    const OutputTarget target = check_output_target(path, s.open_data_files);
+    if (target == OutputTarget::DataFile || target == OutputTarget::InUse) {
         brief_notice(" データファイルには出力できません \a");
         return std::nullopt;
     }
-    if (platform::vfs().exists(platform::vfs().resolve(path))) {
+    if (target == OutputTarget::Exists) {
         PopUp box(14, 22, 66, 24);
         box.lines.push_back({16, 23, " 同名のファイルがあります．置き換えますか？ (Y/N) \a"});
         if (!ask_yes_no(box)) return std::nullopt;
@@ -185,22 +157,17 @@ bool open_output(Output& out, bool printer, const std::string& path) {
         return out.list != nullptr;
     }
     out.format = output_format_of(path);
-    out.replacement.emplace(path);
-    const std::string& temp = out.replacement->temporary();
-    bool opened = false;
-    if (out.format == OutputFormat::Dbase) {
-        opened = create_export_table(temp, s.export_widths, out.table) == err::OK;
-    } else {
-        opened = out.text.open(temp);
-        if (opened && out.format == OutputFormat::LogList) {
-            TextOutput* text = &out.text;
-            if (s.log_list.open)
-                out.list = s.log_list.open([text](std::string_view bytes) { return text->write(bytes); });
-            opened = out.list != nullptr;
-        }
+    bool opened = out.file.open(path) == 0;
+    if (opened && out.format == OutputFormat::Dbase) {
+        opened = create_export_table(out.file.temp_path(), s.export_widths, out.table) == err::OK;
+    } else if (opened && out.format == OutputFormat::LogList) {
+        platform::OutputFile* file = &out.file;
+        if (s.log_list.open)
+            out.list = s.log_list.open([file](std::string_view bytes) { return file->write(bytes) == 0; });
+        opened = out.list != nullptr;
     }
     if (!opened) {
-        out.replacement.reset();
+        out.file.discard();
         brief_notice(" 出力先が作れません \a");
     }
     return opened;

@@ -13,6 +13,7 @@
 
 #include "db/companion_file.h"
 #include "db/convert_export.h"
+#include "db/output_target.h"
 #include "db/qso_record.h"
 
 namespace tarnik {
@@ -50,7 +51,7 @@ struct SearchSettings {
     std::function<std::string(const std::string&)> to_path;
     // Every data file open in this run (QSO table, companion file, master file, settings file,
     // indexes, the log-list definition): an output never replaces one of them.
-    std::vector<std::string> open_data_files;
+    ProtectedFiles open_data_files;
     // The printer and log-list outputs of L.
     LogListHooks log_list;
 };

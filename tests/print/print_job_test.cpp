@@ -8,6 +8,10 @@
 
 #include "platform/clock.h"
 #include "platform/fault_vfs.h"
+#include "console/key_codes.h"
+#include "db/convert_export.h"
+#include "db/dbf_table.h"
+#include "db/qso_record.h"
 #include "print/output_file.h"
 #include "print/print_job.h"
 #include "support/file_text.h"
@@ -102,12 +106,21 @@ TEST(OutputFile, DataFilesAreKnownByDeviceAndInode) {
     TempDir dir;
     std::ofstream(dir.file("TARNIK.DBS")) << "x";
     ::symlink(dir.file("TARNIK.DBS").c_str(), dir.file("OTHER.TXT").c_str());
-    const std::vector<std::string> data = {dir.file("TARNIK.DBS")};
-    EXPECT_EQ(check_output_path(dir.file("OTHER.TXT"), data), OutputPathCheck::DataFile);
-    EXPECT_EQ(check_output_path(dir.path() + "/./TARNIK.DBS", data), OutputPathCheck::DataFile);
+    const ProtectedFiles data = {dir.file("TARNIK.DBS")};
+    EXPECT_EQ(check_output_target(dir.file("OTHER.TXT"), data), OutputTarget::DataFile);
+    EXPECT_EQ(check_output_target(dir.path() + "/./TARNIK.DBS", data), OutputTarget::DataFile);
     std::ofstream(dir.file("LIST.TXT")) << "x";
-    EXPECT_EQ(check_output_path(dir.file("LIST.TXT"), data), OutputPathCheck::Exists);
-    EXPECT_EQ(check_output_path(dir.file("NEW.TXT"), data), OutputPathCheck::Fresh);
+    EXPECT_EQ(check_output_target(dir.file("LIST.TXT"), data), OutputTarget::Exists);
+    EXPECT_EQ(check_output_target(dir.file("NEW.TXT"), data), OutputTarget::Fresh);
+    // An earlier dBASE export may be replaced; a table of a log under such a name may not.
+    ExportWidths widths{};
+    for (std::size_t i = 0; i < EXPORT_ITEM_COUNT; ++i) widths[i] = EXPORT_ITEMS[i].largest;
+    DbfTable t;
+    ASSERT_EQ(create_export_table(dir.file("OUT.DBF"), widths, t), err::OK);
+    dbf_close(t);
+    EXPECT_EQ(check_output_target(dir.file("OUT.DBF"), data), OutputTarget::Exists);
+    ASSERT_EQ(qso_create_table(dir.file("LOG.DBF")), err::OK);
+    EXPECT_EQ(check_output_target(dir.file("LOG.DBF"), data), OutputTarget::DataFile);
 
     testing::HeadlessConsole hc;
     EXPECT_FALSE(confirm_output_path(dir.file("OTHER.TXT"), "A:OTHER.TXT", data));
@@ -178,6 +191,35 @@ TEST(PdfSink, FullDiskIsNamedAndLeavesNoFile) {
     ASSERT_TRUE(fs.get("/spool/old.pdf", kept));
     EXPECT_EQ(kept, (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(fs.names().size(), 1u);
+}
+
+// The one question for an output's file: a typed path of this machine keeps the case of its
+// folders, a protected file is refused and asked again, and the file is opened.
+TEST(OutputFile, AskOutputPathKeepsTheFoldersOfAPathAndRefusesAProtectedFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("Lists"));
+    std::ofstream(dir.file("TARNIK.DBS")) << "x";
+    OutputPathContext c;
+    c.protect = {dir.file("TARNIK.DBS")};
+    OutputPathPrompt p{7, 14, 40, 0xE1};
+    p.width = 60;
+    testing::HeadlessConsole hc;
+    const auto type_path = [&](const std::string& path) {
+        hc.push_idle();
+        hc.push_key(KEY_ESC, true);  // SHIFT+ESC: the offered name cleared
+        testing::type_text(hc, path);
+        hc.type_keys({KEY_RETURN});
+    };
+    type_path(dir.file("TARNIK.DBS"));
+    type_path(dir.file("Lists/out.txt"));
+    OutputFile out;
+    const auto a = ask_output_path(c, "LOGLST.TXT", p, [&out](const std::string& path) { return out.open(path); });
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->path, dir.file("Lists/OUT.TXT"));
+    EXPECT_EQ(out.write("a list\r\n"), 0);
+    EXPECT_EQ(out.commit(), 0);
+    EXPECT_EQ(read_whole_file(dir.file("Lists/OUT.TXT")), "a list\r\n");
+    EXPECT_EQ(read_whole_file(dir.file("TARNIK.DBS")), "x");
 }
 
 }  // namespace

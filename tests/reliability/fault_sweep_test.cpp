@@ -13,15 +13,24 @@
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
+#include "db/text_output.h"
+#include "awards/locator_map.h"
+#include "exchange/adif_log.h"
+#include "platform/output_file.h"
+#include "platform/paths.h"
 #include "entry/registration.h"
 #include "maint/backup_ops.h"
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
+#include "refdata/reference_data.h"
+#include "support/headless_console.h"
+#include "support/reference_lists.h"
 #include "support/synthetic_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 
@@ -484,6 +493,264 @@ INSTANTIATE_TEST_SUITE_P(WritingPaths, FaultSweep, ::testing::Range<std::size_t>
                              std::string n = cases()[info.param].name;
                              for (char& ch : n)
                                  if (ch == ' ') ch = '_';
+                             return n;
+                         });
+
+// ---- Outputs ----------------------------------------------------------------------------------
+// Every writer of an output (tarnik_adif export, the text conversion, the list files, the Wkd/Cfm
+// list, the map) under the same faults and crashes, over an earlier output of the same name:
+// afterwards the file is the earlier output or the whole new one, never a torn one, and a
+// failure is reported as one.
+
+constexpr const char* EARLIER_OUTPUT = "an earlier output\r\n";
+
+struct OutputCase {
+    const char* name;
+    std::string target;
+    std::function<int()> op;  // 0, or non-zero when it reports a failure
+    // What differs from run to run (a time stamp) made equal.
+    std::function<std::string(std::string)> steady = [](std::string s) { return s; };
+    // The inputs it needs besides the log.
+    std::function<void()> prepare = [] {};
+};
+
+class ReplaceAnyway final : public ConvertConsole {
+public:
+    bool replace_allowed(const std::string&) override { return true; }
+};
+
+// A file written through the Vfs in force.
+void put_file(const std::string& path, const std::string& bytes) {
+    int e = 0;
+    platform::File f = platform::File::open(path, platform::OpenMode::Create, e);
+    f.write_at(0, bytes.data(), bytes.size());
+    f.close();
+}
+
+std::string text_lines(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "LINE " + std::to_string(i) + " OF A LIST THAT NEEDS SEVERAL WRITES ........\r\n";
+    return s;
+}
+
+const std::vector<OutputCase>& output_cases() {
+    static const std::vector<OutputCase> all = {
+        {"ADIF export", "/out/LOG.ADI",
+         [] {
+             adif::ExportSummary s;
+             std::string error;
+             return adif::export_log(adif::log_paths("/log/TARNIK.DBS"), "/out/LOG.ADI", 0, 0, s, error,
+                                     [](const std::string&) { return true; })
+                        ? 0
+                        : 1;
+         },
+         [](std::string s) {
+             const std::size_t at = s.find("<CREATED_TIMESTAMP:15>");
+             if (at != std::string::npos) s.replace(at + 22, 15, 15, '0');
+             return s;
+         }},
+        {"text export", "/out/LOG.TXT",
+         [] {
+             ReplaceAnyway console;
+             return convert_table_to_text("/log/TARNIK.DBS", "/out/LOG.TXT", false, "", console).end == ConvertEnd::Done
+                        ? 0
+                        : 1;
+         }},
+        {"list file", "/out/LOGLST.TXT",
+         [] {
+             platform::OutputFile out;
+             if (const int e = out.open("/out/LOGLST.TXT")) return e;
+             const std::string lines = text_lines(3000);
+             for (std::size_t at = 0; at < lines.size(); at += 50000)
+                 out.write(std::string_view(lines).substr(at, 50000));
+             return out.commit();
+         }},
+        {"Wkd/Cfm list file", "/out/WKDLST.TXT",
+         [] {
+             TextOutputFile out;
+             if (const int e = out.open("/out/WKDLST.TXT")) return e;
+             const std::string lines = text_lines(3000);
+             text_write_string(lines.c_str(), out.text);
+             return out.commit();
+         }},
+        {"E key cache", "/ref/ESET.IDX",
+         [] {
+             reference_reset();
+             const ErrorCode c = reference_load(REFERENCE_SLOT_E, "/ref/ESET.DAT");
+             reference_reset();
+             return c == err::OK ? 0 : 1;
+         },
+         [](std::string s) { return s; }, [] { put_file("/ref/ESET.DAT", reflists::plain_e_file(3000)); }},
+        {"V table", "/ref/VSET.IDB",
+         [] {
+             reference_reset();
+             ErrorCode c = err::OK;
+             try {
+                 c = reference_load(REFERENCE_SLOT_V, "/ref/VSET.TXT");
+             } catch (const FatalError& e) {
+                 c = e.code();
+             }
+             reference_reset();
+             return c == err::OK ? 0 : 1;
+         },
+         [](std::string s) { return s; },
+         [] {
+             std::string list = "1CLUB ROSTER\r\n";
+             for (int i = 0; i < 400; ++i)
+                 list += "'" + reflists::call_for(static_cast<std::uint64_t>(i)) + reflists::name_for(i) +
+                         reflists::code_for(i) + "QTH\r\n";
+             put_file("/ref/VSET.TXT", list);
+         }},
+        {"map", "/out/GLMAP.PNG",
+         [] {
+             const WorkedSquares squares = {{"PM95", SquareState::Confirmed}, {"QM05", SquareState::Worked}};
+             return write_locator_map(squares, "/out/GLMAP.PNG", MapFormat::Png, "Worked grid squares") ? 0 : 1;
+         }},
+    };
+    return all;
+}
+
+class OutputSweep : public ::testing::TestWithParam<std::size_t> {
+protected:
+    void SetUp() override {
+        const OutputCase& c = output_cases()[GetParam()];
+        make_log("/log", LOG_QSOS, MASTER_CODES, 8);
+        c.prepare();
+        vfs_.put(c.target, std::vector<std::uint8_t>(EARLIER_OUTPUT, EARLIER_OUTPUT + std::strlen(EARLIER_OUTPUT)));
+        base_ = vfs_.image();
+        const Outcome o = run([] {}, true);
+        ASSERT_EQ(o.code, 0) << c.name;
+        for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) ops_[k] = o.counts[k];
+        mutations_ = o.mutations;
+        after_ = target_now();
+        ASSERT_NE(after_, EARLIER_OUTPUT);
+    }
+
+    struct Outcome {
+        int code = 0;
+        unsigned counts[8] = {};
+        unsigned mutations = 0;
+        unsigned failures = 0;
+    };
+
+    Outcome run(const std::function<void()>& arm, bool close) {
+        vfs_.load(base_);
+        Outcome o;
+        vfs_.reset_counts();
+        arm();
+        try {
+            o.code = output_cases()[GetParam()].op();
+        } catch (const FatalError& e) {
+            o.code = e.code() != 0 ? e.code() : 1;
+        }
+        for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) o.counts[k] = vfs_.count(static_cast<FaultOp>(k));
+        o.mutations = vfs_.mutations();
+        o.failures = vfs_.failures();
+        vfs_.clear_faults();
+        if (!close) vfs_.restart();
+        return o;
+    }
+
+    std::string target_now() {
+        std::vector<std::uint8_t> b;
+        if (!vfs_.get(output_cases()[GetParam()].target, b)) return "(missing)";
+        return output_cases()[GetParam()].steady(std::string(b.begin(), b.end()));
+    }
+
+    // The files beside the target that are not the target itself (a temporary left behind).
+    bool temporary_left() {
+        const std::string& target = output_cases()[GetParam()].target;
+        std::vector<std::string> names;
+        vfs_.list_folder(platform::folder_of(target), names);
+        const std::string base = platform::base_name(target);
+        for (const std::string& n : names)
+            if (n != base && n.rfind(base, 0) == 0) return true;
+        return false;
+    }
+
+    // input: a fault in opening, sizing or reading an input. A record or a companion entry that cannot
+    // be read gives blanks where the operator is told so, and the rest of a damaged log is still
+    // saved: the output then differs from the one without faults (it was written whole all the
+    // same, which the faults of the output's own writes check), so only no temporary may stay.
+    void expect_old_or_new(const std::string& where, int code, bool closed, bool input = false) {
+        const std::string now = target_now();
+        if (input) {
+            if (closed && temporary_left()) problems_.push_back(where + ": a temporary was left beside the output");
+            return;
+        }
+        if (now != EARLIER_OUTPUT && now != after_) problems_.push_back(where + ": the output is torn or missing");
+        else if (code != 0 && now != EARLIER_OUTPUT && closed)
+            problems_.push_back(where + ": a failure reported, yet the new output took the name");
+        else if (code == 0 && closed && now != after_)
+            problems_.push_back(where + ": success reported, but the earlier output is still there");
+        if (closed && temporary_left()) problems_.push_back(where + ": a temporary was left beside the output");
+    }
+
+    void report(const char* sweep, unsigned points) {
+        std::printf("[ sweep    ] %s / %s: %u failure points\n", output_cases()[GetParam()].name, sweep, points);
+        for (std::size_t i = 0; i < problems_.size() && i < 15; ++i) ADD_FAILURE() << problems_[i];
+        if (problems_.size() > 15) ADD_FAILURE() << problems_.size() << " problems in all";
+    }
+
+    FaultVfs vfs_;
+    platform::ScopedVfs scoped_{vfs_};
+    testing::HeadlessConsole console_;  // what the reference loads show
+    FaultVfs::FileImage base_;
+    std::string after_;
+    unsigned ops_[8] = {};
+    unsigned mutations_ = 0;
+    std::vector<std::string> problems_;
+};
+
+TEST_P(OutputSweep, AnInjectedFailureAtEveryOperation) {
+    unsigned points = 0;
+    for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) {
+        const FaultOp op = static_cast<FaultOp>(k);
+        for (unsigned i = 1; i <= ops_[k]; ++i) {
+            for (const bool persistent : {false, true}) {
+                for (const std::size_t partial : {std::size_t{0}, std::size_t{7}}) {
+                    if (partial && (op != FaultOp::Write || persistent)) continue;
+                    ++points;
+                    char where[160];
+                    std::snprintf(where, sizeof where, "%s %u of %u%s%s", op_name(op), i, ops_[k],
+                                  persistent ? " from then on" : "", partial ? " short" : "");
+                    const Outcome o = run([&] { vfs_.fail(op, i, EIO, persistent, partial); }, !persistent);
+                    if (o.failures == 0) continue;
+                    expect_old_or_new(where, o.code, !persistent,
+                                      op == FaultOp::Read || op == FaultOp::Open || op == FaultOp::Size);
+                }
+            }
+        }
+    }
+    report("injected failures", points);
+}
+
+TEST_P(OutputSweep, ACrashAtEveryChangeToTheFiles) {
+    struct Model {
+        const char* name;
+        CrashModel model;
+        TornWrite torn;
+    } models[] = {{"killed", CrashModel::ProcessKill, TornWrite::None},
+                  {"killed in a write", CrashModel::ProcessKill, TornWrite::Sector},
+                  {"power lost", CrashModel::PowerLoss, TornWrite::None}};
+    unsigned points = 0;
+    for (const Model& m : models) {
+        for (unsigned i = 1; i <= mutations_; ++i) {
+            ++points;
+            run([&] { vfs_.crash_at(i, m.model, m.torn); }, false);
+            char where[160];
+            std::snprintf(where, sizeof where, "%s at change %u of %u", m.name, i, mutations_);
+            expect_old_or_new(where, 1, false);
+        }
+    }
+    report("crashes", points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputSweep, ::testing::Range<std::size_t>(0, output_cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string n = output_cases()[info.param].name;
+                             for (char& ch : n)
+                                 if (ch == ' ' || ch == '/') ch = '_';
                              return n;
                          });
 
