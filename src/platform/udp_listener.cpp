@@ -117,6 +117,9 @@ bool UdpListener::open(const std::string& address, std::string& error) {
             continue;
         }
         const int on = 1;
+        // Room for a burst of reports while the program is busy (the kernel may give less).
+        const int buffer = 1 << 20;
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         // Every listener of a group gets each datagram: the port is shared.
         if (multicast) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         if (a->ai_family == AF_INET6) ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);

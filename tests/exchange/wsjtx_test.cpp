@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/udp_listener.h"
 #include "support/synthetic_log.h"
+#include "support/wsjtx_datagrams.h"
 #include "support/temp_dir.h"
 
 using namespace tarnik;
@@ -27,61 +28,21 @@ using namespace tarnik::wsjtx;
 
 namespace {
 
-// QDataStream's big-endian encoding of the fields WSJT-X sends.
-struct Encoder {
-    std::vector<std::uint8_t> bytes;
-    Encoder& n(std::uint64_t v, int size) {
-        for (int i = size - 1; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Encoder& u8(std::uint8_t v) { return n(v, 1); }
-    Encoder& u32(std::uint32_t v) { return n(v, 4); }
-    Encoder& u64(std::uint64_t v) { return n(v, 8); }
-    Encoder& text(const std::string& s) {
-        u32(static_cast<std::uint32_t>(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    Encoder& null_text() { return u32(0xFFFFFFFF); }
-    // A QDateTime in UTC (timespec 1): Julian day, milliseconds of the day.
-    Encoder& utc(int y, int mo, int d, int h, int mi, int s) {
-        const std::int64_t days = platform::epoch_seconds_from_utc(y, mo, d, 0, 0, 0) / 86400;
-        n(static_cast<std::uint64_t>(days + 2440588), 8);
-        u32(static_cast<std::uint32_t>(((h * 60 + mi) * 60 + s) * 1000));
-        return u8(1);
-    }
-    Encoder& header(std::uint32_t type, std::uint32_t schema = 3, const std::string& id = "WSJT-X") {
-        return u32(0xADBCCBDA).u32(schema).u32(type).text(id);
-    }
-};
+using Encoder = tarnik::testing::WsjtxEncoder;
+using Qso5 = tarnik::testing::WsjtxQso;
 
-struct Qso5 {
-    std::string call = "JA1ABC", grid = "PM95", mode = "FT8", sent = "-12", rcvd = "-08";
-    std::uint64_t hz = 7074000;
-    int y = 2024, mo = 5, d = 1, h = 12, mi = 30, s = 15;
-};
-
-// A QSO Logged message; `fields` of the trailing optional ones (operator .. exchange received).
 std::vector<std::uint8_t> qso_logged(const Qso5& q, int fields = 5, std::uint32_t schema = 3) {
-    Encoder e;
-    e.header(5, schema).utc(q.y, q.mo, q.d, q.h, q.mi + 1, q.s).text(q.call).text(q.grid).u64(q.hz).text(q.mode);
-    e.text(q.sent).text(q.rcvd).text("50").text("tnx").text("Taro").utc(q.y, q.mo, q.d, q.h, q.mi, q.s);
-    const char* tail[] = {"JA1ZZZ", "JA1ZZZ", "PM95", "", ""};
-    for (int i = 0; i < fields; ++i) e.text(tail[i]);
-    return e.bytes;
+    return tarnik::testing::wsjtx_qso_logged(q, fields, schema);
 }
-
-std::vector<std::uint8_t> logged_adif(const std::string& record) {
-    Encoder e;
-    e.header(12).text("\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<EOH>\n" + record + " <EOR>\n");
-    return e.bytes;
-}
-
+std::vector<std::uint8_t> logged_adif(const std::string& record) { return tarnik::testing::wsjtx_logged_adif(record); }
 std::string adif_qso(const std::string& call, const std::string& time, const std::string& mode) {
-    return "<call:" + std::to_string(call.size()) + ">" + call +
-           " <gridsquare:4>PM95 <mode:" + std::to_string(mode.size()) + ">" + mode +
-           " <rst_sent:3>-12 <rst_rcvd:3>-08 <qso_date:8>20240501 <time_on:6>" + time +
-           " <band:3>40m <freq:8>7.075500 <station_callsign:6>JA1ZZZ";
+    Qso5 q;
+    q.call = call;
+    q.mode = mode;
+    q.h = std::stoi(time.substr(0, 2));
+    q.mi = std::stoi(time.substr(2, 2));
+    q.s = std::stoi(time.substr(4, 2));
+    return tarnik::testing::wsjtx_adif_fields(q);
 }
 
 // An empty log with its two QSO indexes, open as the running system holds it.
@@ -179,7 +140,7 @@ TEST(WsjtxMessage, EveryMessageKindOfTheProtocol) {
     offset.header(5);
     {
         // Time off and on given with an offset of +9 hours (timespec 2): 21:30 there is 12:30 UTC.
-        const std::int64_t days = platform::epoch_seconds_from_utc(2024, 5, 1, 0, 0, 0) / 86400 + 2440588;
+        const std::int64_t days = tarnik::testing::julian_day(2024, 5, 1);
         offset.n(static_cast<std::uint64_t>(days), 8).u32(21 * 3600000 + 31 * 60000).u8(2).u32(9 * 3600);
         offset.text("JA1ABC").text("").u64(7074000).text("FT8").text("").text("").text("").text("").text("");
         offset.n(static_cast<std::uint64_t>(days), 8).u32(21 * 3600000 + 30 * 60000).u8(2).u32(9 * 3600);
