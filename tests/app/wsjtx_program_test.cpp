@@ -107,6 +107,24 @@ TEST(WsjtxProgram, ReportedQsosAreLoggedBehindTheOperatorsForm) {
     ASSERT_TRUE(tm.cursor_at(4, 8));
     ASSERT_TRUE(wait_until([&] { return header_count(table) == 43; }, 60000)) << header_count(table);
     ASSERT_TRUE(wait_until([&] { return tm.row_has(15, s8(u8"レコード件数 43件")); }, 10000)) << tm.screen()[14];
+
+    // A window over the form (the earlier QSOs with a station): the report waits until it closes.
+    tm.send("JA1ABC");
+    ASSERT_TRUE(tm.cursor_at(10, 8));
+    tm.send("Enter");
+    ASSERT_TRUE(wait_until([&] { return tm.row_has(14, s8(u8"局とのＱＳＯデータです")); })) << tm.screen()[13];
+    WsjtxQso waiting;
+    waiting.call = "K2ABC";
+    waiting.h = 14;
+    send(wsjtx_qso_logged(waiting));
+    ::usleep(1500 * 1000);  // several idle moments of the window
+    EXPECT_EQ(header_count(table), 43u) << "registered while the earlier-QSO window was open";
+    tm.send("Escape");
+    ASSERT_TRUE(wait_until([&] { return tm.row_has(25, s8(u8"WSJT-X から登録: K2ABC")); }, 10000)) << tm.screen()[24];
+    EXPECT_EQ(header_count(table), 44u);
+    EXPECT_TRUE(tm.row_has(8, "JA1ABC")) << "the operator's form: " << tm.screen()[7];
+    tm.send("Tab");  // the operator drops that entry
+    ASSERT_TRUE(tm.cursor_at(4, 8));
     tm.send("Escape");
     ASSERT_TRUE(tm.wait_main_menu());
 
@@ -118,10 +136,10 @@ TEST(WsjtxProgram, ReportedQsosAreLoggedBehindTheOperatorsForm) {
     third.h = 13;
     send(wsjtx_qso_logged(third));
     ::usleep(1500 * 1000);  // several idle moments of the screen
-    EXPECT_EQ(header_count(table), 43u) << "registered while the search was open";
+    EXPECT_EQ(header_count(table), 44u) << "registered while the search was open";
     tm.send("Escape");
     ASSERT_TRUE(tm.wait_main_menu());
-    ASSERT_TRUE(wait_until([&] { return header_count(table) == 44; }, 10000)) << header_count(table);
+    ASSERT_TRUE(wait_until([&] { return header_count(table) == 45; }, 10000)) << header_count(table);
     ASSERT_TRUE(tm.quit_from_main_menu());
     EXPECT_EQ(tm.exit_line(), "EXIT=0\n");
 
@@ -129,8 +147,8 @@ TEST(WsjtxProgram, ReportedQsosAreLoggedBehindTheOperatorsForm) {
     const std::string tarnik = quoted(TARNIK_BINARY);
     ASSERT_EQ(run(tarnik + " -t " + quoted(table) + " " + quoted(t.file("log.txt")) + " </dev/null").exit_code, 0);
     const std::string text = read_file(t.file("log.txt"));
-    EXPECT_EQ(lines_of(text).size(), 44u);
-    for (const char* call : {"JA1ABC", "W1AW", "JA2XYZ", "K1ABC", "JR9ADJ"}) {
+    EXPECT_EQ(lines_of(text).size(), 45u);
+    for (const char* call : {"JA1ABC", "W1AW", "JA2XYZ", "K2ABC", "K1ABC", "JR9ADJ"}) {
         const std::size_t at = text.find(call);
         EXPECT_NE(at, std::string::npos) << call;
         EXPECT_EQ(text.find(call, at + 1), std::string::npos) << call << " twice";
