@@ -10,6 +10,8 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "console/screen.h"
+#include "db/free_space.h"
+#include "entry/entry_screen.h"
 #include "entry/registered_behind.h"
 #include "exchange/wsjtx_feed.h"
 #include "platform/udp_listener.h"
@@ -99,7 +101,11 @@ struct WsjtxSession::Run {
                 expire_registered_notice();
             }
         } else if (screen == 0 || !holds_log(screen)) {
-            if (!register_some(QSOS_PER_IDLE).empty()) note_data_state(state);
+            if (!register_some(QSOS_PER_IDLE).empty()) {
+                note_data_state(state);
+                // The main menu's record count follows (row 15 of its record form).
+                if (screen == 0) show_status_line(state.record_count, disk_free_bytes(state.paths.qso_table));
+            }
         }
     }
 };

@@ -56,6 +56,7 @@ TEST(WsjtxProgram, ReportedQsosAreLoggedBehindTheOperatorsForm) {
     send(wsjtx_qso_logged(first));
     send(wsjtx_logged_adif(wsjtx_adif_fields(first)));  // WSJT-X reports each QSO twice
     ASSERT_TRUE(wait_until([&] { return header_count(table) == 1; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return tm.row_has(15, s8(u8"レコード件数 1件")); }, 10000)) << tm.screen()[14];
 
     tm.send("a");
     ASSERT_TRUE(tm.cursor_at(4, 8));
