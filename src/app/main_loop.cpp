@@ -128,7 +128,10 @@ LoopEnd main_loop(AppState& state) {
                     entering = false;
                     if (!enter_menu_loop(state)) return {LoopEnd::Quit, 0};
                 }
-                if (!menu_round(state)) return {LoopEnd::Quit, 0};
+                if (!menu_round(state)) {
+                    register_last_reports(state);
+                    return {LoopEnd::Quit, 0};
+                }
                 continue;
             } catch (const FatalError& e) {
                 failed = e.code();

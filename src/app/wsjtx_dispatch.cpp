@@ -29,6 +29,8 @@ constexpr std::size_t QSOS_PER_IDLE = 8;
 // the menu's idle moments.
 constexpr std::size_t QSOS_AT_SCREEN_END = 200;
 constexpr std::uint8_t ATTR_PORT_ERROR = 0x65;
+// Reads of the port when the run ends (DATAGRAMS_PER_IDLE each).
+constexpr int LAST_READS = 100;
 
 // The screens that do not hold the log: the settings, the text viewers, the master list and
 // the reference browsers. Every other screen reads or rewrites the QSO table.
@@ -135,6 +137,14 @@ WsjtxSession::~WsjtxSession() {
     if (!run_) return;
     running = nullptr;
     if (Console::exists()) console().idle_hook = std::move(run_->previous_hook);
+}
+
+void register_last_reports(AppState& state) {
+    if (!running) return;
+    running->screen = 0;
+    // What came in since the last idle moment, as far as a bounded read takes it.
+    for (int i = 0; i < LAST_READS && running->feed.receive(running->port, DATAGRAMS_PER_IDLE) > 0; ++i) {}
+    if (!running->register_some(wsjtx::Feed::MAX_QUEUED).empty()) note_data_state(state);
 }
 
 WsjtxScreenScope::WsjtxScreenScope(AppState& state, int code) : state_(state) {

@@ -28,6 +28,10 @@ private:
     std::unique_ptr<Run> run_;
 };
 
+// The operator quits: the reports that came in since the last idle moment are registered
+// before the files close (a write error is thrown as FatalError).
+void register_last_reports(AppState& state);
+
 // Around one screen of the main menu (the code of its dispatch entry): while it is open, the
 // reported QSOs wait unless the screen does not hold the log; ended() registers them when the
 // screen has returned (a write error is thrown as FatalError, as for a typed QSO). A screen

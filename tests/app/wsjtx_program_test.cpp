@@ -141,15 +141,24 @@ TEST(WsjtxProgram, ReportedQsosAreLoggedBehindTheOperatorsForm) {
     tm.send("Escape");
     ASSERT_TRUE(tm.wait_main_menu());
     ASSERT_TRUE(wait_until([&] { return header_count(table) == 45; }, 10000)) << header_count(table);
-    ASSERT_TRUE(tm.quit_from_main_menu());
+
+    // A report that comes in as the operator quits is registered before the files close.
+    tm.send("Escape");
+    ASSERT_TRUE(tm.wait_row(20, s8(u8"終了しますか？  y/n")));
+    WsjtxQso last;
+    last.call = "K3ABC";
+    last.h = 15;
+    send(wsjtx_qso_logged(last));
+    tm.send("y");
+    ASSERT_TRUE(tm.wait_for_exit());
     EXPECT_EQ(tm.exit_line(), "EXIT=0\n");
 
     // The log holds each QSO once.
     const std::string tarnik = quoted(TARNIK_BINARY);
     ASSERT_EQ(run(tarnik + " -t " + quoted(table) + " " + quoted(t.file("log.txt")) + " </dev/null").exit_code, 0);
     const std::string text = read_file(t.file("log.txt"));
-    EXPECT_EQ(lines_of(text).size(), 45u);
-    for (const char* call : {"JA1ABC", "W1AW", "JA2XYZ", "K2ABC", "K1ABC", "JR9ADJ"}) {
+    EXPECT_EQ(lines_of(text).size(), 46u);
+    for (const char* call : {"JA1ABC", "W1AW", "JA2XYZ", "K2ABC", "K1ABC", "K3ABC", "JR9ADJ"}) {
         const std::size_t at = text.find(call);
         EXPECT_NE(at, std::string::npos) << call;
         EXPECT_EQ(text.find(call, at + 1), std::string::npos) << call << " twice";
