@@ -164,3 +164,27 @@ TEST(WsjtxProgram, ReportedQsosAreLoggedBehindTheOperatorsForm) {
         EXPECT_EQ(text.find(call, at + 1), std::string::npos) << call << " twice";
     }
 }
+
+TEST(WsjtxProgram, APortInUseIsSaidOnceAndTheRunGoesOn) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t;
+    tarnik::platform::UdpListener other;  // another logger holds the port
+    std::string error;
+    ASSERT_TRUE(other.open("127.0.0.1:0", error)) << error;
+    const std::string address = "127.0.0.1:" + std::to_string(other.port());
+    ::setenv("TARNIK_WSJTX", address.c_str(), 1);
+    TmuxSession tm(t, "-wsjtx-busy");
+    ::unsetenv("TARNIK_WSJTX");
+    ASSERT_TRUE(tm.started());
+    ASSERT_TRUE(tm.answer_fresh_start());
+    ASSERT_TRUE(tm.wait_main_menu());
+    ASSERT_TRUE(wait_until([&] { return tm.row_has(25, "WSJT-X: " + address + s8(u8" で受信できません")); }, 10000))
+        << tm.screen()[24];
+    tm.send("a");
+    ASSERT_TRUE(tm.cursor_at(4, 8));
+    tm.send("Escape");
+    ASSERT_TRUE(tm.wait_main_menu());
+    EXPECT_FALSE(tm.screen_has(s8(u8"で受信できません"))) << "said once";
+    ASSERT_TRUE(tm.quit_from_main_menu());
+    EXPECT_EQ(tm.exit_line(), "EXIT=0\n");
+}
