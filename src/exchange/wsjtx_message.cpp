@@ -205,8 +205,9 @@ void read_qso_logged(Stream& s, Message& m) {
     m.qsos.push_back(std::move(r));
 }
 
-// The fields of the messages that hold no QSO, read so that a broken one is told apart; a
-// message may end at any field boundary after its Id.
+// The fields of the messages that hold no QSO, as WSJT-X lays them out; a message may end at
+// any field boundary after its Id. JTDX lays out its status its own way, and nothing of these
+// messages is taken: fields that do not follow the layout pass the message over all the same.
 void read_other(Stream& s, std::uint32_t type) {
     enum Kind { U8, U32, U64, TEXT };
     static const Kind HEARTBEAT_FIELDS[] = {U32, TEXT, TEXT};
@@ -276,7 +277,9 @@ Message decode_message(const std::uint8_t* data, std::size_t size) {
                 read_adif(text, m);
                 break;
             }
-            default: read_other(s, m.type); break;
+            default: try { read_other(s, m.type);
+                } catch (const Broken&) {}
+                break;
         }
         m.verdict = m.qsos.empty() ? Verdict::Other : Verdict::Qso;
     } catch (const Broken& b) {

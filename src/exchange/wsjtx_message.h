@@ -28,7 +28,9 @@
 //
 // Older programs send fewer of the trailing fields and newer ones more: a message may end at
 // any field boundary once the fields a QSO needs are there, and what follows the known
-// fields is passed over. Other types (decodes, replies, ...) are passed over whole.
+// fields is passed over. Other types (decodes, replies, ...) are passed over whole, and so
+// are heartbeat and status messages whose fields follow another layout (JTDX's status): they
+// hold nothing the log takes.
 #pragma once
 
 #include <cstddef>

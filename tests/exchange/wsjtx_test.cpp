@@ -151,6 +151,7 @@ TEST(WsjtxMessage, EveryMessageKindOfTheProtocol) {
         {"heartbeat", heartbeat.bytes, Verdict::Other},
         {"heartbeat of schema 2", old_heartbeat.bytes, Verdict::Other},
         {"status", status.bytes, Verdict::Other},
+        {"a status laid out otherwise", Encoder{}.header(1).u64(7074000).u32(99).bytes, Verdict::Other},
         {"close", close.bytes, Verdict::Other},
         {"decode", decode.bytes, Verdict::Other},
         {"QSO Logged, schema 2", schema2.bytes, Verdict::Qso},
