@@ -177,7 +177,8 @@ void read_qso_logged(Stream& s, Message& m) {
     const std::string mode = s.text("mode");
     const std::string sent = s.text("report sent"), rcvd = s.text("report received");
     const std::string power = s.text("Tx power"), comments = s.text("comments"), name = s.text("name");
-    const std::optional<std::int64_t> on = s.date_time("time on");
+    // Programs of before the time on (WSJT-X 1.x) end here, their one time the QSO's.
+    const std::optional<std::int64_t> on = s.at_end() ? std::nullopt : s.date_time("time on");
     // The trailing fields, as far as the sending program has them.
     std::string tail[6];
     const char* const TAIL_NAMES[6] = {"OPERATOR",   "STATION_CALLSIGN", "MY_GRIDSQUARE",

@@ -26,9 +26,9 @@
 //   6     Close         (nothing)
 //   12    Logged ADIF   ADIF text utf8 (a whole ADI file of one record)
 //
-// Older programs send fewer of the trailing fields and newer ones more: a message may end at
-// any field boundary once the fields a QSO needs are there, and what follows the known
-// fields is passed over. Other types (decodes, replies, ...) are passed over whole, and so
+// Older programs send fewer of the trailing fields and newer ones more: a QSO Logged message
+// may end after its name (WSJT-X 1.x: no time on, the one time is the QSO's) or at any field
+// boundary after the time on, and what follows the known fields is passed over. Other types (decodes, replies, ...) are passed over whole, and so
 // are heartbeat and status messages whose fields follow another layout (JTDX's status): they
 // hold nothing the log takes.
 #pragma once

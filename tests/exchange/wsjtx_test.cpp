@@ -124,7 +124,7 @@ TEST(WsjtxMessage, EveryMessageKindOfTheProtocol) {
         std::vector<std::uint8_t> bytes;
         Verdict verdict;
     };
-    Encoder heartbeat, old_heartbeat, status, close, decode, adif, adif_at_start, schema2, older, newer, offset;
+    Encoder heartbeat, old_heartbeat, status, close, decode, adif, adif_at_start, schema2, older, oldest, newer, offset;
     heartbeat.header(0).u32(3).text("2.6.1").text("abc");
     old_heartbeat.header(0);  // schema 2 programs sent no maximum schema
     status.header(1).u64(7074000).text("FT8").text("JA1ABC").text("-12").text("FT8").u8(0).u8(0).u8(1);
@@ -135,6 +135,8 @@ TEST(WsjtxMessage, EveryMessageKindOfTheProtocol) {
     Qso5 q;
     schema2.bytes = qso_logged(q, 5, 2);
     older.bytes = qso_logged(q, 0);  // a program without operator, own call, grid and exchanges
+    oldest.bytes = older.bytes;
+    oldest.bytes.resize(older.bytes.size() - 13);  // and without the time on
     newer.bytes = qso_logged(q, 5);
     newer.text("TR").text("a field still to come");  // propagation mode and beyond
     offset.header(5);
@@ -156,6 +158,7 @@ TEST(WsjtxMessage, EveryMessageKindOfTheProtocol) {
         {"decode", decode.bytes, Verdict::Other},
         {"QSO Logged, schema 2", schema2.bytes, Verdict::Qso},
         {"QSO Logged without the trailing fields", older.bytes, Verdict::Qso},
+        {"QSO Logged without the time on", oldest.bytes, Verdict::Qso},
         {"QSO Logged with fields of a newer program", newer.bytes, Verdict::Qso},
         {"QSO Logged with times as an offset", offset.bytes, Verdict::Qso},
         {"Logged ADIF", adif.bytes, Verdict::Qso},
@@ -168,6 +171,9 @@ TEST(WsjtxMessage, EveryMessageKindOfTheProtocol) {
     const Message o = decode_message(offset.bytes.data(), offset.bytes.size());
     ASSERT_EQ(o.qsos.size(), 1u);
     EXPECT_EQ(o.qsos[0].get("TIME_ON"), "123000");
+    const Message v1 = decode_message(oldest.bytes.data(), oldest.bytes.size());
+    ASSERT_EQ(v1.qsos.size(), 1u);
+    EXPECT_EQ(v1.qsos[0].get("TIME_ON"), "123115") << "its one time";
     const Message p = decode_message(newer.bytes.data(), newer.bytes.size());
     EXPECT_EQ(p.qsos[0].get("PROP_MODE"), "TR");
     const Message a = decode_message(adif.bytes.data(), adif.bytes.size());
@@ -223,7 +229,7 @@ TEST(WsjtxMessage, MalformedDatagramsAreRefusedWhole) {
         EXPECT_FALSE(m.why.empty()) << c.what;
     }
 
-    // Cut anywhere before the end of the time on, the message is broken; after it, a cut at a
+    // Cut anywhere before the end of the name, the message is broken; after it, a cut at a
     // field boundary is an older program's message and a cut inside a field is broken.
     const std::size_t whole = good.size();
     std::vector<std::size_t> boundaries = {whole};
@@ -233,6 +239,7 @@ TEST(WsjtxMessage, MalformedDatagramsAreRefusedWhole) {
             end -= 4 + std::string(t).size();
             boundaries.push_back(end);
         }
+        boundaries.push_back(end - 13);  // no time on: a QSO of WSJT-X 1.x
     }
     for (std::size_t cut = 0; cut < whole; ++cut) {
         const Message m = decode_message(good.data(), cut);
