@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "db/dbf_table.h"
+#include "db/error_code.h"
 #include "db/log_files.h"
 #include "db/ndx_file.h"
 #include "exchange/qso_adif.h"
@@ -55,7 +56,9 @@ bool log_holds_contact(LogFiles& files, const QsoRecord& r) {
     std::vector<std::uint8_t> raw(files.qso.header.record_length);
     for (std::uint32_t n = ndx_seek(*calls, key, static_cast<int>(key.size())); n != 0; n = ndx_next(*calls)) {
         if (ndx_current_key(*calls).substr(0, key.size()) != key) break;
-        if (raw.size() < QSO_DATA_LENGTH + 1 || dbf_read_record(files.qso, n, raw.data()) != err::OK) continue;
+        if (raw.size() < QSO_DATA_LENGTH + 1) break;
+        // A record that cannot be read is no answer: the fatal error reporter says so.
+        if (ErrorCode rc = dbf_read_record(files.qso, n, raw.data()); rc != err::OK) raise_fatal(rc);
         if (raw[0] == '*') continue;
         QsoRecord stored;
         qso_unpack(raw.data() + 1, stored);

@@ -33,7 +33,8 @@ private:
 };
 
 // Whether the open log holds the contact: the QSOs of its call sign, found through the
-// "CALLS" index (deleted records do not count). The index's position moves.
+// "CALLS" index (deleted records do not count). The index's position moves. A record that
+// cannot be read is thrown as FatalError.
 bool log_holds_contact(LogFiles& files, const QsoRecord& r);
 
 }  // namespace tarnik::adif
