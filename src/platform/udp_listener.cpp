@@ -157,12 +157,13 @@ int UdpListener::port() const {
 bool UdpListener::receive(std::vector<std::uint8_t>& out, bool& truncated) {
     truncated = false;
     if (fd_ < 0) return false;
-    out.resize(MAX_DATAGRAM);
+    buffer_.resize(MAX_DATAGRAM);
     for (;;) {
-        const ssize_t n = ::recv(fd_, out.data(), out.size(), MSG_DONTWAIT | MSG_TRUNC);
+        const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (n >= 0) {
-            truncated = static_cast<std::size_t>(n) > out.size();
-            out.resize(truncated ? out.size() : static_cast<std::size_t>(n));
+            truncated = static_cast<std::size_t>(n) > buffer_.size();
+            out.assign(buffer_.begin(),
+                       buffer_.begin() + (truncated ? static_cast<std::ptrdiff_t>(buffer_.size()) : n));
             return true;
         }
         if (errno == EINTR) continue;

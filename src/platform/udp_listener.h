@@ -40,6 +40,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::vector<std::uint8_t> buffer_;  // one datagram's room, kept between reads
 };
 
 // One datagram to host:port (tests: the reports a program sends). 0 or errno.
