@@ -90,6 +90,9 @@ TEST(WsjtxProgram, ReportedQsosAreLoggedBehindTheOperatorsForm) {
     for (const auto& d : {cut, wrong_magic, not_utf8.bytes}) send(d);
     ASSERT_TRUE(wait_until([&] { return tm.row_has(25, s8(u8"WSJT-X から受け取れないデータ: 3 件")); }, 10000))
         << tm.screen()[24];
+    ASSERT_TRUE(wait_until([&] { return tm.row_has(25, s8(u8" 登録 ")) && tm.row_has(25, " RMKS"); }, 15000))
+        << "the function-key guide comes back: " << tm.screen()[24];
+    EXPECT_TRUE(tm.cursor_at(10, 8));
 
     // A burst of reports while the operator types: the keys are taken as they come.
     for (int i = 0; i < 40; ++i) {
