@@ -173,9 +173,15 @@ int checker(const std::uint8_t* data, std::size_t size) {
 }
 
 const std::vector<Target>& all_targets() {
-    static const std::vector<Target> t = {
-        {"table", table},           {"index", index},     {"companion", companion}, {"text_lines", text_lines},
-        {"definition", definition}, {"checker", checker}, {"adif", adif},           {"definitions", definitions}};
+    static const std::vector<Target> t = {{"table", table},
+                                          {"index", index},
+                                          {"companion", companion},
+                                          {"text_lines", text_lines},
+                                          {"definition", definition},
+                                          {"checker", checker},
+                                          {"adif", adif},
+                                          {"definitions", definitions},
+                                          {"wsjtx", wsjtx}};
     return t;
 }
 

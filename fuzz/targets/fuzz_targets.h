@@ -28,6 +28,8 @@ int definitions(const std::uint8_t* data, std::size_t size);
 int checker(const std::uint8_t* data, std::size_t size);
 // ADIF files: the ADI and ADX readers.
 int adif(const std::uint8_t* data, std::size_t size);
+// WSJT-X's UDP messages: the datagram decoder (fuzz_wsjtx.cpp).
+int wsjtx(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     const char* name;

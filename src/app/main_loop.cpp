@@ -16,6 +16,7 @@
 #include "app/settings_screen.h"
 #include "app/top_clock.h"
 #include "app/viewer_dispatch.h"
+#include "app/wsjtx_dispatch.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -105,7 +106,11 @@ bool menu_round(AppState& state) {
         clock_start();
     }
     clear_row(25);
-    if (entry->second) entry->second(state);
+    {
+        WsjtxScreenScope reports(state, entry->first);
+        if (entry->second) entry->second(state);
+        reports.ended();
+    }
     clock_stop();
     fep_off();
     return true;
@@ -123,7 +128,10 @@ LoopEnd main_loop(AppState& state) {
                     entering = false;
                     if (!enter_menu_loop(state)) return {LoopEnd::Quit, 0};
                 }
-                if (!menu_round(state)) return {LoopEnd::Quit, 0};
+                if (!menu_round(state)) {
+                    register_last_reports(state);
+                    return {LoopEnd::Quit, 0};
+                }
                 continue;
             } catch (const FatalError& e) {
                 failed = e.code();

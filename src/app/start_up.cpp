@@ -10,6 +10,7 @@
 #include "app/shell_escape.h"
 #include "app/start_up_files.h"
 #include "app/terminal_text.h"
+#include "app/wsjtx_dispatch.h"
 #include "console/charset.h"
 #include "console/console_state.h"
 #include "console/keyboard.h"
@@ -181,6 +182,7 @@ SessionEnd run_session(AppState& state) {
         ~ShellReopen() { shell_escape_files().reopen_files = std::move(previous); }
     } shell_reopen;
 
+    WsjtxSession reports(state);  // TARNIK_WSJTX: the QSOs WSJT-X reports
     LoopEnd end = main_loop(state);
     switch (end.kind) {
         case LoopEnd::Quit: {

@@ -170,14 +170,22 @@ void copy_area(std::uint16_t first, std::uint16_t second, AreaBuffer& buffer) {
     else restore_area(first, second, buffer);
 }
 
+namespace {
+int saved_areas_alive = 0;
+}  // namespace
+
 SavedArea::SavedArea(int left, int top, int right, int bottom)
     : left_(left), top_(top), right_(right), bottom_(bottom) {
     save_area(left, top, right, bottom, cells_);
+    ++saved_areas_alive;
 }
 
 SavedArea::~SavedArea() {
+    --saved_areas_alive;
     if (!done_ && Console::exists()) restore_area(left_, top_, right_, bottom_, cells_);
 }
+
+int saved_areas_open() { return saved_areas_alive; }
 
 void SavedArea::restore() {
     if (done_) return;

@@ -81,6 +81,8 @@ private:
     AreaBuffer cells_;
     bool done_ = false;
 };
+// How many SavedAreas exist: while any does, a window is open over the screen beneath it.
+int saved_areas_open();
 
 void set_cursor(int column, int row);
 // 0 hides the cursor, 1 shows it in the overwrite shape, 2 in the insert shape.

@@ -143,6 +143,9 @@ struct EntryState {
     // The radio did not answer: said once (row 25) until it answers again.
     bool radio_notice_shown = false;
     bool radio_notice_pending = false;
+    // A QSO registered behind the form is named on row 25 until then (clock microseconds; 0:
+    // no such notice is up).
+    std::int64_t behind_notice_until_us = 0;
 
     EntryOptions options;  // set by the application each time the screen opens
     int help_topic = 0;    // the topic the help viewer opens at

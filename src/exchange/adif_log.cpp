@@ -4,9 +4,9 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
-#include <unordered_map>
 
 #include "exchange/adif_text.h"
+#include "exchange/qso_duplicates.h"
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
@@ -155,46 +155,6 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     }
     return true;
 }
-
-namespace {
-
-struct DupKey {
-    std::string band, mode;
-    long long minutes;
-};
-
-std::string call_key(const QsoRecord& r) {
-    std::string c = r.call_sign();
-    while (!c.empty() && c.back() == ' ') c.pop_back();
-    std::string s(r.potbl.data(), 3);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s.empty() ? c : c + "/" + s;
-}
-
-std::string band_key(const QsoRecord& r) { return band_of_mhz(mhz_of_text(freq_text(r.freq.data(), 7))); }
-
-class Duplicates {
-public:
-    void add(const QsoRecord& r) {
-        seen_[call_key(r)].push_back({band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)});
-    }
-    bool contains(const QsoRecord& r) const {
-        auto it = seen_.find(call_key(r));
-        if (it == seen_.end()) return false;
-        const long long m = utc_minutes(r);
-        if (m < 0) return false;
-        const std::string band = band_key(r), mode(r.mode.data(), 3);
-        for (const DupKey& k : it->second)
-            if (k.minutes >= 0 && k.band == band && k.mode == mode && (k.minutes - m <= 2 && m - k.minutes <= 2))
-                return true;
-        return false;
-    }
-
-private:
-    std::unordered_map<std::string, std::vector<DupKey>> seen_;
-};
-
-}  // namespace
 
 bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summary, std::string& error) {
     int err_no = 0;

@@ -1,6 +1,6 @@
 // The crash loop: a child process registers QSOs one after the other (committing each, as the
-// entry screen does) or imports a text file, and is killed with SIGKILL at a random moment,
-// over and over on the same data folder. After every kill the program starts up on the folder
+// entry screen does), imports a text file or takes WSJT-X's reports from a loopback port, and
+// is killed with SIGKILL at a random moment, over and over on the same data folder. After every kill the program starts up on the folder
 // (answering "y" to its repairs) and ends again; then the checker finds nothing, the engine
 // opens every file without complaint, and the log is the planned sequence of QSOs up to its
 // count, holding every QSO whose commit the child had reported.
@@ -13,10 +13,14 @@
 #include "db/text_file.h"
 #include "db/index_build.h"
 #include "entry/registration.h"
+#include "exchange/qso_adif.h"
+#include "exchange/wsjtx_feed.h"
 #include "maint/backup_ops.h"
 #include "maint/qso_ops.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
+#include "support/wsjtx_datagrams.h"
+#include "platform/udp_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,6 +296,110 @@ TEST(CrashLoop, SortJoinAndRestoreLeaveTheLogAsBeforeOrAsAfter) {
     }
     std::printf("[ crash    ] %d of %d maintenance rounds killed\n", kills, MAINT_ROUNDS);
     EXPECT_GE(kills, MAINT_ROUNDS / 4);
+}
+
+}  // namespace
+}  // namespace tarnik::harness
+
+namespace tarnik::harness {
+namespace {
+
+constexpr int REPORT_ROUNDS = 100;
+constexpr int REPORTS_PER_ROUND = 40;
+
+// QSO i of the reports: a call sign of its own ("JH1" and three letters), three minutes apart.
+testing::WsjtxQso reported(int i) {
+    testing::WsjtxQso q;
+    q.call = std::string("JH1") + static_cast<char>('A' + i / 676) + static_cast<char>('A' + i / 26 % 26) +
+             static_cast<char>('A' + i % 26);
+    q.d = 1 + i / 400;
+    q.h = i * 3 / 60 % 20;
+    q.mi = i * 3 % 60;
+    return q;
+}
+int report_number(const std::string& call) { return (call[3] - 'A') * 676 + (call[4] - 'A') * 26 + (call[5] - 'A'); }
+
+// The running system's part: reports taken from the port and registered (each committed, as
+// at every update), the number of each QSO told to the parent once it is stored.
+[[noreturn]] void take_reports_until_killed(const CheckPaths& p, platform::UdpListener& port, int fd) {
+    try {
+        Session s;
+        s.open(p);
+        wsjtx::Feed feed;
+        for (int i = 0; i < 200000; ++i) {
+            if (feed.receive(port, 64) == 0) ::usleep(100);
+            for (const wsjtx::RegisteredQso& q : feed.register_queued(s.entry_files(), adif::ImportOptions{}, true, 8))
+                tell(fd, static_cast<std::uint32_t>(report_number(q.call)));
+        }
+    } catch (...) {
+        ::_exit(3);
+    }
+    ::_exit(0);
+}
+
+TEST(CrashLoop, EveryAcknowledgedReportIsInTheLogOnce) {
+    TempDir dir;
+    make_log(dir.path(), 10, 20, 41);
+    const CheckPaths p = log_paths(dir.path());
+    const std::vector<LoggedQso> first = read_content(p).qsos;
+    std::mt19937 rng(4242);
+    std::set<int> acknowledged;
+    int next = 0, kills = 0;
+    for (int round = 0; round < REPORT_ROUNDS; ++round) {
+        platform::UdpListener port;
+        std::string error;
+        ASSERT_TRUE(port.open("127.0.0.1:0", error)) << error;
+        const int number = port.port();
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            take_reports_until_killed(p, port, fds[1]);
+        }
+        ::close(fds[1]);
+        port.close();
+        // WSJT-X's two messages for each new QSO, a resend of the last round's QSOs, and junk.
+        const int kill_after = std::uniform_int_distribution<int>(0, REPORTS_PER_ROUND)(rng);
+        for (int k = 0; k < REPORTS_PER_ROUND; ++k) {
+            if (k == kill_after) break;
+            const testing::WsjtxQso q = reported(next++);
+            ASSERT_EQ(platform::send_datagram("127.0.0.1", number, testing::wsjtx_qso_logged(q)), 0);
+            ASSERT_EQ(
+                platform::send_datagram("127.0.0.1", number, testing::wsjtx_logged_adif(testing::wsjtx_adif_fields(q))),
+                0);
+            if (k < 3 && next > 3) {
+                ASSERT_EQ(platform::send_datagram("127.0.0.1", number, testing::wsjtx_qso_logged(reported(next - 4))),
+                          0);
+            }
+            ASSERT_EQ(platform::send_datagram("127.0.0.1", number, {0xAD, 0xBC, 0xCB, 0xDA, 0, 0}), 0);
+            ::usleep(std::uniform_int_distribution<int>(0, 600)(rng));
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the child ended with " << WEXITSTATUS(status);
+        ++kills;
+        std::uint32_t n = 0;
+        while (::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acknowledged.insert(static_cast<int>(n));
+        ::close(fds[0]);
+
+        const CheckReport r = start_up_repair(p);
+        ASSERT_EQ(r.errors(), 0u) << "round " << round << "\n" << check_report_text(r);
+        const std::vector<LoggedQso> now = read_content(p).qsos;
+        ASSERT_TRUE(std::equal(first.begin(), first.end(), now.begin())) << "round " << round;
+        std::set<int> logged;
+        for (std::size_t i = first.size(); i < now.size(); ++i) {
+            const std::string call = now[i].data.substr(1, 6);
+            ASSERT_EQ(call.compare(0, 3, "JH1"), 0) << "round " << round << ": " << call;
+            ASSERT_TRUE(logged.insert(report_number(call)).second) << "round " << round << ": " << call << " twice";
+        }
+        for (int a : acknowledged)
+            ASSERT_TRUE(logged.count(a)) << "round " << round << ": acknowledged QSO " << a << " lost";
+    }
+    std::printf("[ crash    ] %d kills while reports came in, %zu QSOs acknowledged\n", kills, acknowledged.size());
+    EXPECT_GT(acknowledged.size(), 0u);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "platform/output_file.h"
 #include "platform/paths.h"
 #include "entry/registration.h"
+#include "exchange/qso_adif.h"
+#include "exchange/wsjtx_feed.h"
 #include "maint/backup_ops.h"
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
@@ -26,6 +28,7 @@
 #include "support/headless_console.h"
 #include "support/reference_lists.h"
 #include "support/synthetic_log.h"
+#include "support/wsjtx_datagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +305,25 @@ const std::vector<PathCase>& cases() {
              const maint::BackupOutcome o = maint::backup_log(s.qso, s.comp, BACKUP_DISK, 1, 25, 0, {});
              return o.complete ? err::OK : err::DB_WRITE;
          }},
+        {"WSJTX reports", nullptr,
+         [](Session& s, const CheckPaths&) -> ErrorCode {
+             // Three QSOs, the first reported twice as WSJT-X does.
+             wsjtx::Feed feed;
+             for (int i = 0; i < 3; ++i) {
+                 tarnik::testing::WsjtxQso q;
+                 q.call = "JH1AB" + std::string(1, static_cast<char>('A' + i));
+                 q.mi = 10 * i;
+                 const auto d = tarnik::testing::wsjtx_qso_logged(q);
+                 feed.take(d.data(), d.size());
+                 if (i == 0) {
+                     const auto a = tarnik::testing::wsjtx_logged_adif(tarnik::testing::wsjtx_adif_fields(q));
+                     feed.take(a.data(), a.size());
+                 }
+             }
+             return feed.register_queued(s.entry_files(), adif::ImportOptions{}, true).size() == 3 ? err::OK
+                                                                                                   : err::DB_WRITE;
+         },
+         true, true},
         {"text import in batches",
          [](Session&, const CheckPaths&) {
              TextFile f;

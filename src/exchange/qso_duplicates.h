@@ -1,0 +1,40 @@
+// When two QSOs are the same contact: the same call sign (with its portable suffix), band and
+// mode, at most two minutes apart. ADIF import skips a QSO the log or the file already holds,
+// and the WSJT-X reports skip one the log holds (WSJT-X resends; two programs may report the
+// same QSO).
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/qso_record.h"
+
+namespace tarnik {
+struct LogFiles;
+}
+
+namespace tarnik::adif {
+
+bool same_contact(const QsoRecord& a, const QsoRecord& b);
+
+// The QSOs seen so far (of a log read once, and of a file as it is imported).
+class Duplicates {
+public:
+    void add(const QsoRecord& r);
+    bool contains(const QsoRecord& r) const;
+
+private:
+    struct Key {
+        std::string band, mode;
+        long long minutes;
+    };
+    std::unordered_map<std::string, std::vector<Key>> seen_;
+};
+
+// Whether the open log holds the contact: the QSOs of its call sign, found through the
+// "CALLS" index (deleted records do not count). The index's position moves. A record that
+// cannot be read is thrown as FatalError.
+bool log_holds_contact(LogFiles& files, const QsoRecord& r);
+
+}  // namespace tarnik::adif
