@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+#include "exchange/adif_rejects.h"
 #include "exchange/adif_text.h"
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
@@ -39,17 +40,20 @@ std::string shown(const std::string& s) {
 
 std::string code_message(ErrorCode rc) { return "エラー " + std::to_string(static_cast<int>(rc)); }
 
-// DX code -> ADIF entity number, from the master file (its DXCC field); empty without one.
-std::map<std::string, std::string> dxcc_table(const std::string& master) {
-    std::map<std::string, std::string> out;
+// The master file's codes and DX entity numbers (its DXCC field); empty without one.
+MasterCodes master_codes(const std::string& master) {
+    MasterCodes out;
     DbfTable t;
     if (dbf_open(master, t, DbfAccess::ReadOnly) != err::OK) return out;
+    std::map<std::string, int> codes_of_number;
     if (t.data_length() == MASTER_DATA_LENGTH) {
         std::vector<std::uint8_t> data(t.data_length());
         for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
             if (dbf_read(t, n, data.data()) != err::OK) break;
             MasterRecord m;
             master_unpack(data.data(), m);
+            const std::string code(m.code.data(), 6);
+            out.codes.insert(code);
             std::string number;
             for (std::uint8_t b : m.reserved)
                 if (b >= '0' && b <= '9') number += static_cast<char>(b);
@@ -57,7 +61,12 @@ std::map<std::string, std::string> dxcc_table(const std::string& master) {
                     number.clear();
                     break;
                 }
-            if (!number.empty() && code_kind(m.code.data()) == 3) out[std::string(m.code.data(), 6)] = number;
+            if (!number.empty() && code_kind(m.code.data()) == 3) {
+                out.dxcc_of_code[code] = number;
+                // An entity with more than one DX code gives none back on import.
+                if (++codes_of_number[number] == 1) out.code_of_dxcc[number] = code;
+                else out.code_of_dxcc.erase(number);
+            }
         }
     }
     dbf_close(t);
@@ -100,11 +109,11 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     }
     CompanionFile comp;
     const bool have_comp = companion_open(log.companion, comp, DbfAccess::ReadOnly) == err::OK;
-    const std::map<std::string, std::string> dxcc = dxcc_table(log.master);
+    const MasterCodes master = master_codes(log.master);
 
     ExportContext ctx;
     ctx.format = format_of_name(out);
-    ctx.dxcc_of_code = &dxcc;
+    ctx.dxcc_of_code = &master.dxcc_of_code;
     Writer w(out, ctx.format);
     if (int e = w.open()) {
         error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
@@ -130,6 +139,8 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
                 summary.unreadable_texts.push_back(n);
             }
         }
+        if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
+            summary.impossible_dates.push_back(n);
         if (int e = w.write(adif_of_qso(rec, texts, ctx, summary.notes))) {
             error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
             return false;
@@ -158,7 +169,7 @@ std::string call_key(const QsoRecord& r) {
     return s.empty() ? c : c + "/" + s;
 }
 
-std::string band_key(const QsoRecord& r) { return band_of_mhz(mhz_of_text(freq_text(r.freq.data(), 7))); }
+std::string band_key(const QsoRecord& r) { return band_of_log_text(freq_text(r.freq.data(), 7)); }
 
 class Duplicates {
 public:
@@ -169,10 +180,11 @@ public:
         auto it = seen_.find(call_key(r));
         if (it == seen_.end()) return false;
         const long long m = utc_minutes(r);
-        if (m < 0) return false;
+        if (m == NO_MINUTES) return false;
         const std::string band = band_key(r), mode(r.mode.data(), 3);
         for (const DupKey& k : it->second)
-            if (k.minutes >= 0 && k.band == band && k.mode == mode && (k.minutes - m <= 2 && m - k.minutes <= 2))
+            if (k.minutes != NO_MINUTES && k.band == band && k.mode == mode &&
+                (k.minutes - m <= 2 && m - k.minutes <= 2))
                 return true;
         return false;
     }
@@ -246,10 +258,24 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         return false;
     }
 
-    // The log's own time zone.
+    // The log's own time zone; CNTY and DXCC checked against its master file.
     ImportOptions opt;
     if (load_settings(log.settings) == err::OK) opt.utc = settings().utc();
     summary.utc = opt.utc;
+    const MasterCodes master = master_codes(log.master);
+    if (!master.codes.empty()) opt.master = &master;
+
+    // The refused records beside the input, however the import ends.
+    RejectsFile rejects(in);
+    struct KeepRejects {
+        RejectsFile& file;
+        ImportSummary& s;
+        ~KeepRejects() {
+            if (!file.used()) return;
+            if (int e = file.commit()) s.rejects_error = std::strerror(e);
+            else s.rejects_file = file.path();
+        }
+    } keep_rejects{rejects, summary};
 
     Duplicates dups;
     {
@@ -274,6 +300,10 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                 ++summary.refused;
                 if (summary.refusals.size() < 100)
                     summary.refusals.push_back("記録 " + std::to_string(summary.read) + ": " + why);
+                ++summary.refusal_counts[why];
+                if (summary.rejects_error.empty())
+                    if (int e = rejects.add(summary.read, utf8_of_log_text(why), record))
+                        summary.rejects_error = std::strerror(e);
                 continue;
             }
             if (dups.contains(rec)) {

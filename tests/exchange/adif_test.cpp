@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "adif_validator.h"
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/index_slots.h"
@@ -87,6 +88,21 @@ ImportSummary import_text(const TempDir& dir, const std::string& name, const std
     return s;
 }
 
+// Every record of an exported file passes the checker built from the ADIF enumerations.
+void expect_valid_adif(const std::string& path) {
+    int err = 0;
+    auto reader = open_reader(path, format_of_name(path), err);
+    ASSERT_TRUE(reader) << path;
+    Record r;
+    std::size_t n = 0, faulty = 0;
+    while (reader->next(r)) {
+        ++n;
+        const std::vector<std::string> f = adif_check::faults(r);
+        if (!f.empty() && ++faulty <= 5) ADD_FAILURE() << path << " record " << n << ": " << f.front();
+    }
+    EXPECT_EQ(faulty, 0u) << path;
+}
+
 }  // namespace
 
 TEST(AdifRoundTrip, ThreeThousandQsosThroughAdiAndAdxComeBackByteForByte) {
@@ -99,6 +115,7 @@ TEST(AdifRoundTrip, ThreeThousandQsosThroughAdiAndAdxComeBackByteForByte) {
         std::string error;
         ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file(out), 0, 0, ex, error)) << error;
         EXPECT_EQ(ex.exported, 3000u);
+        expect_valid_adif(dir.file(out));
         const std::string folder = std::string("into-") + out;
         make_log(dir, folder, 0);
         ImportSummary im;
@@ -150,7 +167,9 @@ TEST(AdifExport, StandardFieldsOtherProgramsRead) {
     EXPECT_EQ(adi.get("GRIDSQUARE"), "PM95VQ");
     EXPECT_EQ(adi.get("QSL_SENT"), "Y");
     EXPECT_EQ(adi.get("QSL_RCVD"), "N");
-    EXPECT_EQ(adi.get("QSL_VIA"), "J");
+    EXPECT_EQ(adi.get("QSL_SENT_VIA"), "B") << "the JARL bureau";
+    EXPECT_EQ(adi.find("QSL_VIA"), nullptr) << "QSL_VIA is a manager's call";
+    EXPECT_EQ(adi.get("CNTY"), "100101");
     EXPECT_EQ(adi.get("QTH"), "Tokyo");
     EXPECT_EQ(adi.get("COMMENT"), "tnx");
     EXPECT_EQ(adi.find("NAME"), nullptr) << "a Japanese name is not ADI text";
@@ -280,6 +299,7 @@ TEST(AdifExport, AnIndependentReaderSeesTheSameFields) {
     ExportSummary ex;
     std::string error;
     ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file("a.adi"), 0, 0, ex, error)) << error;
+    expect_valid_adif(dir.file("a.adi"));
     write_all(
         dir.file("read.js"),
         "const {AdifParser}=require('" + module +
