@@ -602,11 +602,21 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
 
     // QSL: paper cards to SEND and RCV, LoTW and eQSL confirmations to their own RCV marks (a
     // paper card outranks them); the route from QSL_SENT_VIA, a manager's call from QSL_VIA.
-    if (upper(trimmed(r.get("QSL_SENT"))) == "Y") rec.qsl[1] = opt.sent_mark;
-    if (upper(trimmed(r.get("QSL_RCVD"))) == "Y") rec.qsl[2] = opt.received_mark;
-    else if (upper(trimmed(r.get("LOTW_QSL_RCVD"))) == "Y" && opt.lotw_mark != ' ') rec.qsl[2] = opt.lotw_mark;
-    else if (upper(trimmed(r.get("EQSL_QSL_RCVD"))) == "Y" && opt.eqsl_mark != ' ') rec.qsl[2] = opt.eqsl_mark;
-    const std::string sent_via = upper(trimmed(r.get("QSL_SENT_VIA")));
+    // A LoTW report's QSL_RCVD is LoTW's confirmation; an eQSL inbox's QSL_SENT is the other
+    // station's eQSL. Their own application fields tell them.
+    bool lotw_report = false, eqsl_inbox = false;
+    for (const Field& f : r.fields) {
+        lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
+        eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
+    }
+    const bool paper_rcvd = upper(trimmed(r.get("QSL_RCVD"))) == "Y";
+    const bool lotw_rcvd = upper(trimmed(r.get("LOTW_QSL_RCVD"))) == "Y" || (lotw_report && paper_rcvd);
+    const bool eqsl_rcvd = upper(trimmed(r.get("EQSL_QSL_RCVD"))) == "Y";
+    if (!eqsl_inbox && upper(trimmed(r.get("QSL_SENT"))) == "Y") rec.qsl[1] = opt.sent_mark;
+    if (paper_rcvd && !lotw_report && !eqsl_inbox) rec.qsl[2] = opt.received_mark;
+    else if (lotw_rcvd && opt.lotw_mark != ' ') rec.qsl[2] = opt.lotw_mark;
+    else if (eqsl_rcvd && opt.eqsl_mark != ' ') rec.qsl[2] = opt.eqsl_mark;
+    const std::string sent_via = eqsl_inbox ? std::string() : upper(trimmed(r.get("QSL_SENT_VIA")));
     if (sent_via == "B") rec.qsl[0] = 'J';
     else if (sent_via == "D" || sent_via == "E" || sent_via == "M") rec.qsl[0] = sent_via[0];
     std::string manager = upper(trimmed(r.get("QSL_VIA")));
