@@ -3,6 +3,7 @@
 //
 //   tarnik_adif export LOG OUT.adi|OUT.adx [--from N] [--to N]
 //   tarnik_adif import IN.adi|IN.adx LOG
+//   tarnik_adif confirm REPORT.adi|REPORT.adx LOG   (LoTW/eQSL confirmations into the log)
 //
 // LOG is a QSO table (STEM.DBS), its stem or a folder holding TARNIK.DBS. The format follows
 // the file name's extension (.adx is ADX, anything else ADI). Exit codes: 0 done, 1 done with
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/adif_confirm.h"
 #include "exchange/adif_log.h"
 #include "exchange/adif_text.h"
 #include "platform/version.h"
@@ -25,6 +27,7 @@ std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 int usage() {
     say(stderr, u8s(u8"使い方: tarnik_adif export ログ 出力.adi|出力.adx [--from 番号] [--to 番号]\n"
                     u8"        tarnik_adif import 入力.adi|入力.adx ログ\n"
+                    u8"        tarnik_adif confirm 確認.adi|確認.adx ログ\n"
                     u8"  ログ  QSO テーブル (STEM.DBS)、その名前、または TARNIK.DBS のあるフォルダ\n"));
     return 2;
 }
@@ -156,6 +159,28 @@ int main(int argc, char** argv) {
             return 3;
         }
         return s.refused ? 1 : 0;
+    }
+    if (verb == "confirm" && argc == 4) {
+        tarnik::adif::ConfirmSummary s;
+        std::string error;
+        const bool ok = tarnik::adif::confirm_log(argv[2], tarnik::adif::log_paths(argv[3]),
+                                                  tarnik::adif::ConfirmOptions{}, s, error);
+        say(stdout, u8s(u8"読込み ") + std::to_string(s.read) + u8s(u8" 件, 確認 ") + std::to_string(s.matched) +
+                        u8s(u8" 件, 確認済み ") + std::to_string(s.already_confirmed) + u8s(u8" 件, 見つからず ") +
+                        std::to_string(s.not_found) + u8s(u8" 件") + "\n");
+        if (s.not_confirmations)
+            say(stdout, u8s(u8"  確認 (QSL_RCVD 等が Y) でない記録 ") + std::to_string(s.not_confirmations) +
+                            u8s(u8" 件は読み飛ばしました\n"));
+        if (!s.not_found_file.empty())
+            say(stdout,
+                u8s(u8"  見つからなかった QSO は ") + terminal_name(s.not_found_file) + u8s(u8" に書きました\n"));
+        if (!s.not_found_error.empty())
+            say(stderr, u8s(u8"tarnik_adif: 見つからなかった QSO を書けません (") + s.not_found_error + ")\n");
+        if (!ok) {
+            say(stderr, "tarnik_adif: " + utf8(error) + "\n");
+            return 3;
+        }
+        return s.not_found ? 1 : 0;
     }
     return usage();
 }

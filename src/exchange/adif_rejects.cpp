@@ -7,11 +7,11 @@
 
 namespace tarnik::adif {
 
-std::string rejects_path(const std::string& input) {
+std::string rejects_path(const std::string& input, const char* suffix) {
     const std::size_t slash = input.find_last_of('/');
     const std::size_t dot = input.find_last_of('.');
     const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return (has_ext ? input.substr(0, dot) : input) + ".rejected.adi";
+    return (has_ext ? input.substr(0, dot) : input) + suffix;
 }
 
 int RejectsFile::put(const std::string& text) {
@@ -24,10 +24,11 @@ int RejectsFile::put(const std::string& text) {
 
 int RejectsFile::add(std::uint64_t number, const std::string& why, const Record& r) {
     if (!started_) {
-        path_ = rejects_path(input_);
+        path_ = rejects_path(input_, suffix_);
         if (int e = out_.begin(path_)) return e;
         started_ = true;
-        if (int e = put("Kolvo TARNIK: records of the import not taken in, each after its reason\r\n"
+        if (int e = put("Kolvo TARNIK: " + std::string(title_) +
+                        "\r\n"
                         "<ADIF_VER:5>3.1.4 <PROGRAMID:" +
                         std::to_string(PROGRAM_ID.size()) + ">" + std::string(PROGRAM_ID) + " <EOH>\r\n"))
             return e;

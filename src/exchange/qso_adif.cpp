@@ -240,6 +240,39 @@ bool decode_date_time(const QsoRecord& rec, int& year, int& month, int& day, int
 }
 }  // namespace
 
+long long utc_minutes(const Record& r) {
+    const std::string date = trimmed(r.get("QSO_DATE")), time = trimmed(r.get("TIME_ON"));
+    auto digits = [](const std::string& t) {
+        for (char c : t)
+            if (c < '0' || c > '9') return false;
+        return !t.empty();
+    };
+    if (date.size() != 8 || !digits(date) || (time.size() != 4 && time.size() != 6) || !digits(time)) return NO_MINUTES;
+    const int y = std::atoi(date.substr(0, 4).c_str()), mo = std::atoi(date.substr(4, 2).c_str()),
+              d = std::atoi(date.substr(6, 2).c_str());
+    const int h = std::atoi(time.substr(0, 2).c_str()), mi = std::atoi(time.substr(2, 2).c_str());
+    if (!valid_date(y, mo, d) || h > 23 || mi > 59) return NO_MINUTES;
+    return days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 1440 + h * 60 + mi;
+}
+
+std::string mode_group(const std::string& adif_mode) {
+    const std::string m = upper(trimmed(adif_mode));
+    if (m.empty()) return {};
+    if (m == "CW") return "CW";
+    if (m == "SSB" || m == "FM" || m == "AM" || m == "DIGITALVOICE" || m == "USB" || m == "LSB" || m == "DSTAR" ||
+        m == "C4FM")
+        return "PHONE";
+    if (m == "ATV" || m == "SSTV" || m == "FAX") return "IMAGE";
+    return "DATA";
+}
+
+std::string adif_mode_of_log_text(const std::string& log_mode) {
+    const std::string m = upper(trimmed(log_mode));
+    for (const ModeText& mm : MODES)
+        if (m == mm.log) return mm.mode;
+    return {};
+}
+
 DateState date_state(const QsoRecord& rec) {
     int y, mo, d, h, mi;
     if (decode_date_time(rec, y, mo, d, h, mi)) return DateState::Valid;

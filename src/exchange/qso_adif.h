@@ -111,6 +111,13 @@ double mhz_of_text(const std::string& freq_text);
 inline constexpr long long NO_MINUTES = -(1LL << 62);
 long long utc_minutes(const QsoRecord& rec);
 
+// Minutes since 1970 (UTC) of an ADIF record's QSO_DATE and TIME_ON; NO_MINUTES when invalid.
+long long utc_minutes(const Record& r);
+// The mode group the services match on: "CW", "PHONE", "IMAGE" or "DATA", "" for none.
+std::string mode_group(const std::string& adif_mode);
+// The ADIF MODE of the log's mode text ("" when the table has none).
+std::string adif_mode_of_log_text(const std::string& log_mode);
+
 enum class DateState { Valid, Blank, Impossible };
 // Blank: no date typed (month and day 0); Impossible: a date or time that does not exist
 // (90-02-30, which the entry screen takes, or 25:00).
