@@ -1,6 +1,8 @@
 #include "exchange/adif_confirm.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "db/error_code.h"
 #include "db/qso_record.h"
 #include "platform/file_lock.h"
+#include "settings/settings_file.h"
 
 namespace tarnik::adif {
 
@@ -106,6 +109,7 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
     RejectsFile not_found(report, ".notfound.adi", "QSOs of the report not found in the log");
     Record rec;
     bool failed = false;
+    std::uint32_t first_confirmed = 0;
     while (reader->next(rec)) {
         ++summary.read;
         bool lotw_report = false;
@@ -155,12 +159,29 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         }
         best->rcv = mark;
         ++summary.matched;
+        if (!first_confirmed || best->number < first_confirmed) first_confirmed = best->number;
     }
     if (!failed && dbf_commit(t) != err::OK) {
         error = shown(log.table) + " を保存できません";
         failed = true;
     }
     dbf_close(t);
+    // The marks pass (H) counts a QSO once; the confirmations of QSOs it has already counted
+    // are taken in when it starts again from the first of them (marks only rise, so the QSOs
+    // after it change nothing). The start number only moves back, after the log is durable.
+    if (!failed && first_confirmed && load_settings(log.settings) == err::OK) {
+        char stored[7] = {};
+        if (settings_read_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, stored, 6)) {
+            const unsigned long counted = std::strtoul(stored, nullptr, 10);
+            if (first_confirmed <= counted) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%-6lu", static_cast<unsigned long>(first_confirmed));
+                if (settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, text, 6) ==
+                    err::OK)
+                    summary.marks_from = first_confirmed;
+            }
+        }
+    }
     if (not_found.used()) {
         if (int e = not_found.commit()) summary.not_found_error = std::strerror(e);
         else summary.not_found_file = not_found.path();

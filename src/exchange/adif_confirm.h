@@ -8,7 +8,8 @@
 // and stations' clocks differ); the nearest one is taken. Its RCV mark is set to the mark of
 // the service (LoTW "L", eQSL "E", a paper card the received mark), only when it is blank: an
 // existing mark is never lowered or replaced. Report QSOs that match nothing are written to
-// REPORT.notfound.adi beside the report.
+// REPORT.notfound.adi beside the report. When the marks pass (H) has already counted a newly
+// confirmed QSO, its start number in the settings file is moved back to the first of them.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ struct ConfirmSummary {
     std::uint64_t not_confirmations = 0;  // records that confirm nothing (no *_RCVD Y)
     std::string not_found_file;           // where the unmatched ones went ("" when none)
     std::string not_found_error;
+    std::uint32_t marks_from = 0;  // the record the next marks pass (H) starts from, when moved back
 };
 
 struct ConfirmOptions {

@@ -46,6 +46,7 @@ MasterCodes master_codes(const std::string& master) {
     DbfTable t;
     if (dbf_open(master, t, DbfAccess::ReadOnly) != err::OK) return out;
     std::map<std::string, int> codes_of_number;
+    std::map<std::string, std::string> main_entry;
     if (t.data_length() == MASTER_DATA_LENGTH) {
         std::vector<std::uint8_t> data(t.data_length());
         for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
@@ -63,13 +64,16 @@ MasterCodes master_codes(const std::string& master) {
                 }
             if (!number.empty() && code_kind(m.code.data()) == 3) {
                 out.dxcc_of_code[code] = number;
-                // An entity with more than one DX code gives none back on import.
-                if (++codes_of_number[number] == 1) out.code_of_dxcc[number] = code;
+                // The entity's main entry ("724A") is its code; further prefixes of it
+                // ("724B") only stand in when there is no main entry.
+                if (code[3] == 'A') main_entry[number] = code;
+                else if (++codes_of_number[number] == 1) out.code_of_dxcc[number] = code;
                 else out.code_of_dxcc.erase(number);
             }
         }
     }
     dbf_close(t);
+    for (const auto& [number, code] : main_entry) out.code_of_dxcc[number] = code;
     return out;
 }
 
