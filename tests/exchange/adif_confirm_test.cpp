@@ -77,14 +77,14 @@ TEST(AdifConfirm, ADownloadMarksTheMatchingQsosAndNeverLowersAMark) {
     const std::string lotw = f("APP_LoTW_OWNCALL", "JA1XYZ") + f("QSL_RCVD", "Y");
     write_all(dir.file("report.adi"),
               "ARRL Logbook of the World Status Report\n<PROGRAMID:4>LoTW\n<eoh>\n" +
-                  qso("JA1ABC", "120015", "20M", "FT8", lotw) +       // matched
-                  qso("W1AW/4", "1310", "40M", "CW", lotw) +          // the same station, ten minutes on
-                  qso("K1ABC", "1400", "20M", "SSB", lotw) +          // has a card: stays a card
-                  qso("JA1ABC", "1200", "20M", "CW", lotw) +          // another mode group
-                  qso("DL1XYZ", "1200", "20M", "FT8", lotw) +         // not in the log
-                  qso("JA1ABC", "1500", "40M", "CW", f("QSL_RCVD", "N")) +  // confirms nothing
+                  qso("JA1ABC", "120015", "20M", "FT8", lotw) +                   // matched
+                  qso("W1AW/4", "1310", "40M", "CW", lotw) +                      // the same station, ten minutes on
+                  qso("K1ABC", "1400", "20M", "SSB", lotw) +                      // has a card: stays a card
+                  qso("JA1ABC", "1200", "20M", "CW", lotw) +                      // another mode group
+                  qso("DL1XYZ", "1200", "20M", "FT8", lotw) +                     // not in the log
+                  qso("JA1ABC", "1500", "40M", "CW", f("QSL_RCVD", "N")) +        // confirms nothing
                   qso("DL2XX", "1555", "15M", "RTTY", f("EQSL_QSL_RCVD", "Y")) +  // eQSL
-                  qso("JA1ABC", "1201", "20M", "FT8", lotw));  // the same confirmation again
+                  qso("JA1ABC", "1201", "20M", "FT8", lotw));                     // the same confirmation again
     ConfirmSummary s;
     ASSERT_TRUE(confirm_log(dir.file("report.adi"), log_paths(dir.file("log")), ConfirmOptions{}, s, error)) << error;
     EXPECT_EQ(s.read, 8u);
