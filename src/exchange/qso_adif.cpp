@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "exchange/adif_text.h"
@@ -585,6 +586,16 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
                 if (!submode.empty()) ++notes.modes_not_in_table;
                 break;
             }
+    // A deprecated MODE named after its submode (JT65B, JT4A, MFSK16): the mode it begins with.
+    if (log_mode.empty()) {
+        std::size_t longest = 0;
+        for (const ModeText& mm : MODES)
+            if (!mm.alias && !*mm.submode && std::strlen(mm.mode) > longest && mode.rfind(mm.mode, 0) == 0) {
+                log_mode = mm.log;
+                longest = std::strlen(mm.mode);
+            }
+        if (!log_mode.empty()) ++notes.modes_not_in_table;
+    }
     if (log_mode.empty() && !mode.empty()) {
         log_mode = (submode.empty() ? mode : submode).substr(0, 3);
         ++notes.modes_not_in_table;

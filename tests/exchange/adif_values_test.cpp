@@ -351,9 +351,12 @@ TEST(AdifValues, ModesHaveOneLogTextEachAndExportAndImportAreInverse) {
         }
         EXPECT_EQ(i.notes.modes_not_in_table, 0u);
     }
-    // Older files give a submode as MODE.
+    // Older files give a submode as MODE, or a deprecated mode named after its submode: never
+    // JT65B as "JT6", which is JT6M.
     EXPECT_EQ(std::string(imported(theirs({{"MODE", "PSK31"}})).rec.mode.data(), 3), "P31");
     EXPECT_EQ(std::string(imported(theirs({{"MODE", "USB"}})).rec.mode.data(), 3), "USB");
+    EXPECT_EQ(std::string(imported(theirs({{"MODE", "JT65B"}})).rec.mode.data(), 3), "J65");
+    EXPECT_EQ(std::string(imported(theirs({{"MODE", "CONTESTIA"}})).rec.mode.data(), 3), "CON");
 }
 
 TEST(AdifValues, CallSignsAreNeverChangedSilently) {
