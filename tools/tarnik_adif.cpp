@@ -3,6 +3,7 @@
 //
 //   tarnik_adif export LOG OUT.adi|OUT.adx [--from N] [--to N] [-y]
 //   tarnik_adif import IN.adi|IN.adx LOG
+//   tarnik_adif confirm REPORT.adi|REPORT.adx LOG   (LoTW/eQSL confirmations into the log)
 //
 // LOG is a QSO table (STEM.DBS), its stem or a folder holding TARNIK.DBS. The format follows
 // the file name's extension (.adx is ADX, anything else ADI). The output is never a file of a
@@ -14,7 +15,9 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "exchange/adif_confirm.h"
 #include "exchange/adif_log.h"
 #include "exchange/adif_text.h"
 #include "platform/plain_terminal.h"
@@ -28,6 +31,7 @@ std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 int usage() {
     say(stderr, u8s(u8"使い方: tarnik_adif export ログ 出力.adi|出力.adx [--from 番号] [--to 番号] [-y]\n"
                     u8"        tarnik_adif import 入力.adi|入力.adx ログ\n"
+                    u8"        tarnik_adif confirm 確認.adi|確認.adx ログ\n"
                     u8"  ログ  QSO テーブル (STEM.DBS)、その名前、または TARNIK.DBS のあるフォルダ\n"));
     return 2;
 }
@@ -52,6 +56,22 @@ bool ask_replace(const std::string& path) {
     char line[16] = {};
     if (!std::fgets(line, sizeof line, stdin)) return false;
     return line[0] == 'y' || line[0] == 'Y';
+}
+
+// A file name as the terminal may show it: no control characters.
+std::string terminal_name(const std::string& name) { return tarnik::platform::terminal_safe_name(name); }
+
+// A big file's messages are summarised: the first few one by one, then counts.
+constexpr std::size_t FIRST_FEW = 5;
+template <typename F>
+void print_first(std::size_t n, F&& line) {
+    for (std::size_t i = 0; i < n && i < FIRST_FEW; ++i) line(i);
+}
+std::string numbers(const std::vector<std::uint32_t>& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size() && i < FIRST_FEW; ++i) out += (i ? ", " : "") + std::to_string(v[i]);
+    if (v.size() > FIRST_FEW) out += ", ...";
+    return out;
 }
 
 }  // namespace
@@ -94,29 +114,86 @@ int main(int argc, char** argv) {
         if (s.notes.dates_blank)
             say(stdout, u8s(u8"  日付・時刻のない QSO ") + std::to_string(s.notes.dates_blank) +
                             u8s(u8" 件は QSO_DATE/TIME_ON なし\n"));
-        for (std::uint32_t n : s.unreadable_texts)
-            say(stderr,
-                u8s(u8"tarnik_adif: 記録 ") + std::to_string(n) + u8s(u8" の QTH・備考が読めません (空白で出力)\n"));
+        if (s.notes.dates_impossible)
+            say(stdout, u8s(u8"  ありえない日付・時刻の QSO ") + std::to_string(s.notes.dates_impossible) +
+                            u8s(u8" 件は QSO_DATE/TIME_ON なし (記録 ") + numbers(s.impossible_dates) + ")\n");
+        if (s.notes.bands_unknown)
+            say(stdout,
+                u8s(u8"  バンドのない周波数 ") + std::to_string(s.notes.bands_unknown) + u8s(u8" 件は BAND なし\n"));
+        if (s.notes.calls_not_ascii)
+            say(stdout, u8s(u8"  ADI の文字でないコールサイン ") + std::to_string(s.notes.calls_not_ascii) +
+                            u8s(u8" 件は CALL なし (ADX では CALL)\n"));
+        print_first(s.unreadable_texts.size(), [&](std::size_t i) {
+            say(stderr, u8s(u8"tarnik_adif: 記録 ") + std::to_string(s.unreadable_texts[i]) +
+                            u8s(u8" の QTH・備考が読めません (空白で出力)\n"));
+        });
+        if (s.unreadable_texts.size() > FIRST_FEW)
+            say(stderr, u8s(u8"tarnik_adif: QTH・備考が読めない記録 計 ") + std::to_string(s.unreadable_texts.size()) +
+                            u8s(u8" 件\n"));
         return s.unreadable_texts.empty() ? 0 : 1;
     }
     if (verb == "import" && argc == 4) {
         tarnik::adif::ImportSummary s;
         std::string error;
         const bool ok = tarnik::adif::import_log(argv[2], tarnik::adif::log_paths(argv[3]), s, error);
-        for (const std::string& r : s.refusals) say(stderr, "tarnik_adif: " + utf8(r) + "\n");
-        if (s.refused > s.refusals.size())
-            say(stderr, "tarnik_adif: ... " + std::to_string(s.refused - s.refusals.size()) + u8s(u8" 件省略\n"));
+        // The first few refusals one by one, then how many of each reason.
+        print_first(s.refusals.size(),
+                    [&](std::size_t i) { say(stderr, "tarnik_adif: " + utf8(s.refusals[i]) + "\n"); });
+        if (s.refused > FIRST_FEW)
+            for (const auto& [why, count] : s.refusal_counts)
+                say(stderr, "tarnik_adif: " + utf8(why) + ": " + std::to_string(count) + u8s(u8" 件\n"));
         say(stdout, u8s(u8"読込み ") + std::to_string(s.read) + u8s(u8" 件, 取込み ") + std::to_string(s.imported) +
                         u8s(u8" 件, 重複 ") + std::to_string(s.duplicates) + u8s(u8" 件, 不可 ") +
                         std::to_string(s.refused) + u8s(u8" 件") + (s.utc ? " (UTC)" : " (JST)") + "\n");
         if (s.notes.replaced_characters)
             say(stdout, u8s(u8"  シフト JIS にない文字 ") + std::to_string(s.notes.replaced_characters) +
                             u8s(u8" 字を 〓 にしました\n"));
+        if (s.notes.not_utf8)
+            say(stdout, u8s(u8"  UTF-8 でないバイト ") + std::to_string(s.notes.not_utf8) +
+                            u8s(u8" 個 (別の文字コードの文字) を 〓 にしました\n"));
+        if (s.notes.freq_outside_band)
+            say(stdout, u8s(u8"  FREQ が BAND の外の QSO ") + std::to_string(s.notes.freq_outside_band) +
+                            u8s(u8" 件は BAND から周波数を取りました\n"));
+        if (s.notes.reports_not_kept)
+            say(stdout, u8s(u8"  記録できない RST ") + std::to_string(s.notes.reports_not_kept) +
+                            u8s(u8" 個は空白にしました\n"));
+        if (s.notes.codes_not_in_master)
+            say(stdout, u8s(u8"  マスターにない CNTY・DXCC ") + std::to_string(s.notes.codes_not_in_master) +
+                            u8s(u8" 件は CODE なし\n"));
+        if (s.notes.modes_not_in_table)
+            say(stdout, u8s(u8"  表にないモード ") + std::to_string(s.notes.modes_not_in_table) +
+                            u8s(u8" 件は MODE の先頭 3 字\n"));
+        if (!s.rejects_file.empty())
+            say(stdout, u8s(u8"  取り込めなかった記録は ") + terminal_name(s.rejects_file) + u8s(u8" に書きました\n"));
+        if (!s.rejects_error.empty())
+            say(stderr, u8s(u8"tarnik_adif: 取り込めなかった記録を書けません (") + s.rejects_error + ")\n");
         if (!ok) {
             say(stderr, "tarnik_adif: " + utf8(error) + "\n");
             return 3;
         }
         return s.refused ? 1 : 0;
+    }
+    if (verb == "confirm" && argc == 4) {
+        tarnik::adif::ConfirmSummary s;
+        std::string error;
+        const bool ok = tarnik::adif::confirm_log(argv[2], tarnik::adif::log_paths(argv[3]),
+                                                  tarnik::adif::ConfirmOptions{}, s, error);
+        say(stdout, u8s(u8"読込み ") + std::to_string(s.read) + u8s(u8" 件, 確認 ") + std::to_string(s.matched) +
+                        u8s(u8" 件, 確認済み ") + std::to_string(s.already_confirmed) + u8s(u8" 件, 見つからず ") +
+                        std::to_string(s.not_found) + u8s(u8" 件") + "\n");
+        if (s.not_confirmations)
+            say(stdout, u8s(u8"  確認 (QSL_RCVD 等が Y) でない記録 ") + std::to_string(s.not_confirmations) +
+                            u8s(u8" 件は読み飛ばしました\n"));
+        if (!s.not_found_file.empty())
+            say(stdout,
+                u8s(u8"  見つからなかった QSO は ") + terminal_name(s.not_found_file) + u8s(u8" に書きました\n"));
+        if (!s.not_found_error.empty())
+            say(stderr, u8s(u8"tarnik_adif: 見つからなかった QSO を書けません (") + s.not_found_error + ")\n");
+        if (!ok) {
+            say(stderr, "tarnik_adif: " + utf8(error) + "\n");
+            return 3;
+        }
+        return s.not_found ? 1 : 0;
     }
     return usage();
 }

@@ -134,6 +134,16 @@ std::string time_text(const std::uint8_t time[2]) {
 }
 
 std::string report_text(const std::uint8_t report[2]) {
+    if (report[0] >= SIGNED_REPORT_NEGATIVE) {
+        // A signed report of a digital mode: its sign, then one or two digits as it came.
+        const bool negative = report[0] < SIGNED_REPORT_POSITIVE;
+        const int n = report[0] - (negative ? SIGNED_REPORT_NEGATIVE : SIGNED_REPORT_POSITIVE);
+        char buf[8];
+        std::snprintf(buf, sizeof buf, report[1] == '1' ? "%c%d" : "%c%02d", negative ? '-' : '+', n);
+        std::string s = buf;
+        s.resize(3, ' ');
+        return s;
+    }
     const int n = report[0] % 100;
     std::string s(3, ' ');
     if (n >= 10) s[0] = static_cast<char>('0' + n / 10);
@@ -247,7 +257,22 @@ std::array<std::uint8_t, 2> report_encode(int number, char tone) {
     return {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(tone)};
 }
 
+bool signed_report_from_text(std::string_view s, std::array<std::uint8_t, 2>& out) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.size() < 2 || s.size() > 3 || (s[0] != '-' && s[0] != '+')) return false;
+    int n = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (!is_digit(s[i])) return false;
+        n = n * 10 + (s[i] - '0');
+    }
+    const int base = s[0] == '-' ? SIGNED_REPORT_NEGATIVE : SIGNED_REPORT_POSITIVE;
+    if (base + n > 255) return false;
+    out = {static_cast<std::uint8_t>(base + n), static_cast<std::uint8_t>(s.size() == 2 ? '1' : ' ')};
+    return true;
+}
+
 std::array<std::uint8_t, 2> report_from_text(std::string_view s) {
+    if (std::array<std::uint8_t, 2> r{}; signed_report_from_text(s, r)) return r;
     auto digit = [&s](std::size_t i) { return i < s.size() && is_digit(s[i]) ? s[i] - '0' : 0; };
     const char tone = s.size() > 2 ? s[2] : ' ';
     return report_encode(digit(0) * 10 + digit(1), tone);

@@ -85,7 +85,8 @@ std::string field_text(const void* bytes, std::size_t width);
 std::string date_text(const std::uint8_t date[3]);
 // Four digits HHMM then "U" (UTC) or "J" (JST).
 std::string time_text(const std::uint8_t time[2]);
-// Three characters: tens digit or blank below 10, units digit or blank when 0, tone.
+// Three characters: tens digit or blank below 10, units digit or blank when 0, tone. A signed
+// report (number byte 100 and above) gives its sign and its digits ("-10", "+02", "-5").
 std::string report_text(const std::uint8_t report[2]);
 // The frequency text cut to w characters (w at most 7).
 std::string freq_text(const std::uint8_t freq[4], std::size_t w = 7);
@@ -102,7 +103,16 @@ bool date_text_ok(std::string_view yymmdd);
 bool date_from_text(std::string_view yymmdd, std::array<std::uint8_t, 3>& out);
 std::array<std::uint8_t, 2> time_encode(int hour, int minute, bool utc);
 std::array<std::uint8_t, 2> report_encode(int number, char tone);
-// From text such as "599" or "57": first two digits are the number, the third the tone.
+// From text such as "599" or "57": first two digits are the number, the third the tone. A
+// signed report ("-10", "+02", "-5") takes the signed form below.
 std::array<std::uint8_t, 2> report_from_text(std::string_view text);
+
+// Signed reports of the digital modes, which the entry screen's two digits and a tone cannot
+// hold: the number byte is 100 + n for -n (-0 to -99) and 200 + n for +n (+0 to +55), the tone
+// byte "1" when the report had one digit ("-5"), else a blank. The DOS program shows such a
+// report without its sign; nothing it writes has a number above 99.
+constexpr std::uint8_t SIGNED_REPORT_NEGATIVE = 100, SIGNED_REPORT_POSITIVE = 200;
+// False unless the text (trailing blanks aside) is a sign and one or two digits that fit.
+bool signed_report_from_text(std::string_view text, std::array<std::uint8_t, 2>& out);
 
 }  // namespace tarnik

@@ -163,6 +163,15 @@ TextLineQso qso_from_text_line(std::string_view line) {
 
     r.rst = {static_cast<std::uint8_t>(two_digits(line, HIS_AT)), static_cast<std::uint8_t>(at(line, HIS_AT + 2)),
              static_cast<std::uint8_t>(two_digits(line, MY_AT)), static_cast<std::uint8_t>(at(line, MY_AT + 2))};
+    // A signed report ("-10") keeps its sign, as the text export wrote it.
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t from = k == 0 ? HIS_AT : MY_AT;
+        const char t[3] = {at(line, from), at(line, from + 1), at(line, from + 2)};
+        if (std::array<std::uint8_t, 2> signed_rst{}; signed_report_from_text(std::string_view(t, 3), signed_rst)) {
+            r.rst[2 * k] = signed_rst[0];
+            r.rst[2 * k + 1] = signed_rst[1];
+        }
+    }
     r.ofs = 0;
     q.entry = companion_build(slice(line, QTH_AT, COMPANION_QTH_MAX), slice(line, RMKS1_AT, COMPANION_RMKS_MAX),
                               slice(line, RMKS2_AT, COMPANION_RMKS_MAX));

@@ -5,6 +5,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "exchange/adif_rejects.h"
 #include "exchange/adif_text.h"
 #include "exchange/qso_duplicates.h"
 #include "db/companion_file.h"
@@ -40,17 +41,21 @@ std::string shown(const std::string& s) {
 
 std::string code_message(ErrorCode rc) { return "エラー " + std::to_string(static_cast<int>(rc)); }
 
-// DX code -> ADIF entity number, from the master file (its DXCC field); empty without one.
-std::map<std::string, std::string> dxcc_table(const std::string& master) {
-    std::map<std::string, std::string> out;
+// The master file's codes and DX entity numbers (its DXCC field); empty without one.
+MasterCodes master_codes(const std::string& master) {
+    MasterCodes out;
     DbfTable t;
     if (dbf_open(master, t, DbfAccess::ReadOnly) != err::OK) return out;
+    std::map<std::string, int> codes_of_number;
+    std::map<std::string, std::string> main_entry;
     if (t.data_length() == MASTER_DATA_LENGTH) {
         std::vector<std::uint8_t> data(t.data_length());
         for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
             if (dbf_read(t, n, data.data()) != err::OK) break;
             MasterRecord m;
             master_unpack(data.data(), m);
+            const std::string code(m.code.data(), 6);
+            out.codes.insert(code);
             std::string number;
             for (std::uint8_t b : m.reserved)
                 if (b >= '0' && b <= '9') number += static_cast<char>(b);
@@ -58,10 +63,18 @@ std::map<std::string, std::string> dxcc_table(const std::string& master) {
                     number.clear();
                     break;
                 }
-            if (!number.empty() && code_kind(m.code.data()) == 3) out[std::string(m.code.data(), 6)] = number;
+            if (!number.empty() && code_kind(m.code.data()) == 3) {
+                out.dxcc_of_code[code] = number;
+                // The entity's main entry ("724A") is its code; further prefixes of it
+                // ("724B") only stand in when there is no main entry.
+                if (code[3] == 'A') main_entry[number] = code;
+                else if (++codes_of_number[number] == 1) out.code_of_dxcc[number] = code;
+                else out.code_of_dxcc.erase(number);
+            }
         }
     }
     dbf_close(t);
+    for (const auto& [number, code] : main_entry) out.code_of_dxcc[number] = code;
     return out;
 }
 
@@ -113,11 +126,11 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     }
     CompanionFile comp;
     const bool have_comp = companion_open(log.companion, comp, DbfAccess::ReadOnly) == err::OK;
-    const std::map<std::string, std::string> dxcc = dxcc_table(log.master);
+    const MasterCodes master = master_codes(log.master);
 
     ExportContext ctx;
     ctx.format = format_of_name(out);
-    ctx.dxcc_of_code = &dxcc;
+    ctx.dxcc_of_code = &master.dxcc_of_code;
     Writer w(out, ctx.format);
     if (int e = w.open()) {
         error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
@@ -143,6 +156,8 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
                 summary.unreadable_texts.push_back(n);
             }
         }
+        if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
+            summary.impossible_dates.push_back(n);
         if (int e = w.write(adif_of_qso(rec, texts, ctx, summary.notes))) {
             error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
             return false;
@@ -219,10 +234,24 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         return false;
     }
 
-    // The log's own time zone.
+    // The log's own time zone; CNTY and DXCC checked against its master file.
     ImportOptions opt;
     if (load_settings(log.settings) == err::OK) opt.utc = settings().utc();
     summary.utc = opt.utc;
+    const MasterCodes master = master_codes(log.master);
+    if (!master.codes.empty()) opt.master = &master;
+
+    // The refused records beside the input, however the import ends.
+    RejectsFile rejects(in);
+    struct KeepRejects {
+        RejectsFile& file;
+        ImportSummary& s;
+        ~KeepRejects() {
+            if (!file.used()) return;
+            if (int e = file.commit()) s.rejects_error = std::strerror(e);
+            else s.rejects_file = file.path();
+        }
+    } keep_rejects{rejects, summary};
 
     Duplicates dups;
     {
@@ -247,6 +276,10 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                 ++summary.refused;
                 if (summary.refusals.size() < 100)
                     summary.refusals.push_back("記録 " + std::to_string(summary.read) + ": " + why);
+                ++summary.refusal_counts[why];
+                if (summary.rejects_error.empty())
+                    if (int e = rejects.add(summary.read, utf8_of_log_text(why), record))
+                        summary.rejects_error = std::strerror(e);
                 continue;
             }
             if (dups.contains(rec)) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct ExportSummary {
     std::uint64_t exported = 0;
     std::uint64_t deleted_skipped = 0;
     std::vector<std::uint32_t> unreadable_texts;  // records whose companion entry could not be read
+    std::vector<std::uint32_t> impossible_dates;  // records whose date or time does not exist (first 100)
     ExportNotes notes;
 };
 
@@ -36,7 +38,10 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
 
 struct ImportSummary {
     std::uint64_t read = 0, imported = 0, duplicates = 0, refused = 0;
-    std::vector<std::string> refusals;  // "記録 N: why", the first 100
+    std::vector<std::string> refusals;                    // "記録 N: why", the first 100
+    std::map<std::string, std::uint64_t> refusal_counts;  // why -> how many
+    std::string rejects_file;                             // where the refused records were written ("" when none)
+    std::string rejects_error;                            // why that file could not be written
     ImportNotes notes;
     bool utc = false;  // the log's time zone
 };
@@ -45,7 +50,8 @@ struct ImportSummary {
 // companion file and both QSO indexes kept in step, committed every 1,000 QSOs and at the
 // end). Duplicates of a QSO in the log or earlier in the file (same call sign, band and mode,
 // times at most two minutes apart) are skipped. The zone of the stored times is the log's
-// settings file's (JST when there is none). False and a message when the log cannot be used.
+// settings file's (JST when there is none). Refused records go to the rejects file beside the
+// input (rejects_path). False and a message when the log cannot be used.
 bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summary, std::string& error);
 
 }  // namespace tarnik::adif

@@ -24,12 +24,17 @@ char32_t next_utf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-std::string sjis_of_utf8(std::string_view utf8, std::size_t* replaced) {
+std::string sjis_of_utf8(std::string_view utf8, std::size_t* replaced, std::size_t* not_utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t at = i;
         const char32_t cp = next_utf8(utf8, i);
-        if (cp < 0x20 || cp == 0x7F) {
+        if (cp == 0xFFFD && utf8.substr(at, i - at) != "\xEF\xBF\xBD") {
+            out += "\x81\xAC";  // 〓 for a byte that starts no UTF-8 character
+            if (not_utf8) ++*not_utf8;
+            else if (replaced) ++*replaced;
+        } else if (cp < 0x20 || cp == 0x7F) {
             out += ' ';
         } else if (cp < 0x7F) {
             out += static_cast<char>(cp);

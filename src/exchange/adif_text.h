@@ -15,8 +15,9 @@ char32_t next_utf8(std::string_view text, std::size_t& i);
 
 // UTF-8 to Shift-JIS: ASCII stays, a character with a Shift-JIS form takes it, control
 // characters become blanks, and any other character becomes the geta mark 〓 (counted in
-// *replaced).
-std::string sjis_of_utf8(std::string_view utf8, std::size_t* replaced = nullptr);
+// *replaced). A byte that is not UTF-8 at all (a GBK or Shift-JIS text) also becomes 〓,
+// counted in *not_utf8 when given (else in *replaced).
+std::string sjis_of_utf8(std::string_view utf8, std::size_t* replaced = nullptr, std::size_t* not_utf8 = nullptr);
 // Shift-JIS to UTF-8 (what the log holds, for the files).
 std::string utf8_of_log_text(std::string_view sjis);
 

@@ -22,10 +22,10 @@ std::string call_key(const QsoRecord& r) {
     return s.empty() ? c : c + "/" + s;
 }
 
-std::string band_key(const QsoRecord& r) { return band_of_mhz(mhz_of_text(freq_text(r.freq.data(), 7))); }
+std::string band_key(const QsoRecord& r) { return band_of_log_text(freq_text(r.freq.data(), 7)); }
 
 bool close_in_time(long long a, long long b) {
-    return a >= 0 && b >= 0 && a - b <= WINDOW_MINUTES && b - a <= WINDOW_MINUTES;
+    return a != NO_MINUTES && b != NO_MINUTES && a - b <= WINDOW_MINUTES && b - a <= WINDOW_MINUTES;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "adif_validator.h"
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/index_slots.h"
@@ -87,6 +88,21 @@ ImportSummary import_text(const TempDir& dir, const std::string& name, const std
     return s;
 }
 
+// Every record of an exported file passes the checker built from the ADIF enumerations.
+void expect_valid_adif(const std::string& path) {
+    int err = 0;
+    auto reader = open_reader(path, format_of_name(path), err);
+    ASSERT_TRUE(reader) << path;
+    Record r;
+    std::size_t n = 0, faulty = 0;
+    while (reader->next(r)) {
+        ++n;
+        const std::vector<std::string> f = adif_check::faults(r);
+        if (!f.empty() && ++faulty <= 5) ADD_FAILURE() << path << " record " << n << ": " << f.front();
+    }
+    EXPECT_EQ(faulty, 0u) << path;
+}
+
 }  // namespace
 
 TEST(AdifRoundTrip, ThreeThousandQsosThroughAdiAndAdxComeBackByteForByte) {
@@ -99,6 +115,7 @@ TEST(AdifRoundTrip, ThreeThousandQsosThroughAdiAndAdxComeBackByteForByte) {
         std::string error;
         ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file(out), 0, 0, ex, error)) << error;
         EXPECT_EQ(ex.exported, 3000u);
+        expect_valid_adif(dir.file(out));
         const std::string folder = std::string("into-") + out;
         make_log(dir, folder, 0);
         ImportSummary im;
@@ -150,7 +167,9 @@ TEST(AdifExport, StandardFieldsOtherProgramsRead) {
     EXPECT_EQ(adi.get("GRIDSQUARE"), "PM95VQ");
     EXPECT_EQ(adi.get("QSL_SENT"), "Y");
     EXPECT_EQ(adi.get("QSL_RCVD"), "N");
-    EXPECT_EQ(adi.get("QSL_VIA"), "J");
+    EXPECT_EQ(adi.get("QSL_SENT_VIA"), "B") << "the JARL bureau";
+    EXPECT_EQ(adi.find("QSL_VIA"), nullptr) << "QSL_VIA is a manager's call";
+    EXPECT_EQ(adi.get("CNTY"), "100101");
     EXPECT_EQ(adi.get("QTH"), "Tokyo");
     EXPECT_EQ(adi.get("COMMENT"), "tnx");
     EXPECT_EQ(adi.find("NAME"), nullptr) << "a Japanese name is not ADI text";
@@ -280,6 +299,7 @@ TEST(AdifExport, AnIndependentReaderSeesTheSameFields) {
     ExportSummary ex;
     std::string error;
     ASSERT_TRUE(export_log(log_paths(dir.file("from")), dir.file("a.adi"), 0, 0, ex, error)) << error;
+    expect_valid_adif(dir.file("a.adi"));
     write_all(
         dir.file("read.js"),
         "const {AdifParser}=require('" + module +
@@ -308,4 +328,130 @@ TEST(AdifExport, AnIndependentReaderSeesTheSameFields) {
     }
     EXPECT_EQ(n, 300u);
     EXPECT_FALSE(reader->next(r));
+}
+
+namespace {
+
+// Each record of an ADI file as adif-parser-ts reads it and as our reader does, sorted
+// "NAME=value" pairs joined by tabs; false when the independent reader is not installed.
+bool both_readings(const TempDir& dir, const std::string& adi, std::vector<std::string>& theirs,
+                   std::vector<std::string>& ours) {
+    const std::string module = std::string(TARNIK_SOURCE_DIR) + "/build/npm/node_modules/adif-parser-ts";
+    if (std::system(("test -d '" + module + "' && command -v node >/dev/null").c_str()) != 0) return false;
+    write_all(dir.file("read.js"),
+              "const {AdifParser}=require('" + module +
+                  "');\n"
+                  "const fs=require('fs');\n"
+                  "const r=AdifParser.parseAdi(fs.readFileSync(process.argv[2],'latin1')).records;\n"
+                  "for(const q of r){console.log(Object.keys(q).sort().map(k=>k.toUpperCase()+'='+q[k]).join('\\t'));}"
+                  "\n");
+    EXPECT_EQ(std::system(("node '" + dir.file("read.js") + "' '" + adi + "' > '" + dir.file("theirs") + "'").c_str()),
+              0);
+    std::stringstream in(read_whole_file(dir.file("theirs")));
+    for (std::string line; std::getline(in, line);) theirs.push_back(line);
+    int err = 0;
+    auto reader = open_reader(adi, Format::Adi, err);
+    Record r;
+    while (reader && reader->next(r)) {
+        std::vector<std::string> fields;
+        for (const Field& f : r.fields) fields.push_back(f.name + "=" + f.value);
+        std::sort(fields.begin(), fields.end());
+        std::string joined;
+        for (const std::string& f : fields) joined += (joined.empty() ? "" : "\t") + f;
+        ours.push_back(joined);
+    }
+    return true;
+}
+
+std::vector<Record> records_of(const std::string& path) {
+    int err = 0;
+    auto reader = open_reader(path, format_of_name(path), err);
+    std::vector<Record> out;
+    Record r;
+    while (reader && reader->next(r)) out.push_back(r);
+    return out;
+}
+
+std::string upper_text(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+}
+
+}  // namespace
+
+// Files written by other programs (tests/data/adif, sources in its README): every QSO is taken
+// in, and the export of the log gives the values the file had, as an independent reader sees
+// them.
+TEST(AdifImport, FilesOfOtherProgramsComeInWholeAndGoOutWithTheirValues) {
+    struct Case {
+        const char* file;
+        std::uint64_t read, imported, duplicates;
+        const char* confirmed;  // the confirmation every QSO of the file carries, or ""
+    };
+    const Case cases[] = {
+        {"wsjtx_2.6.1.adi", 25, 24, 1, ""},  // KM4RL twice within two minutes
+        {"jtdx.adi", 24, 24, 0, ""},
+        {"lotwreport.adi", 6, 6, 0, "LOTW_QSL_RCVD"},  // its QSL_RCVD is LoTW's, not a card
+        {"eqsl_inbox.adi", 1, 1, 0, "EQSL_QSL_RCVD"},  // its QSL_SENT is the other station's
+        {"cqrlog_1.9.1.adi", 3, 3, 0, ""},
+        {"adif_spec_example.adx", 2, 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        make_log(dir, "into", 0);
+        const std::string name = std::string("in_") + c.file;
+        const ImportSummary s =
+            import_text(dir, name, read_whole_file(std::string(TARNIK_SOURCE_DIR) + "/tests/data/adif/" + c.file));
+        EXPECT_EQ(s.read, c.read);
+        EXPECT_EQ(s.imported, c.imported);
+        EXPECT_EQ(s.duplicates, c.duplicates);
+        EXPECT_EQ(s.refused, 0u);
+        EXPECT_TRUE(s.rejects_file.empty());
+
+        ExportSummary ex;
+        std::string error;
+        ASSERT_TRUE(export_log(log_paths(dir.file("into")), dir.file("out.adi"), 0, 0, ex, error)) << error;
+        EXPECT_EQ(ex.exported, c.imported);
+        expect_valid_adif(dir.file("out.adi"));
+
+        // The values of the source, QSO by QSO.
+        const std::vector<Record> source = records_of(dir.file(name)), back = records_of(dir.file("out.adi"));
+        ASSERT_EQ(back.size(), c.imported);
+        for (const Record& b : back) {
+            const Record* src = nullptr;
+            for (const Record& r : source)
+                if (upper_text(r.get("CALL")) == b.get("CALL") && r.get("QSO_DATE") == b.get("QSO_DATE") &&
+                    r.get("TIME_ON").substr(0, 4) == b.get("TIME_ON"))
+                    src = &r;
+            ASSERT_NE(src, nullptr) << "no source QSO for " << b.get("CALL") << " " << b.get("QSO_DATE");
+            SCOPED_TRACE(b.get("CALL"));
+            if (*c.confirmed) {
+                EXPECT_EQ(b.get(c.confirmed), "Y");
+                EXPECT_NE(b.get("QSL_RCVD"), "Y") << "no paper card";
+                EXPECT_EQ(b.find("QSL_SENT"), nullptr);
+            }
+            EXPECT_EQ(b.get("BAND"), upper_text(src->get("BAND")));
+            EXPECT_EQ(b.get("MODE"), upper_text(src->get("MODE")));
+            EXPECT_EQ(b.get("SUBMODE"), upper_text(src->get("SUBMODE")));
+            for (const char* f : {"RST_SENT", "RST_RCVD"})
+                if (!src->get(f).empty()) {
+                    EXPECT_EQ(b.get(f), src->get(f)) << f;
+                }
+            if (const std::string g = src->get("GRIDSQUARE"); g.size() == 4 || g.size() == 6) {
+                EXPECT_EQ(b.get("GRIDSQUARE"), upper_text(g));
+            }
+            // FREQ to the field's 7 characters; a band given as FREQ ("144") is the band.
+            if (const std::string f = src->get("FREQ"); !f.empty() && b.find("FREQ")) {
+                EXPECT_NEAR(std::atof(b.get("FREQ").c_str()), std::atof(f.c_str()), 0.0001);
+            } else if (!f.empty()) {
+                EXPECT_EQ(f.find('.'), std::string::npos) << "FREQ " << f << " left out";
+            }
+        }
+
+        std::vector<std::string> theirs, ours;
+        if (both_readings(dir, dir.file("out.adi"), theirs, ours)) {
+            EXPECT_EQ(theirs, ours);
+        }
+    }
 }

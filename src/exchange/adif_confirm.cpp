@@ -1,0 +1,196 @@
+#include "exchange/adif_confirm.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "exchange/adif_files.h"
+#include "exchange/adif_rejects.h"
+#include "exchange/adif_text.h"
+#include "db/dbf_table.h"
+#include "db/error_code.h"
+#include "db/qso_record.h"
+#include "platform/file_lock.h"
+#include "settings/settings_file.h"
+
+namespace tarnik::adif {
+
+namespace {
+
+std::string shown(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return s.substr(b);
+}
+
+// The station behind a call with "/": its longest part.
+std::string home_call(const std::string& call) {
+    std::string best;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t slash = call.find('/', from);
+        const std::string part = call.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        if (part.size() > best.size()) best = part;
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    return best;
+}
+
+struct LogQso {
+    std::uint32_t number;
+    std::string band, group;
+    long long minutes;
+    char rcv;
+};
+
+}  // namespace
+
+bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOptions& opt, ConfirmSummary& summary,
+                 std::string& error) {
+    int err_no = 0;
+    std::unique_ptr<Reader> reader = open_reader(report, format_of_name(report), err_no);
+    if (!reader) {
+        error = shown(report) + " が開けません (" + std::strerror(err_no) + ")";
+        return false;
+    }
+    platform::FileLock lock;
+    if (lock.acquire(log.table) == platform::LockResult::HeldElsewhere) {
+        error = shown(log.table) + " は実行中の Kolvo TARNIK が使っています";
+        return false;
+    }
+    DbfTable t;
+    if (ErrorCode rc = dbf_open(log.table, t); rc != err::OK || qso_check_layout(t) != err::OK) {
+        dbf_close(t);
+        error =
+            shown(log.table) + (rc != err::OK ? " が開けません (エラー " + std::to_string(static_cast<int>(rc)) + ")"
+                                              : " は QSO のテーブルではありません");
+        return false;
+    }
+
+    // The log's QSOs by home call.
+    std::unordered_map<std::string, std::vector<LogQso>> by_call;
+    {
+        std::vector<std::uint8_t> raw(t.header.record_length);
+        for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
+            if (ErrorCode rc = dbf_read_record(t, n, raw.data()); rc != err::OK) {
+                dbf_close(t);
+                error = shown(log.table) + " の記録 " + std::to_string(n) + " が読めません";
+                return false;
+            }
+            if (raw[0] == '*') continue;
+            QsoRecord r;
+            qso_unpack(raw.data() + 1, r);
+            std::string call = trimmed(r.call_sign());
+            const std::string suffix = trimmed(std::string(r.potbl.data(), 3));
+            if (!suffix.empty()) call += "/" + suffix;
+            by_call[home_call(call)].push_back({n, band_of_log_text(freq_text(r.freq.data(), 7)),
+                                                mode_group(adif_mode_of_log_text(std::string(r.mode.data(), 3))),
+                                                utc_minutes(r), r.qsl[2]});
+        }
+    }
+
+    RejectsFile not_found(report, ".notfound.adi", "QSOs of the report not found in the log");
+    Record rec;
+    bool failed = false;
+    std::uint32_t first_confirmed = 0;
+    while (reader->next(rec)) {
+        ++summary.read;
+        bool lotw_report = false;
+        for (const Field& f : rec.fields) lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
+        auto yes = [&](const char* name) { return upper(trimmed(rec.get(name))) == "Y"; };
+        char mark = 0;
+        if (yes("LOTW_QSL_RCVD") || (lotw_report && yes("QSL_RCVD"))) mark = opt.lotw_mark;
+        else if (yes("EQSL_QSL_RCVD")) mark = opt.eqsl_mark;
+        else if (yes("QSL_RCVD")) mark = opt.card_mark;
+        if (!mark || mark == ' ') {
+            ++summary.not_confirmations;
+            continue;
+        }
+        const std::string call = home_call(upper(trimmed(rec.get("CALL"))));
+        const long long minutes = utc_minutes(rec);
+        std::string band = upper(trimmed(rec.get("BAND")));
+        if (band.empty()) band = band_of_mhz(mhz_of_text(rec.get("FREQ")));
+        const std::string group = mode_group(rec.get("MODE"));
+
+        LogQso* best = nullptr;
+        if (auto it = by_call.find(call); it != by_call.end() && minutes != NO_MINUTES)
+            for (LogQso& q : it->second) {
+                if (q.minutes == NO_MINUTES || q.band != band) continue;
+                if (!group.empty() && !q.group.empty() && q.group != group) continue;
+                const long long d = q.minutes > minutes ? q.minutes - minutes : minutes - q.minutes;
+                if (d > CONFIRM_WINDOW_MINUTES) continue;
+                const long long bd =
+                    best ? (best->minutes > minutes ? best->minutes - minutes : minutes - best->minutes) : 0;
+                if (!best || d < bd) best = &q;
+            }
+        if (!best) {
+            ++summary.not_found;
+            if (summary.not_found_error.empty())
+                if (int e = not_found.add(summary.read, utf8_of_log_text("ログに見つかりません"), rec))
+                    summary.not_found_error = std::strerror(e);
+            continue;
+        }
+        if (best->rcv != ' ' && best->rcv != '\0') {
+            ++summary.already_confirmed;
+            continue;
+        }
+        if (ErrorCode rc = dbf_write_bytes(t, best->number, &mark, 1 + qso_ofs::QSL + 2, 1); rc != err::OK) {
+            error = shown(log.table) + " の記録 " + std::to_string(best->number) + " に書き込めません (エラー " +
+                    std::to_string(static_cast<int>(rc)) + ")";
+            failed = true;
+            break;
+        }
+        best->rcv = mark;
+        ++summary.matched;
+        if (!first_confirmed || best->number < first_confirmed) first_confirmed = best->number;
+    }
+    if (!failed && dbf_commit(t) != err::OK) {
+        error = shown(log.table) + " を保存できません";
+        failed = true;
+    }
+    dbf_close(t);
+    // The marks pass (H) counts a QSO once; the confirmations of QSOs it has already counted
+    // are taken in when it starts again from the first of them (marks only rise, so the QSOs
+    // after it change nothing). The start number only moves back, after the log is durable.
+    if (!failed && first_confirmed && load_settings(log.settings) == err::OK) {
+        char stored[7] = {};
+        if (settings_read_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, stored, 6)) {
+            const unsigned long counted = std::strtoul(stored, nullptr, 10);
+            if (first_confirmed <= counted) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%-6lu", static_cast<unsigned long>(first_confirmed));
+                if (settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, text, 6) ==
+                    err::OK)
+                    summary.marks_from = first_confirmed;
+            }
+        }
+    }
+    if (not_found.used()) {
+        if (int e = not_found.commit()) summary.not_found_error = std::strerror(e);
+        else summary.not_found_file = not_found.path();
+    }
+    if (!failed && reader->error()) {
+        error = shown(report) + " の読込みに失敗しました (" + std::strerror(reader->error()) + ")";
+        failed = true;
+    }
+    return !failed;
+}
+
+}  // namespace tarnik::adif
