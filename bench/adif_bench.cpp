@@ -25,7 +25,7 @@ struct QuietConsole : ConvertConsole {
 
 // A new empty log with its two QSO indexes, for an import.
 bool fresh_log(const std::string& dir) {
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    if (std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()) != 0) return false;
     if (convert_create_table(dir + "/TARNIK.DBS").end != ConvertEnd::Done) return false;
     return build_index(dir + "/TARNIK.DBS", "CALLS", dir + "/TARNIK.DX0") == err::OK &&
            build_index(dir + "/TARNIK.DBS", "CODE", dir + "/TARNIK.DX1") == err::OK;

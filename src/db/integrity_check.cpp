@@ -121,17 +121,19 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
                  bool (*flag_holds_text)(std::uint32_t) = nullptr) {
     if (!report_load(r, path, open_file(path, t.file, t.size), missing_note)) return false;
     const std::uint64_t size = t.size;
-    std::vector<std::uint8_t> b(static_cast<std::size_t>(std::min<std::uint64_t>(size, 12)));
-    if (!t.file.read_exact(0, b.data(), b.size()).ok()) return report_load(r, path, Load::Unreadable, "");
+    // The fixed start of the header first, then the whole header in a buffer of its own length.
+    std::uint8_t head[12] = {};
+    if (!t.file.read_exact(0, head, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head))).ok())
+        return report_load(r, path, Load::Unreadable, "");
     if (size < 12) {
         r.add(CheckSeverity::Error, path,
               fmt("only %zu bytes: shorter than a table header", static_cast<std::size_t>(size)));
         return false;
     }
-    t.version = b[0];
-    t.count = le_u32(&b[4]);
-    t.header_length = le_u16(&b[8]);
-    t.record_length = le_u16(&b[10]);
+    t.version = head[0];
+    t.count = le_u32(&head[4]);
+    t.header_length = le_u16(&head[8]);
+    t.record_length = le_u16(&head[10]);
     if (t.version != 0x03 && t.version != 0x1A) {
         r.add(CheckSeverity::Error, path, fmt("version byte 0x%02X is neither 0x03 nor 0x1A", t.version));
         return false;
@@ -142,7 +144,7 @@ bool check_table(CheckReport& r, const std::string& path, std::size_t want_lengt
             fmt("header length %zu does not fit a file of %zu bytes", t.header_length, static_cast<std::size_t>(size)));
         return false;
     }
-    b.resize(t.header_length);
+    std::vector<std::uint8_t> b(t.header_length);
     if (!t.file.read_exact(0, b.data(), b.size()).ok()) return report_load(r, path, Load::Unreadable, "");
     if (b[t.header_length - 1] != 0x0D)
         r.add(CheckSeverity::Warning, path, "no 0x0D terminator at the end of the header");

@@ -11,11 +11,33 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 cp "$here/start_to_main_menu.sh" "$prefix/start.sh"
 
-for f in bin/tarnik bin/tarnik_check bin/tarnik_master bin/tarnik_adif share/man/man1/tarnik.1 \
-         share/man/ja/man1/tarnik.1 share/tarnik/master-codes.tsv share/doc/tarnik/README.md; do
+for f in bin/tarnik bin/tarnik_check bin/tarnik_master bin/tarnik_adif share/man/man1/tarnik.1.gz \
+         share/man/man1/tarnik_check.1.gz share/man/man1/tarnik_master.1.gz share/man/man1/tarnik_adif.1.gz \
+         share/man/ja/man1/tarnik.1.gz share/tarnik/master-codes.tsv share/tarnik/TARNIK.HLP \
+         share/doc/tarnik/README.md share/doc/tarnik/copyright share/doc/tarnik/changelog.gz; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 "$prefix/bin/tarnik" --version | grep -q "^tarnik (Kolvo TARNIK) "
+
+# Every relative link of the installed README and documents names an installed file.
+doc=$prefix/share/doc/tarnik
+status=0
+for md in "$doc"/README.md "$doc"/docs/*.md; do
+  while IFS= read -r target; do
+    case "$target" in http*://* | mailto:* | \#*) continue ;; esac
+    [ -e "$(dirname "$md")/${target%%#*}" ] || { echo "${md#"$doc"/}: link to $target: not installed" >&2; status=1; }
+  done < <(grep -o '\]([^)]*)' "$md" | sed 's/^](//; s/)$//')
+done
+[ "$status" -eq 0 ] || exit 1
+
+# The compressed pages are found by man, the Japanese one with -L ja whatever the locale (-M
+# would not look into the language folders).
+for want in "man1/tarnik.1.gz -w" "ja/man1/tarnik.1.gz -L ja -w"; do
+  read -r page options <<<"$want"
+  # shellcheck disable=SC2086
+  found=$(LC_ALL=C.UTF-8 MANPATH="$prefix/share/man" man $options tarnik 2>/dev/null || true)
+  [ "$found" = "$prefix/share/man/$page" ] || { echo "man $options tarnik: '$found', not $page" >&2; exit 1; }
+done
 
 if unshare --mount true 2>/dev/null; then
   empty=$(mktemp -d)
