@@ -110,7 +110,15 @@ BackupOutcome backup_log(DbfTable& t, CompanionFile& comp, const std::string& fo
                 break;
             }
             const std::uint64_t at = static_cast<std::uint64_t>(p) * BACKUP_LINE_LENGTH;
+            std::uint64_t before = 0;
+            if (lines > 0 && !f.size(before).ok()) before = at;
             if (lines > 0 && !f.write_at(at, buf.data(), lines * BACKUP_LINE_LENGTH).ok()) {
+                // A full disk took part of the batch: the file is cut back to the whole lines it
+                // held, so that it never ends inside a line.
+                const std::uint64_t whole = std::max(at, before - before % BACKUP_LINE_LENGTH);
+                std::uint64_t now = 0;
+                if (f.size(now).ok() && now > whole) f.truncate(whole);
+                f.sync();
                 r -= lines;
                 full = true;
                 if (d.disk_full) d.disk_full();

@@ -576,6 +576,24 @@ TEST(StartupFiles, APackOrCompanionOptimisationCutShortByACrashIsFinished) {
     }
 }
 
+// A sort killed before its rename leaves an unfinished copy beside the table (as large as the
+// table); the table itself is the old one, so start-up removes the copy.
+TEST(StartupFiles, TheCopyOfASortKilledBeforeItsRenameIsRemoved) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(12);
+    const DataPaths& p = h.state.paths;
+    const std::vector<std::string> before = log_view(p);
+    const std::vector<std::string> left = {p.qso_table + ".so~", p.master + ".so~", p.qso_table + ".rw~"};
+    const std::vector<char> copy = file_bytes(p.qso_table);
+    for (const std::string& f : left) write_bytes(f, std::string(copy.begin(), copy.end()));
+    h.state.starting_up = true;
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    close_all_files(h.state);
+    for (const std::string& f : left) EXPECT_FALSE(exists(f)) << f;
+    EXPECT_EQ(log_view(p), before);
+}
+
 TEST(StartupFiles, ASecondCopyOnTheSameLogIsRefused) {
     HeadlessConsole hc;
     StartUpHome h;
