@@ -62,7 +62,9 @@ void show_record_line(MaintContext& ctx, const QsoRecord& r) {
 void delete_qsos(MaintContext& ctx) {
     MaintFiles& f = ctx.files;
     clear_screen();
-    bool deleted = false;
+    // The marks are kept here and taken in one pack when the screen is left, so that a run
+    // that dies on the way leaves either every mark taken or none.
+    std::vector<std::uint32_t> marked;
     for (;;) {
         flush_keys();
         clear_rows(17, 24);
@@ -87,19 +89,18 @@ void delete_qsos(MaintContext& ctx) {
         show_record_line(ctx, r);
         put_text(20, position_word(17, 0xE1), "以下を削除します。よろしいですか？　y/n");
         if (read_key_translated(-1) != 'Y') continue;
-        if (const ErrorCode d = dbf_mark_deleted(*f.qso, static_cast<std::uint32_t>(n)); d != err::OK) raise_fatal(d);
+        marked.push_back(static_cast<std::uint32_t>(n));
         put_textf(29, position_word(23, 0xC1), "No %ld を削除しました\a", n);
-        deleted = true;
         flush_and_pause(2);
     }
-    if (deleted) {
+    if (!marked.empty()) {
         clear_rows(16, 24);
         put_text(20, position_word(16, 0x63), "削除処理中・しばらくおまちください");
         std::vector<std::uint8_t> own;
         std::uint8_t* buf = nullptr;
         std::size_t size = 0;
         work_buffer_or_own(ctx, own, buf, size);
-        if (const ErrorCode c = pack_deleted_qsos(f, buf, size); c != err::OK) raise_fatal(c);
+        if (const ErrorCode c = pack_deleted_qsos(f, buf, size, marked); c != err::OK) raise_fatal(c);
     }
     clear_screen();
 }

@@ -90,6 +90,23 @@ TEST_F(ScreenTest, DeletingTwoRecordsPacksWhenTheScreenIsLeft) {
     EXPECT_EQ(log.renumbered_from, 3u);
 }
 
+// Two records marked and the run dies before the screen is left: neither mark reached the
+// table, so the log is whole as it was (the pack takes the marks all at once).
+TEST_F(ScreenTest, MarksNotYetPackedNeverReachTheTable) {
+    const auto before = log.lines();
+    const std::vector<char> file = [&] {
+        std::string t = read_whole_file(log.paths.qso_table);
+        return std::vector<char>(t.begin(), t.end());
+    }();
+    hc.type_keys({'3', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({'5', KEY_RETURN, 'y'});
+    EXPECT_FALSE(run_until_keys_end([&] { delete_qsos(ctx); }));
+    const std::string now = read_whole_file(log.paths.qso_table);
+    EXPECT_EQ(std::vector<char>(now.begin(), now.end()), file);
+    EXPECT_EQ(log.lines(), before);
+}
+
 TEST_F(ScreenTest, WrongRecordNumberIsRefused) {
     hc.type_keys({'7', KEY_RETURN});
     hc.push_idle();
