@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "print/log_list.h"
+#include "print/log_list_check.h"
 #include "qsl/qsl_definition.h"
 #include "qsl/sample_definitions.h"
 #include "qsl_test_support.h"
@@ -27,6 +28,8 @@ TEST(SampleDefinitions, BothLoadAndAnExistingFileIsKept) {
     EXPECT_EQ(d.header_lines.size(), 2u);
     EXPECT_TRUE(d.has_template);
     EXPECT_EQ(d.footer_lines.size(), 1u);
+    LogListProblem problem;
+    EXPECT_TRUE(check_log_list_definition(sample_log_list_definition(), problem)) << problem.line;
 }
 
 }  // namespace
