@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <algorithm>
 #include <random>
@@ -316,6 +317,71 @@ TEST(CrashLoop, SortJoinRestoreAndPackLeaveTheLogAsBeforeOrAsAfter) {
         all += kills[k];
     }
     EXPECT_GE(all, MAINT_ROUNDS / 4);
+}
+
+}  // namespace
+}  // namespace tarnik::harness
+
+namespace tarnik::harness {
+namespace {
+
+// Start-up after a text import (-s) killed at a chosen change to the files, round after round
+// on the same folder: every start-up ends (within 30 s, its repair questions answered), the
+// checker finds nothing, and the log is the log before plus a prefix of the import. 40 rounds
+// in the normal run; TARNIK_LONG_CRASH_LOOPS=1 runs 200.
+TEST(CrashLoop, StartUpAfterAKilledTextImportAlwaysEnds) {
+    const bool long_run = std::getenv("TARNIK_LONG_CRASH_LOOPS") != nullptr;
+    const int rounds = long_run ? 200 : 40;
+    TempDir dir;
+    make_log(dir.path(), 50, 20, 41);
+    const CheckPaths p = log_paths(dir.path());
+    const std::string text = dir.file("IMPORT.TXT");
+    const auto pool = synthetic::generate_qsos(rounds * 40 + 100, 42);
+    std::mt19937 rng(4242);
+    int kills = 0;
+    unsigned most = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<LoggedQso> before = read_content(p).qsos;
+        std::vector<LoggedQso> after = before;
+        {
+            TextFile f;
+            ASSERT_EQ(text_open(f, text, "w"), 0);
+            for (std::size_t i = 0; i < 40; ++i) {
+                const auto& q = pool[static_cast<std::size_t>(round) * 40 + i];
+                const std::string line = qso_text_line(q.record, &q.entry);
+                text_write_string(line.c_str(), f);
+                text_write_char(f, '\n');
+                const TextLineQso back = qso_from_text_line(line);
+                after.push_back(logged(back.record, back.entry));
+            }
+            ASSERT_EQ(text_close(f), 0);
+        }
+        auto op = [&]() -> int {
+            ConvertConsole console;
+            // Batches of 16 records, as a long import commits them.
+            const ConvertOutcome o = convert_text_to_table(text, p.qso_table, false, console, 16 * QSO_RECORD_LENGTH);
+            return o.end == ConvertEnd::Done ? 0 : 4;
+        };
+        const FolderImage folder = folder_image(dir.path());
+        const KilledRun whole = run_killed_at(0, op);
+        ASSERT_EQ(whole.exit_code, 0) << "round " << round;
+        put_folder_image(dir.path(), folder);
+        most = std::max(most, whole.changes);
+        const unsigned kill_at = std::uniform_int_distribution<unsigned>(1, whole.changes)(rng);
+        ASSERT_TRUE(run_killed_at(kill_at, op).killed) << "round " << round;
+        ++kills;
+
+        const CheckReport r = start_up_repair_within(p, 30);
+        ASSERT_EQ(r.errors(), 0u) << "round " << round << ", killed at change " << kill_at << " of " << whole.changes
+                                  << "\n"
+                                  << check_report_text(r);
+        const std::vector<LoggedQso> now = read_content(p).qsos;
+        ASSERT_GE(now.size(), before.size()) << "round " << round;
+        ASSERT_LE(now.size(), after.size()) << "round " << round;
+        ASSERT_TRUE(std::equal(now.begin(), now.end(), after.begin())) << "round " << round;
+    }
+    std::printf("[ crash    ] text import: %d of %d rounds killed (up to %u changes), every start-up ended\n", kills,
+                rounds, most);
 }
 
 }  // namespace
