@@ -481,7 +481,9 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size, const std::ve
     // The copy: the header (new count, today's date) and the descriptors, the kept records,
     // the end-of-file byte.
     int e = 0;
-    platform::File out = platform::File::open(part, platform::OpenMode::Create, e);
+    // A fresh file: one left by a crash is removed, and a link under the name is never followed.
+    if (vfs.exists(part)) vfs.remove(part);
+    platform::File out = platform::File::open(part, platform::OpenMode::CreateNew, e);
     if (!out.is_open()) return err::WORK_CREATE;
     std::vector<std::uint8_t> head(t.header.header_length);
     if (!t.file.read_exact(0, head.data(), head.size()).ok()) return failed(err::DB_READ);

@@ -49,7 +49,9 @@ bool open_backup_file(const std::string& path, const BackupDialogue& d, platform
     for (;;) {
         int e = 0;
         existed = platform::vfs().exists(path);
-        f = platform::File::open(path, existed ? platform::OpenMode::ReadWrite : platform::OpenMode::CreateNew, e);
+        // Never through a link planted on the disk: the lines would go into another file.
+        f = platform::File::open(path, existed ? platform::OpenMode::ReadWriteNoLink : platform::OpenMode::CreateNew,
+                                 e);
         if (f.is_open()) return true;
         if (!d.retry || !d.retry(path)) return false;
     }

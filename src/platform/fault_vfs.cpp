@@ -245,6 +245,7 @@ std::unique_ptr<FileHandle> FaultVfs::open(const std::string& path, OpenMode mod
     switch (mode) {
         case OpenMode::ReadOnly:
         case OpenMode::ReadWrite:
+        case OpenMode::ReadWriteNoLink:
             if (it == nodes_.end()) {
                 err = ENOENT;
                 return nullptr;

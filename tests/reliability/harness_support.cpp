@@ -164,7 +164,9 @@ public:
     }
 
     std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
-        if (mode != platform::OpenMode::ReadOnly && mode != platform::OpenMode::ReadWrite) change();
+        if (mode != platform::OpenMode::ReadOnly && mode != platform::OpenMode::ReadWrite &&
+            mode != platform::OpenMode::ReadWriteNoLink)
+            change();
         return PassThroughVfs::open(path, mode, err);
     }
     int remove(const std::string& p) override {
