@@ -113,6 +113,23 @@ const std::vector<Row>& rows() {
              return o.end == ConvertEnd::Done ? 0 : 4;
          },
          Expect::Prefix},
+        {"text import, K3 lines (-sK)",
+         [](const std::string& dir, const CheckPaths&) {
+             TextFile f;
+             text_open(f, dir + "/IMPORT.K3", "w");
+             for (const auto& q : synthetic::generate_qsos(60, 506)) {
+                 text_write_string(qso_k3_line(q.record, &q.entry).c_str(), f);
+                 text_write_char(f, '\n');
+             }
+             text_close(f);
+         },
+         [](const std::string& dir, const CheckPaths& p) {
+             ConvertConsole console;
+             const ConvertOutcome o =
+                 convert_text_to_table(dir + "/IMPORT.K3", p.qso_table, true, console, 16 * QSO_RECORD_LENGTH);
+             return o.end == ConvertEnd::Done ? 0 : 4;
+         },
+         Expect::Prefix},
         {"ADIF import",
          [](const std::string& dir, const CheckPaths&) {
              const std::string src = dir + "/other";
