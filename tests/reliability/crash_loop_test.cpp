@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <fcntl.h>
 #include <algorithm>
@@ -340,6 +341,7 @@ TEST(CrashLoop, StartUpAfterAKilledTextImportAlwaysEnds) {
     std::mt19937 rng(4242);
     int kills = 0;
     unsigned most = 0;
+    double longest = 0;  // seconds of the slowest start-up
     for (int round = 0; round < rounds; ++round) {
         const std::vector<LoggedQso> before = read_content(p).qsos;
         std::vector<LoggedQso> after = before;
@@ -371,7 +373,11 @@ TEST(CrashLoop, StartUpAfterAKilledTextImportAlwaysEnds) {
         ASSERT_TRUE(run_killed_at(kill_at, op).killed) << "round " << round;
         ++kills;
 
+        timespec t0{}, t1{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t0);
         const CheckReport r = start_up_repair_within(p, 30);
+        ::clock_gettime(CLOCK_MONOTONIC, &t1);
+        longest = std::max(longest, static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9);
         ASSERT_EQ(r.errors(), 0u) << "round " << round << ", killed at change " << kill_at << " of " << whole.changes
                                   << "\n"
                                   << check_report_text(r);
@@ -380,8 +386,10 @@ TEST(CrashLoop, StartUpAfterAKilledTextImportAlwaysEnds) {
         ASSERT_LE(now.size(), after.size()) << "round " << round;
         ASSERT_TRUE(std::equal(now.begin(), now.end(), after.begin())) << "round " << round;
     }
-    std::printf("[ crash    ] text import: %d of %d rounds killed (up to %u changes), every start-up ended\n", kills,
-                rounds, most);
+    std::printf(
+        "[ crash    ] text import: %d of %d rounds killed (up to %u changes), every start-up ended (the "
+        "slowest in %.2f s)\n",
+        kills, rounds, most, longest);
 }
 
 }  // namespace
