@@ -482,7 +482,7 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size, const std::ve
     // the end-of-file byte.
     int e = 0;
     // A fresh file: one left by a crash is removed, and a link under the name is never followed.
-    if (vfs.exists(part)) vfs.remove(part);
+    vfs.remove(part);
     platform::File out = platform::File::open(part, platform::OpenMode::CreateNew, e);
     if (!out.is_open()) return err::WORK_CREATE;
     std::vector<std::uint8_t> head(t.header.header_length);

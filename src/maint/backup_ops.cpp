@@ -189,7 +189,7 @@ ErrorCode RestoreBuild::begin(const std::string& qso_path, const std::string& co
     comp_path_ = v.resolve(companion_path);
     const std::string tt = qso_path_ + ".rs~", tc = comp_path_ + ".rs~";
     for (const std::string& p : {tt, tc}) {
-        if (v.exists(p)) v.remove(p);  // left by a run that crashed before its commit point
+        v.remove(p);  // left by a run that crashed before its commit point (a link goes, never followed)
         int e = 0;
         platform::File probe = platform::File::open(p, platform::OpenMode::CreateNew, e);
         if (!probe.is_open()) {

@@ -31,7 +31,7 @@ ErrorCode ReplacementFile::create(const std::string& target, const char* suffix)
     target_ = platform::vfs().resolve(target);
     temp_ = target_ + suffix;
     platform::Vfs& v = platform::vfs();
-    if (v.exists(temp_)) v.remove(temp_);  // left by a run that crashed
+    v.remove(temp_);  // left by a run that crashed (a link under the name goes too, never followed)
     int e = 0;
     file_ = platform::File::open(temp_, platform::OpenMode::CreateNew, e);
     if (!file_.is_open()) {
