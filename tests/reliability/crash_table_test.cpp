@@ -20,6 +20,7 @@
 #include "maint/backup_ops.h"
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
+#include "qsl/qsl_run.h"
 #include "support/file_text.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
@@ -37,7 +38,9 @@ namespace {
 constexpr std::size_t LOG_QSOS = 120;
 constexpr int KILLED_ROUNDS = 20;
 
-enum class Expect { BeforeOrAfter, Prefix, LogUnchanged, Converges };
+// Prefix: the log before and a prefix of what the operation adds. Marks: every QSO as before
+// or as after, the changed ones a prefix of those the operation changes (in record order).
+enum class Expect { BeforeOrAfter, Prefix, LogUnchanged, Converges, Marks };
 
 struct Row {
     const char* name;
@@ -352,6 +355,18 @@ const std::vector<Row>& rows() {
              return 0;
          },
          Expect::Converges},
+        {"QSL print's issued marks (Q)", nullptr,
+         [](const std::string&, const CheckPaths& p) {
+             Session s;
+             s.open(p);
+             std::vector<std::uint32_t> printed;
+             for (std::uint32_t n = 2; n <= 110; n += 4) printed.push_back(n);
+             write_issued_marks(s.qso, printed, '*');
+             commit_session(s);
+             s.close();
+             return 0;
+         },
+         Expect::Marks},
         {"text export (-t) over the last one",
          [](const std::string& dir, const CheckPaths&) {
              std::ofstream(dir + "/LOG.TXT", std::ios::binary) << "THE LAST EXPORT\r\n";
@@ -424,6 +439,20 @@ TEST_P(CrashTable, EveryKillLeavesTheLogBeforeOrAfter) {
             row.op(folder, p);
             now = read_content(p);
             ASSERT_EQ(now, after) << where;
+        } else if (row.expect == Expect::Marks) {
+            ASSERT_EQ(now.master, before.master) << where;
+            ASSERT_EQ(now.qsos.size(), before.qsos.size()) << where;
+            bool changing = true;
+            for (std::size_t i = 0; i < now.qsos.size(); ++i) {
+                if (before.qsos[i] == after.qsos[i]) {
+                    ASSERT_EQ(now.qsos[i], before.qsos[i]) << where << ", QSO " << i + 1;
+                    continue;
+                }
+                const bool changed = now.qsos[i] == after.qsos[i];
+                ASSERT_TRUE(changed || now.qsos[i] == before.qsos[i]) << where << ", QSO " << i + 1;
+                ASSERT_TRUE(changing || !changed) << where << ": QSO " << i + 1 << " marked after one left out";
+                changing = changing && changed;
+            }
         } else if (row.expect == Expect::LogUnchanged) {
             ASSERT_EQ(now, before) << where;
         } else if (row.expect == Expect::Prefix) {
