@@ -121,7 +121,11 @@ bool repair_settings_count(const std::string& path) {
     }
     const std::uint32_t kept = t.record_count();
     if (ErrorCode c = dbf_close(t); c != err::OK) fail_with_name(path, c);
-    if (lost == 0 || kept >= SETTINGS_MIN_RECORDS) return true;
+    if (lost == 0) return true;
+    if (kept >= SETTINGS_MIN_RECORDS) {
+        report_lost_records(path, lost);  // records past the ones the system uses
+        return true;
+    }
     char text[240];
     std::snprintf(text, sizeof text,
                   "の終わりが欠けていました。 設定レコード %lu-%lu (%lu 件) は読めないので初期値に戻しました。 "
