@@ -7,10 +7,12 @@
 // TARGET is a folder (the file is then TARNIK.MST there) or a file name (its extension is
 // made .MST; the indexes .DX2, .DX3 and .DX4 go beside it). An existing master file is never
 // replaced without asking: on a terminal the tool asks y/n; otherwise it refuses unless
-// --force is given. --data takes the codes from an edited copy of the data file instead of
+// --force is given. A master file beside a log that a running system holds is never written
+// (the running system keeps the files it opened). --data takes the codes from an edited copy of the data file instead of
 // the built-in list. Exit codes: 0 written, 1 not replaced, 2 usage, 3 failed.
 #include "db/master_seed.h"
 #include "platform/file.h"
+#include "platform/file_lock.h"
 #include "platform/plain_terminal.h"
 #include "platform/version.h"
 
@@ -85,6 +87,15 @@ int main(int argc, char** argv) {
     std::string master = is_folder(target) ? target + "/TARNIK.MST" : target;
     SeedMasterPaths paths = tarnik::seed_master_paths(master);
     auto& fs = tarnik::platform::vfs();
+    // The running system locks its QSO table, which has the master file's name with .DBS; the
+    // lock is held here while the files are written, so that no run starts on them meanwhile.
+    const std::string table = paths.master.substr(0, paths.master.size() - 4) + ".DBS";
+    tarnik::platform::FileLock lock;
+    if (lock.acquire(table) == tarnik::platform::LockResult::HeldElsewhere) {
+        std::fprintf(stderr, "%s: ", shown(fs.resolve(table)).c_str());
+        say(stderr, u8"ほかの TARNIK が使用中です\n");
+        return 1;
+    }
     if (fs.exists(paths.master)) {
         const std::string existing = fs.resolve(paths.master);
         if (!force) {

@@ -8,6 +8,7 @@
 #include "db/qso_record.h"
 #include "platform/fault_vfs.h"
 #include "print/log_list.h"
+#include "print/log_list_check.h"
 #include "print/printer.h"
 #include "qsl/qsl_definition.h"
 
@@ -58,6 +59,8 @@ int definitions(const std::uint8_t* data, std::size_t size) {
     platform::FaultVfs v;
     platform::ScopedVfs scoped(v);
     v.put("/f/LIST.CFG", std::vector<std::uint8_t>(data, data + size));
+    LogListProblem list_problem;
+    (void)check_log_list_definition(std::string_view(reinterpret_cast<const char*>(data), size), list_problem);
     LogListDefinition def;
     if (parse_log_list_definition("/f/LIST.CFG", def)) {
         LogListRecord r{&q, &texts, 7, std::string(220, 'F')};

@@ -88,7 +88,7 @@ void backup_at_exit_if_set(AppState& state) {
     s.batch.assign(data + BACKUP_BATCH_OFFSET - 1, 3);
     for (char& c : s.batch)
         if (c == '\0') c = ' ';
-    s.start = backup_start_of(data);
+    s.start = backup_never_made(data) ? 1 : backup_start_of(data);
     if (s.start == 0 || s.start > state.files.qso.record_count()) s.start = state.files.qso.record_count();
     const bool write = maint::backup_at_exit(ctx, s);
     entry_state().files = nullptr;

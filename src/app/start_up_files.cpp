@@ -98,6 +98,45 @@ bool open_existing_table(const std::string& path, DbfTable& t, std::uint16_t rec
     return true;
 }
 
+// A settings file whose count disagrees with its size (cut short, or a record appended when
+// the run died) is repaired only when the user agrees; records it lost are given their
+// defaults, and the user is told which. False when the user declined.
+bool repair_settings_count(const std::string& path) {
+    if (file_missing(path)) return true;
+    DbfTable t;
+    if (dbf_open(path, t) != err::TABLE_SIZE_MISMATCH) {
+        if (t.is_open()) dbf_close(t);
+        return true;  // whole, or a fault load_settings reports
+    }
+    if (!ask_about_file(path, "の登録件数とファイルの大きさが合いません！ 修復しますか？ y/n : ")) {
+        t.dirty = 0;
+        dbf_close(t);
+        return false;
+    }
+    std::uint32_t lost = 0;
+    if (ErrorCode c = dbf_repair_count(t, &lost); c != err::OK) {
+        t.dirty = 0;
+        dbf_close(t);
+        fail_with_name(path, c);
+    }
+    const std::uint32_t kept = t.record_count();
+    if (ErrorCode c = dbf_close(t); c != err::OK) fail_with_name(path, c);
+    if (lost == 0) return true;
+    if (kept >= SETTINGS_MIN_RECORDS) {
+        report_lost_records(path, lost);  // records past the ones the system uses
+        return true;
+    }
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "の終わりが欠けていました。 設定レコード %lu-%lu (%lu 件) は読めないので初期値に戻しました。 "
+                  "何かキーを押してください",
+                  static_cast<unsigned long>(kept + 1), static_cast<unsigned long>(SETTINGS_MIN_RECORDS),
+                  static_cast<unsigned long>(SETTINGS_MIN_RECORDS - kept));
+    console_write("\x1b[14;1H\x1b[33m" + shown_text(path) + text + "\x1b[m\a\r\n");
+    read_key_translated(-1);
+    return true;
+}
+
 OpenOutcome in_use(const std::string& path) {
     return {OpenResult::InUse, shown_text(path) +
                                    " はほかの Kolvo TARNIK が使用中です。そちらを終了してから起動してください"
@@ -284,6 +323,7 @@ OpenOutcome open_data_files(AppState& state) {
     if (!offer_fresh_install(state)) return declined;
 
     // The settings' first half (records 1, 4 and 30), then the master file.
+    if (!repair_settings_count(p.settings)) return declined;
     if (ErrorCode c = load_settings(p.settings); c != err::OK) fail_with_name(p.settings, c);
     if (!open_existing_table(p.master, f.master, MASTER_RECORD_LENGTH)) return declined;
     // The QSO table and its companion file, created when missing; their counts must agree.

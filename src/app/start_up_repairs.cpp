@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "db/companion_extent.h"
 #include "db/companion_journal.h"
+#include "maint/maint_replace_file.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
 
@@ -24,6 +25,8 @@ namespace {
 }  // namespace
 
 void clean_work_leftovers(const AppState& state) {
+    for (const std::string* data : {&state.paths.qso_table, &state.paths.master, &state.paths.companion})
+        if (!data->empty()) maint::remove_replacement_leftovers(*data);
     platform::clean_stale_work_files(platform::folder_of(state.paths.qso_table));
     if (platform::folder_of(state.paths.index[2]) != platform::folder_of(state.paths.qso_table))
         platform::clean_stale_work_files(platform::folder_of(state.paths.index[2]));

@@ -12,7 +12,8 @@ struct LogFiles;
 struct DataPaths;
 
 // The work files of killed runs (this user's, under names only the system makes) in the log's
-// folder and the private work folder.
+// folder and the private work folder, and the unfinished copies of a sort or another rewrite
+// of a data file killed before its rename.
 void clean_work_leftovers(const AppState& state);
 
 // Finishes a companion optimisation a crash interrupted (companion_recover). A journal that

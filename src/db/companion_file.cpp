@@ -253,6 +253,8 @@ ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::stri
 
     // 1. The new file, beside the old one; the new offsets are only collected.
     CompanionFile work;
+    // A fresh file: one left by a crash goes, and a link under the name is never followed.
+    vfs.remove(work_path);
     ErrorCode c = companion_create(work_path);
     if (c == err::OK) c = companion_open(work_path, work);
     if (c != err::OK) {

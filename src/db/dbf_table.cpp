@@ -446,7 +446,7 @@ ErrorCode pack_copy_back(platform::File& table, const std::string& copy_path, st
 // is then copied over the table in place. A crash before the rename leaves the table as it
 // was; a crash after it leaves the copy, which dbf_pack_recover puts in place at the next
 // start. The records are never half moved inside the table itself.
-ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
+ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size, const std::vector<std::uint32_t>& drop) {
     if (!t.is_open()) return err::CANNOT_OPEN;
     const std::size_t L = t.header.record_length;
     const std::uint32_t count = t.header.record_count;
@@ -459,8 +459,9 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
         k = 1;
     }
 
+    auto dropped = [&drop](std::uint32_t r) { return std::binary_search(drop.begin(), drop.end(), r); };
     // Nothing deleted: the file is not touched at all.
-    bool any_deleted = false;
+    bool any_deleted = std::any_of(drop.begin(), drop.end(), [count](std::uint32_t r) { return r >= 1 && r <= count; });
     for (std::uint32_t r = 1; r <= count && !any_deleted;) {
         const std::uint32_t m = static_cast<std::uint32_t>(std::min<std::uint64_t>(k, count - r + 1));
         if (const ErrorCode c = dbf_read_block(t, r, buf, m * L); c != err::OK) return c;
@@ -480,7 +481,9 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
     // The copy: the header (new count, today's date) and the descriptors, the kept records,
     // the end-of-file byte.
     int e = 0;
-    platform::File out = platform::File::open(part, platform::OpenMode::Create, e);
+    // A fresh file: one left by a crash is removed, and a link under the name is never followed.
+    vfs.remove(part);
+    platform::File out = platform::File::open(part, platform::OpenMode::CreateNew, e);
     if (!out.is_open()) return err::WORK_CREATE;
     std::vector<std::uint8_t> head(t.header.header_length);
     if (!t.file.read_exact(0, head.data(), head.size()).ok()) return failed(err::DB_READ);
@@ -491,7 +494,7 @@ ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size) {
         if (const ErrorCode c = dbf_read_block(t, r, buf, m * L); c != err::OK) return failed(c);
         std::size_t n = 0;  // compacted in place in the block
         for (std::uint32_t i = 0; i < m; ++i) {
-            if (buf[i * L] != ' ') continue;
+            if (buf[i * L] != ' ' || dropped(r + i)) continue;
             if (n != i) std::memmove(buf + n * L, buf + i * L, L);
             ++n;
         }

@@ -172,7 +172,9 @@ ErrorCode dbf_read_block(DbfTable& t, std::uint32_t n, void* buf, std::size_t le
 // failure or crash never leaves records half moved: before the copy is complete the table is
 // as it was; after, dbf_pack_recover finishes the copy. 25 the copy cannot be created; the
 // codes of the reads and writes.
-ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size);
+// drop: record numbers (ascending) removed as well, as if they carried the deletion flag, so
+// that marks collected in memory are taken all at once or not at all.
+ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size, const std::vector<std::uint32_t>& drop = {});
 // Start-up, before the table is opened: puts a pack's complete copy in place (a crash or an
 // error came after it was made) and removes an incomplete one. 0 when nothing was to do.
 ErrorCode dbf_pack_recover(const std::string& path);

@@ -11,6 +11,7 @@
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
+#include "db/index_build.h"
 #include "db/index_slots.h"
 #include "db/log_files.h"
 #include "db/master_record.h"
@@ -171,6 +172,42 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     return true;
 }
 
+namespace {
+
+// After a write failed part-way through a QSO (a full disk): the QSOs are those the table
+// holds, the companion file counts them too, and the two indexes, whose pages may not all
+// have reached the disk, are built again from the table or, when that fails as well, removed
+// (the system's start builds them). Returns what the user is told.
+std::string stop_after_failed_write(LogFiles& files, IndexFile& calls, IndexFile& code, const LogPaths& log,
+                                    std::uint32_t start_count, ImportSummary& summary) {
+    for (IndexFile* x : {&calls, &code}) {
+        x->dirty = false;  // a header naming pages that are not there is never stored
+        ndx_close(*x);
+    }
+    const std::uint32_t held = files.qso.record_count();
+    summary.imported = held > start_count ? held - start_count : 0;
+    companion_take_count(files.companion, files.qso);
+    const ErrorCode texts = companion_close(files.companion);
+    const ErrorCode table = dbf_close(files.qso);
+    std::string told = std::to_string(summary.imported) + " 件まで取り込みました";
+    if (texts != err::OK || table != err::OK) {
+        told += "。" + shown(texts != err::OK ? log.companion : log.table) +
+                " の件数を書けませんでした（tarnik の起動時に修復します）";
+    }
+    static constexpr int SLOTS[2] = {SLOT_QSO_CALLS, SLOT_QSO_CODE};
+    const std::string* paths[2] = {&log.calls, &log.code};
+    for (int k = 0; k < 2; ++k) {
+        const ErrorCode c =
+            build_index(log.table, STANDARD_INDEXES[static_cast<std::size_t>(SLOTS[k])].expression, *paths[k]);
+        if (c == err::OK) continue;
+        platform::vfs().remove(*paths[k]);
+        told += "。" + shown(*paths[k]) + " は作り直せないので削除しました（次の起動で再構築されます）";
+    }
+    return told;
+}
+
+}  // namespace
+
 bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summary, std::string& error) {
     int err_no = 0;
     std::unique_ptr<Reader> reader = open_reader(in, format_of_name(in), err_no);
@@ -265,6 +302,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         }
     }
 
+    const std::uint32_t start_count = files.qso.record_count();
     Record record;
     try {
         while (reader->next(record)) {
@@ -292,9 +330,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         }
         commit_log_files(files);
     } catch (const FatalError& e) {
-        close_all();
-        error = std::string("書き込みに失敗しました (") + e.what() + ")。" + std::to_string(summary.imported) +
-                " 件まで取り込みました";
+        error = std::string("書き込みに失敗しました (") + e.what() + ")。" +
+                stop_after_failed_write(files, calls, code, log, start_count, summary);
         return false;
     }
     close_all();

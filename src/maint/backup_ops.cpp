@@ -49,7 +49,9 @@ bool open_backup_file(const std::string& path, const BackupDialogue& d, platform
     for (;;) {
         int e = 0;
         existed = platform::vfs().exists(path);
-        f = platform::File::open(path, existed ? platform::OpenMode::ReadWrite : platform::OpenMode::CreateNew, e);
+        // Never through a link planted on the disk: the lines would go into another file.
+        f = platform::File::open(path, existed ? platform::OpenMode::ReadWriteNoLink : platform::OpenMode::CreateNew,
+                                 e);
         if (f.is_open()) return true;
         if (!d.retry || !d.retry(path)) return false;
     }
@@ -110,7 +112,15 @@ BackupOutcome backup_log(DbfTable& t, CompanionFile& comp, const std::string& fo
                 break;
             }
             const std::uint64_t at = static_cast<std::uint64_t>(p) * BACKUP_LINE_LENGTH;
+            std::uint64_t before = 0;
+            if (lines > 0 && !f.size(before).ok()) before = at;
             if (lines > 0 && !f.write_at(at, buf.data(), lines * BACKUP_LINE_LENGTH).ok()) {
+                // A full disk took part of the batch: the file is cut back to the whole lines it
+                // held, so that it never ends inside a line.
+                const std::uint64_t whole = std::max(at, before - before % BACKUP_LINE_LENGTH);
+                std::uint64_t now = 0;
+                if (f.size(now).ok() && now > whole) f.truncate(whole);
+                f.sync();
                 r -= lines;
                 full = true;
                 if (d.disk_full) d.disk_full();
@@ -179,7 +189,7 @@ ErrorCode RestoreBuild::begin(const std::string& qso_path, const std::string& co
     comp_path_ = v.resolve(companion_path);
     const std::string tt = qso_path_ + ".rs~", tc = comp_path_ + ".rs~";
     for (const std::string& p : {tt, tc}) {
-        if (v.exists(p)) v.remove(p);  // left by a run that crashed before its commit point
+        v.remove(p);  // left by a run that crashed before its commit point (a link goes, never followed)
         int e = 0;
         platform::File probe = platform::File::open(p, platform::OpenMode::CreateNew, e);
         if (!probe.is_open()) {

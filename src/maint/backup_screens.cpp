@@ -123,7 +123,10 @@ void restore_from_backup(MaintContext& ctx, char drive) {
         return;
     }
     bool stopped = false;
-    for (std::uint32_t k = 1;; ++k) {
+    // A file of the set that was refused: the set goes on past what was read, and a restore
+    // of part of it would stand for the whole log, so ESC then leaves the log as it was.
+    bool refused = false;
+    for (std::uint32_t k = 1; !stopped; ++k) {
         const std::string file = backup_file_name(folder, k);
         bool next = false;
         while (!next) {
@@ -140,6 +143,7 @@ void restore_from_backup(MaintContext& ctx, char drive) {
                 case RestoreBuild::FileResult::Added:
                     put_textf(3, position_word(1, 0x81), "%6ld", static_cast<long>(build.record_count()));
                     next = true;
+                    refused = false;
                     break;
                 case RestoreBuild::FileResult::CannotOpen:
                     put_textf(12, position_word(5, 0xA1), "%sがオープンできません！\a", shown_text(file).c_str());
@@ -147,10 +151,12 @@ void restore_from_backup(MaintContext& ctx, char drive) {
                 case RestoreBuild::FileResult::Damaged:
                     put_textf(12, position_word(5, 0xC5), "%sはバックアップファイルではありません！\a",
                               shown_text(file).c_str());
+                    refused = true;
                     break;
                 case RestoreBuild::FileResult::OutOfSequence:
                     put_textf(12, position_word(5, 0xC5), "%sは続きのディスクではありません！\a",
                               shown_text(file).c_str());
+                    refused = true;
                     break;
                 case RestoreBuild::FileResult::WriteFailed:
                     put_text(12, position_word(5, 0xC5), " 書き込み失敗 ！ リストアを中止します \a");
@@ -158,7 +164,11 @@ void restore_from_backup(MaintContext& ctx, char drive) {
                     return;  // the log stays as it was
             }
         }
-        if (stopped) break;
+    }
+    if (refused) {
+        put_text(12, position_word(5, 0xC5), " リストアを中止しました データは元のままです \a");
+        flush_and_read_key();
+        return;
     }
     if (build.record_count() == 0) return;  // nothing read: the log stays as it was
     const ErrorCode c = build.finish(f);

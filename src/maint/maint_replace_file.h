@@ -12,6 +12,10 @@ namespace tarnik::maint {
 // The folder part of a path ("." when it has none).
 std::string folder_of(const std::string& path);
 
+// Start-up: removes what a rewrite of the file killed before its rename left beside it (such a
+// copy is never finished: the file itself is still the whole old one).
+void remove_replacement_leftovers(const std::string& target);
+
 // Renames from over to and syncs the folder of to. DB_WRITE when either fails.
 ErrorCode durable_rename(const std::string& from, const std::string& to);
 

@@ -34,18 +34,21 @@ void rebuild_qso_indexes(MaintFiles& f) {
 
 }  // namespace
 
-ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size) {
+ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size, std::vector<std::uint32_t> marked) {
     DbfTable& t = *f.qso;
     const std::uint32_t count = t.record_count();
-    std::uint32_t first = 0;
+    std::sort(marked.begin(), marked.end());
+    marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    std::erase_if(marked, [count](std::uint32_t n) { return n < 1 || n > count; });
+    std::uint32_t first = marked.empty() ? 0 : marked.front();
     std::uint8_t flag = 0;
-    for (std::uint32_t n = 1; n <= count && first == 0; ++n) {
+    for (std::uint32_t n = 1; n <= count && (first == 0 || n < first); ++n) {
         if (const ErrorCode c = dbf_read_block(t, n, &flag, 1); c != err::OK) return c;
         if (flag != ' ') first = n;
     }
     if (first == 0) return err::OK;
     if (const ErrorCode c = commit_qso_files(f); c != err::OK) return c;
-    if (const ErrorCode c = dbf_pack(t, work, work_size); c != err::OK) return c;
+    if (const ErrorCode c = dbf_pack(t, work, work_size, marked); c != err::OK) return c;
     companion_take_count(*f.companion, t);
     if (const ErrorCode c = commit_qso_files(f); c != err::OK) return c;
     // The pack is in place: the numbers have changed whatever follows.

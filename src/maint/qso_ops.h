@@ -21,7 +21,9 @@ ErrorCode commit_qso_files(MaintFiles& f);
 // After deletion marks: packs the QSO table (work: the bulk buffer), gives the companion file
 // the table's count, commits, rebuilds "CALLS" and "CODE" and tells records_renumbered the
 // first record that was deleted. 0 and nothing done when nothing is marked.
-ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size);
+// marked: record numbers removed as well (the delete screen's marks, which are kept in memory
+// until this one commit, so that a run killed on the way takes all of them or none).
+ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size, std::vector<std::uint32_t> marked = {});
 
 // The order of the date and time sort: by the 5 bytes DATE and TIME as stored, equal keys in
 // record order. records: count whole records (deletion flag first) of length L.

@@ -15,7 +15,7 @@
 #include "maint/screen_text.h"
 
 #include <cstdio>
-#include <set>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace tarnik::maint {
@@ -63,7 +63,9 @@ void show_record_line(MaintContext& ctx, const QsoRecord& r) {
 void delete_qsos(MaintContext& ctx) {
     MaintFiles& f = ctx.files;
     clear_screen();
-    std::set<long> deleted;  // a number typed twice is one QSO
+    // The marks are kept here and taken in one pack when the screen is left, so that a run
+    // that dies on the way leaves either every mark taken or none.
+    std::vector<std::uint32_t> marked;
     for (;;) {
         flush_keys();
         clear_rows(17, 24);
@@ -88,22 +90,22 @@ void delete_qsos(MaintContext& ctx) {
         show_record_line(ctx, r);
         put_text(20, position_word(17, 0xE1), "以下を削除します。よろしいですか？　y/n");
         if (read_key_translated(-1) != 'Y') continue;
-        if (const ErrorCode d = dbf_mark_deleted(*f.qso, static_cast<std::uint32_t>(n)); d != err::OK) raise_fatal(d);
+        marked.push_back(static_cast<std::uint32_t>(n));
         put_textf(29, position_word(23, 0xC1), "No %ld を削除しました\a", n);
-        deleted.insert(n);
         flush_and_pause(2);
     }
-    if (!deleted.empty()) {
+    if (!marked.empty()) {
         clear_rows(16, 24);
         put_text(20, position_word(16, 0x63), "削除処理中・しばらくおまちください");
         std::vector<std::uint8_t> own;
         std::uint8_t* buf = nullptr;
         std::size_t size = 0;
         work_buffer_or_own(ctx, own, buf, size);
-        if (const ErrorCode c = pack_deleted_qsos(f, buf, size); c != err::OK) raise_fatal(c);
+        if (const ErrorCode c = pack_deleted_qsos(f, buf, size, marked); c != err::OK) raise_fatal(c);
         clear_row(16);
-        put_textf(20, position_word(16, 0xC1), "%ld 件のＱＳＯを削除しました　完 了 ！\a",
-                  static_cast<long>(deleted.size()));
+        std::sort(marked.begin(), marked.end());
+        const auto distinct = std::unique(marked.begin(), marked.end()) - marked.begin();  // a number typed twice
+        put_textf(20, position_word(16, 0xC1), "%ld 件のＱＳＯを削除しました　完 了 ！\a", static_cast<long>(distinct));
         flush_and_pause(2);
     }
     clear_screen();

@@ -41,8 +41,9 @@ public:
         if (!live()) return {EBADF, 0};
         if (!writable_) return {EBADF, 0};
         std::size_t partial = 0;
-        const int e = vfs_.before_op(FaultOp::Write, &partial, path_);
-        const std::size_t applied = e ? std::min(partial, len) : len;
+        int e = vfs_.before_op(FaultOp::Write, &partial, path_);
+        std::size_t applied = e ? std::min(partial, len) : len;
+        if (e == 0 && (applied = vfs_.room_for(*node_, offset, len)) < len) e = ENOSPC;
         if (applied > 0 || e == 0) {
             vfs_.before_mutation(node_.get(), offset, buf, applied);
             apply(node_->data, offset, buf, applied);
@@ -165,6 +166,7 @@ void FaultVfs::reset_counts() {
     std::fill(std::begin(counts_), std::end(counts_), 0u);
     mutations_ = 0;
     failures_ = 0;
+    peak_ = 0;
     rules_.clear();  // they count from the old numbers
 }
 
@@ -214,6 +216,7 @@ int FaultVfs::before_op(FaultOp op, std::size_t* partial, const std::string& pat
 
 void FaultVfs::before_mutation(const Node* node, std::uint64_t offset, const void* bytes, std::size_t len) {
     ++mutations_;
+    peak_ = std::max(peak_, used_bytes());
     if (crash_point_ == 0 || mutations_ != crash_point_ || picture_) return;
     picture_ = std::make_unique<Nodes>(deep_copy(nodes_, crash_model_ == CrashModel::PowerLoss));
     if (!node || !bytes || torn_ == TornWrite::None || len == 0) return;
@@ -242,6 +245,7 @@ std::unique_ptr<FileHandle> FaultVfs::open(const std::string& path, OpenMode mod
     switch (mode) {
         case OpenMode::ReadOnly:
         case OpenMode::ReadWrite:
+        case OpenMode::ReadWriteNoLink:
             if (it == nodes_.end()) {
                 err = ENOENT;
                 return nullptr;
@@ -328,7 +332,25 @@ int FaultVfs::sync_dir(const std::string& dir) {
 
 int FaultVfs::free_space(const std::string&, std::uint64_t& bytes) {
     bytes = free_space_;
+    if (disk_size_ != 0) bytes = std::min(bytes, disk_size_ - std::min(disk_size_, used_bytes()));
     return 0;
+}
+
+std::uint64_t FaultVfs::used_bytes() const {
+    std::uint64_t n = 0;
+    for (const auto& kv : nodes_) n += kv.second->data.size();
+    return n;
+}
+
+std::size_t FaultVfs::room_for(const Node& node, std::uint64_t offset, std::size_t len) {
+    if (disk_size_ == 0 || offset + len <= node.data.size()) return len;
+    const std::uint64_t used = used_bytes();
+    const std::uint64_t left = disk_size_ > used ? disk_size_ - used : 0;
+    if (offset + len - node.data.size() <= left) return len;
+    ++failures_;
+    // Bytes up to the old end, and as many beyond it as the disk holds.
+    const std::uint64_t end = node.data.size() + left;
+    return offset >= end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(len, end - offset));
 }
 
 std::string FaultVfs::resolve(const std::string& path) {

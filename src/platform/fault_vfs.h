@@ -21,6 +21,7 @@
 
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -67,6 +68,13 @@ public:
     FileImage image() const;
     void load(const FileImage& files);
     void set_free_space(std::uint64_t bytes) { free_space_ = bytes; }
+    // A disk of that many bytes (0: no limit): a write that would make the files together
+    // larger writes the part that fits and fails with ENOSPC (counted as a failure), and the
+    // free space is what is left of it.
+    void set_disk_size(std::uint64_t bytes) { disk_size_ = bytes; }
+    std::uint64_t used_bytes() const;
+    // The most the files held together at any change since the counts were last reset.
+    std::uint64_t peak_bytes() const { return std::max(peak_, used_bytes()); }
 
     // ---- Counting ----
     unsigned count(FaultOp op) const { return counts_[static_cast<std::size_t>(op)]; }
@@ -116,6 +124,8 @@ public:
 
     // Used by the handles.
     int before_op(FaultOp op, std::size_t* partial = nullptr, const std::string& path = {});
+    // How many bytes of a write of len at offset into node fit on the disk.
+    std::size_t room_for(const Node& node, std::uint64_t offset, std::size_t len);
     // Counts a mutation of node (null: of the folder) and takes the crash picture at the crash
     // point; a write names its bytes, so that the picture can hold a torn prefix of them.
     void before_mutation(const Node* node = nullptr, std::uint64_t offset = 0, const void* bytes = nullptr,
@@ -138,6 +148,8 @@ private:
     Nodes nodes_;
     std::uint64_t generation_ = 1;
     std::uint64_t free_space_ = std::uint64_t{1} << 34;
+    std::uint64_t disk_size_ = 0;
+    std::uint64_t peak_ = 0;
     unsigned counts_[8] = {};
     unsigned mutations_ = 0;
     std::vector<Rule> rules_;

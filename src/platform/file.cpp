@@ -89,6 +89,7 @@ public:
         switch (mode) {
             case OpenMode::ReadOnly: flags |= O_RDONLY; break;
             case OpenMode::ReadWrite: flags |= O_RDWR; break;
+            case OpenMode::ReadWriteNoLink: flags |= O_RDWR | O_NOFOLLOW; break;
             case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
             case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
             case OpenMode::CreatePrivate: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;

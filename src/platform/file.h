@@ -32,6 +32,9 @@ struct FileIdentity {
 enum class OpenMode {
     ReadOnly,   // existing file, reading only (read-only media work)
     ReadWrite,  // existing file, reading and writing
+    // An existing file, reading and writing, never through a symbolic link (ELOOP): a file
+    // the system rewrites in place where others may put files (a backup disk)
+    ReadWriteNoLink,
     Create,     // create or empty, then read and write
     CreateNew,  // create; fails with EEXIST when the file is there
     // A private work file: as CreateNew, never through a link, readable by the owner only

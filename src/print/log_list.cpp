@@ -7,6 +7,8 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/text_file.h"
+#include "platform/file.h"
+#include "print/log_list_check.h"
 
 namespace tarnik {
 
@@ -113,6 +115,23 @@ bool load_log_list_definition(const std::string& path, const std::string& stem, 
         put_textf(18, position_word(20, 0x65), " ※ %s.CFGがオープンできません ※ \a", stem.c_str());
         put_textf(6, position_word(22, 0xC1), "'%s.CFG'をﾏｽﾀｰﾃﾞｰﾀのﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰしてください． Press any key...",
                   stem.c_str());
+        flush_and_read_key();
+        return false;
+    }
+    // A definition that would list something other than it says is refused whole.
+    std::vector<std::uint8_t> bytes;
+    LogListProblem problem;
+    if (platform::read_whole_file(path, bytes) != 0) {
+        problem.line = 1;
+        problem.what = "読み込めません";
+    }
+    if (problem.line != 0 ||
+        !check_log_list_definition(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                   problem)) {
+        out = LogListDefinition{};
+        put_text(18, position_word(20, 0x65), " ※ 定義ファイルに誤りがあります ※ \a");
+        put_textf(6, position_word(22, 0xC1), "%s.CFG %d行目：%s", stem.c_str(), problem.line, problem.what.c_str());
+        put_text(6, position_word(23, 0xC1), "直してからもう一度どうぞ． Press any key...");
         flush_and_read_key();
         return false;
     }

@@ -11,8 +11,8 @@
 //   2       1     NUL after the drive letter
 //   3       4     batch size: up to 3 digits, NUL-terminated
 //   7       4     backup start number, unsigned 32-bit little-endian
-// Eleven bytes from the start of the record. A record never written holds blanks, which read
-// as a start number far beyond any table (nothing changed).
+// Eleven bytes from the start of the record. A record never written holds blanks: the log was
+// never backed up, and its first backup starts at QSO 1.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +31,11 @@ constexpr std::size_t BACKUP_START_OFFSET = 7;
 // offset i + 1), and the start number written into one.
 std::uint32_t backup_start_of(const char* record_data);
 void set_backup_start(char* record_data, std::uint32_t start);
+// Whether the start number is that of a record never written (four blanks).
+bool backup_never_made(const char* record_data);
 
 // QSO record n was changed in place: the start number of the loaded settings becomes n when
-// that is lower, and is stored in the settings file when one is loaded (a file that cannot be
+// that is lower (a log never backed up keeps starting at 1), and is stored in the settings file when one is loaded (a file that cannot be
 // written keeps the number for this run, for the backup at exit).
 void lower_backup_start(std::uint32_t n);
 

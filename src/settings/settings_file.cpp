@@ -154,9 +154,10 @@ ErrorCode load_settings(const std::string& path) {
         return err::NOT_A_TABLE;
     }
     if (t.access == DbfAccess::ReadWrite) {
-        const SettingsRecord blank = blank_settings_record();
+        // Records the file lacks take their defaults.
+        const std::vector<SettingsRecord> defaults = default_settings_records();
         while (t.record_count() < SETTINGS_MIN_RECORDS) {
-            if (ErrorCode a = dbf_append(t, blank.data()); a != err::OK) {
+            if (ErrorCode a = dbf_append(t, defaults[t.record_count()].data()); a != err::OK) {
                 dbf_close(t);
                 return a;
             }

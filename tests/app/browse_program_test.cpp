@@ -91,11 +91,12 @@ TEST(Program, CorrectionThroughArrowUpAndTheQslMarkInTmux) {
     EXPECT_EQ(ndx_next(calls), 0u);  // the old key is gone
     EXPECT_EQ(ndx_close(calls), err::OK);
 
-    // The changed QSO lowered the backup start number in settings record 4 to 1.
+    // The log was never backed up: settings record 4 still says so, and its first backup starts
+    // at 1 whatever was changed.
     DbfTable set;
     ASSERT_EQ(dbf_open(t.file("home/TARNIK.SET"), set, DbfAccess::ReadOnly), err::OK);
     std::vector<char> record(set.data_length());
     ASSERT_EQ(dbf_read(set, SETTINGS_BACKUP_RECORD, record.data()), err::OK);
-    EXPECT_EQ(backup_start_of(record.data()), 1u);
+    EXPECT_TRUE(backup_never_made(record.data()));
     dbf_close(set);
 }

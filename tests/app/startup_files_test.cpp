@@ -219,6 +219,40 @@ TEST(StartupFiles, TableLongerThanItsCountIsRepairedOnlyWhenTheUserAgrees) {
     }
 }
 
+// A settings file cut to its first record (the header still counts 31): start-up asks before
+// it repairs, says which records were lost, and those take their defaults.
+TEST(StartupFiles, ASettingsFileCutShortIsRepairedOnlyOnYesAndTheLostRecordsTakeTheirDefaults) {
+    auto cut = [](StartUpHome& h) {
+        auto bytes = file_bytes(h.state.paths.settings);
+        bytes.resize(bytes.size() - 1 - 30 * SETTINGS_RECORD_LENGTH);  // records 2-31 and the end byte
+        write_bytes(h.state.paths.settings, std::string(bytes.begin(), bytes.end()));
+        return bytes;
+    };
+    {
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(3);
+        const auto before = cut(h);
+        hc.type_keys({'n'});
+        EXPECT_EQ(open_data_files(h.state).result, OpenResult::Declined);
+        EXPECT_TRUE(screen_has(hc, u8"TARNIK.SETの登録件数とファイルの大きさが合いません！ 修復しますか？ y/n : "));
+        EXPECT_EQ(file_bytes(h.state.paths.settings), before);
+    }
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(3);
+    cut(h);
+    hc.type_keys({'y', KeyCode(0x0D)});
+    h.state.starting_up = true;
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    EXPECT_TRUE(screen_has(hc, u8"設定レコード 2-31 (30 件) は読めないので初期値に戻しました"));
+    close_all_files(h.state);
+    EXPECT_EQ(table_count(h.state.paths.settings), SETTINGS_MIN_RECORDS);
+    EXPECT_EQ(settings().function_key_text(1).substr(0, 8), "TNX QSO;");  // record 2's default
+    const CheckReport r = check_data_folder(check_paths_of(h.file("TARNIK")));
+    EXPECT_TRUE(r.clean()) << check_report_text(r);
+}
+
 // A table that lost its tail inside the records it counts: the repair keeps every whole
 // record, cuts the torn one, says how many were lost, and the log opens.
 TEST(StartupFiles, ATableCutInsideItsRecordsIsRepairedToItsWholeRecords) {
@@ -574,6 +608,24 @@ TEST(StartupFiles, APackOrCompanionOptimisationCutShortByACrashIsFinished) {
         }
         EXPECT_GT(finished, 0u);
     }
+}
+
+// A sort killed before its rename leaves an unfinished copy beside the table (as large as the
+// table); the table itself is the old one, so start-up removes the copy.
+TEST(StartupFiles, TheCopyOfASortKilledBeforeItsRenameIsRemoved) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(12);
+    const DataPaths& p = h.state.paths;
+    const std::vector<std::string> before = log_view(p);
+    const std::vector<std::string> left = {p.qso_table + ".so~", p.master + ".so~", p.qso_table + ".rw~"};
+    const std::vector<char> copy = file_bytes(p.qso_table);
+    for (const std::string& f : left) write_bytes(f, std::string(copy.begin(), copy.end()));
+    h.state.starting_up = true;
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    close_all_files(h.state);
+    for (const std::string& f : left) EXPECT_FALSE(exists(f)) << f;
+    EXPECT_EQ(log_view(p), before);
 }
 
 TEST(StartupFiles, ASecondCopyOnTheSameLogIsRefused) {

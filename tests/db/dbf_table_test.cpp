@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <cstring>
 #include <functional>
@@ -368,6 +371,24 @@ TEST_F(DbfTableTest, PackKeepsLiveRecordsInOrderAndStoresTheNewCount) {
             ++n;
         }
     }
+}
+
+// A link under the pack's work name is never followed: the file it names keeps its bytes.
+TEST_F(DbfTableTest, PackNeverWritesThroughALinkUnderItsWorkName) {
+    const std::string path = make_table(6);
+    TempDir elsewhere;
+    const std::string target = elsewhere.file("other.dat");
+    std::ofstream(target, std::ios::binary) << "NOT A COPY";
+    ASSERT_EQ(::symlink(target.c_str(), (path + ".pk~").c_str()), 0);
+    DbfTable t;
+    ASSERT_EQ(dbf_open(path, t), err::OK);
+    ASSERT_EQ(dbf_mark_deleted(t, 2), err::OK);
+    std::vector<std::uint8_t> work(64);
+    ASSERT_EQ(dbf_pack(t, work.data(), work.size()), err::OK);
+    EXPECT_EQ(t.record_count(), 5u);
+    dbf_close(t);
+    const auto other = file_bytes(target);
+    EXPECT_EQ(std::string(other.begin(), other.end()), "NOT A COPY");
 }
 
 TEST_F(DbfTableTest, PackWithNothingDeletedWritesNothing) {

@@ -53,11 +53,11 @@ TEST_F(BrowseTest, ChangedQsosLowerTheBackupStartNumber) {
     for (int i = 0; i < 5; ++i) add("JA1AA" + std::string(1, static_cast<char>('A' + i)));
 
     struct Case {
-        std::uint32_t start;  // 0x20202020: a record never written
+        std::uint32_t start;  // 0x20202020: a record never written (the first backup starts at 1)
         std::uint32_t changed;
         std::uint32_t after;
     };
-    const Case cases[] = {{0x20202020, 4, 4}, {4, 2, 2}, {2, 2, 2}, {2, 5, 2}, {1, 3, 1}};
+    const Case cases[] = {{0x20202020, 4, 0x20202020}, {4, 2, 2}, {2, 2, 2}, {2, 5, 2}, {1, 3, 1}};
     for (const Case& c : cases) {
         if (c.start != 0x20202020) set_backup_start(record4.data(), c.start);
         set_qsl_received_mark(c.changed, '*');

@@ -3,11 +3,13 @@
 
 #include "maint/backup_ops.h"
 #include "platform/file.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnik::testing {
 namespace {
@@ -85,6 +87,29 @@ TEST(Backup, AFolderThatCannotBeWrittenIsAskedAgainThenGivenUp) {
     EXPECT_EQ(retries, 3);
     EXPECT_FALSE(o.wrote);
     EXPECT_EQ(o.next_start, 1u);  // the start number stays
+}
+
+// A link planted on the backup disk under a backup file's name is never followed: the file it
+// names keeps its bytes and the operator is asked as for a disk that cannot be written.
+TEST(Backup, ALinkPlantedUnderTheBackupNameIsNeverFollowed) {
+    MaintLog log(8);
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+        Disks disks;
+        TempDir elsewhere;
+        const std::string target = elsewhere.file("precious.txt");
+        if (!dangling) std::ofstream(target, std::ios::binary) << "PRECIOUS";
+        ASSERT_EQ(::symlink(target.c_str(), backup_file_name(disks.folder.path(), 1).c_str()), 0);
+        BackupDialogue d = disks.dialogue();
+        int asked = 0;
+        d.retry = [&](const std::string&) { return ++asked < 2; };
+        const BackupOutcome o = backup_log(log.qso, log.comp, disks.folder.path(), 1, 10, 0, d);
+        EXPECT_FALSE(o.wrote);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(read_whole_file(target), dangling ? "" : "PRECIOUS");
+        struct stat st {};
+        EXPECT_NE(::stat(target.c_str(), &st) == 0, dangling);
+    }
 }
 
 class RestoreTest : public ::testing::Test {

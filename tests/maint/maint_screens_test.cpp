@@ -7,16 +7,22 @@
 #include "maint/maint_screens.h"
 #include "platform/headless_terminal.h"
 #include "support/headless_console.h"
+#include "support/file_text.h"
 #include "support/synthetic_log.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sys/stat.h>
 
 namespace tarnik::testing {
 namespace {
 
 using namespace maint;
+
+void write_text(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -82,6 +88,23 @@ TEST_F(ScreenTest, DeletingTwoRecordsPacksWhenTheScreenIsLeft) {
     EXPECT_EQ(log.qso.record_count(), 4u);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{before[0], before[1], before[3], before[5]}));
     EXPECT_EQ(log.renumbered_from, 3u);
+}
+
+// Two records marked and the run dies before the screen is left: neither mark reached the
+// table, so the log is whole as it was (the pack takes the marks all at once).
+TEST_F(ScreenTest, MarksNotYetPackedNeverReachTheTable) {
+    const auto before = log.lines();
+    const std::vector<char> file = [&] {
+        std::string t = read_whole_file(log.paths.qso_table);
+        return std::vector<char>(t.begin(), t.end());
+    }();
+    hc.type_keys({'3', KEY_RETURN, 'y'});
+    hc.push_idle();
+    hc.type_keys({'5', KEY_RETURN, 'y'});
+    EXPECT_FALSE(run_until_keys_end([&] { delete_qsos(ctx); }));
+    const std::string now = read_whole_file(log.paths.qso_table);
+    EXPECT_EQ(std::vector<char>(now.begin(), now.end()), file);
+    EXPECT_EQ(log.lines(), before);
 }
 
 TEST_F(ScreenTest, WrongRecordNumberIsRefused) {
@@ -171,6 +194,27 @@ TEST_F(ScreenTest, RestoreFromTheDialogGivesBackTheBackedUpLog) {
     EXPECT_TRUE(run_until_keys_end([&] { EXPECT_FALSE(backup_at_exit(ctx, s)); }));
     EXPECT_EQ(log.lines(), before);
     EXPECT_EQ(log.replaced, 1);
+}
+
+// Disk 1 whole, disk 2 torn by a full disk: ESC at the refusal leaves the log as it was,
+// never a log of the first disk's QSOs alone.
+TEST_F(ScreenTest, RestoreStoppedAtARefusedDiskLeavesTheLog) {
+    ASSERT_TRUE(backup_log(log.qso, log.comp, disk.path(), 1, 200, 0, {}).complete);
+    const std::string one = read_whole_file(backup_file_name(disk.path(), 1));
+    ASSERT_EQ(one.size(), 6u * 202);
+    std::string full;
+    for (int i = 0; i < 1000; ++i) full += one;  // 6000 lines: the set goes on
+    write_text(backup_file_name(disk.path(), 1), full);
+    write_text(backup_file_name(disk.path(), 2), one + one.substr(0, 100));
+    const auto before = log.lines();
+    BackupSettings s;
+    hc.push_idle();
+    hc.push_key(KEY_HOME_CLR, true);
+    hc.type_keys({'y', ' ', ' ', KEY_ESC, ' '});
+    EXPECT_TRUE(run_until_keys_end([&] { EXPECT_FALSE(backup_at_exit(ctx, s)); }));
+    EXPECT_NE(hc.row_text(5).find(u8"データは元のままです"), std::u8string::npos);
+    EXPECT_EQ(log.lines(), before);
+    EXPECT_EQ(log.replaced, 0);
 }
 
 TEST_F(ScreenTest, OptimisationThroughTheMenuKeepsTheTexts) {

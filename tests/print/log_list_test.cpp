@@ -123,6 +123,10 @@ TEST(LogListRecordLine, Directives) {
         {"!Q6|", sjis(u8"東京都") + "|"},
         {"!R10,20|", "ABCDEFGHIJabcdefghij|"},
         {"!R40,20|", sjis(u8"指定ﾐｽ") + "|"},
+        // Ranges ending exactly at column 54 are the last ones allowed.
+        {"!R0,54|", "0123456789ABCDEFGHIJabcdefghij" + std::string(24, ' ') + "|"},
+        {"!R40,14|", std::string(14, ' ') + "|"},
+        {"!R41,14|!K54,0|", sjis(u8"指定ﾐｽ") + "||"},
         {"!K0;3|", "$DX|"},
         {"!z !", "!z !"},
     };

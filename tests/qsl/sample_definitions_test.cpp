@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "print/log_list.h"
+#include "print/log_list_check.h"
 #include "qsl/qsl_definition.h"
 #include "qsl/sample_definitions.h"
 #include "qsl_test_support.h"
@@ -46,6 +47,9 @@ TEST(SampleDefinitions, BothLoadAndAnExistingFileIsKept) {
     for (const auto& [head, value] :
          {std::pair{"CALL", "JA1ABC"}, {"GL", "PM95VQ"}, {"NAME", "TARO YAMAD"}, {"MODE", "CW"}, {"CODE", "1001"}})
         EXPECT_EQ(line.find(value), heads.find(head)) << head << "\n" << heads << "\n" << line;
+
+    LogListProblem problem;
+    EXPECT_TRUE(check_log_list_definition(sample_log_list_definition(), problem)) << problem.line;
 }
 
 // The card a station sends: its own call large at the top (~2), the station worked under

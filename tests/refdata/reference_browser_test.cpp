@@ -56,6 +56,30 @@ TEST_F(Browser, ShowsThePageAndTheCurrentLine) {
     EXPECT_EQ(first_rows[4], as_u8(call_for(0)));
 }
 
+// The remark is cut to the 27 columns left: a kanji whose trail byte lies in the lead-byte
+// range (東 = 93 8C) ending at the cut is kept whole, one that the cut would split is blanked.
+TEST_F(Browser, TheRemarkCutNeverSplitsAKanji) {
+    const std::string east = sjis(u8"東");
+    auto line = [&](std::uint64_t k, const std::string& remark) {
+        return "'" + call_for(k) + reflists::name_for(k) + reflists::code_for(k) + reflists::padded("QTH", 28) +
+               remark + "\r\n";
+    };
+    const std::string src = "4W CUT LIST\r\n" + line(0, std::string(25, 'X') + east + "ZZ") +
+                            line(1, std::string(26, 'X') + east) + line(2, "Y" + east + east + std::string(23, 'Y'));
+    ASSERT_EQ(reference_load(REFERENCE_SLOT_W, put("W.TXT", src)), err::OK);
+    std::vector<std::u8string> rows;
+    hc.console.idle_hook = [&] {
+        if (rows.empty())
+            for (int r = 2; r <= 4; ++r) rows.push_back(hc.text_at(r, 54, 27));
+    };
+    hc.type_keys({KEY_ESC});
+    reference_browser(REFERENCE_SLOT_W);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], as_u8(std::string(25, 'X')) + u8"東");
+    EXPECT_EQ(rows[1], as_u8(std::string(26, 'X') + " "));
+    EXPECT_EQ(rows[2], u8"Y東東" + as_u8(std::string(22, 'Y')));
+}
+
 TEST_F(Browser, AShortListRingsOnceAndBDoesNothing) {
     ASSERT_EQ(reference_load(REFERENCE_SLOT_V, put("V.TXT", reversed_source(5))), err::OK);
     const int bells = hc.bells();

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <cstdlib>
 #include <fcntl.h>
 #include <algorithm>
 #include <random>
@@ -192,7 +194,10 @@ std::vector<LoggedQso> sorted_by_date_time(std::vector<LoggedQso> q) {
     return q;
 }
 
-TEST(CrashLoop, SortJoinAndRestoreLeaveTheLogAsBeforeOrAsAfter) {
+// Each round's kill lands inside the operation by construction: the operation is run once to
+// count its changes to the files, the folder is put back, and the child is killed just before
+// a change chosen at random among them (every fourth round of a kind runs to the end instead).
+TEST(CrashLoop, SortJoinRestoreAndPackLeaveTheLogAsBeforeOrAsAfter) {
     TempDir dir;
     make_log(dir.path(), MAINT_LOG, 20, 31);
     const CheckPaths p = log_paths(dir.path());
@@ -200,12 +205,14 @@ TEST(CrashLoop, SortJoinAndRestoreLeaveTheLogAsBeforeOrAsAfter) {
     ASSERT_EQ(::mkdir(src_dir.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(bak_dir.c_str(), 0700), 0);
     std::mt19937 rng(77);
-    int kills = 0;
-    const char* kinds[] = {"sort", "join", "restore"};
+    const char* kinds[] = {"sort", "join", "restore", "delete and pack"};
+    int kills[4] = {}, rounds[4] = {};
+    unsigned changes_seen[4] = {};
     for (int round = 0; round < MAINT_ROUNDS; ++round) {
-        const int kind = round % 3;
+        const int kind = round % 4;
         std::vector<LoggedQso> before, after;
         std::vector<LoggedQso> source;  // join: what may follow, QSO by QSO
+        std::vector<std::uint32_t> marked;
         if (kind == 0) {
             reverse_log(p);
             before = read_content(p).qsos;
@@ -216,7 +223,7 @@ TEST(CrashLoop, SortJoinAndRestoreLeaveTheLogAsBeforeOrAsAfter) {
             CheckPaths sp = log_paths(src_dir);
             sp.master.clear();  // a log without a master file
             source = read_content(sp).qsos;
-        } else {
+        } else if (kind == 2) {
             before = read_content(p).qsos;
             Session s;
             s.open(p);
@@ -233,49 +240,62 @@ TEST(CrashLoop, SortJoinAndRestoreLeaveTheLogAsBeforeOrAsAfter) {
             }
             text_close(f);
             ASSERT_EQ(after.size(), before.size());
+        } else {
+            before = read_content(p).qsos;
+            std::uniform_int_distribution<std::uint32_t> pick(1, static_cast<std::uint32_t>(before.size()));
+            marked = {pick(rng), pick(rng)};
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (std::find(marked.begin(), marked.end(), i + 1) == marked.end()) after.push_back(before[i]);
         }
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            try {
-                Session s;
-                s.open(p);
-                const ErrorCode c = with_maint_files(s, p, [&](maint::MaintFiles& f) -> ErrorCode {
-                    if (kind == 0) return maint::sort_qsos_by_date_time(f);
-                    if (kind == 1) {
-                        const CheckPaths sp = log_paths(src_dir);
-                        DbfTable t;
-                        CompanionFile comp;
-                        if (dbf_open(sp.qso_table, t, DbfAccess::ReadOnly) != err::OK ||
-                            companion_open(sp.companion, comp, DbfAccess::ReadOnly) != err::OK)
-                            return err::CANNOT_OPEN;
-                        maint::JoinRequest r;
-                        r.last = JOIN_QSOS;
-                        return maint::join_qsos(f, t, comp, r).failure;
-                    }
+        auto op = [&]() -> int {
+            Session s;
+            s.open(p);
+            const ErrorCode c = with_maint_files(s, p, [&](maint::MaintFiles& f) -> ErrorCode {
+                if (kind == 0) return maint::sort_qsos_by_date_time(f);
+                if (kind == 1) {
+                    const CheckPaths sp = log_paths(src_dir);
+                    DbfTable t;
+                    CompanionFile comp;
+                    if (dbf_open(sp.qso_table, t, DbfAccess::ReadOnly) != err::OK ||
+                        companion_open(sp.companion, comp, DbfAccess::ReadOnly) != err::OK)
+                        return err::CANNOT_OPEN;
+                    maint::JoinRequest r;
+                    r.last = JOIN_QSOS;
+                    return maint::join_qsos(f, t, comp, r).failure;
+                }
+                if (kind == 2) {
                     maint::RestoreBuild b;
                     if (ErrorCode e = b.begin(p.qso_table, p.companion)) return e;
                     if (b.add_file(maint::backup_file_name(bak_dir, 1), 1) != maint::RestoreBuild::FileResult::Added)
                         return err::DB_WRITE;
                     return b.finish(f);
-                });
-                s.close();
-                ::_exit(c == err::OK ? 0 : 5);
-            } catch (...) {
-                ::_exit(3);
-            }
+                }
+                std::vector<std::uint8_t> work(10242);
+                return maint::pack_deleted_qsos(f, work.data(), work.size(), marked);
+            });
+            s.close();
+            return c == err::OK ? 0 : 5;
+        };
+        const FolderImage folder = folder_image(dir.path());
+        const KilledRun whole = run_killed_at(0, op);
+        ASSERT_FALSE(whole.killed);
+        ASSERT_EQ(whole.exit_code, 0) << "round " << round << " (" << kinds[kind] << ")";
+        ASSERT_GT(whole.changes, 0u);
+        put_folder_image(dir.path(), folder);
+        const bool to_the_end = (round / 4) % 4 == 3;
+        const unsigned kill_at = to_the_end ? 0 : std::uniform_int_distribution<unsigned>(1, whole.changes)(rng);
+        const KilledRun r = run_killed_at(kill_at, op);
+        const bool killed = kill_at != 0;
+        ASSERT_EQ(r.killed, killed) << "round " << round << " (" << kinds[kind] << ")";
+        if (!killed) {
+            ASSERT_EQ(r.exit_code, 0) << "round " << round << " (" << kinds[kind] << ")";
         }
-        ::usleep(std::uniform_int_distribution<int>(0, 15000)(rng));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            << "round " << round << " (" << kinds[kind] << "): the child failed with " << WEXITSTATUS(status);
-        const bool killed = WIFSIGNALED(status);
-        kills += killed ? 1 : 0;
+        kills[kind] += killed ? 1 : 0;
+        ++rounds[kind];
+        changes_seen[kind] = std::max(changes_seen[kind], whole.changes);
 
-        const CheckReport r = start_up_repair(p);
-        ASSERT_EQ(r.errors(), 0u) << "round " << round << " (" << kinds[kind] << ")\n" << check_report_text(r);
+        const CheckReport rep = start_up_repair(p);
+        ASSERT_EQ(rep.errors(), 0u) << "round " << round << " (" << kinds[kind] << ")\n" << check_report_text(rep);
         const std::vector<LoggedQso> now = read_content(p).qsos;
         if (kind == 1) {
             // The log so far and a prefix of the source, each QSO whole.
@@ -288,14 +308,93 @@ TEST(CrashLoop, SortJoinAndRestoreLeaveTheLogAsBeforeOrAsAfter) {
                 ASSERT_EQ(now.size(), before.size() + source.size()) << "round " << round;
             }
         } else {
-            ASSERT_TRUE(now == before || now == after) << "round " << round << " (" << kinds[kind] << ")";
+            ASSERT_TRUE(now == before || now == after)
+                << "round " << round << " (" << kinds[kind] << ", killed at change " << kill_at << " of "
+                << whole.changes << ")";
             if (!killed) {
                 ASSERT_TRUE(now == after) << "round " << round << " (" << kinds[kind] << ")";
             }
         }
     }
-    std::printf("[ crash    ] %d of %d maintenance rounds killed\n", kills, MAINT_ROUNDS);
-    EXPECT_GE(kills, MAINT_ROUNDS / 4);
+    int all = 0;
+    for (int k = 0; k < 4; ++k) {
+        std::printf("[ crash    ] %s: %d of %d rounds killed (up to %u changes to the files)\n", kinds[k], kills[k],
+                    rounds[k], changes_seen[k]);
+        all += kills[k];
+    }
+    EXPECT_GE(all, MAINT_ROUNDS / 4);
+}
+
+}  // namespace
+}  // namespace tarnik::harness
+
+namespace tarnik::harness {
+namespace {
+
+// Start-up after a text import (-s) killed at a chosen change to the files, round after round
+// on the same folder: every start-up ends (within 30 s, its repair questions answered), the
+// checker finds nothing, and the log is the log before plus a prefix of the import. 40 rounds
+// in the normal run; TARNIK_LONG_CRASH_LOOPS=1 runs 200.
+TEST(CrashLoop, StartUpAfterAKilledTextImportAlwaysEnds) {
+    const bool long_run = std::getenv("TARNIK_LONG_CRASH_LOOPS") != nullptr;
+    const int rounds = long_run ? 200 : 40;
+    TempDir dir;
+    make_log(dir.path(), 50, 20, 41);
+    const CheckPaths p = log_paths(dir.path());
+    const std::string text = dir.file("IMPORT.TXT");
+    const auto pool = synthetic::generate_qsos(rounds * 40 + 100, 42);
+    std::mt19937 rng(4242);
+    int kills = 0;
+    unsigned most = 0;
+    double longest = 0;  // seconds of the slowest start-up
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<LoggedQso> before = read_content(p).qsos;
+        std::vector<LoggedQso> after = before;
+        {
+            TextFile f;
+            ASSERT_EQ(text_open(f, text, "w"), 0);
+            for (std::size_t i = 0; i < 40; ++i) {
+                const auto& q = pool[static_cast<std::size_t>(round) * 40 + i];
+                const std::string line = qso_text_line(q.record, &q.entry);
+                text_write_string(line.c_str(), f);
+                text_write_char(f, '\n');
+                const TextLineQso back = qso_from_text_line(line);
+                after.push_back(logged(back.record, back.entry));
+            }
+            ASSERT_EQ(text_close(f), 0);
+        }
+        auto op = [&]() -> int {
+            ConvertConsole console;
+            // Batches of 16 records, as a long import commits them.
+            const ConvertOutcome o = convert_text_to_table(text, p.qso_table, false, console, 16 * QSO_RECORD_LENGTH);
+            return o.end == ConvertEnd::Done ? 0 : 4;
+        };
+        const FolderImage folder = folder_image(dir.path());
+        const KilledRun whole = run_killed_at(0, op);
+        ASSERT_EQ(whole.exit_code, 0) << "round " << round;
+        put_folder_image(dir.path(), folder);
+        most = std::max(most, whole.changes);
+        const unsigned kill_at = std::uniform_int_distribution<unsigned>(1, whole.changes)(rng);
+        ASSERT_TRUE(run_killed_at(kill_at, op).killed) << "round " << round;
+        ++kills;
+
+        timespec t0{}, t1{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t0);
+        const CheckReport r = start_up_repair_within(p, 30);
+        ::clock_gettime(CLOCK_MONOTONIC, &t1);
+        longest = std::max(longest, static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9);
+        ASSERT_EQ(r.errors(), 0u) << "round " << round << ", killed at change " << kill_at << " of " << whole.changes
+                                  << "\n"
+                                  << check_report_text(r);
+        const std::vector<LoggedQso> now = read_content(p).qsos;
+        ASSERT_GE(now.size(), before.size()) << "round " << round;
+        ASSERT_LE(now.size(), after.size()) << "round " << round;
+        ASSERT_TRUE(std::equal(now.begin(), now.end(), after.begin())) << "round " << round;
+    }
+    std::printf(
+        "[ crash    ] text import: %d of %d rounds killed (up to %u changes), every start-up ended (the "
+        "slowest in %.2f s)\n",
+        kills, rounds, most, longest);
 }
 
 }  // namespace

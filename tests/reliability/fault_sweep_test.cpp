@@ -369,6 +369,7 @@ protected:
         ASSERT_EQ(o.code, err::OK) << c.name;
         for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) ops_[k] = o.counts[k];
         mutations_ = o.mutations;
+        peak_growth_ = o.peak > o.used_before ? o.peak - o.used_before : 0;
         after_ = read_content(paths_);
         const CheckReport r = check_data_folder(paths_);
         ASSERT_TRUE(r.clean()) << check_report_text(r);
@@ -379,6 +380,7 @@ protected:
         unsigned counts[8] = {};
         unsigned mutations = 0;
         unsigned failures = 0;
+        std::uint64_t used_before = 0, peak = 0;
     };
 
     // Runs the case on the base picture with arm() setting up faults; close: the session
@@ -390,6 +392,7 @@ protected:
             Session s;
             if (c.needs_session) s.open(paths_);
             vfs_.reset_counts();
+            o.used_before = vfs_.used_bytes();
             arm();
             try {
                 o.code = c.op(s, paths_);
@@ -400,7 +403,9 @@ protected:
                 o.counts[k] = vfs_.count(static_cast<FaultOp>(k));
             o.mutations = vfs_.mutations();
             o.failures = vfs_.failures();
+            o.peak = vfs_.peak_bytes();
             vfs_.clear_faults();
+            vfs_.set_disk_size(0);
             if (close) {
                 s.close();
             } else {
@@ -438,6 +443,7 @@ protected:
     LogContent before_, after_;
     unsigned ops_[8] = {};
     unsigned mutations_ = 0;
+    std::uint64_t peak_growth_ = 0;  // the most the operation's files grew by at any moment
     std::vector<std::string> problems_;
     std::vector<std::string> trace_;
 };
@@ -508,6 +514,44 @@ TEST_P(FaultSweep, ACrashAtEveryChangeToTheFiles) {
         }
     }
     report("crashes", points);
+}
+
+// Whole lines only in the backup files on the disk.
+bool backup_files_whole(FaultVfs& vfs) {
+    for (const std::string& name : vfs.names()) {
+        if (name.rfind(std::string(BACKUP_DISK) + "/", 0) != 0) continue;
+        std::vector<std::uint8_t> bytes;
+        vfs.get(name, bytes);
+        if (bytes.size() % maint::BACKUP_LINE_LENGTH != 0) return false;
+    }
+    return true;
+}
+
+// The disk fills up at every size from what the files hold before the operation to what they
+// need at its peak: the operation reports the failure (or has the room), no output ends
+// inside a line, and after the program's start-up (the disk emptied) the log is as before or
+// as after.
+TEST_P(FaultSweep, AFullDiskAtEverySize) {
+    const PathCase& c = cases()[GetParam()];
+    unsigned points = 0, full = 0;
+    const std::uint64_t step = std::max<std::uint64_t>(1, peak_growth_ / 150);
+    for (std::uint64_t room = 0; room < peak_growth_; room += step) {
+        ++points;
+        char where[160];
+        std::snprintf(where, sizeof where, "%llu of %llu bytes free", static_cast<unsigned long long>(room),
+                      static_cast<unsigned long long>(peak_growth_));
+        const Outcome o = run(
+            c, [&] { vfs_.set_disk_size(vfs_.used_bytes() + room); }, true);
+        full += o.failures;
+        if (o.failures > 0 && o.code == err::OK && read_content(paths_) != after_)
+            problems_.push_back(std::string(where) + ": success reported, but the log differs");
+        if (o.code != err::OK && !is_io_code(o.code) && o.code != err::NO_WORK_SPACE)
+            problems_.push_back(std::string(where) + ": code " + std::to_string(o.code));
+        if (!backup_files_whole(vfs_)) problems_.push_back(std::string(where) + ": a backup file ends inside a line");
+        expect_before_or_after(where);
+    }
+    std::printf("[ sweep    ] %s / full disk: %u sizes, %u writes cut short\n", c.name, points, full);
+    report("full disk", points);
 }
 
 INSTANTIATE_TEST_SUITE_P(WritingPaths, FaultSweep, ::testing::Range<std::size_t>(0, cases().size()),

@@ -44,6 +44,28 @@ TEST(FaultVfs, FailsTheChosenOperationOnceOrFromThenOn) {
     EXPECT_TRUE(v.exists("/d/A.DBS"));
 }
 
+TEST(FaultVfs, AFullDiskTakesThePartOfAWriteThatFits) {
+    FaultVfs v;
+    ScopedVfs scoped(v);
+    v.put("/d/A", bytes("0123456789"));
+    v.set_disk_size(16);
+    int e = 0;
+    File f = File::open("/d/B", OpenMode::Create, e);
+    EXPECT_TRUE(f.write_at(0, "abcd", 4).ok());
+    EXPECT_TRUE(f.write_at(0, "ABCD", 4).ok());  // over its own bytes: no room needed
+    IoStatus s = f.write_at(4, "efghij", 6);
+    EXPECT_EQ(s.err, ENOSPC);
+    EXPECT_EQ(s.count, 2u);
+    std::uint64_t left = 1;
+    EXPECT_EQ(v.free_space("/d", left), 0);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(v.failures(), 1u);
+    std::vector<std::uint8_t> now;
+    ASSERT_TRUE(v.get("/d/B", now));
+    EXPECT_EQ(now, bytes("ABCDef"));
+    EXPECT_EQ(v.peak_bytes(), 16u);
+}
+
 TEST(FaultVfs, ACrashLeavesThePictureOfItsModel) {
     FaultVfs v;
     ScopedVfs scoped(v);

@@ -11,7 +11,15 @@
 #include "support/headless_console.h"
 #include "support/synthetic_log.h"
 
+#include "support/pass_through_vfs.h"
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarnik::harness {
 
@@ -142,6 +150,144 @@ ErrorCode with_maint_files(Session& s, const CheckPaths& p, const std::function<
     f.index_paths.index = p.index;
     f.companion_path = p.companion;
     return op(f);
+}
+
+namespace {
+
+// Counts the changes to the files and dies at the chosen one.
+class KillingVfs final : public testing::PassThroughVfs {
+public:
+    explicit KillingVfs(unsigned kill_at) : kill_at_(kill_at) {}
+    unsigned changes() const { return changes_; }
+    void change() {
+        if (++changes_ == kill_at_) ::raise(SIGKILL);
+    }
+
+    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
+        if (mode != platform::OpenMode::ReadOnly && mode != platform::OpenMode::ReadWrite &&
+            mode != platform::OpenMode::ReadWriteNoLink)
+            change();
+        return PassThroughVfs::open(path, mode, err);
+    }
+    int remove(const std::string& p) override {
+        change();
+        return PassThroughVfs::remove(p);
+    }
+    int rename(const std::string& a, const std::string& b) override {
+        change();
+        return PassThroughVfs::rename(a, b);
+    }
+    int sync_dir(const std::string& d) override {
+        change();
+        return PassThroughVfs::sync_dir(d);
+    }
+
+protected:
+    std::unique_ptr<platform::FileHandle> wrap(std::unique_ptr<platform::FileHandle> inner) override;
+
+private:
+    unsigned kill_at_;
+    unsigned changes_ = 0;
+};
+
+class KillingHandle final : public testing::PassThroughHandle {
+public:
+    KillingHandle(std::unique_ptr<platform::FileHandle> inner, KillingVfs& vfs)
+        : PassThroughHandle(std::move(inner)), vfs_(vfs) {}
+    platform::IoStatus write_at(std::uint64_t off, const void* buf, std::size_t len) override {
+        vfs_.change();
+        return PassThroughHandle::write_at(off, buf, len);
+    }
+    platform::IoStatus truncate(std::uint64_t len) override {
+        vfs_.change();
+        return PassThroughHandle::truncate(len);
+    }
+    platform::IoStatus sync() override {
+        vfs_.change();
+        return PassThroughHandle::sync();
+    }
+
+private:
+    KillingVfs& vfs_;
+};
+
+std::unique_ptr<platform::FileHandle> KillingVfs::wrap(std::unique_ptr<platform::FileHandle> inner) {
+    return std::make_unique<KillingHandle>(std::move(inner), *this);
+}
+
+}  // namespace
+
+KilledRun run_killed_at(unsigned kill_at, const std::function<int()>& op) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        ::close(fds[0]);
+        int code = 3;
+        unsigned changes = 0;
+        {
+            KillingVfs vfs(kill_at);
+            platform::ScopedVfs scoped(vfs);
+            try {
+                code = op();
+            } catch (...) {
+                code = 3;
+            }
+            changes = vfs.changes();
+        }
+        [[maybe_unused]] auto w = ::write(fds[1], &changes, sizeof changes);
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    KilledRun r;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (::read(fds[0], &r.changes, sizeof r.changes) != static_cast<ssize_t>(sizeof r.changes)) r.changes = 0;
+    ::close(fds[0]);
+    return r;
+}
+
+FolderImage folder_image(const std::string& dir) {
+    FolderImage img;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return img;
+    while (dirent* e = ::readdir(d)) {
+        const std::string path = dir + "/" + e->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::ifstream in(path, std::ios::binary);
+        img[e->d_name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ::closedir(d);
+    return img;
+}
+
+void put_folder_image(const std::string& dir, const FolderImage& image) {
+    for (const auto& [name, bytes] : folder_image(dir))
+        if (!image.count(name)) ::unlink((dir + "/" + name).c_str());
+    for (const auto& [name, bytes] : image)
+        std::ofstream(dir + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+CheckReport start_up_repair_within(const CheckPaths& p, unsigned seconds) {
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        ::alarm(seconds);
+        const CheckReport r = start_up_repair(p);
+        ::_exit(r.errors() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    CheckReport r = check_data_folder(p);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        r.add(CheckSeverity::Error, p.qso_table, "start-up did not end within " + std::to_string(seconds) + " s");
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        r.add(CheckSeverity::Error, p.qso_table, "start-up failed");
+    return r;
 }
 
 bool is_io_code(ErrorCode c) {

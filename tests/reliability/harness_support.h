@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,26 @@ void commit_session(Session& s);
 
 // The I/O codes an injected failure may surface as.
 bool is_io_code(ErrorCode c);
+
+// A kill at a chosen moment of an operation on the real disk: op runs in a child process
+// whose file system sends the child SIGKILL just before its kill_at-th change to the files
+// (a creation, write, truncate, sync, rename, removal or folder sync), so that the kill lands
+// inside the operation by construction. kill_at 0: never; the child then reports how many
+// changes the whole operation made. op returns the child's exit code (0: done).
+struct KilledRun {
+    bool killed = false;
+    int exit_code = -1;    // when not killed
+    unsigned changes = 0;  // when not killed
+};
+KilledRun run_killed_at(unsigned kill_at, const std::function<int()>& op);
+
+// The files of a folder (not its subfolders), to put a folder back as it was.
+using FolderImage = std::map<std::string, std::string>;
+FolderImage folder_image(const std::string& dir);
+void put_folder_image(const std::string& dir, const FolderImage& image);
+
+// Start-up on the folder after a crash, in a child process that must reach the end of it
+// within the time limit; the checker's report, with an error when it did not.
+CheckReport start_up_repair_within(const CheckPaths& p, unsigned seconds);
 
 }  // namespace tarnik::harness
