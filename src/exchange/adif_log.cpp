@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+#include "exchange/adif_extension.h"
 #include "exchange/adif_rejects.h"
 #include "exchange/adif_text.h"
 #include "db/companion_file.h"
@@ -95,11 +96,58 @@ LogPaths log_paths(const std::string& given) {
     p.code = with_extension(stem, ".DX1");
     p.master = with_extension(stem, ".MST");
     p.settings = with_extension(stem, ".SET");
+    p.extension = with_extension(stem, ".DBX");
     return p;
 }
 
+namespace {
+
+// The QSOs of a complete export marked as uploaded to the service, today. A running system on
+// the log is not disturbed: its lock refuses the marks (the file stays complete).
+void mark_uploaded(const LogPaths& log, const ServiceExport& how, const std::vector<std::string>& keys,
+                   ExportSummary& summary) {
+    platform::FileLock lock;
+    if (lock.acquire(log.table) == platform::LockResult::HeldElsewhere) {
+        summary.mark_error = shown(log.table) + " は実行中の Kolvo TARNIK が使っています";
+        return;
+    }
+    ExtensionTable dbx;
+    if (ErrorCode rc = dbx.open(log.extension); rc != err::OK) {
+        summary.mark_error = shown(log.extension) + " が開けません (" + code_message(rc) + ")";
+        return;
+    }
+    const std::string today = utc_date_today();
+    std::uint64_t marked = 0;
+    for (const std::string& key : keys) {
+        ExtensionEntry e;
+        if (const ExtensionEntry* now = dbx.find(key)) e = *now;
+        ServiceState& s = e.of(how.service);
+        if (s.sent) continue;
+        s.sent = true;
+        s.sent_date = today;
+        if (ErrorCode rc = dbx.put(key, e); rc != err::OK) {
+            summary.mark_error = shown(log.extension) + " に書き込めません (" + code_message(rc) + ")";
+            dbx.close();
+            return;
+        }
+        ++marked;
+    }
+    if (ErrorCode rc = dbx.commit(); rc != err::OK) {
+        summary.mark_error = shown(log.extension) + " を保存できません (" + code_message(rc) + ")";
+        dbx.close();
+        return;
+    }
+    if (ErrorCode rc = dbx.close(); rc != err::OK) {
+        summary.mark_error = shown(log.extension) + " を保存できません (" + code_message(rc) + ")";
+        return;
+    }
+    summary.marked = marked;
+}
+
+}  // namespace
+
 bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from, std::uint32_t to,
-                ExportSummary& summary, std::string& error) {
+                ExportSummary& summary, std::string& error, const ServiceExport* for_service) {
     DbfTable t;
     if (ErrorCode rc = dbf_open(log.table, t, DbfAccess::ReadOnly); rc != err::OK) {
         dbf_close(t);
@@ -114,6 +162,13 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     CompanionFile comp;
     const bool have_comp = companion_open(log.companion, comp, DbfAccess::ReadOnly) == err::OK;
     const MasterCodes master = master_codes(log.master);
+    ExtensionRows extension;
+    if (ErrorCode rc = extension_load(log.extension, extension); rc != err::OK) {
+        dbf_close(t);
+        error = shown(log.extension) + " が読めません (" + code_message(rc) + ")";
+        return false;
+    }
+    std::vector<std::string> written_keys;  // the QSOs of an export for a service, to be marked
 
     ExportContext ctx;
     ctx.format = format_of_name(out);
@@ -143,9 +198,25 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
                 summary.unreadable_texts.push_back(n);
             }
         }
+        const std::string key = extension_key_of_data(raw.data() + 1);
+        const auto ext = extension.find(key);
+        if (for_service && ext != extension.end() && ext->second.of(for_service->service).sent) {
+            ++summary.already_uploaded;
+            continue;
+        }
         if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
             summary.impossible_dates.push_back(n);
-        if (int e = w.write(adif_of_qso(rec, texts, ctx, summary.notes))) {
+        Record out_rec = adif_of_qso(rec, texts, ctx, summary.notes);
+        if (ext != extension.end()) add_extension(out_rec, ext->second);
+        if (for_service) {
+            if (!record_for_service(for_service->service, out_rec)) {
+                if (summary.refused_by_service.size() < 100) summary.refused_by_service.push_back(n);
+                ++summary.refused_count;
+                continue;
+            }
+            if (for_service->mark) written_keys.push_back(key);
+        }
+        if (int e = w.write(out_rec)) {
             error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
             return false;
         }
@@ -155,6 +226,9 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
         return false;
     }
+    dbf_close(t);
+    if (for_service && for_service->mark && !written_keys.empty())
+        mark_uploaded(log, *for_service, written_keys, summary);
     return true;
 }
 
@@ -175,13 +249,15 @@ std::string call_key(const QsoRecord& r) {
 
 std::string band_key(const QsoRecord& r) { return band_of_log_text(freq_text(r.freq.data(), 7)); }
 
+// The call of the duplicate check: the whole call when the record holds only a part of it.
 class Duplicates {
 public:
-    void add(const QsoRecord& r) {
-        seen_[call_key(r)].push_back({band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)});
+    void add(const QsoRecord& r, const std::string& whole_call) {
+        seen_[whole_call.empty() ? call_key(r) : whole_call].push_back(
+            {band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)});
     }
-    bool contains(const QsoRecord& r) const {
-        auto it = seen_.find(call_key(r));
+    bool contains(const QsoRecord& r, const std::string& whole_call) const {
+        auto it = seen_.find(whole_call.empty() ? call_key(r) : whole_call);
         if (it == seen_.end()) return false;
         const long long m = utc_minutes(r);
         if (m == NO_MINUTES) return false;
@@ -281,6 +357,23 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         }
     } keep_rejects{rejects, summary};
 
+    // The extension table: read for the whole calls of the log's QSOs, opened for writing
+    // (created when missing) only when a QSO needs a row.
+    ExtensionRows known;
+    if (ErrorCode rc = extension_load(log.extension, known); rc != err::OK) {
+        close_all();
+        error = shown(log.extension) + " が読めません (" + code_message(rc) + ")";
+        return false;
+    }
+    ExtensionTable dbx;
+    // Each row is appended after its QSO's record and made durable before the log's commit,
+    // so that a QSO the log keeps never lacks its row (a crash may leave a row whose QSO is
+    // gone: harmless, and dropped by the next pack).
+    auto commit_all = [&] {
+        if (ErrorCode rc = dbx.commit(); rc != err::OK) raise_fatal(rc, 0, log.extension);
+        commit_log_files(files);
+    };
+
     Duplicates dups;
     {
         std::vector<std::uint8_t> raw(files.qso.header.record_length);
@@ -289,7 +382,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             if (raw[0] == '*') continue;
             QsoRecord r;
             qso_unpack(raw.data() + 1, r);
-            dups.add(r);
+            const auto ext = known.find(extension_key_of_data(raw.data() + 1));
+            dups.add(r, ext == known.end() ? std::string() : ext->second.call);
         }
     }
 
@@ -310,16 +404,25 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                         summary.rejects_error = std::strerror(e);
                 continue;
             }
-            if (dups.contains(rec)) {
+            const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
+            if (dups.contains(rec, ext.call)) {
                 ++summary.duplicates;
                 continue;
             }
             store_new_qso(files, rec, texts, false);
-            dups.add(rec);
-            if (++summary.imported % 1000 == 0) commit_log_files(files);
+            dups.add(rec, ext.call);
+            if (!ext.call.empty()) ++summary.notes.long_calls;
+            if (!ext.empty()) {
+                if (!dbx.is_open())
+                    if (ErrorCode rc = dbx.open(log.extension); rc != err::OK) raise_fatal(rc, 0, log.extension);
+                if (ErrorCode rc = dbx.put(extension_key(rec), ext); rc != err::OK) raise_fatal(rc, 0, log.extension);
+            }
+            if (++summary.imported % 1000 == 0) commit_all();
         }
-        commit_log_files(files);
+        commit_all();
+        if (ErrorCode rc = dbx.close(); rc != err::OK) raise_fatal(rc, 0, log.extension);
     } catch (const FatalError& e) {
+        dbx.close();
         close_all();
         error = std::string("書き込みに失敗しました (") + e.what() + ")。" + std::to_string(summary.imported) +
                 " 件まで取り込みました";
