@@ -92,8 +92,13 @@ ErrorCode read_rows(const std::string& path, std::vector<std::pair<std::string, 
         return err::NOT_A_TABLE;
     }
     std::vector<std::uint8_t> rec(t.header.record_length);
-    // A torn row past the header's count is not read: only whole, counted rows.
-    const std::uint32_t n_rows = t.record_count();
+    // Whole rows past the header's count (appended before a crash) count, as the repair of
+    // the count at the next open would count them; a torn one at the end does not.
+    std::uint32_t n_rows = t.record_count();
+    if (std::uint64_t size = 0;
+        rc == err::TABLE_SIZE_MISMATCH && t.file.size(size).ok() && size > t.header.header_length)
+        n_rows = static_cast<std::uint32_t>((size - t.header.header_length) / t.header.record_length);
+    t.header.record_count = n_rows;
     for (std::uint32_t n = 1; n <= n_rows; ++n) {
         if (ErrorCode r = dbf_read_record(t, n, rec.data()); r != err::OK) {
             dbf_close(t);
@@ -245,16 +250,6 @@ ErrorCode ExtensionTable::close() {
     return t_.is_open() ? dbf_close(t_) : err::OK;
 }
 
-ErrorCode live_qso_keys(DbfTable& qso, std::set<std::string>& keys) {
-    std::vector<std::uint8_t> rec(qso.header.record_length);
-    if (qso.data_length() != QSO_DATA_LENGTH) return err::NOT_A_TABLE;
-    for (std::uint32_t n = 1; n <= qso.record_count(); ++n) {
-        if (ErrorCode rc = dbf_read_record(qso, n, rec.data()); rc != err::OK) return rc;
-        if (rec[0] == ' ') keys.insert(extension_key_of_data(rec.data() + 1));
-    }
-    return err::OK;
-}
-
 ErrorCode extension_keep_rows(const std::string& path, const std::set<std::string>& keep, std::uint32_t* removed) {
     if (removed) *removed = 0;
     if (!platform::vfs().exists(path)) return err::OK;
@@ -267,15 +262,33 @@ ErrorCode extension_keep_rows(const std::string& path, const std::set<std::strin
     return write_rows(path, kept);
 }
 
+namespace {
+// Of the keys, those a live QSO of the table has (the table read once, the keys alone held).
+ErrorCode keys_with_a_qso(DbfTable& qso, const std::set<std::string>& keys, std::set<std::string>& found) {
+    if (qso.data_length() != QSO_DATA_LENGTH) return err::NOT_A_TABLE;
+    std::vector<std::uint8_t> rec(qso.header.record_length);
+    for (std::uint32_t n = 1; n <= qso.record_count() && found.size() < keys.size(); ++n) {
+        if (ErrorCode rc = dbf_read_record(qso, n, rec.data()); rc != err::OK) return rc;
+        if (rec[0] != ' ') continue;
+        std::string k = extension_key_of_data(rec.data() + 1);
+        if (keys.count(k)) found.insert(std::move(k));
+    }
+    return err::OK;
+}
+}  // namespace
+
 ErrorCode extension_drop_orphans(const std::string& path, DbfTable& qso) {
     if (!platform::vfs().exists(path)) return err::OK;
-    std::set<std::string> keys;
-    if (ErrorCode rc = live_qso_keys(qso, keys); rc != err::OK) return rc;
-    return extension_keep_rows(path, keys);
+    std::vector<std::pair<std::string, ExtensionEntry>> rows;
+    if (ErrorCode rc = read_rows(path, rows); rc != err::OK) return rc;
+    std::set<std::string> keys, found;
+    for (const auto& row : rows) keys.insert(row.first);
+    if (ErrorCode rc = keys_with_a_qso(qso, keys, found); rc != err::OK) return rc;
+    return extension_keep_rows(path, found);
 }
 
-ErrorCode extension_copy_rows(const std::string& from, const std::string& to, const std::set<std::string>& keys) {
-    if (!platform::vfs().exists(from) || keys.empty()) return err::OK;
+namespace {
+ErrorCode copy_rows(const std::string& from, const std::string& to, const std::set<std::string>* keys) {
     std::vector<std::pair<std::string, ExtensionEntry>> src;
     if (ErrorCode rc = read_rows(from, src); rc != err::OK) return rc;
     std::vector<std::pair<std::string, ExtensionEntry>> rows;
@@ -283,7 +296,7 @@ ErrorCode extension_copy_rows(const std::string& from, const std::string& to, co
         if (ErrorCode rc = read_rows(to, rows); rc != err::OK) return rc;
     bool added = false;
     for (auto& row : src) {
-        if (!keys.count(row.first)) continue;
+        if (keys && !keys->count(row.first)) continue;
         bool replaced = false;
         for (auto& r : rows)
             if (r.first == row.first) {
@@ -294,6 +307,17 @@ ErrorCode extension_copy_rows(const std::string& from, const std::string& to, co
         added = true;
     }
     return added ? write_rows(to, rows) : err::OK;
+}
+}  // namespace
+
+ErrorCode extension_copy_rows(const std::string& from, const std::string& to, const std::set<std::string>& keys) {
+    if (!platform::vfs().exists(from) || keys.empty()) return err::OK;
+    return copy_rows(from, to, &keys);
+}
+
+ErrorCode extension_merge_file(const std::string& from, const std::string& to) {
+    if (!platform::vfs().exists(from)) return err::OK;
+    return copy_rows(from, to, nullptr);
 }
 
 ErrorCode extension_copy_file(const std::string& from, const std::string& to) {
@@ -317,17 +341,19 @@ ExtensionCheck extension_check(const std::string& path, const std::string& qso_t
         return c;
     }
     c.rows = static_cast<std::uint32_t>(rows.size());
+    if (rows.empty()) return c;
     DbfTable qso;
     if (dbf_open(qso_table_path, qso, DbfAccess::ReadOnly) != err::OK) {
         if (qso.is_open()) dbf_close(qso);
         return c;
     }
-    std::set<std::string> keys;
-    const ErrorCode rc = live_qso_keys(qso, keys);
+    std::set<std::string> keys, found;
+    for (const auto& row : rows) keys.insert(row.first);
+    const ErrorCode rc = keys_with_a_qso(qso, keys, found);
     dbf_close(qso);
     if (rc != err::OK) return c;
     for (const auto& row : rows)
-        if (!keys.count(row.first)) ++c.orphans;
+        if (!found.count(row.first)) ++c.orphans;
     return c;
 }
 

@@ -99,9 +99,6 @@ private:
     std::unordered_map<std::string, std::pair<std::uint32_t, ExtensionEntry>> rows_;
 };
 
-// The keys of the live QSOs (no deletion mark) of an open QSO table.
-ErrorCode live_qso_keys(DbfTable& qso, std::set<std::string>& keys);
-
 // Rewrites the table with only the rows whose key is in keep (written beside and renamed in).
 // Nothing is done without the file or when every row is kept; removed (when given) counts
 // the rows dropped.
@@ -111,9 +108,13 @@ ErrorCode extension_keep_rows(const std::string& path, const std::set<std::strin
 ErrorCode extension_drop_orphans(const std::string& path, DbfTable& qso);
 // Adds the rows of the table at from whose key is in keys to the table at to (a join).
 ErrorCode extension_copy_rows(const std::string& from, const std::string& to, const std::set<std::string>& keys);
-// Copies the file whole to to (backup and restore), durably; nothing when from is missing,
-// and a stale to is removed then.
+// Copies the file whole to to (the backup), durably; nothing when from is missing, and a
+// stale to is removed then.
 ErrorCode extension_copy_file(const std::string& from, const std::string& to);
+// Every row of the table at from into the table at to, replacing rows of the same key (a
+// restore: the rows of QSOs the backup does not hold stay, harmless). Nothing when from is
+// missing.
+ErrorCode extension_merge_file(const std::string& from, const std::string& to);
 
 // The check of tarnik_check.
 struct ExtensionCheck {

@@ -366,9 +366,9 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         return false;
     }
     ExtensionTable dbx;
-    // Each row is appended after its QSO's record and made durable before the log's commit,
-    // so that a QSO the log keeps never lacks its row (a crash may leave a row whose QSO is
-    // gone: harmless, and dropped by the next pack).
+    // Each row is written just before its QSO's record and made durable before the log's
+    // commit, so that a QSO the log keeps never lacks its row (a crash may leave a row whose
+    // QSO is gone: harmless, and dropped by the next pack).
     auto commit_all = [&] {
         if (ErrorCode rc = dbx.commit(); rc != err::OK) raise_fatal(rc, 0, log.extension);
         commit_log_files(files);
@@ -409,14 +409,14 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                 ++summary.duplicates;
                 continue;
             }
-            store_new_qso(files, rec, texts, false);
-            dups.add(rec, ext.call);
-            if (!ext.call.empty()) ++summary.notes.long_calls;
             if (!ext.empty()) {
                 if (!dbx.is_open())
                     if (ErrorCode rc = dbx.open(log.extension); rc != err::OK) raise_fatal(rc, 0, log.extension);
                 if (ErrorCode rc = dbx.put(extension_key(rec), ext); rc != err::OK) raise_fatal(rc, 0, log.extension);
             }
+            store_new_qso(files, rec, texts, false);
+            dups.add(rec, ext.call);
+            if (!ext.call.empty()) ++summary.notes.long_calls;
             if (++summary.imported % 1000 == 0) commit_all();
         }
         commit_all();
