@@ -193,8 +193,9 @@ ExtensionTable::~ExtensionTable() {
 }
 
 ErrorCode ExtensionTable::open(const std::string& path) {
+    // A new table is put in place whole, never seen half made.
     if (!platform::vfs().exists(path))
-        if (ErrorCode rc = dbf_create(path, DBF_VERSION_DBASE3, extension_fields()); rc != err::OK) return rc;
+        if (ErrorCode rc = write_rows(path, {}); rc != err::OK) return rc;
     ErrorCode rc = dbf_open(path, t_);
     if (rc == err::TABLE_SIZE_MISMATCH) rc = dbf_repair_count(t_);
     if (rc != err::OK) {
@@ -313,6 +314,20 @@ ErrorCode copy_rows(const std::string& from, const std::string& to, const std::s
 ErrorCode extension_copy_rows(const std::string& from, const std::string& to, const std::set<std::string>& keys) {
     if (!platform::vfs().exists(from) || keys.empty()) return err::OK;
     return copy_rows(from, to, &keys);
+}
+
+ErrorCode extension_update(const std::string& path, const ExtensionRows& changes) {
+    if (changes.empty()) return err::OK;
+    std::vector<std::pair<std::string, ExtensionEntry>> rows;
+    if (platform::vfs().exists(path))
+        if (ErrorCode rc = read_rows(path, rows); rc != err::OK) return rc;
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < rows.size(); ++i) at[rows[i].first] = i;
+    for (const auto& [key, e] : changes) {
+        if (auto it = at.find(key); it != at.end()) rows[it->second].second = e;
+        else rows.emplace_back(key, e);
+    }
+    return write_rows(path, rows);
 }
 
 ErrorCode extension_merge_file(const std::string& from, const std::string& to) {

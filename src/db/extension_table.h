@@ -104,6 +104,9 @@ private:
 // the rows dropped.
 ErrorCode extension_keep_rows(const std::string& path, const std::set<std::string>& keep,
                               std::uint32_t* removed = nullptr);
+// The rows of changes (by key) replaced or added, the table written beside and renamed in as a
+// whole: after a crash it is as it was or has every change.
+ErrorCode extension_update(const std::string& path, const ExtensionRows& changes);
 // After a pack: drops the rows of QSOs the table no longer holds.
 ErrorCode extension_drop_orphans(const std::string& path, DbfTable& qso);
 // Adds the rows of the table at from whose key is in keys to the table at to (a join).

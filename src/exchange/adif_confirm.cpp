@@ -97,7 +97,8 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         error = shown(log.extension) + " が読めません";
         return false;
     }
-    ExtensionTable dbx;
+    ExtensionRows changes;                              // the rows to store, by key
+    std::vector<std::pair<std::uint32_t, char>> marks;  // the RCV marks to set
 
     // The log's QSOs by home call (of the whole call the extension table keeps, when it does).
     std::unordered_map<std::string, std::vector<LogQso>> by_call;
@@ -177,8 +178,8 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         // The service's confirmation into the extension table, and the RCV mark only where it
         // is blank (and the settings want one).
         ExtensionEntry ext;
-        if (const ExtensionEntry* now = dbx.is_open() ? dbx.find(best->key) : nullptr) ext = *now;
-        else if (auto it = known.find(best->key); it != known.end()) ext = it->second;
+        if (auto it = changes.find(best->key); it != changes.end()) ext = it->second;
+        else if (auto k = known.find(best->key); k != known.end()) ext = k->second;
         const bool new_in_table = service >= 0 && !ext.service[static_cast<std::size_t>(service)].confirmed;
         const bool new_mark = mark && mark != ' ' && (best->rcv == ' ' || best->rcv == '\0');
         bool was_confirmed = best->rcv != ' ' && best->rcv != '\0';
@@ -191,36 +192,30 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
             ServiceState& st = ext.service[static_cast<std::size_t>(service)];
             st.confirmed = true;
             st.confirmed_date = confirmed_on.empty() ? utc_date_today() : confirmed_on;
-            ErrorCode rc = dbx.is_open() ? err::OK : dbx.open(log.extension);
-            if (rc == err::OK) rc = dbx.put(best->key, ext);
-            if (rc != err::OK) {
-                error =
-                    shown(log.extension) + " に書き込めません (エラー " + std::to_string(static_cast<int>(rc)) + ")";
-                failed = true;
-                break;
-            }
+            changes[best->key] = ext;
         }
         // Counted as new only for a QSO that had no confirmation of any kind.
         ++(was_confirmed ? summary.already_confirmed : summary.matched);
         if (!new_mark) continue;
-        if (ErrorCode rc = dbf_write_bytes(t, best->number, &mark, 1 + qso_ofs::QSL + 2, 1); rc != err::OK) {
-            error = shown(log.table) + " の記録 " + std::to_string(best->number) + " に書き込めません (エラー " +
-                    std::to_string(static_cast<int>(rc)) + ")";
-            failed = true;
-            break;
-        }
+        marks.emplace_back(best->number, mark);
         best->rcv = mark;
         if (!first_confirmed || best->number < first_confirmed) first_confirmed = best->number;
     }
-    // The extension table is durable before the marks of the same confirmations.
-    if (!failed && dbx.commit() != err::OK) {
-        error = shown(log.extension) + " を保存できません";
-        failed = true;
-    }
-    if (dbx.close() != err::OK && !failed) {
-        error = shown(log.extension) + " を保存できません";
-        failed = true;
-    }
+    // The extension table first, whole (as it was or with every confirmation), then the marks,
+    // one byte each in place: an interrupted run leaves each QSO marked or not, and a second
+    // run finishes it.
+    if (!failed)
+        if (ErrorCode rc = extension_update(log.extension, changes); rc != err::OK) {
+            error = shown(log.extension) + " に書き込めません (エラー " + std::to_string(static_cast<int>(rc)) + ")";
+            failed = true;
+        }
+    for (std::size_t i = 0; !failed && i < marks.size(); ++i)
+        if (ErrorCode rc = dbf_write_bytes(t, marks[i].first, &marks[i].second, 1 + qso_ofs::QSL + 2, 1);
+            rc != err::OK) {
+            error = shown(log.table) + " の記録 " + std::to_string(marks[i].first) + " に書き込めません (エラー " +
+                    std::to_string(static_cast<int>(rc)) + ")";
+            failed = true;
+        }
     if (!failed && dbf_commit(t) != err::OK) {
         error = shown(log.table) + " を保存できません";
         failed = true;

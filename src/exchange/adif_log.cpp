@@ -111,36 +111,28 @@ void mark_uploaded(const LogPaths& log, const ServiceExport& how, const std::vec
         summary.mark_error = shown(log.table) + " は実行中の Kolvo TARNIK が使っています";
         return;
     }
-    ExtensionTable dbx;
-    if (ErrorCode rc = dbx.open(log.extension); rc != err::OK) {
-        summary.mark_error = shown(log.extension) + " が開けません (" + code_message(rc) + ")";
+    ExtensionRows rows, changes;
+    if (ErrorCode rc = extension_load(log.extension, rows); rc != err::OK) {
+        summary.mark_error = shown(log.extension) + " が読めません (" + code_message(rc) + ")";
         return;
     }
     const std::string today = utc_date_today();
-    std::uint64_t marked = 0;
     for (const std::string& key : keys) {
         ExtensionEntry e;
-        if (const ExtensionEntry* now = dbx.find(key)) e = *now;
+        if (auto it = changes.find(key); it != changes.end()) e = it->second;
+        else if (auto r = rows.find(key); r != rows.end()) e = r->second;
         ServiceState& s = e.of(how.service);
         if (s.sent) continue;
         s.sent = true;
         s.sent_date = today;
-        if (ErrorCode rc = dbx.put(key, e); rc != err::OK) {
-            summary.mark_error = shown(log.extension) + " に書き込めません (" + code_message(rc) + ")";
-            dbx.close();
-            return;
-        }
-        ++marked;
+        changes[key] = e;
     }
-    if (ErrorCode rc = dbx.commit(); rc != err::OK) {
-        summary.mark_error = shown(log.extension) + " を保存できません (" + code_message(rc) + ")";
-        dbx.close();
+    // All marks at once: a crash leaves every QSO of the file marked, or none.
+    if (ErrorCode rc = extension_update(log.extension, changes); rc != err::OK) {
+        summary.mark_error = shown(log.extension) + " に書き込めません (" + code_message(rc) + ")";
         return;
     }
-    if (ErrorCode rc = dbx.close(); rc != err::OK) {
-        summary.mark_error = shown(log.extension) + " を保存できません (" + code_message(rc) + ")";
-        return;
-    }
+    const std::uint64_t marked = changes.size();
     summary.marked = marked;
 }
 
