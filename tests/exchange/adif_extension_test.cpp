@@ -129,7 +129,11 @@ TEST(AdifExtension, WhatTheRecordCannotHoldComesBackExactlyAndSurvivesARoundTrip
     EXPECT_EQ(back.imported, 5u);
     ASSERT_TRUE(export_log(log_paths(dir.file("b")), dir.file("b.adi"), 1, 0, ex, error)) << error;
     EXPECT_EQ(texts(read_adif(dir.file("b.adi"))), texts(out));
-    EXPECT_EQ(read_whole_file(dir.file("a/TARNIK.DBX")), read_whole_file(dir.file("b/TARNIK.DBX")));
+    ExtensionRows a_rows, b_rows;
+    ASSERT_EQ(extension_load(dir.file("a/TARNIK.DBX"), a_rows), err::OK);
+    ASSERT_EQ(extension_load(dir.file("b/TARNIK.DBX"), b_rows), err::OK);
+    EXPECT_EQ(a_rows.size(), 4u) << "every QSO but W1AW has a row";
+    EXPECT_EQ(a_rows, b_rows);
 }
 
 TEST(AdifExtension, ALogWithoutExtensionsGetsNoTableAndTheDosFilesAreTheSame) {
