@@ -1,6 +1,7 @@
 #include "exchange/adif_extension.h"
 
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "exchange/adif_text.h"
@@ -142,8 +143,19 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     // The fields the record does not give back as they came: those without a home, and those
     // whose value the record cannot hold (a report "5NN", an 8-character locator, a CNTY that
     // is no code of the master, a FREQ finer than 7 characters).
-    ExportNotes ignored;
-    const Record back = adif_of_qso(rec, CompanionEntry{}, ExportContext{}, ignored);
+    // What the export gives back: reports, FREQ and GRIDSQUARE straight from the record, the
+    // codes' fields through the export's own mapping (made only when a record has them).
+    std::optional<Record> back;
+    auto exported = [&](const std::string& name) {
+        if (!back) {
+            ExportNotes ignored;
+            back = adif_of_qso(rec, CompanionEntry{}, ExportContext{}, ignored);
+        }
+        return exported_value(*back, name);
+    };
+    const std::string record_freq = freq_text(rec.freq.data(), 7);
+    bool real_freq = false;
+    const std::string record_band = band_of_log_text(record_freq, &real_freq);
     std::vector<const Field*> wanted;
     std::set<std::string> seen;
     auto consider = [&](const Field& f) {
@@ -154,12 +166,16 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
         if (v.empty()) return;
         seen.insert(f.name);
         if (f.name == "FREQ") {
-            const double a = mhz_of_text(v), b = mhz_of_text(exported_value(back, "FREQ"));
+            const double a = mhz_of_text(v), b = mhz_of_text(record_freq);
             // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
-            if (a <= 0 || band_of_mhz(a) != exported_value(back, "BAND") || a == b) return;
-        } else if (f.name == "DXCC" || f.name == "STATE" || f.name == "CNTY" || f.name == "RST_SENT" ||
-                   f.name == "RST_RCVD" || f.name == "GRIDSQUARE") {
-            if (upper(exported_value(back, f.name)) == upper(v)) return;
+            if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
+        } else if (f.name == "RST_SENT" || f.name == "RST_RCVD") {
+            const std::size_t at = f.name == "RST_SENT" ? 0 : 2;
+            if (trimmed(report_text(rec.rst.data() + at)) == v) return;
+        } else if (f.name == "GRIDSQUARE") {
+            if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(v)) return;
+        } else if (f.name == "DXCC" || f.name == "STATE" || f.name == "CNTY") {
+            if (upper(exported(f.name)) == upper(v)) return;
         }
         wanted.push_back(&f);
     };
