@@ -357,6 +357,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         error = shown(log.extension) + " が読めません (" + code_message(rc) + ")";
         return false;
     }
+    std::erase_if(known, [](const auto& row) { return row.second.call.empty(); });  // the duplicate check's calls
     ExtensionTable dbx;
     // Each row is written just before its QSO's record and made durable before the log's
     // commit, so that a QSO the log keeps never lacks its row (a crash may leave a row whose
