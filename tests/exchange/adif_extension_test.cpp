@@ -73,14 +73,14 @@ std::vector<std::string> texts(const std::vector<Record>& rs) {
     return out;
 }
 
-const std::string THEIRS = "<EOH>\n" + qso("8J3OLYMPIC", "0100", "20M", "SSB") +
-                           qso("HB0/OK6DJ/P", "0200", "40M", "CW", f("RST_SENT", "5NN") + f("RST_RCVD", "5NN")) +
-                           qso("FP/G4EAG", "0300", "15M", "FT8",
-                               f("LOTW_QSL_SENT", "Y") + f("LOTW_QSLSDATE", "20240102") +
-                                   f("CLUBLOG_QSO_UPLOAD_STATUS", "Y") + f("CLUBLOG_QSO_UPLOAD_DATE", "20240103")) +
-                           qso("JA1ABC", "0400", "2M", "FM",
-                               f("PROP_MODE", "SAT") + f("SAT_NAME", "AO-91") + f("GRIDSQUARE", "PM95VQ12")) +
-                           qso("W1AW", "0500", "20M", "CW");
+const std::string THEIRS =
+    "<EOH>\n" + qso("8J3OLYMPIC", "0100", "20M", "SSB") +
+    qso("HB0/OK6DJ/P", "0200", "40M", "CW", f("RST_SENT", "5NN") + f("RST_RCVD", "5NN")) +
+    qso("FP/G4EAG", "0300", "15M", "FT8",
+        f("LOTW_QSL_SENT", "Y") + f("LOTW_QSLSDATE", "20240102") + f("CLUBLOG_QSO_UPLOAD_STATUS", "Y") +
+            f("CLUBLOG_QSO_UPLOAD_DATE", "20240103")) +
+    qso("JA1ABC", "0400", "2M", "FM", f("PROP_MODE", "SAT") + f("SAT_NAME", "AO-91") + f("GRIDSQUARE", "PM95VQ12")) +
+    qso("W1AW", "0500", "20M", "CW");
 
 }  // namespace
 
@@ -141,9 +141,10 @@ TEST(AdifExtension, ALogWithoutExtensionsGetsNoTableAndTheDosFilesAreTheSame) {
     make_log(dir, "plain");
     make_log(dir, "ext");
     // The same QSOs, the second file with a field without a home.
-    write_all(dir.file("plain.adi"), "<EOH>\n" + qso("JA1ABC", "0100", "20M", "CW") + qso("W1AW", "0200", "40M", "SSB"));
-    write_all(dir.file("ext.adi"), "<EOH>\n" + qso("JA1ABC", "0100", "20M", "CW", f("PROP_MODE", "ES")) +
-                                       qso("W1AW", "0200", "40M", "SSB"));
+    write_all(dir.file("plain.adi"),
+              "<EOH>\n" + qso("JA1ABC", "0100", "20M", "CW") + qso("W1AW", "0200", "40M", "SSB"));
+    write_all(dir.file("ext.adi"),
+              "<EOH>\n" + qso("JA1ABC", "0100", "20M", "CW", f("PROP_MODE", "ES")) + qso("W1AW", "0200", "40M", "SSB"));
     ImportSummary s;
     std::string error;
     ASSERT_TRUE(import_log(dir.file("plain.adi"), log_paths(dir.file("plain")), s, error)) << error;
@@ -162,9 +163,9 @@ TEST(AdifExtension, AnExportForAServiceTakesOnlyWhatIsNotUploadedAndMarksItWhenC
     platform::ScopedClock scoped(clock);
     TempDir dir;
     make_log(dir, "a");
-    write_all(dir.file("theirs.adi"), THEIRS + qso("JA1XYZ/", "0600", "20M", "CW") +
-                                          f("CALL", "JA2XYZ") + f("QSO_DATE", "20240101") + f("TIME_ON", "0700") +
-                                          f("FREQ", "4.63") + f("MODE", "CW") + "<EOR>\n");
+    write_all(dir.file("theirs.adi"), THEIRS + qso("JA1XYZ/", "0600", "20M", "CW") + f("CALL", "JA2XYZ") +
+                                          f("QSO_DATE", "20240101") + f("TIME_ON", "0700") + f("FREQ", "4.63") +
+                                          f("MODE", "CW") + "<EOR>\n");
     ImportSummary im;
     std::string error;
     ASSERT_TRUE(import_log(dir.file("theirs.adi"), log_paths(dir.file("a")), im, error)) << error;
