@@ -1,9 +1,9 @@
 // tarnik_adif: a log to ADIF and ADIF into a log, for Logbook of The World, eQSL, Club Log and
 // other loggers.
 //
-//   tarnik_adif export LOG OUT.adi|OUT.adx [--from N] [--to N] [-y]
+//   tarnik_adif export LOG OUT.adi|OUT.adx [--from N] [--to N] [-y] [--for lotw|eqsl|clublog|qrz [--mark]]
 //   tarnik_adif import IN.adi|IN.adx LOG
-//   tarnik_adif confirm REPORT.adi|REPORT.adx LOG   (LoTW/eQSL confirmations into the log)
+//   tarnik_adif confirm REPORT.adi|REPORT.adx LOG [--no-marks]   (LoTW/eQSL confirmations into the log)
 //
 // LOG is a QSO table (STEM.DBS), its stem or a folder holding TARNIK.DBS. The format follows
 // the file name's extension (.adx is ADX, anything else ADI). The output is never a file of a
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "exchange/adif_confirm.h"
+#include "exchange/adif_extension.h"
 #include "exchange/adif_log.h"
 #include "exchange/adif_text.h"
 #include "platform/plain_terminal.h"
@@ -30,8 +31,9 @@ std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 int usage() {
     say(stderr, u8s(u8"使い方: tarnik_adif export ログ 出力.adi|出力.adx [--from 番号] [--to 番号] [-y]\n"
+                    u8"                           [--for lotw|eqsl|clublog|qrz [--mark]]\n"
                     u8"        tarnik_adif import 入力.adi|入力.adx ログ\n"
-                    u8"        tarnik_adif confirm 確認.adi|確認.adx ログ\n"
+                    u8"        tarnik_adif confirm 確認.adi|確認.adx ログ [--no-marks]\n"
                     u8"  ログ  QSO テーブル (STEM.DBS)、その名前、または TARNIK.DBS のあるフォルダ\n"));
     return 2;
 }
@@ -86,16 +88,24 @@ int main(int argc, char** argv) {
     if (verb == "export") {
         std::uint32_t from = 1, to = 0;
         bool yes = false;
+        bool for_service = false;
+        tarnik::adif::ServiceExport how;
         for (int i = 4; i < argc; ++i) {
             if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc && number_arg(argv[i + 1], from)) ++i;
             else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc && number_arg(argv[i + 1], to)) ++i;
+            else if (std::strcmp(argv[i], "--for") == 0 && i + 1 < argc &&
+                     tarnik::adif::service_named(argv[i + 1], how.service))
+                for_service = true, ++i;
+            else if (std::strcmp(argv[i], "--mark") == 0) how.mark = true;
             else if (std::strcmp(argv[i], "-y") == 0) yes = true;
             else return usage();
         }
+        if (how.mark && !for_service) return usage();
         tarnik::adif::ExportSummary s;
         std::string error;
         const auto replace = [yes](const std::string& path) { return yes || ask_replace(path); };
-        if (!tarnik::adif::export_log(tarnik::adif::log_paths(argv[2]), argv[3], from, to, s, error, replace)) {
+        if (!tarnik::adif::export_log(tarnik::adif::log_paths(argv[2]), argv[3], from, to, s, error, replace,
+                                      for_service ? &how : nullptr)) {
             say(stderr, "tarnik_adif: " + utf8(error) + "\n");
             return 3;
         }
@@ -105,6 +115,19 @@ int main(int argc, char** argv) {
         if (s.deleted_skipped)
             say(stdout, u8s(u8", 削除マーク ") + std::to_string(s.deleted_skipped) + u8s(u8" 件を除外"));
         say(stdout, "\n");
+        const std::string service = for_service ? tarnik::adif::service_name(how.service) : "";
+        if (s.already_uploaded)
+            say(stdout, "  " + service + u8s(u8" にアップロード済みの QSO ") + std::to_string(s.already_uploaded) +
+                            u8s(u8" 件は除外\n"));
+        if (s.refused_count)
+            say(stdout, "  " + service + u8s(u8" が受け付けない QSO ") + std::to_string(s.refused_count) +
+                            u8s(u8" 件は除外 (記録 ") + numbers(s.refused_by_service) + ")\n");
+        if (how.mark && s.mark_error.empty())
+            say(stdout,
+                "  " + std::to_string(s.marked) + u8s(u8" 件を ") + service + u8s(u8" にアップロード済みとしました\n"));
+        if (!s.mark_error.empty())
+            say(stderr, u8s(u8"tarnik_adif: アップロード済みの印を保存できません (") + utf8(s.mark_error) +
+                            u8s(u8")。出力は完全です\n"));
         if (s.notes.texts_not_ascii)
             say(stdout, u8s(u8"  日本語の名前・QTH・備考 ") + std::to_string(s.notes.texts_not_ascii) +
                             u8s(u8" 件は ADI の標準項目に入りません (APP_TARNIK_ 項目に保存、ADX では *_INTL)\n"));
@@ -130,6 +153,7 @@ int main(int argc, char** argv) {
         if (s.unreadable_texts.size() > FIRST_FEW)
             say(stderr, u8s(u8"tarnik_adif: QTH・備考が読めない記録 計 ") + std::to_string(s.unreadable_texts.size()) +
                             u8s(u8" 件\n"));
+        if (!s.mark_error.empty()) return 3;
         return s.unreadable_texts.empty() ? 0 : 1;
     }
     if (verb == "import" && argc == 4) {
@@ -163,6 +187,12 @@ int main(int argc, char** argv) {
         if (s.notes.modes_not_in_table)
             say(stdout, u8s(u8"  表にないモード ") + std::to_string(s.notes.modes_not_in_table) +
                             u8s(u8" 件は MODE の先頭 3 字\n"));
+        if (s.notes.long_calls)
+            say(stdout, u8s(u8"  記録に入りきらないコールサイン ") + std::to_string(s.notes.long_calls) +
+                            u8s(u8" 件は拡張表 (.DBX) に全体を保存しました\n"));
+        if (s.notes.fields_not_kept)
+            say(stdout, u8s(u8"  拡張表に入りきらない項目 ") + std::to_string(s.notes.fields_not_kept) +
+                            u8s(u8" 個は保存していません\n"));
         if (!s.rejects_file.empty())
             say(stdout, u8s(u8"  取り込めなかった記録は ") + terminal_name(s.rejects_file) + u8s(u8" に書きました\n"));
         if (!s.rejects_error.empty())
@@ -173,11 +203,15 @@ int main(int argc, char** argv) {
         }
         return s.refused ? 1 : 0;
     }
-    if (verb == "confirm" && argc == 4) {
+    if (verb == "confirm" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--no-marks") == 0))) {
+        // An operator whose awards count only cards turns the services' RCV marks off, once in
+        // the environment (TARNIK_CONFIRM_MARKS=off) or per run (--no-marks).
+        tarnik::adif::ConfirmOptions opt;
+        const char* env = std::getenv("TARNIK_CONFIRM_MARKS");
+        if (argc == 5 || (env && std::strcmp(env, "off") == 0)) opt.service_marks = false;
         tarnik::adif::ConfirmSummary s;
         std::string error;
-        const bool ok = tarnik::adif::confirm_log(argv[2], tarnik::adif::log_paths(argv[3]),
-                                                  tarnik::adif::ConfirmOptions{}, s, error);
+        const bool ok = tarnik::adif::confirm_log(argv[2], tarnik::adif::log_paths(argv[3]), opt, s, error);
         say(stdout, u8s(u8"読込み ") + std::to_string(s.read) + u8s(u8" 件, 確認 ") + std::to_string(s.matched) +
                         u8s(u8" 件, 確認済み ") + std::to_string(s.already_confirmed) + u8s(u8" 件, 見つからず ") +
                         std::to_string(s.not_found) + u8s(u8" 件") + "\n");

@@ -19,7 +19,7 @@ namespace {
 void usage(std::FILE* to) {
     std::fputs(
         "usage: tarnik_check [FOLDER | STEM]...\n"
-        "Checks TARNIK.DBS, .DBR, .MST, .SET and .DX0-.DX4 of each folder (or of the files\n"
+        "Checks TARNIK.DBS, .DBR, .MST, .SET, .DX0-.DX4 and .DBX of each folder (or of the files\n"
         "STEM.DBS ...) and reports every disagreement. Nothing is changed.\n",
         to);
 }

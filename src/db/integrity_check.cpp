@@ -1,5 +1,7 @@
 #include "db/integrity_check.h"
 
+#include "db/extension_table.h"
+
 #include "db/companion_journal.h"
 #include "db/le_bytes.h"
 #include "db/ndx_page.h"
@@ -653,6 +655,7 @@ CheckPaths check_paths_of(const std::string& folder_or_stem) {
     p.master = with_extension(stem, ".MST");
     p.settings = with_extension(stem, ".SET");
     for (int i = 0; i < 5; ++i) p.index[i] = stem + ".DX" + static_cast<char>('0' + i);
+    p.extension = with_extension(stem, ".DBX");
     return p;
 }
 
@@ -695,6 +698,16 @@ CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits
         const std::string& table_path = s.on_master ? paths.master : paths.qso_table;
         if (table_path.empty()) continue;
         check_index(r, i, paths.index[i], s.on_master ? master : qso, s.expression, s.key_length, limits);
+    }
+    if (!paths.extension.empty() && !paths.qso_table.empty()) {
+        const ExtensionCheck x = extension_check(paths.extension, paths.qso_table);
+        if (!x.problem.empty())
+            r.add(CheckSeverity::Error, paths.extension,
+                  x.problem + " (whole calls and upload states kept there cannot be read; the log itself is whole)");
+        else if (x.orphans)
+            r.add(CheckSeverity::Warning, paths.extension,
+                  std::to_string(x.orphans) + " of " + std::to_string(x.rows) +
+                      " rows belong to no QSO of the table (harmless; the next pack drops them)");
     }
     return r;
 }

@@ -15,6 +15,7 @@
 //               one depth, no page reached twice, keys in order, each separator equal to the
 //               largest key below it), pages beyond the header's page count, and every entry
 //               against the table: each record exactly once, with the key built from it
+//   extension   the extension table's layout, and rows whose QSO is gone (harmless: a warning)
 // Besides the findings the report says which repairs of start-up make the files agree again.
 #pragma once
 
@@ -44,6 +45,7 @@ struct CheckPaths {
     std::string master;                // .MST
     std::string settings;              // .SET
     std::array<std::string, 5> index;  // .DX0 - .DX4
+    std::string extension;             // .DBX, the extension table (a log without it is fine)
 };
 
 // The paths of a stem: "dir/TARNIK" (an extension, if any, is dropped) gives dir/TARNIK.DBS

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_state.h"
+#include "entry/extension_calls.h"
 #include "entry/qsl_received.h"
 
 namespace tarnik {
@@ -59,6 +60,11 @@ void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& te
     form_from_record(st.form, rec, texts);
     show_field_value(LETTER_CALLSIGN);
     show_form_values();
+    // A call the record holds only in part: the whole call over the CALLSIGN and IGN places
+    // (and the "/" between them, which comes back for the next record).
+    if (const std::string whole = whole_call_shown(rec, 11); !whole.empty())
+        put_text(4, position_word(8, ATTR_ENTRY_VALUE), whole);
+    else put_text(11, position_word(8, ATTR_ENTRY_FRAME), "/");
     put_textf(6, position_word(4, ATTR_ENTRY_VALUE), "%-6ld", static_cast<long>(n));
 }
 
@@ -67,6 +73,7 @@ void browse_records(int order) {
     BrowseOrder cursor(order);
     const DbfTable& table = entry_log().qso;
     if (table.record_count() == 0) return;
+    reload_whole_calls();
     const std::uint32_t start = table.current_record;
     if (start >= 1 && start <= table.record_count()) cursor.go_to(start);
     else cursor.first();

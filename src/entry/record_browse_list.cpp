@@ -10,6 +10,7 @@
 #include "entry/entry_screen.h"
 #include "entry/list_scope.h"
 #include "entry/record_browse.h"
+#include "entry/extension_calls.h"
 
 namespace tarnik {
 
@@ -32,7 +33,8 @@ void draw_line(int row, std::uint32_t n, const QsoRecord& rec, const CompanionEn
     const std::string call = window_text(rec.call_sign(), 7);
     put_textf(2, pos, "%-6ld %s%-14s", static_cast<long>(n), call.c_str(), "");
     const std::string suffix = window_text({rec.potbl.data(), rec.potbl.size()}, 3);
-    if (suffix != "   ") put_text(rec.ign != ' ' ? 16 : 15, pos, "/" + suffix);
+    if (const std::string whole = whole_call_shown(rec, 10); !whole.empty()) put_text(9, pos, whole);
+    else if (suffix != "   ") put_text(rec.ign != ' ' ? 16 : 15, pos, "/" + suffix);
     const std::string d = date_text(rec.date.data());
     const std::string date = window_text(d.substr(0, 2) + "-" + d.substr(2, 2) + "-" + d.substr(4, 2), 8);
     std::string freq = window_text(freq_text(rec.freq.data(), 4), 4);

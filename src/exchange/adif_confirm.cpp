@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "exchange/adif_extension.h"
 #include "exchange/adif_files.h"
 #include "exchange/adif_rejects.h"
 #include "exchange/adif_text.h"
@@ -58,7 +59,13 @@ struct LogQso {
     std::string band, group;
     long long minutes;
     char rcv;
+    std::string key;  // its natural key in the extension table
 };
+
+std::string date_field(const Record& r, const char* name) {
+    const std::string d = trimmed(r.get(name));
+    return d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos ? d : std::string();
+}
 
 }  // namespace
 
@@ -84,7 +91,16 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         return false;
     }
 
-    // The log's QSOs by home call.
+    ExtensionRows known;
+    if (extension_load(log.extension, known) != err::OK) {
+        dbf_close(t);
+        error = shown(log.extension) + " が読めません";
+        return false;
+    }
+    ExtensionRows changes;                              // the rows to store, by key
+    std::vector<std::pair<std::uint32_t, char>> marks;  // the RCV marks to set
+
+    // The log's QSOs by home call (of the whole call the extension table keeps, when it does).
     std::unordered_map<std::string, std::vector<LogQso>> by_call;
     {
         std::vector<std::uint8_t> raw(t.header.record_length);
@@ -97,12 +113,12 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
             if (raw[0] == '*') continue;
             QsoRecord r;
             qso_unpack(raw.data() + 1, r);
-            std::string call = trimmed(r.call_sign());
-            const std::string suffix = trimmed(std::string(r.potbl.data(), 3));
-            if (!suffix.empty()) call += "/" + suffix;
+            std::string key = extension_key_of_data(raw.data() + 1);
+            std::string call = record_call(r);
+            if (auto it = known.find(key); it != known.end() && !it->second.call.empty()) call = it->second.call;
             by_call[home_call(call)].push_back({n, band_of_log_text(freq_text(r.freq.data(), 7)),
                                                 mode_group(adif_mode_of_log_text(std::string(r.mode.data(), 3))),
-                                                utc_minutes(r), r.qsl[2]});
+                                                utc_minutes(r), r.qsl[2], std::move(key)});
         }
     }
 
@@ -116,10 +132,22 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         for (const Field& f : rec.fields) lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
         auto yes = [&](const char* name) { return upper(trimmed(rec.get(name))) == "Y"; };
         char mark = 0;
-        if (yes("LOTW_QSL_RCVD") || (lotw_report && yes("QSL_RCVD"))) mark = opt.lotw_mark;
-        else if (yes("EQSL_QSL_RCVD")) mark = opt.eqsl_mark;
-        else if (yes("QSL_RCVD")) mark = opt.card_mark;
-        if (!mark || mark == ' ') {
+        int service = -1;
+        std::string confirmed_on;
+        if (yes("LOTW_QSL_RCVD") || (lotw_report && yes("QSL_RCVD"))) {
+            mark = opt.lotw_mark;
+            service = static_cast<int>(Service::Lotw);
+            confirmed_on = date_field(rec, "LOTW_QSLRDATE");
+            if (confirmed_on.empty() && lotw_report) confirmed_on = date_field(rec, "QSLRDATE");
+        } else if (yes("EQSL_QSL_RCVD")) {
+            mark = opt.eqsl_mark;
+            service = static_cast<int>(Service::Eqsl);
+            confirmed_on = date_field(rec, "EQSL_QSLRDATE");
+        } else if (yes("QSL_RCVD")) {
+            mark = opt.card_mark;
+        }
+        if (service >= 0 && !opt.service_marks) mark = ' ';
+        if (service < 0 && (!mark || mark == ' ')) {
             ++summary.not_confirmations;
             continue;
         }
@@ -147,20 +175,47 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
                     summary.not_found_error = std::strerror(e);
             continue;
         }
-        if (best->rcv != ' ' && best->rcv != '\0') {
+        // The service's confirmation into the extension table, and the RCV mark only where it
+        // is blank (and the settings want one).
+        ExtensionEntry ext;
+        if (auto it = changes.find(best->key); it != changes.end()) ext = it->second;
+        else if (auto k = known.find(best->key); k != known.end()) ext = k->second;
+        const bool new_in_table = service >= 0 && !ext.service[static_cast<std::size_t>(service)].confirmed;
+        const bool new_mark = mark && mark != ' ' && (best->rcv == ' ' || best->rcv == '\0');
+        bool was_confirmed = best->rcv != ' ' && best->rcv != '\0';
+        for (const ServiceState& st : ext.service) was_confirmed = was_confirmed || st.confirmed;
+        if (!new_in_table && !new_mark) {
             ++summary.already_confirmed;
             continue;
         }
-        if (ErrorCode rc = dbf_write_bytes(t, best->number, &mark, 1 + qso_ofs::QSL + 2, 1); rc != err::OK) {
-            error = shown(log.table) + " の記録 " + std::to_string(best->number) + " に書き込めません (エラー " +
-                    std::to_string(static_cast<int>(rc)) + ")";
-            failed = true;
-            break;
+        if (new_in_table) {
+            ServiceState& st = ext.service[static_cast<std::size_t>(service)];
+            st.confirmed = true;
+            st.confirmed_date = confirmed_on.empty() ? utc_date_today() : confirmed_on;
+            changes[best->key] = ext;
         }
+        // Counted as new only for a QSO that had no confirmation of any kind.
+        ++(was_confirmed ? summary.already_confirmed : summary.matched);
+        if (!new_mark) continue;
+        marks.emplace_back(best->number, mark);
         best->rcv = mark;
-        ++summary.matched;
         if (!first_confirmed || best->number < first_confirmed) first_confirmed = best->number;
     }
+    // The extension table first, whole (as it was or with every confirmation), then the marks,
+    // one byte each in place: an interrupted run leaves each QSO marked or not, and a second
+    // run finishes it.
+    if (!failed)
+        if (ErrorCode rc = extension_update(log.extension, changes); rc != err::OK) {
+            error = shown(log.extension) + " に書き込めません (エラー " + std::to_string(static_cast<int>(rc)) + ")";
+            failed = true;
+        }
+    for (std::size_t i = 0; !failed && i < marks.size(); ++i)
+        if (ErrorCode rc = dbf_write_bytes(t, marks[i].first, &marks[i].second, 1 + qso_ofs::QSL + 2, 1);
+            rc != err::OK) {
+            error = shown(log.table) + " の記録 " + std::to_string(marks[i].first) + " に書き込めません (エラー " +
+                    std::to_string(static_cast<int>(rc)) + ")";
+            failed = true;
+        }
     if (!failed && dbf_commit(t) != err::OK) {
         error = shown(log.table) + " を保存できません";
         failed = true;

@@ -7,7 +7,8 @@
 // group (CW, phone, image, data) and a time at most CONFIRM_WINDOW_MINUTES apart (LoTW rounds
 // and stations' clocks differ); the nearest one is taken. Its RCV mark is set to the mark of
 // the service (LoTW "L", eQSL "E", a paper card the received mark), only when it is blank: an
-// existing mark is never lowered or replaced. Report QSOs that match nothing are written to
+// existing mark is never lowered or replaced. LoTW and eQSL confirmations are also recorded,
+// with their dates, in the extension table (db/extension_table.h). Report QSOs that match nothing are written to
 // REPORT.notfound.adi beside the report. When the marks pass (H) has already counted a newly
 // confirmed QSO, its start number in the settings file is moved back to the first of them.
 #pragma once
@@ -36,6 +37,9 @@ struct ConfirmOptions {
     char lotw_mark = LOTW_MARK;
     char eqsl_mark = EQSL_MARK;
     char card_mark = '*';
+    // False for an operator whose awards count only cards: a LoTW or eQSL confirmation sets no
+    // RCV mark and is kept in the extension table alone.
+    bool service_marks = true;
 };
 
 // False and a message when the report or the log cannot be used (the log is then unchanged).

@@ -5,6 +5,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "exchange/adif_extension.h"
 #include "exchange/adif_rejects.h"
 #include "exchange/adif_text.h"
 #include "exchange/qso_duplicates.h"
@@ -97,12 +98,52 @@ LogPaths log_paths(const std::string& given) {
     p.code = with_extension(stem, ".DX1");
     p.master = with_extension(stem, ".MST");
     p.settings = with_extension(stem, ".SET");
+    p.extension = with_extension(stem, ".DBX");
     return p;
 }
 
+namespace {
+
+// The QSOs of a complete export marked as uploaded to the service, today. A running system on
+// the log is not disturbed: its lock refuses the marks (the file stays complete).
+void mark_uploaded(const LogPaths& log, const ServiceExport& how, const std::vector<std::string>& keys,
+                   ExportSummary& summary) {
+    platform::FileLock lock;
+    if (lock.acquire(log.table) == platform::LockResult::HeldElsewhere) {
+        summary.mark_error = shown(log.table) + " は実行中の Kolvo TARNIK が使っています";
+        return;
+    }
+    ExtensionRows rows, changes;
+    if (ErrorCode rc = extension_load(log.extension, rows); rc != err::OK) {
+        summary.mark_error = shown(log.extension) + " が読めません (" + code_message(rc) + ")";
+        return;
+    }
+    const std::string today = utc_date_today();
+    for (const std::string& key : keys) {
+        ExtensionEntry e;
+        if (auto it = changes.find(key); it != changes.end()) e = it->second;
+        else if (auto r = rows.find(key); r != rows.end()) e = r->second;
+        ServiceState& s = e.of(how.service);
+        if (s.sent) continue;
+        s.sent = true;
+        s.sent_date = today;
+        changes[key] = e;
+    }
+    // All marks at once: a crash leaves every QSO of the file marked, or none.
+    if (ErrorCode rc = extension_update(log.extension, changes); rc != err::OK) {
+        summary.mark_error = shown(log.extension) + " に書き込めません (" + code_message(rc) + ")";
+        return;
+    }
+    const std::uint64_t marked = changes.size();
+    summary.marked = marked;
+}
+
+}  // namespace
+
 bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from, std::uint32_t to,
                 ExportSummary& summary, std::string& error,
-                const std::function<bool(const std::string&)>& replace_allowed) {
+                const std::function<bool(const std::string&)>& replace_allowed,
+                const ServiceExport* for_service) {
     // Never over a file of this log or of any other, nor over one a running system holds.
     ProtectedFiles own = {log.table, log.companion, log.calls, log.code, log.master, log.settings};
     switch (check_output_target(out, own)) {
@@ -128,6 +169,13 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     CompanionFile comp;
     const bool have_comp = companion_open(log.companion, comp, DbfAccess::ReadOnly) == err::OK;
     const MasterCodes master = master_codes(log.master);
+    ExtensionRows extension;
+    if (ErrorCode rc = extension_load(log.extension, extension); rc != err::OK) {
+        dbf_close(t);
+        error = shown(log.extension) + " が読めません (" + code_message(rc) + ")";
+        return false;
+    }
+    std::vector<std::string> written_keys;  // the QSOs of an export for a service, to be marked
 
     ExportContext ctx;
     ctx.format = format_of_name(out);
@@ -157,9 +205,25 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
                 summary.unreadable_texts.push_back(n);
             }
         }
+        const std::string key = extension_key_of_data(raw.data() + 1);
+        const auto ext = extension.find(key);
+        if (for_service && ext != extension.end() && ext->second.of(for_service->service).sent) {
+            ++summary.already_uploaded;
+            continue;
+        }
         if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
             summary.impossible_dates.push_back(n);
-        if (int e = w.write(adif_of_qso(rec, texts, ctx, summary.notes))) {
+        Record out_rec = adif_of_qso(rec, texts, ctx, summary.notes);
+        if (ext != extension.end()) add_extension(out_rec, ext->second);
+        if (for_service) {
+            if (!record_for_service(for_service->service, out_rec)) {
+                if (summary.refused_by_service.size() < 100) summary.refused_by_service.push_back(n);
+                ++summary.refused_count;
+                continue;
+            }
+            if (for_service->mark) written_keys.push_back(key);
+        }
+        if (int e = w.write(out_rec)) {
             error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
             return false;
         }
@@ -169,6 +233,9 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
         return false;
     }
+    dbf_close(t);
+    if (for_service && for_service->mark && !written_keys.empty())
+        mark_uploaded(log, *for_service, written_keys, summary);
     return true;
 }
 
@@ -290,6 +357,24 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         }
     } keep_rejects{rejects, summary};
 
+    // The extension table: read for the whole calls of the log's QSOs, opened for writing
+    // (created when missing) only when a QSO needs a row.
+    ExtensionRows known;
+    if (ErrorCode rc = extension_load(log.extension, known); rc != err::OK) {
+        close_all();
+        error = shown(log.extension) + " が読めません (" + code_message(rc) + ")";
+        return false;
+    }
+    std::erase_if(known, [](const auto& row) { return row.second.call.empty(); });  // the duplicate check's calls
+    ExtensionTable dbx;
+    // Each row is written just before its QSO's record and made durable before the log's
+    // commit, so that a QSO the log keeps never lacks its row (a crash may leave a row whose
+    // QSO is gone: harmless, and dropped by the next pack).
+    auto commit_all = [&] {
+        if (ErrorCode rc = dbx.commit(); rc != err::OK) raise_fatal(rc, 0, log.extension);
+        commit_log_files(files);
+    };
+
     Duplicates dups;
     {
         std::vector<std::uint8_t> raw(files.qso.header.record_length);
@@ -298,7 +383,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             if (raw[0] == '*') continue;
             QsoRecord r;
             qso_unpack(raw.data() + 1, r);
-            dups.add(r);
+            const auto ext = known.find(extension_key_of_data(raw.data() + 1));
+            dups.add(r, ext == known.end() ? std::string() : ext->second.call);
         }
     }
 
@@ -320,16 +406,25 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                         summary.rejects_error = std::strerror(e);
                 continue;
             }
-            if (dups.contains(rec)) {
+            const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
+            if (dups.contains(rec, ext.call)) {
                 ++summary.duplicates;
                 continue;
             }
+            if (!ext.empty()) {
+                if (!dbx.is_open())
+                    if (ErrorCode rc = dbx.open(log.extension); rc != err::OK) raise_fatal(rc, 0, log.extension);
+                if (ErrorCode rc = dbx.put(extension_key(rec), ext); rc != err::OK) raise_fatal(rc, 0, log.extension);
+            }
             store_new_qso(files, rec, texts, false);
-            dups.add(rec);
-            if (++summary.imported % 1000 == 0) commit_log_files(files);
+            dups.add(rec, ext.call);
+            if (!ext.call.empty()) ++summary.notes.long_calls;
+            if (++summary.imported % 1000 == 0) commit_all();
         }
-        commit_log_files(files);
+        commit_all();
+        if (ErrorCode rc = dbx.close(); rc != err::OK) raise_fatal(rc, 0, log.extension);
     } catch (const FatalError& e) {
+        dbx.close();
         error = std::string("書き込みに失敗しました (") + e.what() + ")。" +
                 stop_after_failed_write(files, calls, code, log, start_count, summary);
         return false;

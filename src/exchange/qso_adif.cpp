@@ -8,6 +8,7 @@
 
 #include "exchange/adif_text.h"
 #include "db/band_marks.h"
+#include "db/extension_table.h"
 #include "db/master_lookup.h"
 
 namespace tarnik::adif {
@@ -492,16 +493,18 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     // Only a suffix of 1 to 3 characters after the last "/" goes to its field; the rest must
     // fit the 7 characters, so that the call comes back exactly as it came.
     std::string base = call, suffix;
-    if (const std::size_t slash = call.find_last_of('/'); slash != std::string::npos && slash > 0 &&
-                                                          call.size() - slash - 1 >= 1 &&
-                                                          call.size() - slash - 1 <= 3 && slash <= 7) {
+    if (const std::size_t slash = call.find_last_of('/');
+        slash != std::string::npos && slash > 0 && call.size() - slash - 1 >= 1 && call.size() - slash - 1 <= 3) {
         base = call.substr(0, slash);
         suffix = call.substr(slash + 1);
     }
-    if (base.size() > 7 || base.empty()) {
-        why = "CALL が長すぎます (記録できるのは 7 字と / の後の 3 字まで)";
+    // A call the record cannot hold (8J3OLYMPIC, FP/G4EAG, HB0/OK6DJ/P) keeps its first 7
+    // characters and its suffix here; the whole call goes to the extension table.
+    if (base.empty() || call.size() > EXTENSION_CALL_MAX) {
+        why = "CALL が長すぎます (20 字まで)";
         return false;
     }
+    if (base.size() > 7) base.resize(7);
     std::array<char, 7> seven{};
     seven.fill(' ');
     for (std::size_t i = 0; i < base.size(); ++i) seven[i] = base[i];

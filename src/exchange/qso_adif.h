@@ -78,6 +78,8 @@ struct ImportNotes {
     std::size_t reports_not_kept = 0;     // RST_SENT/RST_RCVD the record cannot hold: left blank
     std::size_t codes_not_in_master = 0;  // CNTY or DXCC whose code the master does not hold
     std::size_t modes_not_in_table = 0;   // MODE/SUBMODE without a log text: its first 3 letters
+    std::size_t long_calls = 0;           // calls the record holds only in part: whole in the extension table
+    std::size_t fields_not_kept = 0;      // fields without a home that found no room in the extension table
 };
 
 // False (and why, in Japanese) for a record without a valid CALL, QSO_DATE or TIME_ON, or one

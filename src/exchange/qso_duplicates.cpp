@@ -35,12 +35,13 @@ bool same_contact(const QsoRecord& a, const QsoRecord& b) {
            close_in_time(utc_minutes(a), utc_minutes(b));
 }
 
-void Duplicates::add(const QsoRecord& r) {
-    seen_[call_key(r)].push_back({band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)});
+void Duplicates::add(const QsoRecord& r, const std::string& whole_call) {
+    seen_[whole_call.empty() ? call_key(r) : whole_call].push_back(
+        {band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)});
 }
 
-bool Duplicates::contains(const QsoRecord& r) const {
-    auto it = seen_.find(call_key(r));
+bool Duplicates::contains(const QsoRecord& r, const std::string& whole_call) const {
+    auto it = seen_.find(whole_call.empty() ? call_key(r) : whole_call);
     if (it == seen_.end()) return false;
     const long long m = utc_minutes(r);
     const std::string band = band_key(r), mode(r.mode.data(), 3);

@@ -18,11 +18,12 @@ namespace tarnik::adif {
 
 bool same_contact(const QsoRecord& a, const QsoRecord& b);
 
-// The QSOs seen so far (of a log read once, and of a file as it is imported).
+// The QSOs seen so far (of a log read once, and of a file as it is imported). whole_call: the
+// whole call sign when the record holds only a part of it (kept in the extension table).
 class Duplicates {
 public:
-    void add(const QsoRecord& r);
-    bool contains(const QsoRecord& r) const;
+    void add(const QsoRecord& r, const std::string& whole_call = {});
+    bool contains(const QsoRecord& r, const std::string& whole_call = {}) const;
 
 private:
     struct Key {

@@ -1,5 +1,6 @@
 #include "maint/backup_ops.h"
 
+#include "db/extension_table.h"
 #include "db/le_bytes.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
@@ -18,6 +19,10 @@ std::string backup_file_name(const std::string& folder, std::uint32_t k) {
     char name[24];
     std::snprintf(name, sizeof name, "BAK%04u.TXT", static_cast<unsigned>(k % 10000));
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string backup_extension_name(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder + "BAKEXT.DBX" : folder + "/BAKEXT.DBX";
 }
 
 ErrorCode backup_line(DbfTable& t, CompanionFile& comp, std::uint32_t n, char* out) {
@@ -158,6 +163,12 @@ BackupOutcome backup_log(DbfTable& t, CompanionFile& comp, const std::string& fo
         }
         if (!next_file || full) break;
     }
+    // The extension table goes with the set, whole, onto the disk that ends it.
+    if (out.wrote && !full)
+        if (extension_copy_file(extension_path_of(t.path), backup_extension_name(folder)) != err::OK) {
+            full = true;
+            if (d.disk_full) d.disk_full();
+        }
     // A short write keeps the start number as it was, so the next backup writes those QSOs.
     if (out.wrote && !full) out.next_start = last_written;
     if (full) out.complete = false;
@@ -232,6 +243,10 @@ RestoreBuild::FileResult RestoreBuild::add_file(const std::string& path, std::ui
         if (qso_append_contact(table_, comp_, q.record, q.entry) != err::OK) return FileResult::WriteFailed;
     ++files_;
     last_full_ = lines == BACKUP_LINES_PER_FILE;
+    // The disk of the last file carries the set's extension table, when it has one.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string ext = backup_extension_name(slash == std::string::npos ? "" : path.substr(0, slash + 1));
+    extension_source_ = platform::vfs().exists(ext) ? ext : std::string();
     return FileResult::Added;
 }
 
@@ -245,6 +260,14 @@ ErrorCode RestoreBuild::finish(MaintFiles& f) {
         return err::DB_WRITE;
     }
     const std::string tt = qso_path_ + ".rs~", tc = comp_path_ + ".rs~", td = qso_path_ + ".rs$";
+    // The set's extension rows into the log's table before the commit point: should the
+    // restore stop after this, the rows belong to QSOs the log does not hold, which is
+    // harmless.
+    if (!extension_source_.empty())
+        if (const ErrorCode c = extension_merge_file(extension_source_, extension_path_of(qso_path_)); c != err::OK) {
+            abandon();
+            return c;
+        }
     if (const ErrorCode c = durable_rename(tt, td); c != err::OK) {
         if (!platform::vfs().exists(td)) {
             abandon();

@@ -29,6 +29,9 @@ constexpr std::uint32_t BACKUP_BATCH_MAX = 200;
 
 // "BAK%04d.TXT" in the folder.
 std::string backup_file_name(const std::string& folder, std::uint32_t k);
+// "BAKEXT.DBX" in the folder: a copy of the log's extension table, written after the QSOs of
+// every backup that wrote some (when the log has one), read by the restore.
+std::string backup_extension_name(const std::string& folder);
 // The 202-byte line of QSO n (its text line with the companion texts, CR LF).
 ErrorCode backup_line(DbfTable& t, CompanionFile& comp, std::uint32_t n, char* out);
 
@@ -88,6 +91,7 @@ private:
     std::string qso_path_, comp_path_;
     std::uint32_t files_ = 0;
     bool last_full_ = true;
+    std::string extension_source_;  // the set's extension table, beside its last file
 };
 
 // Start-up, before the QSO table and the companion file are opened: finishes a restore that

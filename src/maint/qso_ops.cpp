@@ -1,5 +1,6 @@
 #include "maint/qso_ops.h"
 
+#include "db/extension_table.h"
 #include "db/le_bytes.h"
 #include "db/free_space.h"
 #include "db/ndx_file.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace tarnik::maint {
 
@@ -53,6 +56,9 @@ ErrorCode pack_deleted_qsos(MaintFiles& f, void* work, std::size_t work_size, st
     if (const ErrorCode c = commit_qso_files(f); c != err::OK) return c;
     // The pack is in place: the numbers have changed whatever follows.
     if (f.records_renumbered) f.records_renumbered(first);
+    // The extension rows of the QSOs packed away go too; rows left by a failure here are
+    // harmless (their key matches no QSO) and the next pack drops them.
+    extension_drop_orphans(extension_path_of(t.path), t);
     rebuild_qso_indexes(f);
     return err::OK;
 }
@@ -123,6 +129,7 @@ bool is_duplicate_qso(MaintFiles& f, const std::uint8_t* data) {
 
 JoinResult join_qsos(MaintFiles& f, DbfTable& src, CompanionFile& src_comp, const JoinRequest& r) {
     JoinResult out;
+    std::set<std::string> joined_keys;  // of the QSOs appended, for the source's extension rows
     std::array<std::uint8_t, QSO_DATA_LENGTH> data{};
     std::uint32_t k = 0;
     for (std::uint32_t n = r.first; n <= r.last; ++n) {
@@ -150,10 +157,17 @@ JoinResult join_qsos(MaintFiles& f, DbfTable& src, CompanionFile& src_comp, cons
         }
         const std::uint32_t recno = f.qso->record_count();
         const auto packed = qso_pack(rec);
+        joined_keys.insert(extension_key_of_data(packed.data()));
         ndx_insert(f.slots->slot[0], packed.data() + qso_ofs::CALLS, recno);
         ndx_insert(f.slots->slot[1], packed.data() + qso_ofs::CODE, recno);
         ++out.appended;
     }
+    // The source's extension rows of the QSOs taken, durable before the QSOs are: a failure
+    // leaves at worst rows whose QSO is not there, which are harmless.
+    if (const ErrorCode c =
+            extension_copy_rows(extension_path_of(src.path), extension_path_of(f.qso->path), joined_keys);
+        c != err::OK && out.failure == err::OK)
+        out.failure = c;
     if (const ErrorCode c = commit_qso_files(f); c != err::OK && out.failure == err::OK) out.failure = c;
     return out;
 }

@@ -3,6 +3,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "entry/entry_screen.h"
+#include "entry/extension_calls.h"
 #include "entry/record_browse.h"
 #include "search/criteria_form.h"
 #include "search/search_common.h"
@@ -28,6 +29,7 @@ void show_walk_end(int code) {
 // One walk over the matches; returns when the operator goes back to the form.
 void walk_matches(const PreparedCriteria& criteria) {
     LogFiles& f = entry_log();
+    reload_whole_calls();  // the hits show the whole call where the record holds a part
     SearchWalk walk({f.open_qso(), f.open_companion(), nullptr}, ORDER_NATURAL);
     walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
     long counter = 1;

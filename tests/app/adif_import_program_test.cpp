@@ -34,8 +34,8 @@ TEST(AdifImportProgram, RefusedRecordsGoBesideTheInputAndTheMessagesAreSummarise
     ASSERT_EQ(run(tarnik + " -c " + quoted(t.file("log/TARNIK.DBS")) + " </dev/null").exit_code, 0);
 
     std::string in = "made elsewhere <EOH>\n";
-    for (int i = 0; i < 40; ++i)  // a special-event call longer than the record holds
-        in += field("CALL", "8J" + std::to_string(i % 10) + "OLYMPIC") + field("QSO_DATE", "20200724") +
+    for (int i = 0; i < 40; ++i)  // longer than even the extension table holds
+        in += field("CALL", "8J" + std::to_string(i % 10) + "OLYMPIC/TOKYO/2020") + field("QSO_DATE", "20200724") +
               field("TIME_ON", "01" + std::to_string(10 + i)) + field("BAND", "20M") + "<EOR>\n";
     for (int i = 0; i < 10; ++i) in += field("CALL", "W1AW") + field("BAND", "20M") + "<EOR>\n";  // no date
     for (int i = 0; i < 5; ++i)
@@ -55,8 +55,7 @@ TEST(AdifImportProgram, RefusedRecordsGoBesideTheInputAndTheMessagesAreSummarise
     // The first five refusals one by one, then a count per reason.
     const std::string err = read_file(t.file("err"));
     EXPECT_EQ(count(err, s8(u8"tarnik_adif: 記録 ")), 5u) << err;
-    EXPECT_NE(err.find(s8(u8"CALL が長すぎます (記録できるのは 7 字と / の後の 3 字まで): 40 件")), std::string::npos)
-        << err;
+    EXPECT_NE(err.find(s8(u8"CALL が長すぎます (20 字まで): 40 件")), std::string::npos) << err;
     EXPECT_NE(err.find(s8(u8"QSO_DATE がありません: 10 件")), std::string::npos) << err;
 
     // Every refused record is in the rejects file, after its number and reason, and the file
@@ -65,7 +64,7 @@ TEST(AdifImportProgram, RefusedRecordsGoBesideTheInputAndTheMessagesAreSummarise
     EXPECT_EQ(count(rejected, "<EOR>"), 50u);
     EXPECT_NE(rejected.find("# 1: " + s8(u8"CALL が長すぎます")), std::string::npos) << rejected.substr(0, 400);
     EXPECT_NE(rejected.find("# 41: " + s8(u8"QSO_DATE がありません")), std::string::npos);
-    EXPECT_NE(rejected.find(field("CALL", "8J9OLYMPIC")), std::string::npos);
+    EXPECT_NE(rejected.find(field("CALL", "8J9OLYMPIC/TOKYO/2020")), std::string::npos);
     RunResult again =
         run(adif + " import " + quoted(t.file("contest.rejected.adi")) + " " + quoted(t.file("log")) + " 2>/dev/null");
     EXPECT_NE(again.out.find(s8(u8"読込み 50 件, 取込み 0 件, 重複 0 件, 不可 50 件")), std::string::npos) << again.out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/key_codes.h"
+#include "db/extension_table.h"
 #include "entry/entry_screen.h"
 #include "record_browse_test_support.h"
 
@@ -81,6 +82,37 @@ TEST_F(BrowseTest, ShowsTheRecordOnTheFormAndTheGuideBelow) {
     EXPECT_EQ(shown_text(20, 15, 52), u8"[HOME]で一覧表示       [INS]or[Alt]+key でQSL受領ﾏｰｸ");
     EXPECT_EQ(shown_attr(17, 12), 0x81);                       // the box
     EXPECT_TRUE(entry_state().form.is_blank(form::CALLSIGN));  // shown, not taken into the form
+}
+
+// A call the record holds only in part (an ADIF import of 8J3OLYMPIC, HB0/OK6DJ/P) is shown
+// whole from the extension table beside the log, on the form and in the list.
+TEST_F(BrowseTest, ACallTheRecordHoldsInPartIsShownWhole) {
+    add("JA1ABC");
+    const std::uint32_t olympic = add("8J3OLYM");
+    const std::uint32_t portable = add("HB0/OK6", "", "", "", "P");
+    {
+        ExtensionTable x;
+        ASSERT_EQ(x.open(extension_path_of(log->qso.path)), err::OK);
+        for (const auto& [n, call] : {std::pair{olympic, "8J3OLYMPIC"}, std::pair{portable, "HB0/OK6DJ/P"}}) {
+            ExtensionEntry e;
+            e.call = call;
+            ASSERT_EQ(x.put(extension_key(stored(n)), e), err::OK);
+        }
+        ASSERT_EQ(x.close(), err::OK);
+    }
+    key(KEY_ARROW_DOWN);
+    browse_until_waiting(BROWSE_BY_NUMBER, olympic);
+    EXPECT_EQ(shown_text(8, 4, 11), u8"HB0/OK6DJ/P");
+    EXPECT_EQ(shown_text(8, 17, 8), u8"24-05-06") << "the date stays where it is";
+
+    key(KEY_ARROW_UP);
+    key(KEY_HOME_CLR);
+    browse_until_waiting(BROWSE_BY_NUMBER, 1);
+    EXPECT_EQ(shown_text(8, 4, 11), u8"JA1ABC /   ") << "a call the record holds, as it is";
+    EXPECT_EQ(shown_attr(8, 11), ATTR_ENTRY_FRAME);
+    EXPECT_EQ(shown_text(15, 2, 28), u8"1      JA1ABC     24-05-06  ");
+    EXPECT_EQ(shown_text(16, 2, 28), u8"2      8J3OLYMPIC 24-05-06  ");
+    EXPECT_EQ(shown_text(17, 2, 28), u8"3      HB0/OK6DJ> 24-05-06  ");
 }
 
 TEST_F(BrowseTest, ListWindowLinesAndTheHighlightMovesTheBrowser) {

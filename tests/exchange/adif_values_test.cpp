@@ -10,6 +10,7 @@
 #include "db/companion_file.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
+#include "exchange/adif_extension.h"
 #include "exchange/qso_adif.h"
 
 using namespace tarnik;
@@ -360,23 +361,35 @@ TEST(AdifValues, ModesHaveOneLogTextEachAndExportAndImportAreInverse) {
 }
 
 TEST(AdifValues, CallSignsAreNeverChangedSilently) {
+    // Calls the record holds, and calls it holds only in part (what fits: the first 7
+    // characters and a suffix of 1-3 after the last "/"), whose whole call the extension
+    // table keeps.
     struct Case {
         const char* call;
-        bool taken;
+        const char* in_record;  // "" when the record holds the call
     };
-    const Case cases[] = {{"JA1ABC/QRP", true}, {"JA1ABC/1", true},    {"JA1ABC/P", true},   {"7J1AAA", true},
-                          {"JA1ABCD/MM", true}, {"JA1ABC/", true},     {"KH0/JA1", true},    {"ja1abc/qrp", true},
-                          {"FP/G4EAG", false},  {"8J3OLYMPIC", false}, {"BW2/JA1QQV", false}};
+    const Case cases[] = {
+        {"JA1ABC/QRP", ""},       {"JA1ABC/1", ""},          {"JA1ABC/P", ""},          {"7J1AAA", ""},
+        {"JA1ABCD/MM", ""},       {"JA1ABC/", ""},           {"KH0/JA1", ""},           {"ja1abc/qrp", ""},
+        {"FP/G4EAG", "FP/G4EA"},  {"8J3OLYMPIC", "8J3OLYM"}, {"BW2/JA1QQV", "BW2/JA1"}, {"HB0/OK6DJ/P", "HB0/OK6/P"},
+        {"SN2012FUD", "SN2012F"}, {"DL60DARC", "DL60DAR"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
-        const Imported i = imported(theirs({}, c.call));
-        EXPECT_EQ(i.ok, c.taken) << i.why;
-        if (!i.ok) continue;
+        const Record in = theirs({}, c.call);
+        const Imported i = imported(in);
+        ASSERT_TRUE(i.ok) << i.why;
         std::string want = c.call;
         for (char& ch : want) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        std::size_t dropped = 0;
+        const ExtensionEntry ext = extension_of_adif(in, i.rec, dropped);
+        EXPECT_EQ(record_call(i.rec), *c.in_record ? c.in_record : want);
+        EXPECT_EQ(ext.call, *c.in_record ? want : "");
         // (a call ending in "/" is the other program's, kept as it came; no service takes it)
-        EXPECT_EQ(exported(i.rec, {}, nullptr, want.back() != '/').get("CALL"), want);
+        Record out = exported(i.rec, {}, nullptr, want.back() != '/');
+        add_extension(out, ext);
+        EXPECT_EQ(out.get("CALL"), want);
     }
+    EXPECT_FALSE(imported(theirs({}, "VERY/LONG/CALL/SIGN/X")).ok) << "longer than the extension table holds";
     QsoRecord r = qso();
     set_field(r.potbl, "QRP");
     EXPECT_EQ(exported(r).get("CALL"), "JA1ABC/QRP");

@@ -7,12 +7,15 @@
 #include "harness_support.h"
 
 #include "db/convert.h"
+#include "db/extension_table.h"
 #include "db/index_slots.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
 #include "db/text_file.h"
 #include "db/index_build.h"
 #include "entry/registration.h"
+#include "exchange/adif_confirm.h"
+#include "exchange/adif_log.h"
 #include "exchange/qso_adif.h"
 #include "exchange/wsjtx_feed.h"
 #include "maint/backup_ops.h"
@@ -499,6 +502,127 @@ TEST(CrashLoop, EveryAcknowledgedReportIsInTheLogOnce) {
     }
     std::printf("[ crash    ] %d kills while reports came in, %zu QSOs acknowledged\n", kills, acknowledged.size());
     EXPECT_GT(acknowledged.size(), 0u);
+}
+
+}  // namespace
+}  // namespace tarnik::harness
+
+namespace tarnik::harness {
+namespace {
+
+constexpr int ADIF_BATCHES = 30;
+constexpr int ADIF_QSOS = 200;  // a batch
+
+std::string adif_field(const std::string& name, const std::string& value) {
+    return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
+}
+
+// A batch of QSOs whose calls the record holds only in part, each needing its extension row;
+// with lotw set, the same QSOs as a LoTW report confirming them.
+std::string long_call_qsos(int batch, bool lotw) {
+    std::string out = lotw ? "<PROGRAMID:4>LoTW<EOH>\n" : "<EOH>\n";
+    for (int i = 0; i < ADIF_QSOS; ++i) {
+        char call[24], date[24], time[16];
+        std::snprintf(call, sizeof call, "8N%02d%03dTKY", batch % 100, i % 1000);
+        std::snprintf(date, sizeof date, "202403%02d", (batch + 1) % 100);
+        std::snprintf(time, sizeof time, "%02d%02d", (i / 60) % 24, i % 60);
+        out += adif_field("CALL", call) + adif_field("QSO_DATE", date) + adif_field("TIME_ON", time) +
+               adif_field("BAND", "20M") + adif_field("MODE", "CW");
+        out += lotw ? adif_field("APP_LoTW_OWNCALL", "JA1ZZZ") + adif_field("QSL_RCVD", "Y")
+                    : adif_field("PROP_MODE", "ES");
+        out += "<EOR>\n";
+    }
+    return out;
+}
+
+void write_text_file(const std::string& path, const std::string& text) {
+    TextFile f;
+    ASSERT_EQ(text_open(f, path, "w"), 0);
+    text_write_string(text.c_str(), f);
+    ASSERT_EQ(text_close(f), 0);
+}
+
+// Every QSO of the imports in the log at most once, each with its row and the whole call; an
+// RCV mark "L" only where its row has the LoTW confirmation. Returns how many there are.
+int check_adif_qsos(const CheckPaths& p, const std::string& where) {
+    ExtensionRows rows;
+    EXPECT_EQ(extension_load(extension_path_of(p.qso_table), rows), err::OK) << where;
+    DbfTable t;
+    EXPECT_EQ(dbf_open(p.qso_table, t, DbfAccess::ReadOnly), err::OK) << where;
+    std::set<std::string> calls;
+    std::vector<std::uint8_t> d(t.data_length());
+    int found = 0;
+    for (std::uint32_t n = FIRST_QSOS + 1; n <= t.record_count(); ++n) {
+        EXPECT_EQ(dbf_read(t, n, d.data()), err::OK);
+        auto it = rows.find(extension_key_of_data(d.data()));
+        if (it == rows.end() || it->second.call.empty()) {
+            ADD_FAILURE() << where << ": record " << n << " has lost its whole call";
+            continue;
+        }
+        EXPECT_TRUE(calls.insert(it->second.call).second) << where << ": " << it->second.call << " twice";
+        const char rcv = static_cast<char>(d[qso_ofs::QSL + 2]);
+        EXPECT_TRUE(rcv == ' ' || (rcv == 'L' && it->second.of(Service::Lotw).confirmed))
+            << where << ": record " << n << " mark " << rcv;
+        ++found;
+    }
+    dbf_close(t);
+    return found;
+}
+
+// The import of a batch (or the confirmation of it), in this process.
+bool adif_step(const CheckPaths& p, const std::string& file, bool confirm) {
+    std::string error;
+    if (confirm) {
+        adif::ConfirmSummary s;
+        return adif::confirm_log(file, adif::log_paths(p.qso_table), adif::ConfirmOptions{}, s, error);
+    }
+    adif::ImportSummary s;
+    return adif::import_log(file, adif::log_paths(p.qso_table), s, error);
+}
+
+TEST(CrashLoop, AnAdifImportAndAConfirmationKilledLeaveEveryQsoWithItsRow) {
+    TempDir dir;
+    make_log(dir.path(), FIRST_QSOS, 20, 41);
+    const CheckPaths p = log_paths(dir.path());
+    auto in = [&](int b) { return dir.file("in" + std::to_string(b) + ".adi"); };
+    auto report = [&](int b) { return dir.file("lotw" + std::to_string(b) + ".adi"); };
+    for (int b = 0; b < ADIF_BATCHES; ++b) {
+        write_text_file(in(b), long_call_qsos(b, false));
+        write_text_file(report(b), long_call_qsos(b, true));
+    }
+    std::mt19937 rng(2027);
+    int kills = 0;
+    for (int round = 0; round < 2 * ADIF_BATCHES; ++round) {
+        const bool confirm = round % 2 == 1;
+        const int batch = round / 2;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) ::_exit(adif_step(p, confirm ? report(batch) : in(batch), confirm) ? 0 : 6);
+        ::usleep(std::uniform_int_distribution<int>(0, confirm ? 3000 : 12000)(rng));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string where = "round " + std::to_string(round) + (confirm ? " (confirm)" : " (import)");
+        // (confirm exits 1 while the report has QSOs the log does not hold yet)
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 6)) << where;
+        kills += WIFSIGNALED(status) ? 1 : 0;
+        const CheckReport r = start_up_repair(p);
+        ASSERT_EQ(r.errors(), 0u) << where << "\n" << check_report_text(r);
+        check_adif_qsos(p, where);
+    }
+    // Once more to the end, unkilled: every QSO there once, and confirmed.
+    for (int b = 0; b < ADIF_BATCHES; ++b) {
+        ASSERT_TRUE(adif_step(p, in(b), false));
+        ASSERT_TRUE(adif_step(p, report(b), true));
+    }
+    EXPECT_EQ(check_adif_qsos(p, "at the end"), ADIF_BATCHES * ADIF_QSOS);
+    ExtensionRows rows;
+    ASSERT_EQ(extension_load(extension_path_of(p.qso_table), rows), err::OK);
+    int confirmed = 0;
+    for (const auto& [key, e] : rows) confirmed += e.of(Service::Lotw).confirmed;
+    EXPECT_EQ(confirmed, ADIF_BATCHES * ADIF_QSOS);
+    std::printf("[ crash    ] %d of %d ADIF import and confirm rounds killed\n", kills, 2 * ADIF_BATCHES);
+    EXPECT_GE(kills, ADIF_BATCHES / 2);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "platform/output_file.h"
 #include "platform/paths.h"
 #include "entry/registration.h"
+#include "exchange/adif_confirm.h"
+#include "exchange/adif_log.h"
 #include "exchange/qso_adif.h"
 #include "exchange/wsjtx_feed.h"
 #include "maint/backup_ops.h"
@@ -57,6 +59,9 @@ struct PathCase {
     bool needs_session = true;
     // Several records, each written whole: after a failure any number of them may be there.
     bool stepwise = false;
+    // Changes to QSOs already there, each whole: after a failure each QSO (its record and its
+    // extension row apart) is as before or as after.
+    bool per_qso = false;
 };
 
 std::uint32_t ofs_of(DbfTable& t, std::uint32_t n) {
@@ -94,6 +99,33 @@ void rebuild_slots(Session& s, const CheckPaths& p, std::initializer_list<int> w
 constexpr const char* JOIN_SOURCE = "/disk";
 // The backup disk.
 constexpr const char* BACKUP_DISK = "/bak";
+
+void write_text(const char* path, const std::string& text) {
+    TextFile f;
+    text_open(f, path, "w");
+    text_write_string(text.c_str(), f);
+    text_close(f);
+}
+
+std::string adif_field(const std::string& name, const std::string& value) {
+    return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
+}
+
+// QSOs of other programs: calls the record holds only in part, a report it cannot hold,
+// fields without a home and a service's state, all for the extension table.
+std::string adif_qsos() {
+    const struct {
+        const char *call, *time, *band, *mode, *extra;
+    } qsos[] = {{"8J3OLYMPIC", "0100", "20M", "SSB", ""},
+                {"HB0/OK6DJ/P", "0200", "40M", "CW", "<RST_SENT:3>5NN"},
+                {"JA1XYZ", "0300", "15M", "FT8", ""},
+                {"FP/G4EAG", "0400", "2M", "FM", "<PROP_MODE:3>SAT<SAT_NAME:5>AO-91<LOTW_QSL_SENT:1>Y"}};
+    std::string out = "<EOH>\n";
+    for (const auto& q : qsos)
+        out += adif_field("CALL", q.call) + adif_field("QSO_DATE", "20240301") + adif_field("TIME_ON", q.time) +
+               adif_field("BAND", q.band) + adif_field("MODE", q.mode) + q.extra + "<EOR>\n";
+    return out;
+}
 
 ErrorCode restore_code(maint::RestoreBuild::FileResult r) {
     switch (r) {
@@ -342,6 +374,46 @@ const std::vector<PathCase>& cases() {
              return o.end == ConvertEnd::Done ? err::OK : (o.code != err::OK ? o.code : err::WORK_IO);
          },
          false, true},
+        {"ADIF import with extension rows", [](Session&, const CheckPaths&) { write_text("/log/IN.ADI", adif_qsos()); },
+         [](Session&, const CheckPaths& p) -> ErrorCode {
+             adif::ImportSummary s;
+             std::string error;
+             return adif::import_log("/log/IN.ADI", adif::log_paths(p.qso_table), s, error) && s.imported == 4
+                        ? err::OK
+                        : err::DB_WRITE;
+         },
+         false, true},
+        {"ADIF confirm",
+         [](Session& s, const CheckPaths& p) {
+             // The QSOs of the report in the log (through the import), one row already there.
+             s.close();
+             write_text("/log/IN.ADI", adif_qsos());
+             adif::ImportSummary im;
+             std::string error;
+             if (!adif::import_log("/log/IN.ADI", adif::log_paths(p.qso_table), im, error) || im.imported != 4)
+                 raise_fatal(err::DB_WRITE, 0, error);
+             s.open(p);
+             std::string report = "<PROGRAMID:4>LoTW<EOH>\n";
+             for (const char* q : {"8J3OLYMPIC|0100|20M|SSB", "HB0/OK6DJ/P|0200|40M|CW", "FP/G4EAG|0400|2M|FM"}) {
+                 const std::string t = q;
+                 const std::size_t a = t.find('|'), b = t.find('|', a + 1), c = t.find('|', b + 1);
+                 report += adif_field("CALL", t.substr(0, a)) + adif_field("QSO_DATE", "20240301") +
+                           adif_field("TIME_ON", t.substr(a + 1, b - a - 1)) +
+                           adif_field("BAND", t.substr(b + 1, c - b - 1)) + adif_field("MODE", t.substr(c + 1)) +
+                           adif_field("APP_LOTW_OWNCALL", "JA1ZZZ") + adif_field("QSL_RCVD", "Y") + "<EOR>\n";
+             }
+             write_text("/log/REPORT.ADI", report);
+         },
+         [](Session&, const CheckPaths& p) -> ErrorCode {
+             adif::ConfirmSummary s;
+             std::string error;
+             return adif::confirm_log("/log/REPORT.ADI", adif::log_paths(p.qso_table), adif::ConfirmOptions{}, s,
+                                      error) &&
+                            s.matched == 3
+                        ? err::OK
+                        : err::DB_WRITE;
+         },
+         false, false, true},
     };
     return all;
 }
@@ -427,6 +499,15 @@ protected:
         if (cases()[GetParam()].stepwise && now.master == before_.master && now.qsos.size() > before_.qsos.size() &&
             now.qsos.size() < after_.qsos.size() && std::equal(now.qsos.begin(), now.qsos.end(), after_.qsos.begin()))
             return;  // the records before the failing one
+        if (cases()[GetParam()].per_qso && now.master == before_.master && now.qsos.size() == after_.qsos.size()) {
+            bool each = true;
+            for (std::size_t i = 0; i < now.qsos.size() && each; ++i) {
+                const LoggedQso &n = now.qsos[i], &b = before_.qsos[i], &a = after_.qsos[i];
+                each = (n.data == b.data || n.data == a.data) && n.texts == a.texts &&
+                       (n.extension == b.extension || n.extension == a.extension);
+            }
+            if (each) return;
+        }
         problems_.push_back(where + ": the log is neither as before nor as after");
     }
 

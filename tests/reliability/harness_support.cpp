@@ -4,6 +4,7 @@
 #include "app/exit_path.h"
 #include "settings/settings_file.h"
 #include "app/start_up_files.h"
+#include "db/extension_table.h"
 #include "db/le_bytes.h"
 #include "db/index_build.h"
 #include "db/index_slots.h"
@@ -50,14 +51,25 @@ LogContent read_content(const CheckPaths& p) {
     require(dbf_open(p.qso_table, t, DbfAccess::ReadOnly), "open " + p.qso_table);
     CompanionFile comp;
     require(companion_open(p.companion, comp, DbfAccess::ReadOnly), "open " + p.companion);
+    ExtensionRows rows;
+    if (!p.extension.empty()) require(extension_load(p.extension, rows), "read " + p.extension);
     std::vector<std::uint8_t> rec(t.header.record_length);
     for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
         require(dbf_read_record(t, n, rec.data()), "read");
+        std::string row;
+        if (auto it = rows.find(extension_key_of_data(rec.data() + 1)); it != rows.end()) {
+            const ExtensionEntry& e = it->second;
+            row = e.call + "|" + e.fields;
+            for (const ServiceState& st : e.service)
+                row += "|" + std::string(st.sent ? "Y" : " ") + st.sent_date + (st.confirmed ? "Y" : " ") +
+                       st.confirmed_date;
+        }
         const std::uint32_t ofs = le_u32(rec.data() + 1 + qso_ofs::OFS);
         CompanionEntry e;
         require(companion_read(comp, ofs, e), "companion_read");
         put_le_u32(rec.data() + 1 + qso_ofs::OFS, 0);
         LoggedQso q;
+        q.extension = std::move(row);
         q.data.assign(reinterpret_cast<const char*>(rec.data()), rec.size());
         for (CompanionText w : {CompanionText::QTH, CompanionText::RMKS1, CompanionText::RMKS2}) {
             q.texts += e.get(w);

@@ -34,6 +34,7 @@ void make_log(const std::string& folder, std::size_t n, std::size_t m, std::uint
 struct LoggedQso {
     std::string data;  // 57 bytes with OFS zeroed, deletion flag in front
     std::string texts;
+    std::string extension;  // its row of the extension table, as text ("" for none)
     bool operator==(const LoggedQso&) const = default;
 };
 struct LogContent {

@@ -1,0 +1,276 @@
+#include "exchange/adif_extension.h"
+
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "exchange/adif_text.h"
+
+namespace tarnik::adif {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+}
+
+bool yes(const Record& r, const char* name) { return upper(trimmed(r.get(name))) == "Y"; }
+
+// A date of ADIF (YYYYMMDD), else empty.
+std::string date_of(const Record& r, const char* name) {
+    const std::string d = trimmed(r.get(name));
+    if (d.size() != 8 || d.find_first_not_of("0123456789") != std::string::npos) return {};
+    return d;
+}
+
+// The fields the record itself keeps (or the service state does), never written to the row.
+const std::set<std::string>& kept_elsewhere() {
+    static const std::set<std::string> s = {
+        "CALL",
+        "QSO_DATE",
+        "TIME_ON",
+        "BAND",
+        "MODE",
+        "SUBMODE",
+        "NAME",
+        "NAME_INTL",
+        "QTH",
+        "QTH_INTL",
+        "COMMENT",
+        "COMMENT_INTL",
+        "QSL_SENT",
+        "QSL_RCVD",
+        "QSL_SENT_VIA",
+        "QSL_VIA",
+        "LOTW_QSL_SENT",
+        "LOTW_QSL_RCVD",
+        "LOTW_QSLSDATE",
+        "LOTW_QSLRDATE",
+        "EQSL_QSL_SENT",
+        "EQSL_QSL_RCVD",
+        "EQSL_QSLSDATE",
+        "EQSL_QSLRDATE",
+        "CLUBLOG_QSO_UPLOAD_DATE",
+        "CLUBLOG_QSO_UPLOAD_STATUS",
+        "QRZCOM_QSO_UPLOAD_DATE",
+        "QRZCOM_QSO_UPLOAD_STATUS",
+        "QRZCOM_QSO_DOWNLOAD_DATE",
+        "QRZCOM_QSO_DOWNLOAD_STATUS",
+    };
+    return s;
+}
+
+// The fields to keep first when the row has no room for all.
+const char* const FIRST_KEPT[] = {"PROP_MODE", "SAT_NAME", "SAT_MODE", "RST_SENT", "RST_RCVD", "GRIDSQUARE",
+                                  "CNTY",      "DXCC",     "STATE",    "FREQ",     "IOTA",     "SOTA_REF",
+                                  "POTA_REF",  "WWFF_REF", "FREQ_RX",  "BAND_RX"};
+
+std::string adi_field(const std::string& name, const std::string& value) {
+    return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
+}
+
+// The fields of an ADI text written by adi_field (lengths in bytes).
+std::vector<Field> parse_adi(const std::string& text) {
+    std::vector<Field> out;
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        const std::size_t colon = text.find(':', i), close = text.find('>', i);
+        if (colon == std::string::npos || close == std::string::npos || colon > close) break;
+        const std::size_t len = static_cast<std::size_t>(std::strtoul(text.c_str() + colon + 1, nullptr, 10));
+        if (close + 1 + len > text.size()) break;
+        out.push_back({text.substr(i + 1, colon - i - 1), text.substr(close + 1, len)});
+        i = close + 1 + len;
+    }
+    return out;
+}
+
+// The value the exported record gives for the field, when it gives one.
+std::string exported_value(const Record& exported, const std::string& name) { return trimmed(exported.get(name)); }
+
+}  // namespace
+
+std::string record_call(const QsoRecord& rec) {
+    std::string call = trimmed(rec.call_sign());
+    const std::string suffix = trimmed(std::string_view(rec.potbl.data(), 3));
+    if (!suffix.empty()) call += "/" + suffix;
+    return call;
+}
+
+ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::size_t& fields_dropped) {
+    ExtensionEntry e;
+    const std::string call = upper(trimmed(r.get("CALL")));
+    if (!call.empty() && call != record_call(rec) && call.size() <= EXTENSION_CALL_MAX && is_plain_ascii(call))
+        e.call = call;
+
+    bool lotw_report = false, eqsl_inbox = false;
+    for (const Field& f : r.fields) {
+        lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
+        eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
+    }
+    ServiceState& lotw = e.of(Service::Lotw);
+    lotw.sent = yes(r, "LOTW_QSL_SENT") || lotw_report;
+    if (lotw.sent) lotw.sent_date = date_of(r, "LOTW_QSLSDATE");
+    lotw.confirmed = yes(r, "LOTW_QSL_RCVD") || (lotw_report && yes(r, "QSL_RCVD"));
+    if (lotw.confirmed) {
+        lotw.confirmed_date = date_of(r, "LOTW_QSLRDATE");
+        if (lotw.confirmed_date.empty() && lotw_report) lotw.confirmed_date = date_of(r, "QSLRDATE");
+    }
+    ServiceState& eqsl = e.of(Service::Eqsl);
+    eqsl.sent = yes(r, "EQSL_QSL_SENT");
+    if (eqsl.sent) eqsl.sent_date = date_of(r, "EQSL_QSLSDATE");
+    eqsl.confirmed = yes(r, "EQSL_QSL_RCVD") || (eqsl_inbox && yes(r, "QSL_SENT"));
+    if (eqsl.confirmed) {
+        eqsl.confirmed_date = date_of(r, "EQSL_QSLRDATE");
+        if (eqsl.confirmed_date.empty() && eqsl_inbox) eqsl.confirmed_date = date_of(r, "QSLSDATE");
+    }
+    ServiceState& clublog = e.of(Service::Clublog);
+    clublog.sent = yes(r, "CLUBLOG_QSO_UPLOAD_STATUS");
+    if (clublog.sent) clublog.sent_date = date_of(r, "CLUBLOG_QSO_UPLOAD_DATE");
+    ServiceState& qrz = e.of(Service::Qrz);
+    qrz.sent = yes(r, "QRZCOM_QSO_UPLOAD_STATUS");
+    if (qrz.sent) qrz.sent_date = date_of(r, "QRZCOM_QSO_UPLOAD_DATE");
+    qrz.confirmed = yes(r, "QRZCOM_QSO_DOWNLOAD_STATUS");
+    if (qrz.confirmed) qrz.confirmed_date = date_of(r, "QRZCOM_QSO_DOWNLOAD_DATE");
+
+    // The fields the record does not give back as they came: those without a home, and those
+    // whose value the record cannot hold (a report "5NN", an 8-character locator, a CNTY that
+    // is no code of the master, a FREQ finer than 7 characters).
+    // What the export gives back: reports, FREQ and GRIDSQUARE straight from the record, the
+    // codes' fields through the export's own mapping (made only when a record has them).
+    std::optional<Record> back;
+    auto exported = [&](const std::string& name) {
+        if (!back) {
+            ExportNotes ignored;
+            back = adif_of_qso(rec, CompanionEntry{}, ExportContext{}, ignored);
+        }
+        return exported_value(*back, name);
+    };
+    const std::string record_freq = freq_text(rec.freq.data(), 7);
+    bool real_freq = false;
+    const std::string record_band = band_of_log_text(record_freq, &real_freq);
+    std::vector<const Field*> wanted;
+    std::set<std::string> seen;
+    auto consider = [&](const Field& f) {
+        if (seen.count(f.name) || f.name.rfind("APP_", 0) == 0 || f.name.rfind("USERDEF", 0) == 0 ||
+            kept_elsewhere().count(f.name))
+            return;
+        const std::string v = trimmed(f.value);
+        if (v.empty()) return;
+        seen.insert(f.name);
+        if (f.name == "FREQ") {
+            const double a = mhz_of_text(v), b = mhz_of_text(record_freq);
+            // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
+            if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
+        } else if (f.name == "RST_SENT" || f.name == "RST_RCVD") {
+            const std::size_t at = f.name == "RST_SENT" ? 0 : 2;
+            if (trimmed(report_text(rec.rst.data() + at)) == v) return;
+        } else if (f.name == "GRIDSQUARE") {
+            if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(v)) return;
+        } else if (f.name == "DXCC" || f.name == "STATE" || f.name == "CNTY") {
+            if (upper(exported(f.name)) == upper(v)) return;
+        }
+        wanted.push_back(&f);
+    };
+    for (const char* name : FIRST_KEPT)
+        for (const Field& f : r.fields)
+            if (f.name == name) consider(f);
+    for (const Field& f : r.fields) consider(f);
+    for (const Field* f : wanted) {
+        const std::string text = adi_field(f->name, trimmed(f->value));
+        if (e.fields.size() + text.size() > EXTENSION_FIELDS_MAX) {
+            ++fields_dropped;
+            continue;
+        }
+        e.fields += text;
+    }
+    return e;
+}
+
+void set_field(Record& r, const std::string& name, const std::string& value) {
+    for (Field& f : r.fields)
+        if (f.name == name) {
+            f.value = value;
+            return;
+        }
+    r.add(name, value);
+}
+
+void add_extension(Record& r, const ExtensionEntry& e) {
+    if (!e.call.empty()) set_field(r, "CALL", e.call);
+    auto state = [&](const ServiceState& s, const char* sent, const char* sent_date, const char* rcvd,
+                     const char* rcvd_date) {
+        if (s.sent) {
+            set_field(r, sent, "Y");
+            if (!s.sent_date.empty()) set_field(r, sent_date, s.sent_date);
+        }
+        if (s.confirmed && rcvd) {
+            set_field(r, rcvd, "Y");
+            if (!s.confirmed_date.empty()) set_field(r, rcvd_date, s.confirmed_date);
+        }
+    };
+    state(e.of(Service::Lotw), "LOTW_QSL_SENT", "LOTW_QSLSDATE", "LOTW_QSL_RCVD", "LOTW_QSLRDATE");
+    state(e.of(Service::Eqsl), "EQSL_QSL_SENT", "EQSL_QSLSDATE", "EQSL_QSL_RCVD", "EQSL_QSLRDATE");
+    state(e.of(Service::Clublog), "CLUBLOG_QSO_UPLOAD_STATUS", "CLUBLOG_QSO_UPLOAD_DATE", nullptr, nullptr);
+    state(e.of(Service::Qrz), "QRZCOM_QSO_UPLOAD_STATUS", "QRZCOM_QSO_UPLOAD_DATE", "QRZCOM_QSO_DOWNLOAD_STATUS",
+          "QRZCOM_QSO_DOWNLOAD_DATE");
+    for (const Field& f : parse_adi(e.fields)) set_field(r, f.name, f.value);
+}
+
+bool service_named(const std::string& name, Service& out) {
+    const std::string n = upper(name);
+    if (n == "LOTW") out = Service::Lotw;
+    else if (n == "EQSL") out = Service::Eqsl;
+    else if (n == "CLUBLOG") out = Service::Clublog;
+    else if (n == "QRZ") out = Service::Qrz;
+    else return false;
+    return true;
+}
+
+const char* service_name(Service s) {
+    switch (s) {
+        case Service::Lotw: return "LoTW";
+        case Service::Eqsl: return "eQSL";
+        case Service::Clublog: return "Club Log";
+        case Service::Qrz: return "QRZ";
+    }
+    return "";
+}
+
+bool record_for_service(Service s, Record& r) {
+    static const std::vector<std::string> lotw = {"CALL",    "QSO_DATE", "TIME_ON", "BAND",      "FREQ",    "BAND_RX",
+                                                  "FREQ_RX", "MODE",     "SUBMODE", "PROP_MODE", "SAT_NAME"};
+    static const std::vector<std::string> eqsl = {"CALL",    "QSO_DATE", "TIME_ON",   "BAND",     "FREQ",   "MODE",
+                                                  "SUBMODE", "RST_SENT", "PROP_MODE", "SAT_NAME", "QSL_VIA"};
+    static const std::vector<std::string> clublog = {
+        "CALL",     "QSO_DATE", "TIME_ON",       "BAND",          "FREQ",      "MODE",
+        "SUBMODE",  "RST_SENT", "RST_RCVD",      "DXCC",          "PROP_MODE", "SAT_NAME",
+        "QSL_SENT", "QSL_RCVD", "LOTW_QSL_RCVD", "EQSL_QSL_RCVD", "GRIDSQUARE"};
+    static const std::vector<std::string> qrz = {
+        "CALL",      "QSO_DATE", "TIME_ON",  "BAND",     "FREQ",          "MODE",         "SUBMODE", "RST_SENT",
+        "RST_RCVD",  "NAME",     "QTH",      "COMMENT",  "GRIDSQUARE",    "DXCC",         "STATE",   "CNTY",
+        "PROP_MODE", "SAT_NAME", "QSL_SENT", "QSL_RCVD", "LOTW_QSL_RCVD", "EQSL_QSL_RCVD"};
+    const std::vector<std::string>& names = s == Service::Lotw      ? lotw
+                                            : s == Service::Eqsl    ? eqsl
+                                            : s == Service::Clublog ? clublog
+                                                                    : qrz;
+    const std::string call = trimmed(r.get("CALL"));
+    if (call.empty() || r.get("QSO_DATE").empty() || r.get("TIME_ON").empty() || r.get("MODE").empty() ||
+        (r.get("BAND").empty() && r.get("FREQ").empty()))
+        return false;
+    if (s == Service::Lotw && (call.front() == '/' || call.back() == '/')) return false;
+    Record out;
+    for (const std::string& n : names)
+        if (const std::string* v = r.find(n)) out.add(n, *v);
+    r = std::move(out);
+    return true;
+}
+
+}  // namespace tarnik::adif
