@@ -1,7 +1,9 @@
 #include "exchange/wsjtx_feed.h"
 
+#include "db/extension_table.h"
 #include "db/log_files.h"
 #include "entry/registration.h"
+#include "exchange/adif_extension.h"
 #include "exchange/qso_duplicates.h"
 #include "exchange/wsjtx_message.h"
 #include "platform/udp_listener.h"
@@ -86,6 +88,24 @@ std::vector<RegisteredQso> Feed::register_queued(LogFiles& files, const adif::Im
         if (adif::log_holds_contact(files, rec)) {
             ++counts_.duplicates;
             continue;
+        }
+        // What the record cannot hold (the whole of a long call, a finer locator) goes to the
+        // extension table beside the log first, durably, as the ADIF import writes it: a crash
+        // between the two leaves a harmless row, never a QSO with its call cut.
+        const ExtensionEntry ext = adif::extension_of_adif(r, rec, notes.fields_not_kept);
+        if (!ext.empty()) {
+            if (files.qso_table_path.empty()) {
+                ++counts_.dropped;
+                last_drop_ = "the QSO needs the extension table of a log without a name";
+                continue;
+            }
+            const std::string path = extension_path_of(files.qso_table_path);
+            ExtensionTable dbx;
+            ErrorCode rc = dbx.open(path);
+            if (rc == err::OK) rc = dbx.put(extension_key(rec), ext);
+            if (rc == err::OK) rc = dbx.commit();
+            if (rc == err::OK) rc = dbx.close();
+            if (rc != err::OK) raise_fatal(rc, 0, path);
         }
         const std::uint32_t record = store_new_qso(files, rec, texts, commit);
         ++counts_.registered;

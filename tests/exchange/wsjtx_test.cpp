@@ -10,6 +10,7 @@
 
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
+#include "db/extension_table.h"
 #include "db/index_slots.h"
 #include "db/log_files.h"
 #include "db/ndx_file.h"
@@ -60,6 +61,7 @@ public:
         rebuild_standard_indexes(built, paths, 3, ctx);
         index_slots_close(built);
         files.index_set = &slots;
+        files.qso_table_path = paths.qso_table;
         EXPECT_EQ(dbf_open(paths.qso_table, files.qso), err::OK);
         EXPECT_EQ(companion_open(dir.file("TARNIK.DBR"), files.companion), err::OK);
         EXPECT_EQ(ndx_open(paths.index[0], slots.slot[SLOT_QSO_CALLS]), err::OK);
@@ -246,6 +248,24 @@ TEST(WsjtxMessage, MalformedDatagramsAreRefusedWhole) {
         const bool boundary = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
         EXPECT_EQ(m.verdict, boundary ? Verdict::Qso : Verdict::Malformed) << "cut at " << cut;
     }
+}
+
+// A call the record holds only in part (a special-event station) is registered with its whole
+// call in the extension table beside the log, as the ADIF import keeps it.
+TEST(WsjtxFeed, ALongCallKeepsItsWholeCallBesideTheLog) {
+    TempDir dir;
+    OpenLog log(dir);
+    Feed feed;
+    Qso5 q;
+    q.call = "8J3OLYMPIC";
+    const std::vector<std::uint8_t> d = qso_logged(q);
+    feed.take(d.data(), d.size());
+    ASSERT_EQ(feed.register_queued(log.files, adif::ImportOptions{}, true).size(), 1u);
+    ExtensionRows rows;
+    ASSERT_EQ(extension_load(dir.file("TARNIK.DBX"), rows), err::OK);
+    const auto row = rows.find(extension_key(log.record(1)));
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->second.call, "8J3OLYMPIC");
 }
 
 TEST(WsjtxFeed, QsosAreMappedAsTheAdifImportMapsThemAndRegisteredOnce) {

@@ -120,6 +120,7 @@ CheckReport start_up_repair(const CheckPaths& p) {
 }
 
 void Session::open(const CheckPaths& p) {
+    files.qso_table_path = p.qso_table;
     require(dbf_open(p.qso_table, qso), "open " + p.qso_table);
     require(companion_open(p.companion, comp), "open " + p.companion);
     require(dbf_open(p.master, master), "open " + p.master);
