@@ -118,6 +118,7 @@ void sort_by_date_time(MaintContext& ctx) {
     const std::uint64_t need = sort_space_needed(f.qso->header.end_offset() + 1);
     if (!disk_has_room(folder_of(f.qso->path), need)) {
         put_text(24, position_word(22, 0x45), " 作業ドライブの容量が不足です！\a");
+        show_failed_file(21, 24, f.qso->path, 0x45);
         flush_and_read_key();
         return;
     }
@@ -133,6 +134,7 @@ void sort_by_date_time(MaintContext& ctx) {
     }
     if (c == err::NO_WORK_SPACE) put_text(24, position_word(22, 0x45), " 作業ドライブの容量が不足です！\a");
     else put_text(15, position_word(22, 0x45), " ソート失敗！ 作業ファイルが作成できませんでした \a");
+    show_failed_file(21, c == err::NO_WORK_SPACE ? 24 : 15, f.qso->path, 0x45);
     flush_and_read_key();
 }
 
