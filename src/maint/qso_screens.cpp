@@ -101,7 +101,7 @@ void delete_qsos(MaintContext& ctx) {
         std::uint8_t* buf = nullptr;
         std::size_t size = 0;
         work_buffer_or_own(ctx, own, buf, size);
-        if (const ErrorCode c = pack_deleted_qsos(f, buf, size, marked); c != err::OK) raise_fatal(c);
+        if (const ErrorCode c = pack_deleted_qsos(f, buf, size, marked); c != err::OK) raise_fatal(c, 0, f.qso->path);
         clear_row(16);
         std::sort(marked.begin(), marked.end());
         const auto distinct = std::unique(marked.begin(), marked.end()) - marked.begin();  // a number typed twice
@@ -278,6 +278,7 @@ void join_qso_data(MaintContext& ctx) {
             interrupted = r.interrupted;
             if (r.failure != err::OK) {
                 put_text(30, position_word(20, 0xC5), " 書き込み失敗 ！ ");
+                show_failed_file(19, 30, f.qso->path, 0xC5);
                 interrupted = true;
             }
             if (check)

@@ -369,13 +369,14 @@ TEST_F(ScreenTest, TasksAndTheDeletionEndWithACompletionMessage) {
 class FullDisk final : public PassThroughVfs {
 public:
     bool no_room = false;
-    bool writes_fail = false;
+    bool writes_fail = false;      // into new files
+    bool all_writes_fail = false;  // into every file
     std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
         auto inner = platform::posix_vfs().open(path, mode, err);
         if (!inner) return nullptr;
         const bool fresh = mode == platform::OpenMode::Create || mode == platform::OpenMode::CreateNew ||
                            mode == platform::OpenMode::CreatePrivate;
-        if (!fresh || !writes_fail) return inner;
+        if (!all_writes_fail && (!fresh || !writes_fail)) return inner;
         struct Refusing final : PassThroughHandle {
             using PassThroughHandle::PassThroughHandle;
             platform::IoStatus write_at(std::uint64_t, const void*, std::size_t) override { return {ENOSPC, 0}; }
@@ -392,7 +393,7 @@ public:
 // Every maintenance writer stopped by a full disk says so and names the file it stopped; the
 // log stays as it was.
 TEST(MaintFullDisk, EveryMessageNamesTheFile) {
-    enum class Task { Sort, Menu, Backup };
+    enum class Task { Sort, Menu, Backup, Delete, Join };
     const char8_t* const no_room = u8"作業ドライブの容量が不足です！";
     // fatal: the index rebuild that runs before the task stops the run with the fatal error
     // box, which the main loop gives the file's name.
@@ -413,6 +414,8 @@ TEST(MaintFullDisk, EveryMessageNamesTheFile) {
         {"DX entries deleted (X D)", Task::Menu, {'X', 'D', 'y'}, false, nullptr, "TARNIK.DX", true},
         {"index rebuild (Q)", Task::Menu, {'Q', 'y'}, false, nullptr, "TARNIK.DX", true},
         {"backup at exit", Task::Backup, {KEY_RETURN, ' '}, false, u8"ディスクがいっぱいです", "BAK"},
+        {"delete and pack (D)", Task::Delete, {'3', KEY_RETURN, 'y'}, false, nullptr, "TARNIK.DBS", true},
+        {"join (J)", Task::Join, {'B', 'B', KEY_RETURN, KEY_RETURN, 'C'}, false, u8"書き込み失敗", "TARNIK.DBS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,18 +429,35 @@ TEST(MaintFullDisk, EveryMessageNamesTheFile) {
         const std::vector<std::string> before = log.lines();
         const std::string master_before = read_whole_file(log.paths.master);
         std::string fatal_where;
+        if (c.task == Task::Join) {
+            ASSERT_EQ(synthetic::write_log(disk.path(), 4, 77), err::OK);
+        }
         FullDisk full;
         full.no_room = c.no_room;
         full.writes_fail = !c.no_room;
+        full.all_writes_fail = c.task == Task::Join;  // the join appends to the log's own table
         {
             platform::ScopedVfs use(full);
+            if (c.task == Task::Join) {
+                // The log's own files opened on the full disk.
+                log.close();
+                log.open();
+            }
             for (KeyCode k : c.keys) hc.type_keys({k});
+            if (c.task == Task::Delete) {
+                hc.push_idle();
+                hc.type_keys({KEY_ESC});  // the screen is left: the pack
+            }
+            if (c.task == Task::Join)
+                for (int i = 0; i < 5; ++i) hc.push_idle();  // the join polls for ESC before each QSO
             BackupSettings s;
             s.start = 1;
             s.batch = "0  ";
             try {
                 if (c.task == Task::Sort) sort_by_date_time(ctx);
                 else if (c.task == Task::Menu) maintenance_menu(ctx);
+                else if (c.task == Task::Delete) delete_qsos(ctx);
+                else if (c.task == Task::Join) join_qso_data(ctx);
                 else backup_at_exit(ctx, s);
                 ADD_FAILURE() << "no message waited for a key";
             } catch (const FatalError& e) {
@@ -456,9 +476,9 @@ TEST(MaintFullDisk, EveryMessageNamesTheFile) {
         for (int row = 1; row <= 25; ++row) screen += hc.row_text(row) + u8"\n";
         const auto as_string = [](const std::u8string& u) { return std::string(u.begin(), u.end()); };
         EXPECT_NE(screen.find(c.message), std::u8string::npos) << as_string(screen);
-        const std::size_t named = screen.find(u8"（");
-        ASSERT_NE(named, std::u8string::npos) << as_string(screen);
-        EXPECT_NE(screen.find(as_u8(c.file), named), std::u8string::npos) << as_string(screen);
+        // The file by its whole path, in the line under or over the message.
+        const std::string folder = c.task == Task::Backup ? disk.path() : log.dir.path();
+        EXPECT_NE(screen.find(u8"（" + as_u8(folder + "/" + c.file)), std::u8string::npos) << as_string(screen);
         EXPECT_EQ(log.lines(), before);
         EXPECT_EQ(read_whole_file(log.paths.master), master_before);
     }
