@@ -135,6 +135,10 @@ LoopEnd main_loop(AppState& state) {
                 continue;
             } catch (const FatalError& e) {
                 failed = e.code();
+                // A failure that carries the file it concerns (a path of this machine) names it
+                // over the box.
+                if (const std::string where = e.what(); !where.empty() && where.front() == '/')
+                    note_failing_file(where);
             } catch (const platform::OperationAbandoned&) {
                 // A device other than a disk failed and the user gave up: the files are
                 // closed and opened again so that nothing of the abandoned operation stays

@@ -127,7 +127,7 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         if (!m.empty()) title += "  " + m;
         MapSummary sum;
         int error = 0;
-        if (!write_locator_map(squares, path, map_format_of(path), title, &sum, &error)) {
+        if (!write_locator_map(squares, path, map_format_of(path), title, &sum, &error, choose_paper(s.print.home))) {
             show_output_failure(typed, error);
             continue;  // asked again
         }

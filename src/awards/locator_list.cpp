@@ -85,7 +85,7 @@ LocatorWalk list_by_locator(IndexFile& gl, AwardsFiles& f, const AwardsSettings&
     // What was listed before ESC is kept, as in menu P; the file takes its name complete.
     if (const int err = file.commit(); err != 0) {
         put_textf(6, position_word(22, 0xC5), " ※ %s を書き込めません：%s ※ \a", shown.c_str(),
-                  screen_text_of(std::strerror(err), 30).c_str());
+                  output_failure_reason(err, 30).c_str());
         flush_and_read_key();
         clear_row(22);
     }

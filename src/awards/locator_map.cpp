@@ -247,11 +247,34 @@ int write_map_file(const std::string& path, MapFormat format, double width, doub
 
 }  // namespace
 
+MapPage locator_map_page(const MapLayout& L, MapFormat format, const Paper& paper) {
+    MapPage page{L.width, L.height};
+    if (paper.continuous() || format != MapFormat::Pdf) return page;
+    const double long_side = std::max(paper.width_in, paper.height_in) * 72;
+    const double short_side = std::min(paper.width_in, paper.height_in) * 72;
+    const double m = paper.margin_in * 72;
+    auto fit = [&](double w, double h) { return std::min((w - 2 * m) / L.width, (h - 2 * m) / L.height); };
+    // Landscape, the way the map is meant to be read; upright only for a map that is much taller
+    // than wide (a log reaching far south), where landscape would leave most of the sheet empty.
+    page.width = long_side;
+    page.height = short_side;
+    if (fit(short_side, long_side) > 1.1 * fit(long_side, short_side)) std::swap(page.width, page.height);
+    page.scale = fit(page.width, page.height);
+    page.x = (page.width - L.width * page.scale) / 2;
+    page.y = (page.height - L.height * page.scale) / 2;
+    return page;
+}
+
 bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
-                       const std::string& title, MapSummary* summary, int* error) {
+                       const std::string& title, MapSummary* summary, int* error, const Paper& paper) {
     const MapLayout L = locator_map_layout(squares);
+    const MapPage page = locator_map_page(L, format, paper);
     MapSummary sum;
-    const int e = write_map_file(path, format, L.width, L.height, [&](cairo_t* cr) {
+    const int e = write_map_file(path, format, page.width, page.height, [&](cairo_t* cr) {
+        set(cr, {1, 1, 1});
+        cairo_paint(cr);
+        cairo_translate(cr, page.x, page.y);
+        cairo_scale(cr, page.scale, page.scale);
         draw(cr, L, squares, title, sum);
         cairo_show_page(cr);
         return cairo_status(cr) == CAIRO_STATUS_SUCCESS;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "awards/grid_locator.h"
+#include "print/paper.h"
 
 namespace tarnik {
 
@@ -36,9 +37,19 @@ struct MapSummary {
 
 // Writes the picture beside the file and renames it in when complete; false (and errno in
 // error) when it cannot be written, the file that was there then left as it was. title is
-// plain ASCII/UTF-8.
+// plain ASCII/UTF-8. A PDF on a cut sheet (paper other than continuous) has the sheet's size,
+// landscape unless upright shows the map a good deal larger, the whole map scaled into the
+// printable area; a PNG keeps the map's own size in pixels (a picture has no paper).
 bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
-                       const std::string& title, MapSummary* summary = nullptr, int* error = nullptr);
+                       const std::string& title, MapSummary* summary = nullptr, int* error = nullptr,
+                       const Paper& paper = {});
+
+// The page of the map on the paper: its size and the scale and offset of the map on it.
+struct MapPage {
+    double width = 0, height = 0;
+    double scale = 1, x = 0, y = 0;
+};
+MapPage locator_map_page(const MapLayout& layout, MapFormat format, const Paper& paper);
 
 // The colours of the three states (red, green, blue in 0-1), also for tests that read a PNG.
 struct MapColour {

@@ -61,8 +61,10 @@ void rebuild_standard_indexes(IndexSlots& s, const StandardIndexPaths& paths, un
     if (!ctx.starting_up) index_slots_close(s);
     if (ctx.release_reference_data) ctx.release_reference_data();
     ErrorCode failed = err::OK;
+    std::string failed_path;
     for (int i = 0; i < INDEX_SLOT_COUNT && failed == err::OK; ++i) {
         if (!(mask & (1u << i))) continue;
+        failed_path = paths.index[i];
         if (ctx.starting_up) ndx_close(s.slot[i]);
         IndexBuildOptions o;
         o.temp_dir = index_temp_dir(paths.index[i], ctx.work_dir);
@@ -71,7 +73,7 @@ void rebuild_standard_indexes(IndexSlots& s, const StandardIndexPaths& paths, un
         failed = build_index(si.on_master ? paths.master_table : paths.qso_table, si.expression, paths.index[i], o);
     }
     if (ctx.reopen_reference_data) ctx.reopen_reference_data();
-    if (failed != err::OK) raise_fatal(failed, 0, "index rebuild");
+    if (failed != err::OK) raise_fatal(failed, 0, failed_path);  // the index that could not be built
     for (int i = 0; i < INDEX_SLOT_COUNT; ++i) {
         if (ctx.starting_up && !(mask & (1u << i))) continue;
         ErrorCode rc = index_slot_open(s, i, paths.index[i]);

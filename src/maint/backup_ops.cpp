@@ -128,7 +128,7 @@ BackupOutcome backup_log(DbfTable& t, CompanionFile& comp, const std::string& fo
                 f.sync();
                 r -= lines;
                 full = true;
-                if (d.disk_full) d.disk_full();
+                if (d.disk_full) d.disk_full(path);
                 stop = true;
                 break;
             }
@@ -139,7 +139,7 @@ BackupOutcome backup_log(DbfTable& t, CompanionFile& comp, const std::string& fo
             if (!f.sync().ok()) {
                 r -= lines;
                 full = true;
-                if (d.disk_full) d.disk_full();
+                if (d.disk_full) d.disk_full(path);
                 stop = true;
                 break;
             }
@@ -159,7 +159,7 @@ BackupOutcome backup_log(DbfTable& t, CompanionFile& comp, const std::string& fo
         const bool closed = f.close().ok() && platform::vfs().sync_dir(folder_of(path)) == 0;
         if (!closed && !full) {
             full = true;
-            if (d.disk_full) d.disk_full();
+            if (d.disk_full) d.disk_full(path);
         }
         if (!next_file || full) break;
     }

@@ -46,8 +46,8 @@ struct BackupDialogue {
     // Polled before each QSO: true drops the batch being formed and ends the backup.
     std::function<bool()> interrupted;
     std::function<void(std::uint32_t n)> progress;
-    std::function<void()> writing;    // "バックアップ中"
-    std::function<void()> disk_full;  // a short write
+    std::function<void()> writing;                           // "バックアップ中"
+    std::function<void(const std::string& file)> disk_full;  // a short write into the file
 };
 
 struct BackupOutcome {

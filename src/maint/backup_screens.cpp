@@ -102,8 +102,9 @@ bool backup_at_exit(MaintContext& ctx, BackupSettings& s) {
     d.interrupted = [] { return poll_key(0) == KEY_ESC; };
     d.progress = [](std::uint32_t n) { put_textf(3, position_word(1, 0x81), "%6ld", static_cast<long>(n)); };
     d.writing = [] { put_text(11, position_word(10, 0xC3), "バックアップ中"); };
-    d.disk_full = [] {
+    d.disk_full = [](const std::string& file) {
         put_text(12, position_word(12, 0xC5), " ディスクがいっぱいです \a");
+        show_failed_file(13, 12, file, 0xC5);
         flush_and_read_key();
     };
     const BackupOutcome o =
@@ -119,6 +120,7 @@ void restore_from_backup(MaintContext& ctx, char drive) {
     RestoreBuild build;
     if (build.begin(f.index_paths.qso_table, f.companion_path) != err::OK) {
         put_text(12, position_word(5, 0xC5), " 作業ファイルが作成できません リストアを中止します \a");
+        show_failed_file(6, 12, f.index_paths.qso_table, 0xC5);
         flush_and_read_key();
         return;
     }

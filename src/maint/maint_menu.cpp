@@ -8,6 +8,7 @@
 #include "db/error_code.h"
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
+#include "maint/screen_text.h"
 
 #include <array>
 #include <cstring>
@@ -71,15 +72,18 @@ void notice(int row, int column, const char* text) {
     flush_and_read_key();
 }
 
-// The failure of a whole-file rewrite: the file is as it was, and the operator is told.
+// The failure of a whole-file rewrite of the file at path: the file is as it was, and the
+// operator is told, with the file's name.
 // True when the rewrite went through.
-bool report_rewrite(ErrorCode c) {
+bool report_rewrite(ErrorCode c, const std::string& path) {
     if (c == err::OK) return true;
     if (c == err::NO_WORK_SPACE) {
+        show_failed_file(23, 23, path, 0x45);
         notice(22, 23, " 作業ドライブの容量が不足です！\a");
         return false;
     }
     if (c == err::WORK_CREATE) {
+        show_failed_file(23, 15, path, 0x45);
         notice(22, 15, " 処理失敗！ 作業ファイルが作成できませんでした \a");
         return false;
     }
@@ -105,20 +109,23 @@ bool run_task(MaintContext& ctx, char letter, char x_choice) {
                     if (total_shown == 0) show_count(total_shown = total);
                     if (n % 64 == 0 || n == total) show_n(n);
                 });
+            if (c != err::OK) show_failed_file(23, c == err::NO_WORK_SPACE ? 23 : 30, f.companion_path, 0x45);
             if (c == err::NO_WORK_SPACE) notice(22, 23, " 作業ドライブの容量が不足です！\a");
             else if (c != err::OK) notice(22, 30, "  最 適 化 失 敗 ！ \a");
             return c == err::OK;
         }
         case 'T': {
             TransferResult r;
-            return report_rewrite(transfer_qth(f, r, counter()));
+            return report_rewrite(transfer_qth(f, r, counter()), f.qso->path);
         }
-        case 'W': return report_rewrite(reset_master_marks(f, counter()));
-        case 'G': return report_rewrite(merge_villages(f, counter()));
+        case 'W': return report_rewrite(reset_master_marks(f, counter()), f.master->path);
+        case 'G': return report_rewrite(merge_villages(f, counter()), f.master->path);
         case 'X':
             put_text(22, position_word(20, 0x21), "削除処理中・しばらくおまちください");
-            return report_rewrite(delete_master_entries(
-                f, x_choice == 'D' ? MasterDeletion::Dx : MasterDeletion::TownsAndVillages, counter()));
+            return report_rewrite(
+                delete_master_entries(f, x_choice == 'D' ? MasterDeletion::Dx : MasterDeletion::TownsAndVillages,
+                                      counter()),
+                f.master->path);
         default: return false;
     }
 }

@@ -256,6 +256,7 @@ void master_maintenance(MaintContext& ctx) {
         if (flags & MASTER_ADDED) put_text(20, position_word(14, 0x63), "ソート処理中・しばらくおまちください");
         if (finish_master_maintenance(ctx.files, flags) != err::OK) {
             put_text(15, position_word(16, 0x45), " ソート失敗！ 作業ファイルが作成できませんでした \a");
+            show_failed_file(17, 15, ctx.files.master->path, 0x45);
             flush_and_read_key();
         }
     }

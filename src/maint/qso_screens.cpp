@@ -101,7 +101,7 @@ void delete_qsos(MaintContext& ctx) {
         std::uint8_t* buf = nullptr;
         std::size_t size = 0;
         work_buffer_or_own(ctx, own, buf, size);
-        if (const ErrorCode c = pack_deleted_qsos(f, buf, size, marked); c != err::OK) raise_fatal(c);
+        if (const ErrorCode c = pack_deleted_qsos(f, buf, size, marked); c != err::OK) raise_fatal(c, 0, f.qso->path);
         clear_row(16);
         std::sort(marked.begin(), marked.end());
         const auto distinct = std::unique(marked.begin(), marked.end()) - marked.begin();  // a number typed twice
@@ -118,6 +118,7 @@ void sort_by_date_time(MaintContext& ctx) {
     const std::uint64_t need = sort_space_needed(f.qso->header.end_offset() + 1);
     if (!disk_has_room(folder_of(f.qso->path), need)) {
         put_text(24, position_word(22, 0x45), " 作業ドライブの容量が不足です！\a");
+        show_failed_file(21, 24, f.qso->path, 0x45);
         flush_and_read_key();
         return;
     }
@@ -133,6 +134,7 @@ void sort_by_date_time(MaintContext& ctx) {
     }
     if (c == err::NO_WORK_SPACE) put_text(24, position_word(22, 0x45), " 作業ドライブの容量が不足です！\a");
     else put_text(15, position_word(22, 0x45), " ソート失敗！ 作業ファイルが作成できませんでした \a");
+    show_failed_file(21, c == err::NO_WORK_SPACE ? 24 : 15, f.qso->path, 0x45);
     flush_and_read_key();
 }
 
@@ -276,6 +278,7 @@ void join_qso_data(MaintContext& ctx) {
             interrupted = r.interrupted;
             if (r.failure != err::OK) {
                 put_text(30, position_word(20, 0xC5), " 書き込み失敗 ！ ");
+                show_failed_file(19, 30, f.qso->path, 0xC5);
                 interrupted = true;
             }
             if (check)

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/screen.h"
+
 namespace tarnik::maint {
 
 std::string shown_text(std::string_view bytes) {
@@ -9,6 +11,18 @@ std::string shown_text(std::string_view bytes) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return s;
+}
+
+void show_failed_file(int row, int column, const std::string& path, std::uint8_t attr) {
+    std::string name = shown_text(path);
+    const std::size_t room = column < 74 ? static_cast<std::size_t>(80 - column - 4) : 2;
+    if (name.size() > room) {
+        // The end of the path, from a folder separator when one lies in it.
+        name = name.substr(name.size() - room + 2);
+        const std::size_t slash = name.find('/');
+        name = ".." + (slash == std::string::npos ? name : name.substr(slash));
+    }
+    put_text(column, position_word(row, attr), "（" + name + "）");
 }
 
 std::string date_text(const QsoRecord& r) {

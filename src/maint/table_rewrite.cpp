@@ -1,5 +1,7 @@
 #include "maint/table_rewrite.h"
 
+#include <cerrno>
+
 #include "db/le_bytes.h"
 #include "maint/maint_replace_file.h"
 #include "platform/durable_file.h"
@@ -54,8 +56,12 @@ ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
     // The new table under a fresh name beside the old one, renamed over it only when whole.
     platform::DurableReplace out;
     if (out.begin(path) != 0) return err::WORK_CREATE;
-    const auto write_at = [&out](std::uint64_t offset, const void* data, std::size_t len) {
-        return len == 0 || out.file().write_at(offset, data, len).ok() ? err::OK : err::DB_WRITE;
+    // A full disk is told as such (the old table stays as it was); other failures as write errors.
+    const auto failed = [](int e) { return e == ENOSPC || e == EDQUOT ? err::NO_WORK_SPACE : err::DB_WRITE; };
+    const auto write_at = [&out, &failed](std::uint64_t offset, const void* data, std::size_t len) {
+        if (len == 0) return err::OK;
+        const platform::IoStatus s = out.file().write_at(offset, data, len);
+        return s.ok() ? err::OK : failed(s.err);
     };
     // Records are gathered into chunks of about 1 MiB, each written with one call.
     const std::size_t chunk_records = std::max<std::size_t>(1, (std::size_t{1} << 20) / L);
@@ -91,10 +97,11 @@ ErrorCode rewrite_table(DbfTable& t, const TableRewrite& how) {
     if (const ErrorCode c = write_at(0, head.data(), head.size()); c != err::OK) return c;
     if (how.before_swap) {
         // The new table made durable first; it takes the old one's name once the swap allows.
-        if (!out.file().sync().ok()) return err::DB_WRITE;
+        if (const platform::IoStatus s = out.file().sync(); !s.ok()) return failed(s.err);
         if (const ErrorCode c = how.before_swap(); c != err::OK) return c;
     }
-    const ErrorCode c = out.commit() == 0 ? err::OK : err::DB_WRITE;
+    const int e = out.commit();
+    const ErrorCode c = e == 0 || out.renamed() ? err::OK : failed(e);
     const ErrorCode r = reopen(t, path, access);
     return c != err::OK ? c : r;
 }

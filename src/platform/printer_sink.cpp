@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/durable_file.h"
 #include "platform/file.h"
 
 extern char** environ;
@@ -67,8 +68,15 @@ SinkResult MemorySink::deliver(std::string_view job) {
 }
 
 SinkResult FileSink::deliver(std::string_view job) {
-    int err = write_whole_file_atomic(path_, job.data(), job.size());
-    if (err != 0) return {false, error_text(path_, err)};
+    DurableReplace out;
+    int err = out.begin(path_);
+    if (err == 0) {
+        const IoStatus s = out.file().write_at(0, job.data(), job.size());
+        err = s.ok() ? out.commit() : (s.err != 0 ? s.err : EIO);
+    }
+    // Once renamed in, the whole job stands under the name: a folder that could not be synced
+    // afterwards is no reason to tell the operator to print it again.
+    if (err != 0 && !out.renamed()) return {false, error_text(path_, err)};
     return {true, path_};
 }
 

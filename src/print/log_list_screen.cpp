@@ -180,7 +180,7 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
         int err = file.commit();
         if (err != 0) {
             put_textf(6, position_word(22, 0xC5), " ※ %s を書き込めません：%s ※ \a", file_name.c_str(),
-                      screen_text_of(std::strerror(err), 30).c_str());
+                      output_failure_reason(err, 30).c_str());
             flush_and_read_key();
         }
     }

@@ -303,7 +303,7 @@ void master_list_screen(PrintSettings& s, DbfTable& master, IndexSlots& slots) {
                     finish_print_job(*job);
                 } else if (int err = file.commit(); err != 0) {
                     put_textf(6, position_word(22, 0xC5), " ※ MASLST.TXT を書き込めません：%s ※ \a",
-                              screen_text_of(std::strerror(err), 30).c_str());
+                              output_failure_reason(err, 30).c_str());
                     flush_and_read_key();
                     clear_row(22);
                 }

@@ -7,6 +7,7 @@
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "platform/printer_sink.h"
 #include "platform/sjis_unicode.h"
 
 namespace tarnik {
@@ -72,8 +73,13 @@ bool confirm_output_path(const std::string& path, const std::string& shown_name,
     return k == 'Y';
 }
 
+std::string output_failure_reason(int err, std::size_t max_cells) {
+    // The sinks' wording ("PATH: reason"), the reason alone.
+    return screen_text_of(platform::sink_error_text("", err != 0 ? err : EIO).substr(2), max_cells);
+}
+
 void show_output_failure(const std::string& shown_name, int err) {
-    const std::string why = screen_text_of(std::strerror(err != 0 ? err : EIO), 30);
+    const std::string why = output_failure_reason(err, 30);
     clear_row(25);
     put_textf(2, position_word(25, ATTR_REFUSED), " ※ %s に書き込めません：%s ※ \a", shown_name.c_str(), why.c_str());
     flush_and_read_key();

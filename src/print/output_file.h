@@ -65,6 +65,10 @@ std::optional<OutputPathAnswer> ask_output_path(const OutputPathContext& context
                                                 const OutputPathPrompt& prompt,
                                                 const std::function<int(const std::string&)>& open = {});
 
+// Why an output could not be written, for the screen (Shift-JIS, at most max_cells cells): a
+// full disk said as such, other failures as the system words them.
+std::string output_failure_reason(int err, std::size_t max_cells);
+
 // An output that could not be written (err an errno value): named on row 25 until a key is
 // pressed. The file that was there is as it was.
 void show_output_failure(const std::string& shown_name, int err);

@@ -70,6 +70,8 @@ platform::SinkResult PdfSink::deliver_pieces(std::string_view job, const std::ve
         // The job folder must be this user's own: a link or another user's folder could lead
         // the file anywhere.
         if (const int err = platform::own_folder(target_); err != 0) return {false, folder_refusal(target_, err)};
+        // What a job killed half-way left there under its work name goes with the next job.
+        platform::clean_stale_work_files(target_);
         path = next_job_name(target_);
     }
     const PaperJob printed = print_on_paper(type_, job, pieces, paper_);
@@ -86,7 +88,9 @@ platform::SinkResult PdfSink::deliver_pieces(std::string_view job, const std::ve
         });
     }
     if (err == 0) err = out.commit();
-    if (err != 0) return {false, platform::sink_error_text(path, err)};
+    // Renamed in, the whole PDF stands under its name even when the folder could not be synced
+    // afterwards: the job counts as printed.
+    if (err != 0 && !out.renamed()) return {false, platform::sink_error_text(path, err)};
     return {true, path, static_cast<int>(printed.layout.sheets.size())};
 }
 

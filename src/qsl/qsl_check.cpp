@@ -202,7 +202,7 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
         int err = file.commit();
         if (err != 0) {
             put_textf(6, position_word(22, 0xC5), " ※ 書き込めません：%s ※ \a",
-                      screen_text_of(std::strerror(err), 40).c_str());
+                      output_failure_reason(err, 40).c_str());
             flush_and_read_key();
         }
     }

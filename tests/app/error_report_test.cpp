@@ -176,6 +176,18 @@ TEST(ErrorReportFatal, TheMainLoopGoesOnAfterAWithEveryFileOpen) {
     EXPECT_TRUE(open_after);
 }
 
+TEST(ErrorReportFatal, AFailureCarryingItsFileNamesItOverTheBox) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    open_station(h);
+    const std::string index = h.state.paths.index[2];
+    h.state.dispatch['D'] = [&](AppState&) { raise_fatal(err::DB_WRITE, 0, index); };
+    type(hc, {'d'});
+    EXPECT_THROW(main_loop(h.state), platform::KeyScriptExhausted);  // the box waits for A or E
+    EXPECT_NE(s8(hc.row_text(11)).find(index), std::string::npos) << s8(hc.row_text(11));
+    EXPECT_NE(s8(hc.row_text(13)).find("No 22"), std::string::npos) << s8(hc.row_text(13));
+}
+
 namespace {
 
 // Writes fail with the given error a number of times, then work.

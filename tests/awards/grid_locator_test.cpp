@@ -286,5 +286,95 @@ TEST(LocatorMap, PngColoursEverySquareByItsState) {
     EXPECT_EQ(map_format_of("x.pdf"), MapFormat::Pdf);
 }
 
+// pdftotext -bbox of a PDF: the first page's size and every word's box.
+struct PdfWord {
+    double x0, y0, x1, y1;
+    std::string text;
+};
+std::vector<PdfWord> pdf_words(const std::string& pdf, double& width, double& height) {
+    std::string xml;
+    if (FILE* p = ::popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) xml.append(buf, n);
+        ::pclose(p);
+    }
+    width = height = 0;
+    std::vector<PdfWord> words;
+    const std::size_t page = xml.find("<page ");
+    if (page == std::string::npos) return words;
+    std::sscanf(xml.c_str() + page, "<page width=\"%lf\" height=\"%lf\"", &width, &height);
+    for (std::size_t w = xml.find("<word ", page); w != std::string::npos; w = xml.find("<word ", w + 1)) {
+        PdfWord word{};
+        std::sscanf(xml.c_str() + w, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &word.x0, &word.y0,
+                    &word.x1, &word.y1);
+        const std::size_t open = xml.find('>', w) + 1;
+        word.text = xml.substr(open, xml.find("</word>", open) - open);
+        words.push_back(word);
+    }
+    return words;
+}
+
+TEST(LocatorMap, APdfOnACutSheetHasTheSheetsSizeAndTheWholeMapInside) {
+    TempDir dir;
+    const WorkedSquares japan = {{"PM95", SquareState::Confirmed}, {"QM05", SquareState::Worked}};
+    // A log reaching Australia: a map far taller than wide, which only fits upright.
+    const WorkedSquares tall = {{"PM95", SquareState::Confirmed}, {"QF56", SquareState::Worked}};
+    const struct {
+        const char* paper;
+        const WorkedSquares* squares;
+        double width, height;
+        const char* pdfinfo;  // as pdfinfo names the page, empty for the map's own size
+    } cases[] = {
+        {"a4", &japan, 841.89, 595.276, "841.89 x 595.276 pts (A4)"},
+        {"letter", &japan, 792, 612, "792 x 612 pts (letter)"},
+        {"a4", &tall, 595.276, 841.89, "595.276 x 841.89 pts (A4)"},
+        {"continuous", &japan, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.paper) + (c.squares == &tall ? ", tall map" : ""));
+        Paper paper;
+        ASSERT_TRUE(parse_paper(c.paper, paper));
+        const std::string pdf = dir.file("GLMAP.PDF");
+        ASSERT_TRUE(write_locator_map(*c.squares, pdf, MapFormat::Pdf, "map", nullptr, nullptr, paper));
+        const MapLayout L = locator_map_layout(*c.squares);
+        const double want_w = c.width > 0 ? c.width : L.width, want_h = c.height > 0 ? c.height : L.height;
+        std::string info;
+        if (FILE* p = ::popen(("pdfinfo '" + pdf + "'").c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) info.append(buf, n);
+            ::pclose(p);
+        }
+        if (*c.pdfinfo) {
+            EXPECT_NE(info.find(std::string("Page size:       ") + c.pdfinfo), std::string::npos) << info;
+        }
+        double w = 0, h = 0;
+        const std::vector<PdfWord> words = pdf_words(pdf, w, h);
+        EXPECT_NEAR(w, want_w, 0.5);
+        EXPECT_NEAR(h, want_h, 0.5);
+        // Nothing of the map is cut: the title, the field letters on both edges and the legend's
+        // last word lie inside the printable area.
+        const double m = paper.margin_in * 72 - 0.5;
+        std::set<std::string> seen;
+        for (const PdfWord& word : words) {
+            seen.insert(word.text);
+            EXPECT_GE(word.x0, m) << word.text;
+            EXPECT_GE(word.y0, m) << word.text;
+            EXPECT_LE(word.x1, w - m) << word.text;
+            EXPECT_LE(word.y1, h - m) << word.text;
+        }
+        const char first_lon[2] = {L.first_lon_field, 0}, last_lat[2] = {L.last_lat_field, 0};
+        for (const char* want : {"map", first_lon, last_lat, reinterpret_cast<const char*>(u8"未交信")})
+            EXPECT_TRUE(seen.count(want)) << want;
+    }
+    // A PNG has no paper: it keeps the map's own pixels.
+    Paper a4;
+    ASSERT_TRUE(parse_paper("a4", a4));
+    const std::string png = dir.file("GLMAP.PNG");
+    ASSERT_TRUE(write_locator_map(japan, png, MapFormat::Png, "map", nullptr, nullptr, a4));
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    EXPECT_EQ(cairo_image_surface_get_width(image), static_cast<int>(locator_map_layout(japan).width));
+    cairo_surface_destroy(image);
+}
+
 }  // namespace
 }  // namespace tarnik

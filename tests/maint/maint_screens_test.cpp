@@ -8,6 +8,7 @@
 #include "platform/headless_terminal.h"
 #include "support/headless_console.h"
 #include "support/file_text.h"
+#include "support/pass_through_vfs.h"
 #include "support/synthetic_log.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,125 @@ TEST_F(ScreenTest, TasksAndTheDeletionEndWithACompletionMessage) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), u8"2 件のＱＳＯを削除しました　完 了 ！");
     EXPECT_EQ(log.qso.record_count(), 4u);
+}
+
+// A disk with no room: free space 0, or every new file's writes refused with ENOSPC.
+class FullDisk final : public PassThroughVfs {
+public:
+    bool no_room = false;
+    bool writes_fail = false;      // into new files
+    bool all_writes_fail = false;  // into every file
+    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
+        auto inner = platform::posix_vfs().open(path, mode, err);
+        if (!inner) return nullptr;
+        const bool fresh = mode == platform::OpenMode::Create || mode == platform::OpenMode::CreateNew ||
+                           mode == platform::OpenMode::CreatePrivate;
+        if (!all_writes_fail && (!fresh || !writes_fail)) return inner;
+        struct Refusing final : PassThroughHandle {
+            using PassThroughHandle::PassThroughHandle;
+            platform::IoStatus write_at(std::uint64_t, const void*, std::size_t) override { return {ENOSPC, 0}; }
+        };
+        return std::make_unique<Refusing>(std::move(inner));
+    }
+    int free_space(const std::string& p, std::uint64_t& b) override {
+        if (!no_room) return PassThroughVfs::free_space(p, b);
+        b = 0;
+        return 0;
+    }
+};
+
+// Every maintenance writer stopped by a full disk says so and names the file it stopped; the
+// log stays as it was.
+TEST(MaintFullDisk, EveryMessageNamesTheFile) {
+    enum class Task { Sort, Menu, Backup, Delete, Join };
+    const char8_t* const no_room = u8"作業ドライブの容量が不足です！";
+    // fatal: the index rebuild that runs before the task stops the run with the fatal error
+    // box, which the main loop gives the file's name.
+    const struct {
+        const char* name;
+        Task task;
+        std::vector<KeyCode> keys;
+        bool no_room;  // else the writes fail
+        const char8_t* message;
+        const char* file;  // its name, as the message shows it
+        bool fatal = false;
+    } cases[] = {
+        {"date and time sort, no room", Task::Sort, {}, true, no_room, "TARNIK.DBS"},
+        {"date and time sort, writes refused", Task::Sort, {'y'}, false, no_room, "TARNIK.DBS"},
+        {"companion optimisation, no room", Task::Menu, {'O', 'y'}, true, no_room, "TARNIK.DBR"},
+        {"master marks reset (W)", Task::Menu, {'W', 'y'}, false, no_room, "TARNIK.MST"},
+        {"village merge (G)", Task::Menu, {'G', 'y'}, false, nullptr, "TARNIK.DX", true},
+        {"DX entries deleted (X D)", Task::Menu, {'X', 'D', 'y'}, false, nullptr, "TARNIK.DX", true},
+        {"index rebuild (Q)", Task::Menu, {'Q', 'y'}, false, nullptr, "TARNIK.DX", true},
+        {"backup at exit", Task::Backup, {KEY_RETURN, ' '}, false, u8"ディスクがいっぱいです", "BAK"},
+        {"delete and pack (D)", Task::Delete, {'3', KEY_RETURN, 'y'}, false, nullptr, "TARNIK.DBS", true},
+        {"join (J)", Task::Join, {'B', 'B', KEY_RETURN, KEY_RETURN, 'C'}, false, u8"書き込み失敗", "TARNIK.DBS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessConsole hc;
+        MaintLog log{6};
+        TempDir disk;
+        MaintContext ctx;
+        ctx.files = log.files;
+        ctx.drive_folder = [&](char) { return disk.path(); };
+        ctx.open_data_files = {log.paths.qso_table, log.paths.companion};
+        const std::vector<std::string> before = log.lines();
+        const std::string master_before = read_whole_file(log.paths.master);
+        std::string fatal_where;
+        if (c.task == Task::Join) {
+            ASSERT_EQ(synthetic::write_log(disk.path(), 4, 77), err::OK);
+        }
+        FullDisk full;
+        full.no_room = c.no_room;
+        full.writes_fail = !c.no_room;
+        full.all_writes_fail = c.task == Task::Join;  // the join appends to the log's own table
+        {
+            platform::ScopedVfs use(full);
+            if (c.task == Task::Join) {
+                // The log's own files opened on the full disk.
+                log.close();
+                log.open();
+            }
+            for (KeyCode k : c.keys) hc.type_keys({k});
+            if (c.task == Task::Delete) {
+                hc.push_idle();
+                hc.type_keys({KEY_ESC});  // the screen is left: the pack
+            }
+            if (c.task == Task::Join)
+                for (int i = 0; i < 5; ++i) hc.push_idle();  // the join polls for ESC before each QSO
+            BackupSettings s;
+            s.start = 1;
+            s.batch = "0  ";
+            try {
+                if (c.task == Task::Sort) sort_by_date_time(ctx);
+                else if (c.task == Task::Menu) maintenance_menu(ctx);
+                else if (c.task == Task::Delete) delete_qsos(ctx);
+                else if (c.task == Task::Join) join_qso_data(ctx);
+                else backup_at_exit(ctx, s);
+                ADD_FAILURE() << "no message waited for a key";
+            } catch (const FatalError& e) {
+                fatal_where = e.what();
+                EXPECT_TRUE(c.fatal) << "fatal error " << e.code() << ": " << e.what();
+            } catch (const platform::KeyScriptExhausted&) {
+                // the message stands, waiting for its key
+            }
+        }
+        if (c.fatal) {
+            EXPECT_EQ(fatal_where.rfind(log.dir.path(), 0), 0u) << fatal_where;
+            EXPECT_NE(fatal_where.find(c.file), std::string::npos) << fatal_where;
+            continue;
+        }
+        std::u8string screen;
+        for (int row = 1; row <= 25; ++row) screen += hc.row_text(row) + u8"\n";
+        const auto as_string = [](const std::u8string& u) { return std::string(u.begin(), u.end()); };
+        EXPECT_NE(screen.find(c.message), std::u8string::npos) << as_string(screen);
+        // The file by its whole path, in the line under or over the message.
+        const std::string folder = c.task == Task::Backup ? disk.path() : log.dir.path();
+        EXPECT_NE(screen.find(u8"（" + as_u8(folder + "/" + c.file)), std::u8string::npos) << as_string(screen);
+        EXPECT_EQ(log.lines(), before);
+        EXPECT_EQ(read_whole_file(log.paths.master), master_before);
+    }
 }
 
 }  // namespace

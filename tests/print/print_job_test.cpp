@@ -222,5 +222,25 @@ TEST(OutputFile, AskOutputPathKeepsTheFoldersOfAPathAndRefusesAProtectedFile) {
     EXPECT_EQ(read_whole_file(dir.file("TARNIK.DBS")), "x");
 }
 
+// A list output that could not be written names the file and, for a full disk, says so.
+TEST(OutputFile, TheFailureNamesTheFileAndAFullDisk) {
+    const struct {
+        int err;
+        const char8_t* reason;
+    } cases[] = {{ENOSPC, u8"ディスクがいっぱいです"},
+                 {EDQUOT, u8"ディスクがいっぱいです"},
+                 {EIO, u8"Input/output error"},
+                 {0, u8"Input/output error"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        testing::HeadlessConsole hc;
+        // Read while the message waits for its key.
+        EXPECT_THROW(show_output_failure("A:LOGLST.TXT", c.err), platform::KeyScriptExhausted);
+        const std::u8string want = std::u8string(u8"※ A:LOGLST.TXT に書き込めません：") + c.reason + u8" ※";
+        EXPECT_NE(hc.row_text(25).find(want), std::u8string::npos)
+            << std::string(hc.row_text(25).begin(), hc.row_text(25).end());
+    }
+}
+
 }  // namespace
 }  // namespace tarnik

@@ -9,6 +9,7 @@
 
 #include "awards/wkd_cfm_marks.h"
 #include "db/convert.h"
+#include "db/convert_export.h"
 #include "db/index_build.h"
 #include "db/le_bytes.h"
 #include "db/master_record.h"
@@ -20,6 +21,10 @@
 #include "maint/backup_ops.h"
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
+#include "platform/output_file.h"
+#include "print/log_list.h"
+#include "print/log_list_screen.h"
+#include "print/print_job.h"
 #include "qsl/qsl_run.h"
 #include "support/file_text.h"
 #include "support/synthetic_log.h"
@@ -28,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sys/stat.h>
@@ -51,7 +58,16 @@ struct Row {
     Expect expect = Expect::BeforeOrAfter;
     // More checks after start-up (empty: none); a text when something is wrong.
     std::function<std::string(const std::string& dir, const CheckPaths& p)> extra = {};
+    // An output the operation writes in the log's folder over an earlier one: after every
+    // round it is the earlier one or the whole new one, and no temporary is left beside it.
+    const char* output = nullptr;
+    // What differs from run to run in the output (a time stamp) made equal.
+    std::function<std::string(std::string)> steady = [](std::string s) { return s; };
+    // Once after the last round (empty: none); a text when something is wrong.
+    std::function<std::string(const std::string& dir)> at_end = {};
 };
+
+constexpr const char* EARLIER_OUTPUT = "THE LAST EXPORT\r\n";
 
 int with_maint(const CheckPaths& p, const std::function<ErrorCode(maint::MaintFiles&)>& f) {
     Session s;
@@ -94,6 +110,38 @@ std::string bytes_of(const std::string& path) {
     std::vector<std::uint8_t> b;
     if (platform::read_whole_file(path, b) != 0) return {};
     return std::string(b.begin(), b.end());
+}
+
+// The PDF's dates made equal (cairo writes the moment of the rendering).
+std::string steady_pdf(std::string s) {
+    for (const char* key : {"/CreationDate (D:", "/ModDate (D:"})
+        for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1))
+            for (std::size_t i = at + std::strlen(key); i < s.size() && s[i] != ')'; ++i) s[i] = '0';
+    return s;
+}
+
+bool whole_pdf(const std::string& s) {
+    return s.rfind("%PDF-", 0) == 0 && s.find("%%EOF", s.size() > 16 ? s.size() - 16 : 0) != std::string::npos;
+}
+
+// A job of n lines of a list, as the printer family's bytes.
+std::string job_lines(int n) {
+    std::string job;
+    for (int i = 0; i < n; ++i)
+        job += printer_text_bytes(PRINTER_ESCP, 0, "LINE " + std::to_string(i) + " JA1ABC") + "\r\n";
+    return job;
+}
+
+int print_job_to(platform::PrinterSink& sink, int lines) {
+    PrintJob job(sink);
+    job.put(job_lines(lines));
+    return job.finish().ok ? 0 : 6;
+}
+
+Paper a4_paper() {
+    Paper a4;
+    parse_paper("a4", a4);
+    return a4;
 }
 
 const std::vector<Row>& rows() {
@@ -368,9 +416,7 @@ const std::vector<Row>& rows() {
          },
          Expect::Marks},
         {"text export (-t) over the last one",
-         [](const std::string& dir, const CheckPaths&) {
-             std::ofstream(dir + "/LOG.TXT", std::ios::binary) << "THE LAST EXPORT\r\n";
-         },
+         nullptr,
          [](const std::string& dir, const CheckPaths& p) {
              struct Replacing final : ConvertConsole {
                  bool replace_allowed(const std::string&) override { return true; }  // -y
@@ -379,8 +425,125 @@ const std::vector<Row>& rows() {
              return o.end == ConvertEnd::Done ? 0 : 4;
          },
          Expect::LogUnchanged,
+         {},
+         "LOG.TXT"},
+        {"log list file (P, LOGLST.TXT)",
+         [](const std::string& dir, const CheckPaths&) {
+             std::ofstream(dir + "/LOG.CFG", std::ios::binary)
+                 << "1\r\nLOG LIST\r\nB\r\n!n !c  !d !M\r\nE\r\n- end -\r\n";
+         },
+         [](const std::string& dir, const CheckPaths& p) {
+             LogListDefinition def;
+             if (!parse_log_list_definition(dir + "/LOG.CFG", def)) return 3;
+             Session s;
+             s.open(p);
+             platform::OutputFile out;
+             int e = out.open(dir + "/LOGLST.TXT");
+             if (e == 0) {
+                 LogListEngine engine(def, ListTarget{nullptr, {}, &out}, 20);
+                 list_range(engine, s.qso, s.comp, 1, s.qso.record_count());
+                 e = out.commit();
+             }
+             s.close();
+             return e == 0 ? 0 : 4;
+         },
+         Expect::LogUnchanged,
+         {},
+         "LOGLST.TXT"},
+        {"search output as a dBASE table (L)",
+         nullptr,
+         [](const std::string& dir, const CheckPaths& p) {
+             // As letter L writes it: the table writer on the output's new file, which takes
+             // the name once the table is closed.
+             ExportWidths widths;
+             widths.fill(255);
+             Session s;
+             s.open(p);
+             platform::OutputFile out;
+             DbfTable table;
+             bool ok =
+                 out.open(dir + "/SEARCH.DBF") == 0 && create_export_table(out.temp_path(), widths, table) == err::OK;
+             std::vector<std::uint8_t> data(QSO_DATA_LENGTH + 1);
+             for (std::uint32_t n = 1; ok && n <= s.qso.record_count(); ++n) {
+                 QsoRecord rec;
+                 CompanionEntry texts;
+                 ok = dbf_read_record(s.qso, n, data.data()) == err::OK;
+                 qso_unpack(data.data() + 1, rec);
+                 companion_read(s.comp, rec.ofs, texts);
+                 const std::vector<std::uint8_t> r = export_record(qso_text_line(rec, &texts), widths);
+                 ok = ok && dbf_append(table, r.data()) == err::OK;
+             }
+             ok = ok && dbf_commit(table) == err::OK;
+             ok = dbf_close(table) == err::OK && ok;
+             ok = ok && out.commit() == 0;
+             if (!ok) out.discard();
+             s.close();
+             return ok ? 0 : 4;
+         },
+         Expect::LogUnchanged,
+         {},
+         "SEARCH.DBF"},
+        {"ADIF export (tarnik_adif)",
+         nullptr,
+         [](const std::string& dir, const CheckPaths& p) {
+             adif::ExportSummary summary;
+             std::string error;
+             return adif::export_log(adif::log_paths(p.qso_table), dir + "/LOG.ADI", 0, 0, summary, error,
+                                     [](const std::string&) { return true; })
+                        ? 0
+                        : 4;
+         },
+         Expect::LogUnchanged,
+         {},
+         "LOG.ADI",
+         [](std::string s) {
+             const std::size_t at = s.find("<CREATED_TIMESTAMP:15>");
+             if (at != std::string::npos) s.replace(at + 22, 15, 15, '0');
+             return s;
+         }},
+        {"PDF print job (JOB.PDF)",
+         nullptr,
+         [](const std::string& dir, const CheckPaths&) {
+             PdfSink sink(dir + "/JOB.PDF", PRINTER_ESCP, a4_paper());
+             return print_job_to(sink, 400);
+         },
+         Expect::LogUnchanged,
+         {},
+         "JOB.PDF",
+         steady_pdf},
+        {"spooled job to a file",
+         nullptr,
+         [](const std::string& dir, const CheckPaths&) {
+             platform::FileSink sink(dir + "/PRN.OUT");
+             return print_job_to(sink, 400);
+         },
+         Expect::LogUnchanged,
+         {},
+         "PRN.OUT"},
+        {"PDF job into the print folder",
+         [](const std::string& dir, const CheckPaths&) { ::mkdir((dir + "/PRINT").c_str(), 0700); },
+         [](const std::string& dir, const CheckPaths&) {
+             PdfSink sink(dir + "/PRINT", PRINTER_ESCP, a4_paper());
+             return print_job_to(sink, 400);
+         },
+         Expect::LogUnchanged,
+         // Every job's file there is a whole PDF; what a killed job left under its work name
+         // stays only until the next job.
          [](const std::string& dir, const CheckPaths&) -> std::string {
-             return temporary_left(dir, "LOG.TXT") ? "the export's temporary is left beside it" : "";
+             for (const auto& e : std::filesystem::directory_iterator(dir + "/PRINT")) {
+                 const std::string name = e.path().filename().string();
+                 if (name.find('~') != std::string::npos) continue;
+                 if (!whole_pdf(bytes_of(e.path().string()))) return name + " is not a whole PDF";
+             }
+             return "";
+         },
+         nullptr, [](std::string s) { return s; },
+         [](const std::string& dir) -> std::string {
+             // The last rounds ran to the end: nothing of the killed jobs is left.
+             for (const auto& e : std::filesystem::directory_iterator(dir + "/PRINT"))
+                 if (e.path().filename().string().find('~') != std::string::npos)
+                     return e.path().filename().string() + " is left in the print folder";
+             return "";
          }},
     };
     return all;
@@ -395,6 +558,10 @@ TEST_P(CrashTable, EveryKillLeavesTheLogBeforeOrAfter) {
     const CheckPaths p = log_paths(folder);
     make_log(folder, LOG_QSOS, 40, 77);
     if (row.prepare) row.prepare(folder, p);
+    if (row.output) std::ofstream(folder + "/" + row.output, std::ios::binary) << EARLIER_OUTPUT;
+    const auto output_now = [&] {
+        return row.output ? row.steady(bytes_of(folder + "/" + row.output)) : std::string();
+    };
     ASSERT_EQ(check_data_folder(p).errors(), 0u) << check_report_text(check_data_folder(p));
     const FolderImage base = folder_image(folder);
     const LogContent before = read_content(p);
@@ -404,7 +571,10 @@ TEST_P(CrashTable, EveryKillLeavesTheLogBeforeOrAfter) {
     ASSERT_EQ(whole.exit_code, 0);
     ASSERT_GT(whole.changes, 0u);
     LogContent after = read_content(p);
-    const std::string output_after = bytes_of(folder + "/LOG.TXT");
+    const std::string output_after = output_now();
+    if (row.output) {
+        ASSERT_NE(output_after, EARLIER_OUTPUT);
+    }
     if (row.expect == Expect::LogUnchanged) {
         ASSERT_EQ(after, before);
     } else if (row.expect != Expect::Converges) {
@@ -466,13 +636,17 @@ TEST_P(CrashTable, EveryKillLeavesTheLogBeforeOrAfter) {
         if (k == 0) {
             ASSERT_EQ(now, after) << where;
         }
-        if (!output_after.empty()) {
-            const std::string out = bytes_of(folder + "/LOG.TXT");
-            ASSERT_TRUE(out == output_after || out == "THE LAST EXPORT\r\n") << where << ": a torn output file";
+        if (row.output) {
+            const std::string out = output_now();
+            ASSERT_TRUE(out == output_after || out == EARLIER_OUTPUT) << where << ": a torn output file";
+            ASSERT_FALSE(temporary_left(folder, row.output)) << where << ": the output's temporary is left beside it";
         }
         if (row.extra) {
             ASSERT_EQ(row.extra(folder, p), "") << where;
         }
+    }
+    if (row.at_end) {
+        EXPECT_EQ(row.at_end(folder), "");
     }
     std::printf("[ crash    ] %s: %u of %d rounds killed (changes 1-%u)\n", row.name, kills, KILLED_ROUNDS + 2,
                 whole.changes);

@@ -26,6 +26,9 @@
 #include "maint/backup_ops.h"
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
+#include "print/log_list.h"
+#include "print/log_list_screen.h"
+#include "print/print_job.h"
 #include "refdata/reference_data.h"
 #include "support/headless_console.h"
 #include "support/reference_lists.h"
@@ -659,6 +662,9 @@ struct OutputCase {
     std::function<std::string(std::string)> steady = [](std::string s) { return s; };
     // The inputs it needs besides the log.
     std::function<void()> prepare = [] {};
+    // A print job: what the operator is told of a failure (sink_message) names the file, and a
+    // full disk as such.
+    bool print_job = false;
 };
 
 class ReplaceAnyway final : public ConvertConsole {
@@ -672,6 +678,30 @@ void put_file(const std::string& path, const std::string& bytes) {
     platform::File f = platform::File::open(path, platform::OpenMode::Create, e);
     f.write_at(0, bytes.data(), bytes.size());
     f.close();
+}
+
+// What the last print job's sink said.
+std::string sink_message;
+
+// A job of n lines of a list, as the printer family's bytes.
+std::string job_lines(int n) {
+    std::string job;
+    for (int i = 0; i < n; ++i)
+        job += printer_text_bytes(PRINTER_ESCP, 0, "LINE " + std::to_string(i) + " JA1ABC") + "\r\n";
+    return job;
+}
+
+// The PDF's dates made equal (cairo writes the moment of the rendering).
+std::string steady_pdf(std::string s) {
+    for (const char* key : {"/CreationDate (D:", "/ModDate (D:"})
+        for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1))
+            for (std::size_t i = at + std::strlen(key); i < s.size() && s[i] != ')'; ++i) s[i] = '0';
+    return s;
+}
+
+int print_outcome(const platform::SinkResult& r) {
+    sink_message = r.message;
+    return r.ok ? 0 : 1;
 }
 
 std::string text_lines(int n) {
@@ -748,6 +778,46 @@ const std::vector<OutputCase>& output_cases() {
                          reflists::code_for(i) + "QTH\r\n";
              put_file("/ref/VSET.TXT", list);
          }},
+        {"log list LOGLST", "/out/LOGLST.TXT",
+         [] {
+             try {
+                 LogListDefinition def;
+                 if (!parse_log_list_definition("/log/LOG.CFG", def)) return 1;
+                 Session s;
+                 s.open(log_paths());
+                 platform::OutputFile out;
+                 int e = out.open("/out/LOGLST.TXT");
+                 if (e == 0) {
+                     LogListEngine engine(def, ListTarget{nullptr, {}, &out}, 20);
+                     list_range(engine, s.qso, s.comp, 1, s.qso.record_count());
+                     e = out.commit();
+                 }
+                 s.close();
+                 return e;
+             } catch (const std::runtime_error&) {
+                 return 1;  // the log could not be read
+             }
+         },
+         [](std::string s) { return s; },
+         [] { put_file("/log/LOG.CFG", "1\r\nLOG LIST\r\nB\r\n!n !c  !d !M\r\nE\r\n- end -\r\n"); }},
+        {"PDF print job", "/out/JOB.PDF",
+         [] {
+             Paper a4;
+             parse_paper("a4", a4);
+             PdfSink sink("/out/JOB.PDF", PRINTER_ESCP, a4);
+             PrintJob job(sink);
+             job.put(job_lines(150));
+             return print_outcome(job.finish());
+         },
+         steady_pdf, [] {}, true},
+        {"spooled job to a file", "/out/PRN.OUT",
+         [] {
+             platform::FileSink sink("/out/PRN.OUT");
+             PrintJob job(sink);
+             job.put(job_lines(3000));
+             return print_outcome(job.finish());
+         },
+         [](std::string s) { return s; }, [] {}, true},
         {"map", "/out/GLMAP.PNG",
          [] {
              const WorkedSquares squares = {{"PM95", SquareState::Confirmed}, {"QM05", SquareState::Worked}};
@@ -765,8 +835,11 @@ protected:
         c.prepare();
         vfs_.put(c.target, std::vector<std::uint8_t>(EARLIER_OUTPUT, EARLIER_OUTPUT + std::strlen(EARLIER_OUTPUT)));
         base_ = vfs_.image();
+        vfs_.load(base_);
+        const std::uint64_t used = vfs_.used_bytes();
         const Outcome o = run([] {}, true);
         ASSERT_EQ(o.code, 0) << c.name;
+        peak_growth_ = o.peak > used ? o.peak - used : 0;
         for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) ops_[k] = o.counts[k];
         mutations_ = o.mutations;
         after_ = target_now();
@@ -778,12 +851,14 @@ protected:
         unsigned counts[8] = {};
         unsigned mutations = 0;
         unsigned failures = 0;
+        std::uint64_t peak = 0;
     };
 
     Outcome run(const std::function<void()>& arm, bool close) {
         vfs_.load(base_);
         Outcome o;
         vfs_.reset_counts();
+        sink_message.clear();
         arm();
         try {
             o.code = output_cases()[GetParam()].op();
@@ -793,7 +868,9 @@ protected:
         for (int k = 0; k <= static_cast<int>(FaultOp::Size); ++k) o.counts[k] = vfs_.count(static_cast<FaultOp>(k));
         o.mutations = vfs_.mutations();
         o.failures = vfs_.failures();
+        o.peak = vfs_.peak_bytes();
         vfs_.clear_faults();
+        vfs_.set_disk_size(0);
         if (!close) vfs_.restart();
         return o;
     }
@@ -846,6 +923,7 @@ protected:
     std::string after_;
     unsigned ops_[8] = {};
     unsigned mutations_ = 0;
+    std::uint64_t peak_growth_ = 0;  // the most the files grew by at any moment of the output
     std::vector<std::string> problems_;
 };
 
@@ -891,6 +969,33 @@ TEST_P(OutputSweep, ACrashAtEveryChangeToTheFiles) {
         }
     }
     report("crashes", points);
+}
+
+// The disk fills up at every size from nothing free to what the output needs at its peak: the
+// earlier output or the whole new one, no temporary, a failure reported as one; a print job's
+// message names the file and says that the disk is full.
+TEST_P(OutputSweep, AFullDiskAtEverySize) {
+    const OutputCase& c = output_cases()[GetParam()];
+    ASSERT_GT(peak_growth_, 0u);
+    unsigned points = 0, full = 0;
+    const std::uint64_t step = std::max<std::uint64_t>(1, peak_growth_ / 150);
+    const std::u8string disk_full = u8"ディスクがいっぱいです";
+    const std::string full_text(disk_full.begin(), disk_full.end());
+    for (std::uint64_t room = 0; room < peak_growth_; room += step) {
+        ++points;
+        char where[160];
+        std::snprintf(where, sizeof where, "%llu of %llu bytes free", static_cast<unsigned long long>(room),
+                      static_cast<unsigned long long>(peak_growth_));
+        const Outcome o = run([&] { vfs_.set_disk_size(vfs_.used_bytes() + room); }, true);
+        full += o.failures;
+        if (o.failures > 0 && o.code == 0) problems_.push_back(std::string(where) + ": the full disk went unreported");
+        expect_old_or_new(where, o.code, true);
+        if (c.print_job && o.code != 0 &&
+            (sink_message.find(c.target) == std::string::npos || sink_message.find(full_text) == std::string::npos))
+            problems_.push_back(std::string(where) + ": the message is \"" + sink_message + "\"");
+    }
+    std::printf("[ sweep    ] %s / full disk: %u sizes, %u writes cut short\n", c.name, points, full);
+    report("full disk", points);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputSweep, ::testing::Range<std::size_t>(0, output_cases().size()),

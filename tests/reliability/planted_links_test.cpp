@@ -4,14 +4,20 @@
 #include "harness_support.h"
 
 #include "db/convert.h"
+#include "db/convert_export.h"
 #include "maint/backup_ops.h"
 #include "maint/qso_ops.h"
+#include "platform/output_file.h"
+#include "print/log_list.h"
+#include "print/log_list_screen.h"
+#include "print/print_job.h"
 #include "support/file_text.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +33,16 @@ struct Row {
     const char* name;
     const char* planted;  // the name under the log's folder
     std::function<ErrorCode(const std::string& dir, const CheckPaths& p)> op;
-    bool refuses;  // the writer refuses the link instead of working beside it
+    bool refuses;            // the writer refuses the link instead of working beside it
+    bool to_folder = false;  // the link leads to a folder (which must stay empty)
+    bool output = false;     // an output: its whole new file takes the link's place
 };
+
+ErrorCode print_to(platform::PrinterSink& sink) {
+    PrintJob job(sink);
+    job.put(printer_text_bytes(PRINTER_ESCP, 0, "JA1ABC 599") + "\r\n");
+    return job.finish().ok ? err::OK : err::DB_WRITE;
+}
 
 TEST(PlantedLinks, NoWriterWritesThroughALink) {
     const Row rows[] = {
@@ -39,7 +53,7 @@ TEST(PlantedLinks, NoWriterWritesThroughALink) {
                         ? err::OK
                         : err::DB_WRITE;
          },
-         false},
+         false, false, true},
         {"backup file", "bak/BAK0001.TXT",
          [](const std::string& dir, const CheckPaths& p) {
              Session s;
@@ -97,6 +111,57 @@ TEST(PlantedLinks, NoWriterWritesThroughALink) {
              return c;
          },
          false},
+        {"log list file (P)", "LOGLST.TXT",
+         [](const std::string& dir, const CheckPaths& p) {
+             LogListDefinition def;
+             std::ofstream(dir + "/LOG.CFG", std::ios::binary) << "1\r\nB\r\n!n !c\r\n";
+             if (!parse_log_list_definition(dir + "/LOG.CFG", def)) return err::DB_READ;
+             Session s;
+             s.open(p);
+             platform::OutputFile out;
+             int e = out.open(dir + "/LOGLST.TXT");
+             if (e == 0) {
+                 LogListEngine engine(def, ListTarget{nullptr, {}, &out}, 20);
+                 list_range(engine, s.qso, s.comp, 1, s.qso.record_count());
+                 e = out.commit();
+             }
+             s.close();
+             return e == 0 ? err::OK : err::DB_WRITE;
+         },
+         false, false, true},
+        {"search output as a dBASE table (L)", "SEARCH.DBF",
+         [](const std::string& dir, const CheckPaths&) {
+             ExportWidths widths;
+             widths.fill(255);
+             platform::OutputFile out;
+             DbfTable table;
+             bool ok =
+                 out.open(dir + "/SEARCH.DBF") == 0 && create_export_table(out.temp_path(), widths, table) == err::OK;
+             const std::vector<std::uint8_t> r = export_record("JA1ABC", widths);
+             ok = ok && dbf_append(table, r.data()) == err::OK && dbf_commit(table) == err::OK;
+             ok = dbf_close(table) == err::OK && ok;
+             ok = ok && out.commit() == 0;
+             return ok ? err::OK : err::DB_WRITE;
+         },
+         false, false, true},
+        {"PDF print job", "JOB.PDF",
+         [](const std::string& dir, const CheckPaths&) {
+             PdfSink sink(dir + "/JOB.PDF", PRINTER_ESCP);
+             return print_to(sink);
+         },
+         false, false, true},
+        {"spooled job to a file", "PRN.OUT",
+         [](const std::string& dir, const CheckPaths&) {
+             platform::FileSink sink(dir + "/PRN.OUT");
+             return print_to(sink);
+         },
+         false, false, true},
+        {"print job folder", "PRINT",
+         [](const std::string& dir, const CheckPaths&) {
+             PdfSink sink(dir + "/PRINT", PRINTER_ESCP);
+             return print_to(sink);
+         },
+         true, true},
     };
     unsigned planted = 0;
     for (const Row& row : rows) {
@@ -115,7 +180,8 @@ TEST(PlantedLinks, NoWriterWritesThroughALink) {
                 s.close();
             }
             const std::string victim = elsewhere.file("victim");
-            if (!dangling) std::ofstream(victim, std::ios::binary) << "NOT YOURS";
+            if (!dangling && row.to_folder) ::mkdir(victim.c_str(), 0700);
+            else if (!dangling) std::ofstream(victim, std::ios::binary) << "NOT YOURS";
             ASSERT_EQ(::symlink(victim.c_str(), dir.file(row.planted).c_str()), 0);
             ++planted;
             const ErrorCode c = row.op(dir.path(), p);
@@ -127,8 +193,15 @@ TEST(PlantedLinks, NoWriterWritesThroughALink) {
             struct stat st {};
             if (dangling) {
                 EXPECT_NE(::lstat(victim.c_str(), &st), 0) << "the link's target was made";
+            } else if (row.to_folder) {
+                EXPECT_TRUE(std::filesystem::is_empty(victim)) << "written into the linked folder";
             } else {
                 EXPECT_EQ(read_whole_file(victim), "NOT YOURS");
+            }
+            // A writer that works beside the link puts its whole file in the link's place.
+            if (row.output) {
+                EXPECT_EQ(::lstat(dir.file(row.planted).c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode)) << row.planted << " is still a link";
             }
             EXPECT_EQ(check_data_folder(p).errors(), 0u) << check_report_text(check_data_folder(p));
         }
