@@ -1,6 +1,7 @@
 #include "db/qso_text_line.h"
 
 #include "db/text_file.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,7 @@ void append(std::string& out, const std::array<char, N>& field) {
     out.append(field.data(), N);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 // The two-digit number at s[i]: a first character that is not a digit counts 0, a second one
 // that is not a digit is left out.

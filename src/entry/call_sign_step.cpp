@@ -16,6 +16,7 @@
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -30,7 +31,7 @@ constexpr int HELP_TOPIC_CALLSIGN = 29;
 constexpr KeyCode SHIFTED_ROLL_UP = KEY_SHIFT_FLAG | KEY_ROLL_UP;
 constexpr KeyCode SHIFTED_ROLL_DOWN = KEY_SHIFT_FLAG | KEY_ROLL_DOWN;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 bool begins_with_two_blanks(const EntryForm& f) { return f.bytes[0] == ' ' && f.bytes[1] == ' '; }
 

@@ -15,6 +15,7 @@
 #include "entry/entry_state.h"
 #include "entry/field_hooks.h"
 #include "fep/fep.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -34,7 +35,7 @@ constexpr std::size_t AREA_ROWS = AREA_BOTTOM - AREA_TOP + 1;
 // Where the two characters are typed.
 constexpr int TYPED_ROW = 17, TYPED_COLUMN = 53;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 const char* kind_name(int kind) {
     switch (kind) {

@@ -18,6 +18,7 @@
 #include "entry/entry_state.h"
 #include "entry/list_scope.h"
 #include "entry/record_browse.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -43,10 +44,7 @@ constexpr const char* COLUMN_HEADER = " No   ＣＡＬＬ  " RULE "ＤＡＴＥ"
                                       " CODE " RULE " ＮＡＭＥ   " RULE "Q" RULE "S" RULE "R";
 #undef RULE
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using platform::trimmed;
 
 bool begins_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 

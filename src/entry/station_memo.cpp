@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "entry/entry_state.h"
 #include "fep/fep.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -17,7 +18,7 @@ constexpr std::uint8_t ATTR_MEMO_HEADING = 0xA5;
 constexpr std::uint8_t ATTR_CALL = 0xE1;
 constexpr int MEMO_COLUMN = 20, MEMO_FIRST_ROW = 2;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 // The rule of the call-sign step: a line that holds a suffix only has it moved to positions
 // 4-6 with blanks in front.

@@ -15,6 +15,7 @@
 #include "db/qso_record.h"
 #include "platform/file_lock.h"
 #include "settings/settings_file.h"
+#include "platform/text.h"
 
 namespace tarnik::adif {
 
@@ -27,17 +28,9 @@ std::string shown(const std::string& s) {
     return out;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return s;
-}
+using platform::upper;
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return s.substr(b);
-}
+using platform::trimmed_field;
 
 // The station behind a call with "/": its longest part.
 std::string home_call(const std::string& call) {
@@ -97,8 +90,8 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
             if (raw[0] == '*') continue;
             QsoRecord r;
             qso_unpack(raw.data() + 1, r);
-            std::string call = trimmed(r.call_sign());
-            const std::string suffix = trimmed(std::string(r.potbl.data(), 3));
+            std::string call = trimmed_field(r.call_sign());
+            const std::string suffix = trimmed_field(std::string(r.potbl.data(), 3));
             if (!suffix.empty()) call += "/" + suffix;
             by_call[home_call(call)].push_back({n, band_of_log_text(freq_text(r.freq.data(), 7)),
                                                 mode_group(adif_mode_of_log_text(std::string(r.mode.data(), 3))),
@@ -114,7 +107,7 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         ++summary.read;
         bool lotw_report = false;
         for (const Field& f : rec.fields) lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
-        auto yes = [&](const char* name) { return upper(trimmed(rec.get(name))) == "Y"; };
+        auto yes = [&](const char* name) { return upper(trimmed_field(rec.get(name))) == "Y"; };
         char mark = 0;
         if (yes("LOTW_QSL_RCVD") || (lotw_report && yes("QSL_RCVD"))) mark = opt.lotw_mark;
         else if (yes("EQSL_QSL_RCVD")) mark = opt.eqsl_mark;
@@ -123,9 +116,9 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
             ++summary.not_confirmations;
             continue;
         }
-        const std::string call = home_call(upper(trimmed(rec.get("CALL"))));
+        const std::string call = home_call(upper(trimmed_field(rec.get("CALL"))));
         const long long minutes = utc_minutes(rec);
-        std::string band = upper(trimmed(rec.get("BAND")));
+        std::string band = upper(trimmed_field(rec.get("BAND")));
         if (band.empty()) band = band_of_mhz(mhz_of_text(rec.get("FREQ")));
         const std::string group = mode_group(rec.get("MODE"));
 

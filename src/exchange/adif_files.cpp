@@ -6,6 +6,7 @@
 
 #include "exchange/adif_text.h"
 #include "platform/version.h"
+#include "platform/text.h"
 
 namespace tarnik::adif {
 
@@ -33,10 +34,7 @@ bool ByteSource::fill() {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return s;
-}
+using platform::upper;
 
 // The number of continuation bytes a UTF-8 lead byte wants.
 int continuation_bytes(unsigned char b) {

@@ -20,16 +20,6 @@
 
 namespace tarnik::maint {
 
-bool same_file(const std::string& a, const std::string& b) {
-    platform::Vfs& v = platform::vfs();
-    const std::string ra = v.resolve(a), rb = v.resolve(b);
-    struct stat sa {
-    }, sb{};
-    if (::stat(ra.c_str(), &sa) == 0 && ::stat(rb.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return ra == rb;
-}
-
 namespace {
 
 void flush_and_pause(int seconds) { pause_seconds(seconds); }

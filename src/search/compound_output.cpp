@@ -21,6 +21,7 @@
 #include "search/search_common.h"
 #include "search/search_screens.h"
 #include "search/search_walk.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -75,13 +76,11 @@ struct Output {
     }
 };
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // One-character answer at column 64 of the row.
 KeyCode ask_answer(int row, std::string& answer) {
     const KeyCode key = edit_fixed(static_cast<std::uint16_t>((FIXED_MODE_STAY << 8) | ANSWER_COLUMN),
                                    position_word(row, 0xE1), "!", answer);
-    answer[0] = upper_char(answer[0]);
+    answer[0] = platform::upper(answer[0]);
     put_text(ANSWER_COLUMN, position_word(row, 0xE1), answer);
     return key;
 }

@@ -1,4 +1,5 @@
 #include "search/output_file.h"
+#include "platform/text.h"
 
 #include <string>
 
@@ -6,12 +7,7 @@ namespace tarnik {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+using platform::upper;
 
 }  // namespace
 
