@@ -41,10 +41,6 @@ std::string work_folder(const AppState& state) {
     return drive_folder(settings().work_drive, DriveRole::Work, state.home);
 }
 
-std::string output_folder(const AppState& state) {
-    return drive_folder(settings().output_drive, DriveRole::Output, state.home);
-}
-
 void note_data_state(AppState& state) {
     const DbfTable& qso = state.files.qso;
     if (qso.is_open()) {

@@ -11,8 +11,6 @@
 
 namespace tarnik {
 
-std::string sibling_temp_name(const std::string& path) { return path + ".$$$"; }
-
 std::string screen_text_of(std::string_view utf8, std::size_t max_cells) {
     std::string out;
     std::size_t cells = 0;
