@@ -8,14 +8,15 @@
 #include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_CHOOSER_FRAME = 0x81;
-constexpr std::uint8_t ATTR_CHOOSER_CURRENT = 0xA5;
-constexpr std::uint8_t ATTR_CHOOSER_NOTICE = 0xC5;
+constexpr std::uint8_t ATTR_CHOOSER_FRAME = palette::GREEN;
+constexpr std::uint8_t ATTR_CHOOSER_CURRENT = palette::CYAN_REVERSE;
+constexpr std::uint8_t ATTR_CHOOSER_NOTICE = palette::YELLOW_REVERSE;
 // "<< " and " >>" around the pattern from column 5 within the frame's top line (to column 77).
 constexpr std::size_t PATTERN_ROOM = 73 - 6;
 

@@ -8,6 +8,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/sjis_unicode.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -46,8 +47,8 @@ std::string screen_text_of(std::string_view utf8, std::size_t max_cells) {
 }
 
 namespace {
-constexpr std::uint8_t ATTR_REFUSED = 0xC5;
-constexpr std::uint8_t ATTR_ASK = 0xE1;
+constexpr std::uint8_t ATTR_REFUSED = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_ASK = palette::WHITE;
 }  // namespace
 
 bool confirm_output_path(const std::string& path, const std::string& shown_name, const ProtectedFiles& data_files) {

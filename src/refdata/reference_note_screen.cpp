@@ -2,11 +2,12 @@
 // from column 20.
 #include "console/screen.h"
 #include "refdata/reference_data.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
-constexpr std::uint8_t ATTR_LOAD_NOTE = 0xA1;
+constexpr std::uint8_t ATTR_LOAD_NOTE = palette::CYAN;
 }  // namespace
 
 void show_reference_note(const ReferenceNote& note) {
