@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t DATE_AT = 47, TIME_AT = 53, HIS_AT = 58, MY_AT = 61, QTH_AT = 64, RMKS1_AT = 92, RMKS2_AT = 146;
 
-template <std::size_t N>
-void append(std::string& out, const std::array<char, N>& field) {
-    out.append(field.data(), N);
-}
-
 using platform::is_digit;
 
 // The two-digit number at s[i]: a first character that is not a digit counts 0, a second one
