@@ -7,11 +7,11 @@
 #include "console/screen.h"
 #include "db/master_lookup.h"
 #include "console/palette.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
 namespace {
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 bool esc_pending() { return poll_key() == KEY_ESC; }
 
@@ -19,11 +19,11 @@ bool esc_pending() { return poll_key() == KEY_ESC; }
 
 char qso_area(const QsoRecord& q, std::string_view area1_prefix_list) {
     const auto& s = q.potbl;
-    if (s[1] == ' ' && s[2] == ' ' && digit(s[0])) return s[0];
-    if (s[1] != ' ' && digit(s[2])) return s[2];
+    if (s[1] == ' ' && s[2] == ' ' && platform::is_digit(s[0])) return s[0];
+    if (s[1] != ' ' && platform::is_digit(s[2])) return s[2];
     const std::string call = q.call_sign();
     if (in_area1_prefix_list(call, area1_prefix_list)) return '1';
-    if (digit(q.calls[2])) return q.calls[2];
+    if (platform::is_digit(q.calls[2])) return q.calls[2];
     return 0;
 }
 

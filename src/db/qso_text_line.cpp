@@ -29,11 +29,6 @@ std::string_view slice(std::string_view s, std::size_t from, std::size_t width) 
     return s.substr(from, width);
 }
 
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 bool only_blanks_from(std::string_view s, std::size_t i) {
     for (; i < s.size(); ++i)
         if (s[i] != ' ') return false;
@@ -89,7 +84,7 @@ std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry) {
     for (std::size_t f = 0; f < QSO_TEXT_FIELD_COUNT; ++f) {
         if (f > 0) out += "\",\"";
         const std::size_t from = QSO_TEXT_FIELD_STARTS[f];
-        out += rtrim(slice(text, from, QSO_TEXT_FIELD_STARTS[f + 1] - from));
+        out += platform::without_trailing_blanks(slice(text, from, QSO_TEXT_FIELD_STARTS[f + 1] - from));
     }
     out += '"';
     return out;

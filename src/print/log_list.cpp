@@ -7,6 +7,7 @@
 #include "db/text_file.h"
 #include "platform/file.h"
 #include "print/log_list_check.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -42,11 +43,6 @@ std::string decode_prefix(std::string_view s) {
 }
 
 enum class Area { Format, Header, Record, Footer };
-
-std::string trim_trailing(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -330,11 +326,11 @@ void LogListEngine::emit_footer() {
 void LogListEngine::emit_record(const LogListRecord& r) {
     std::string line = log_list_record_line(def_.record_template, r);
     if (target_.to_file()) {
-        write_file_line(def_.keep_trailing_blanks ? line : trim_trailing(line));
+        write_file_line(def_.keep_trailing_blanks ? line : platform::trimmed(line));
     } else {
         if (!def_.record_prefix.empty()) printer_write_text(*target_.printer, PRINT_MODE_RAW, def_.record_prefix);
         send_text(target_.margin);
-        send_text(trim_trailing(line));
+        send_text(platform::trimmed(line));
         printer_byte(*target_.printer, '\r');
         printer_byte(*target_.printer, '\n');
     }
