@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -11,13 +12,11 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
-
 // "*" any run, "?" any one byte, other bytes equal whatever the case of a letter.
 bool glob_match(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || platform::upper(pattern[p]) == platform::upper(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
