@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "print/log_list.h"
 #include "print/log_list_check.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -14,16 +15,17 @@ bool load_log_list_definition(const std::string& path, const std::string& stem, 
     LogListProblem problem;
     switch (read_log_list_definition(path, out, problem)) {
         case LogListRead::NotOpened:
-            put_textf(18, position_word(20, 0x65), " ※ %s.CFGがオープンできません ※ \a", stem.c_str());
-            put_textf(6, position_word(22, 0xC1), "'%s.CFG'をﾏｽﾀｰﾃﾞｰﾀのﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰしてください． Press any key...",
+            put_textf(18, position_word(20, palette::MAGENTA_REVERSE), " ※ %s.CFGがオープンできません ※ \a",
                       stem.c_str());
+            put_textf(6, position_word(22, palette::YELLOW),
+                      "'%s.CFG'をﾏｽﾀｰﾃﾞｰﾀのﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰしてください． Press any key...", stem.c_str());
             flush_and_read_key();
             return false;
         case LogListRead::Refused:
-            put_text(18, position_word(20, 0x65), " ※ 定義ファイルに誤りがあります ※ \a");
-            put_textf(6, position_word(22, 0xC1), "%s.CFG %d行目：%s", stem.c_str(), problem.line,
+            put_text(18, position_word(20, palette::MAGENTA_REVERSE), " ※ 定義ファイルに誤りがあります ※ \a");
+            put_textf(6, position_word(22, palette::YELLOW), "%s.CFG %d行目：%s", stem.c_str(), problem.line,
                       problem.what.c_str());
-            put_text(6, position_word(23, 0xC1), "直してからもう一度どうぞ． Press any key...");
+            put_text(6, position_word(23, palette::YELLOW), "直してからもう一度どうぞ． Press any key...");
             flush_and_read_key();
             return false;
         case LogListRead::Loaded: break;
