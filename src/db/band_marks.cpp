@@ -1,4 +1,5 @@
 #include "db/band_marks.h"
+
 #include "platform/text.h"
 
 namespace tarnik {

@@ -1,8 +1,9 @@
 #include "db/master_lookup.h"
-#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/text.h"
 
 namespace tarnik {
 

@@ -1,7 +1,8 @@
 #include "qsl/label_pair.h"
-#include "platform/text.h"
 
 #include <cstdio>
+
+#include "platform/text.h"
 
 namespace tarnik {
 

@@ -1,7 +1,8 @@
 #include "search/output_file.h"
-#include "platform/text.h"
 
 #include <string>
+
+#include "platform/text.h"
 
 namespace tarnik {
 
