@@ -162,8 +162,7 @@ CodeWindowListing code_window_list(MasterFiles& m, const CodeWindowQuery& q, std
     if (q.typed[0] == ' ') return out;
     std::array<char, 2> typed = q.typed;
     if (!is_sjis_lead(typed[0])) {
-        for (char& c : typed)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : typed) c = platform::upper(c);
     }
     const bool dx = q.kind == '3';
     const bool by_letters = dx || q.mode == CodeWindowMode::FirstLetters;

@@ -15,7 +15,7 @@ Format format_of_name(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Format::Adi;
     std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char& c : ext) c = platform::upper(c);
     return ext == "ADX" ? Format::Adx : Format::Adi;
 }
 

@@ -17,6 +17,7 @@
 #include "maint/master_ops.h"
 #include "maint/screen_text.h"
 #include "console/palette.h"
+#include "platform/text.h"
 
 #include <array>
 #include <cstring>
@@ -98,8 +99,7 @@ void edit_master_fields(int first, int last, EditBuffer& b) {
                 k = edit_text(66, position_word(11, 0), b.hed);
                 if (domestic) fep_off();
                 if (static_cast<unsigned char>(b.hed[0]) < 0x81 || static_cast<unsigned char>(b.hed[0]) > 0x9F)
-                    for (char& c : b.hed)
-                        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                    for (char& c : b.hed) c = platform::upper(c);
                 break;
             case 5: k = edit_fixed(72, position_word(11, 0), "9", b.eria); break;
             default: k = edit_fixed(15 + 4 * (field - 6), position_word(14, 0), "!", b.marks[field - 6]); break;

@@ -8,6 +8,7 @@
 #include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "refdata/reference_internal.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -84,8 +85,7 @@ std::string same_file_form(const std::string& path) {
     std::filesystem::path a = std::filesystem::absolute(p, ec);
     if (ec) a = p;
     std::string s = a.lexically_normal().string();
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : s) c = platform::upper(c);
     return s;
 }
 }  // namespace
