@@ -9,6 +9,7 @@
 #include "awards/wkd_cfm_list.h"
 #include "awards/wkd_cfm_screen.h"
 #include "db/companion_file.h"
+#include "platform/paths.h"
 
 namespace tarnik {
 
@@ -31,10 +32,7 @@ AwardsFiles awards_files(AppState& state) {
     return f;
 }
 
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+using platform::folder_of;
 
 AwardsSettings awards_settings(AppState& state) {
     const Settings& set = settings();

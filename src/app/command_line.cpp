@@ -1,10 +1,12 @@
 #include "app/command_line.h"
 
+#include "platform/text.h"
+
 namespace tarnik {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::upper;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -5,6 +5,7 @@
 #include "app/home_folder.h"
 #include "console/file_names.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -12,7 +13,7 @@ namespace {
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::upper;
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 

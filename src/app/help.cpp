@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "db/dbf_table.h"
 #include "platform/file.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -35,9 +36,9 @@ constexpr int WINDOW_TOP = 8;
 constexpr int WINDOW_RIGHT = 75;
 constexpr int WINDOW_BOTTOM = 21;
 constexpr int WINDOW_LINES = WINDOW_BOTTOM - WINDOW_TOP + 1;
-constexpr std::uint8_t ATTR_WINDOW = 0x41;
-constexpr std::uint8_t ATTR_CURSOR_LINE = 0xC9;
-constexpr std::uint8_t ATTR_LINE = 0xE1;
+constexpr std::uint8_t ATTR_WINDOW = palette::RED;
+constexpr std::uint8_t ATTR_CURSOR_LINE = palette::YELLOW_UNDERLINE;
+constexpr std::uint8_t ATTR_LINE = palette::WHITE;
 
 bool acceptable(const DbfTable& t) {
     return t.header.version == HELP_FILE_VERSION && t.header.date[0] == HELP_FILE_DATE[0] &&

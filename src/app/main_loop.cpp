@@ -24,6 +24,7 @@
 #include "fep/fep.h"
 #include "platform/device_error.h"
 #include "platform/terminal_signals.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -61,8 +62,8 @@ bool shows_top_clock(int code) {
 
 namespace {
 
-constexpr std::uint8_t ATTR_TOP_CLOCK = 0x85;
-constexpr std::uint8_t ATTR_NOT_BUILT = 0x65;
+constexpr std::uint8_t ATTR_TOP_CLOCK = palette::GREEN_REVERSE;
+constexpr std::uint8_t ATTR_NOT_BUILT = palette::MAGENTA_REVERSE;
 
 // A menu choice whose screen this build does not have: row 25 says so until the next choice.
 void note_screen_missing(int code) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "console/key_codes.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -26,13 +27,13 @@ extern const std::array<MenuItem, MENU_ITEM_COUNT> MENU_ITEMS;
 constexpr int MENU_QUIT = -1;
 
 // Attributes of the main screen.
-constexpr std::uint8_t ATTR_TITLE = 0xE5;
-constexpr std::uint8_t ATTR_BANNER = 0x81;  // banner, date line, menu clock
-constexpr std::uint8_t ATTR_CURRENT_ITEM = 0xC5;
-constexpr std::uint8_t ATTR_KEY_LABEL = 0x65;
-constexpr std::uint8_t ATTR_EMS_NOTE = 0x61;
-constexpr std::uint8_t ATTR_QUIT_BOX = 0x45;
-constexpr std::uint8_t ATTR_QUIT_TEXT = 0xE1;
+constexpr std::uint8_t ATTR_TITLE = palette::WHITE_REVERSE;
+constexpr std::uint8_t ATTR_BANNER = palette::GREEN;  // banner, date line, menu clock
+constexpr std::uint8_t ATTR_CURRENT_ITEM = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_KEY_LABEL = palette::MAGENTA_REVERSE;
+constexpr std::uint8_t ATTR_EMS_NOTE = palette::MAGENTA;
+constexpr std::uint8_t ATTR_QUIT_BOX = palette::RED_REVERSE;
+constexpr std::uint8_t ATTR_QUIT_TEXT = palette::WHITE;
 
 // The whole main screen: type-ahead flushed, title, banner, record form, menu
 // frame, dates on row 23 and the function-key line. Returns the record form's disk check.

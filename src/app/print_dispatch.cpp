@@ -9,15 +9,13 @@
 #include "entry/entry_screen.h"
 #include "print/log_list_screen.h"
 #include "print/master_list.h"
+#include "platform/paths.h"
 
 namespace tarnik {
 
 namespace {
 
-std::string folder_of(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+using platform::folder_of;
 
 // "A:LIST.TXT" lies in the folder drive A stands for; "\" separates folders as on DOS.
 std::string output_path(const std::string& dos_path, const std::string& home) {

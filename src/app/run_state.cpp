@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "settings/settings_file.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -23,15 +24,10 @@ std::string mapped_drive(char upper) {
     return without_trailing_slashes(v);
 }
 
-char upper_letter(char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    return c;
-}
-
 }  // namespace
 
 std::string drive_folder(char letter, DriveRole role, const std::string& home) {
-    const char upper = upper_letter(letter);
+    const char upper = platform::upper(letter);
     if (upper >= 'A' && upper <= 'Z') {
         if (std::string mapped = mapped_drive(upper); !mapped.empty()) return mapped;
     }
@@ -43,10 +39,6 @@ std::string drive_folder(char letter, DriveRole role, const std::string& home) {
 
 std::string work_folder(const AppState& state) {
     return drive_folder(settings().work_drive, DriveRole::Work, state.home);
-}
-
-std::string output_folder(const AppState& state) {
-    return drive_folder(settings().output_drive, DriveRole::Output, state.home);
 }
 
 void note_data_state(AppState& state) {

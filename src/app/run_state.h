@@ -23,9 +23,8 @@ enum class DriveRole { Work, Output };
 std::string drive_folder(char letter, DriveRole role, const std::string& home);
 
 struct AppState;
-// The folders of the settings' work drive and output drive in this run.
+// The folder of the settings' work drive in this run.
 std::string work_folder(const AppState& state);
-std::string output_folder(const AppState& state);
 
 // What the main screen shows of the data, taken from the open QSO table and the settings:
 // record count, date of the last update, the station's call.

@@ -1,22 +1,59 @@
 #include "app/settings_chooser.h"
 
+#include <vector>
+
 #include "settings/settings_file.h"
 #include "console/boxes.h"
 #include "console/charset.h"
+#include "console/key_codes.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_CHOOSER_FRAME = 0x81;
-constexpr std::uint8_t ATTR_CHOOSER_CURRENT = 0xA5;
-constexpr std::uint8_t ATTR_CHOOSER_NOTICE = 0xC5;
+constexpr std::uint8_t ATTR_CHOOSER_FRAME = palette::GREEN;
+constexpr std::uint8_t ATTR_CHOOSER_CURRENT = palette::CYAN_REVERSE;
+constexpr std::uint8_t ATTR_CHOOSER_NOTICE = palette::YELLOW_REVERSE;
 // "<< " and " >>" around the pattern from column 5 within the frame's top line (to column 77).
 constexpr std::size_t PATTERN_ROOM = 73 - 6;
 
 }  // namespace
+
+ChooserPlace chooser_place(int j) { return {5 + 15 * (j % CHOOSER_COLUMNS), CHOOSER_FIRST_ROW + j / CHOOSER_COLUMNS}; }
+
+int choose_definition_file(std::string_view pattern, std::string_view extension, std::string& name,
+                           DefinitionChooserScreen& screen) {
+    screen.draw_frame(pattern);
+    const std::vector<std::string> stems = find_definition_files(pattern);
+    if (stems.empty()) {
+        screen.show_none_found();
+        return 1;
+    }
+    const auto text = [&](int j) { return stems[static_cast<std::size_t>(j)] + "." + std::string(extension); };
+    const int count = static_cast<int>(stems.size());
+    for (int j = 0; j < count; ++j) screen.show_place(j, text(j), false);
+
+    int j = 0;
+    for (;;) {
+        screen.show_place(j, text(j), true);
+        const KeyCode key = screen.read_key();
+        screen.show_place(j, text(j), false);
+        switch (key) {
+            case KEY_ARROW_RIGHT:
+            case KEY_ARROW_DOWN:
+            case KEY_SPACE: j = j + 1 < count ? j + 1 : 0; break;
+            case KEY_ARROW_UP:
+            case KEY_BS:
+            case KEY_ARROW_LEFT: j = j > 0 ? j - 1 : count - 1; break;
+            case KEY_RETURN: name = stems[static_cast<std::size_t>(j)]; return 0;
+            case KEY_ESC: return 0;
+            default: break;
+        }
+    }
+}
 
 std::string shown_pattern(std::string_view pattern) {
     std::string safe;

@@ -13,6 +13,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_utils.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -34,15 +35,15 @@ const std::array<SettingChoice, 11> SETTING_CHOICES = {{
 
 namespace {
 
-constexpr std::uint8_t ATTR_HEAD = 0x85;
-constexpr std::uint8_t ATTR_HEAD_KEY = 0xC5;
-constexpr std::uint8_t ATTR_LABEL = 0xA1;
-constexpr std::uint8_t ATTR_FORM = 0xC1;
-constexpr std::uint8_t ATTR_VALUE = 0xE1;
-constexpr std::uint8_t ATTR_CHOICE = 0x81;
-constexpr std::uint8_t ATTR_CHOICE_CURRENT = 0xC5;
-constexpr std::uint8_t ATTR_HINT = 0x25;
-constexpr std::uint8_t ATTR_STORED = 0xC5;
+constexpr std::uint8_t ATTR_HEAD = palette::GREEN_REVERSE;
+constexpr std::uint8_t ATTR_HEAD_KEY = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_LABEL = palette::CYAN;
+constexpr std::uint8_t ATTR_FORM = palette::YELLOW;
+constexpr std::uint8_t ATTR_VALUE = palette::WHITE;
+constexpr std::uint8_t ATTR_CHOICE = palette::GREEN;
+constexpr std::uint8_t ATTR_CHOICE_CURRENT = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_HINT = palette::BLUE_REVERSE;
+constexpr std::uint8_t ATTR_STORED = palette::YELLOW_REVERSE;
 constexpr int CHOICE_COLUMN = 34;
 
 std::uint16_t value_at(int row) { return position_word(row, ATTR_VALUE); }

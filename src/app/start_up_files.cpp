@@ -24,13 +24,14 @@
 #include "maint/backup_ops.h"
 #include "platform/file.h"
 #include "qsl/sample_definitions.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_FILE_NAME = 0xC1;
-constexpr std::uint8_t ATTR_PROGRESS = 0xE1;
+constexpr std::uint8_t ATTR_FILE_NAME = palette::YELLOW;
+constexpr std::uint8_t ATTR_PROGRESS = palette::WHITE;
 
 // The name of the failing file on row 11, then the fatal error with the code.
 [[noreturn]] void fail_with_name(const std::string& name, ErrorCode code) {

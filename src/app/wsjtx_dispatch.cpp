@@ -16,6 +16,7 @@
 #include "exchange/wsjtx_feed.h"
 #include "platform/udp_listener.h"
 #include "settings/settings_file.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -28,7 +29,7 @@ constexpr std::size_t QSOS_PER_IDLE = 8;
 // When a screen ends, this many are registered before the menu comes back; the rest follow at
 // the menu's idle moments.
 constexpr std::size_t QSOS_AT_SCREEN_END = 200;
-constexpr std::uint8_t ATTR_PORT_ERROR = 0x65;
+constexpr std::uint8_t ATTR_PORT_ERROR = palette::MAGENTA_REVERSE;
 // Reads of the port when the run ends (DATAGRAMS_PER_IDLE each).
 constexpr int LAST_READS = 100;
 

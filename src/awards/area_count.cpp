@@ -6,11 +6,12 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/master_lookup.h"
+#include "console/palette.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
 namespace {
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 bool esc_pending() { return poll_key() == KEY_ESC; }
 
@@ -18,11 +19,11 @@ bool esc_pending() { return poll_key() == KEY_ESC; }
 
 char qso_area(const QsoRecord& q, std::string_view area1_prefix_list) {
     const auto& s = q.potbl;
-    if (s[1] == ' ' && s[2] == ' ' && digit(s[0])) return s[0];
-    if (s[1] != ' ' && digit(s[2])) return s[2];
+    if (s[1] == ' ' && s[2] == ' ' && platform::is_digit(s[0])) return s[0];
+    if (s[1] != ' ' && platform::is_digit(s[2])) return s[2];
     const std::string call = q.call_sign();
     if (in_area1_prefix_list(call, area1_prefix_list)) return '1';
-    if (digit(q.calls[2])) return q.calls[2];
+    if (platform::is_digit(q.calls[2])) return q.calls[2];
     return 0;
 }
 
@@ -73,22 +74,24 @@ void area_count_screen(DbfTable& qso, IndexFile& calls, std::string_view area1_p
                                                    " １８ ", " ２１ ", " ２４ ",   " ２８ ",   " ５０ ",
                                                    "１４４", "４３０", "１２００", "２４００", "５６００"};
     clear_screen();
-    put_text(1, position_word(3, 0xC5),
+    put_text(1, position_word(3, palette::YELLOW_REVERSE),
              " 国内エリア別交信件数  １    ２    ３    ４    ５    ６    ７    ８    ９    ０ ");
-    for (int i = 0; i < BAND_COUNT; ++i) put_textf(5, position_word(5 + i, 0xA1), "%8sＭＨｚ", labels[i]);
-    put_text(5, position_word(20, 0x65), " 件 数 合 計  ");
-    put_text(19, position_word(22, 0x81), "計算を開始します。よろしいですか？  y/n");
+    for (int i = 0; i < BAND_COUNT; ++i) put_textf(5, position_word(5 + i, palette::CYAN), "%8sＭＨｚ", labels[i]);
+    put_text(5, position_word(20, palette::MAGENTA_REVERSE), " 件 数 合 計  ");
+    put_text(19, position_word(22, palette::GREEN), "計算を開始します。よろしいですか？  y/n");
     if (read_key_translated(-1) != 'Y') {
         clear_screen();
         return;
     }
     clear_row(22);
-    put_textf(72, position_word(2, 0xE1), "/ %-6lu", static_cast<unsigned long>(qso.record_count()));
+    put_textf(72, position_word(2, palette::WHITE), "/ %-6lu", static_cast<unsigned long>(qso.record_count()));
 
     AreaCounts counts;
     CountProgress p;
     p.stop_requested = esc_pending;
-    p.progress = [](std::uint32_t n) { put_textf(65, position_word(2, 0xE1), "%6lu", static_cast<unsigned long>(n)); };
+    p.progress = [](std::uint32_t n) {
+        put_textf(65, position_word(2, palette::WHITE), "%6lu", static_cast<unsigned long>(n));
+    };
     if (!count_areas(qso, area1_prefix_list, counts, p)) {
         clear_screen();
         return;
@@ -97,20 +100,22 @@ void area_count_screen(DbfTable& qso, IndexFile& calls, std::string_view area1_p
         const int col = a == 0 ? 75 : 21 + 6 * (a - 1);
         for (int j = 0; j < 16; ++j) {
             const std::uint32_t v = counts[static_cast<std::size_t>(a)][static_cast<std::size_t>(j)];
-            if (v != 0) put_text(col, position_word(5 + j, 0xE1), five_columns(v));
+            if (v != 0) put_text(col, position_word(5 + j, palette::WHITE), five_columns(v));
         }
     }
-    put_text(2, position_word(2, 0x83), "総交信局数計算中");
+    put_text(2, position_word(2, palette::GREEN_BLINK), "総交信局数計算中");
     std::uint32_t stations = 0;
     p.station_progress = [](std::string_view key, std::uint32_t n) {
-        put_textf(20, position_word(2, 0xE1), "%.6s･･･%lu", shown_bytes(key).c_str(), static_cast<unsigned long>(n));
+        put_textf(20, position_word(2, palette::WHITE), "%.6s･･･%lu", shown_bytes(key).c_str(),
+                  static_cast<unsigned long>(n));
     };
     if (!count_stations(calls, stations, p)) {
         clear_screen();
         return;
     }
-    put_textf(2, position_word(2, 0xE1), "交信局数の合計は %lu局です。%20s", static_cast<unsigned long>(stations), "");
-    put_text(20, position_word(22, 0xE1), "確認したらどれかキーを押して下さい\a");
+    put_textf(2, position_word(2, palette::WHITE), "交信局数の合計は %lu局です。%20s",
+              static_cast<unsigned long>(stations), "");
+    put_text(20, position_word(22, palette::WHITE), "確認したらどれかキーを押して下さい\a");
     flush_and_read_key();
     clear_screen();
 }

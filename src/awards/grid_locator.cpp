@@ -6,6 +6,7 @@
 #include "db/index_build.h"
 #include "db/index_key.h"
 #include "db/qso_record.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -171,8 +172,7 @@ LocatorWalk collect_squares(IndexFile& gl, DbfTable& qso, const LocatorFilter& f
         if (!read_entry(gl, qso, r, q)) return LocatorWalk::OutOfStep;
         if (!counted(q, filter)) continue;
         std::string sq(key.substr(0, 4));
-        for (char& ch : sq)
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        for (char& ch : sq) ch = platform::upper(ch);
         // Only well-formed squares: two field letters A-R, two digits.
         if (sq[0] < 'A' || sq[0] > 'R' || sq[1] < 'A' || sq[1] > 'R' || sq[2] < '0' || sq[2] > '9' || sq[3] < '0' ||
             sq[3] > '9')

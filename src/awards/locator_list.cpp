@@ -10,6 +10,7 @@
 #include "db/qso_record.h"
 #include "print/output_file.h"
 #include "print/print_job.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -44,7 +45,7 @@ bool open_list_file(const AwardsFiles& f, const AwardsSettings& s, OutputFile& o
     OutputPathContext c{s.output_drive, s.output_path, s.print.data_files};
     c.protect.add(f.qso_table_path);
     if (!s.print.definition_stem.empty()) c.protect.add(log_list_definition_path(s.print));
-    const auto a = ask_output_path(c, "LOGLST.TXT", OutputPathPrompt{19, 13, 39, 0x81},
+    const auto a = ask_output_path(c, "LOGLST.TXT", OutputPathPrompt{19, 13, 39, palette::GREEN},
                                    [&out](const std::string& path) { return out.open(path); });
     if (!a) return false;
     shown = a->shown;
@@ -64,9 +65,9 @@ LocatorWalk list_by_locator(IndexFile& gl, AwardsFiles& f, const AwardsSettings&
         return LocatorWalk::Stopped;
     }
     clear_row(19);
-    put_text(28, position_word(19, 0x63), "出 力 中 ..");
+    put_text(28, position_word(19, palette::MAGENTA_BLINK), "出 力 中 ..");
     const auto stop = [] { return poll_key() == KEY_ESC; };
-    const auto progress = [](long n) { put_textf(68, position_word(1, 0xE1), "%ld 件", n); };
+    const auto progress = [](long n) { put_textf(68, position_word(1, palette::WHITE), "%ld 件", n); };
     LocatorWalk w = LocatorWalk::Done;
     if (to_printer) {
         std::unique_ptr<platform::PrinterSink> sink = open_printer_sink(s.print);
@@ -84,7 +85,7 @@ LocatorWalk list_by_locator(IndexFile& gl, AwardsFiles& f, const AwardsSettings&
     clear_row(19);
     // What was listed before ESC is kept, as in menu P; the file takes its name complete.
     if (const int err = file.commit(); err != 0) {
-        put_textf(6, position_word(22, 0xC5), " ※ %s を書き込めません：%s ※ \a", shown.c_str(),
+        put_textf(6, position_word(22, palette::YELLOW_REVERSE), " ※ %s を書き込めません：%s ※ \a", shown.c_str(),
                   output_failure_reason(err, 30).c_str());
         flush_and_read_key();
         clear_row(22);

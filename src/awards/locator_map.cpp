@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/output_file.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -175,7 +176,7 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
 MapFormat map_format_of(const std::string& path) {
     if (path.size() >= 4) {
         std::string ext = path.substr(path.size() - 4);
-        for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        for (char& c : ext) c = platform::upper(c);
         if (ext == ".PNG") return MapFormat::Png;
     }
     return MapFormat::Pdf;

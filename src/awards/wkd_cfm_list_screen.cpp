@@ -13,6 +13,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/clock.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -30,9 +31,9 @@ void show_band_letters() {
     for (int b = 0; b < BAND_COUNT; ++b) {
         const int col = b < 8 ? 17 : 44;
         const int row = 13 + (b < 8 ? b : b - 8);
-        put_textf(col, position_word(row, 0xE1), "%c.%11sＭＨｚ", 'A' + b, WIDE_BAND_TEXTS[b]);
+        put_textf(col, position_word(row, palette::WHITE), "%c.%11sＭＨｚ", 'A' + b, WIDE_BAND_TEXTS[b]);
     }
-    put_text(44, position_word(20, 0xE1), "P.   オールバンド");
+    put_text(44, position_word(20, palette::WHITE), "P.   オールバンド");
 }
 
 // The output file, asked until one can be created. False: ESC.
@@ -77,7 +78,7 @@ bool range_date_ok(const std::string& yy_mm_dd, bool from) {
 }
 
 void show_date_refused() {
-    put_text(20, position_word(24, 0xC5), " 日 付 の 指 定 が 違 い ま す \a");
+    put_text(20, position_word(24, palette::YELLOW_REVERSE), " 日 付 の 指 定 が 違 い ま す \a");
     pause_seconds(2);
     clear_row(24);
 }
@@ -120,12 +121,12 @@ bool edit_selection(WkdCfmSelection& sel, std::string& date_from, std::string& d
 
 void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
     clear_screen();
-    draw_box(11, 3, 71, 9, BOX_SQUARE, 0xE1);
+    draw_box(11, 3, 71, 9, BOX_SQUARE, palette::WHITE);
     TextOutputFile out;
     std::string shown_name;
     bool ten_inch = false;
     for (;;) {
-        put_text(21, position_word(5, 0xE1), "出 力 先    P. プリンタ     F. ファイル  [ ]");
+        put_text(21, position_word(5, palette::WHITE), "出 力 先    P. プリンタ     F. ファイル  [ ]");
         put_text(12, position_word(7), std::string(58, ' '));
         std::string choice = " ";
         if (key_of(edit_fixed(63, position_word(5), "!", choice)) == KEY_ESC) {
@@ -140,7 +141,7 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
             break;
         }
         if (choice[0] == 'P') {
-            put_text(21, position_word(7, 0xE1), "１０インチプリンタですか？  y/n  [ ]");
+            put_text(21, position_word(7, palette::WHITE), "１０インチプリンタですか？  y/n  [ ]");
             std::string yn = " ";
             if (key_of(edit_fixed(55, position_word(7), "!", yn)) == KEY_ESC) {
                 clear_screen();
@@ -159,40 +160,41 @@ void wkd_cfm_list_screen(AwardsFiles& f, const AwardsSettings& s) {
     for (;;) {
         flush_keys();
         clear_rows(19, 24);
-        put_text(23, position_word(11, 0xA5), "  Ｗｋｄ／Ｃｆｍ  一 覧 の 出 力　");
+        put_text(23, position_word(11, palette::CYAN_REVERSE), "  Ｗｋｄ／Ｃｆｍ  一 覧 の 出 力　");
         sel.bands = std::string(13, ' ');
         std::string date_from = "000000", date_to = today_yymmdd();
         show_band_letters();
-        put_textf(15, position_word(21, 0xC1), "周波数を選択 [%13s]   電波型式 [%s]空白でｵｰﾙﾓｰﾄﾞ", "",
+        put_textf(15, position_word(21, palette::YELLOW), "周波数を選択 [%13s]   電波型式 [%s]空白でｵｰﾙﾓｰﾄﾞ", "",
                   sel.mode.c_str());
-        put_text(15, position_word(22, 0xC1), "コードを選択 [ ]   1.ＤＸ  2.市  3.郡  4.区  5.町  6.村");
-        put_textf(15, position_word(23, 0xC1), "日付の指定   [00-00-00]から[%.2s-%.2s-%.2s]まで", date_to.c_str(),
-                  date_to.c_str() + 2, date_to.c_str() + 4);
+        put_text(15, position_word(22, palette::YELLOW), "コードを選択 [ ]   1.ＤＸ  2.市  3.郡  4.区  5.町  6.村");
+        put_textf(15, position_word(23, palette::YELLOW), "日付の指定   [00-00-00]から[%.2s-%.2s-%.2s]まで",
+                  date_to.c_str(), date_to.c_str() + 2, date_to.c_str() + 4);
         if (!edit_selection(sel, date_from, date_to)) break;
         sel.date_from = date_of(date_from);
         sel.date_to = date_of(date_to);
         const std::string heading = wkd_cfm_heading(sel);
-        put_text(15, position_word(24, 0xE1), "処理を選択  Y.Wkd/Cfm一覧  M.未交信一覧  C.未ｺﾝﾌｧｰﾑ一覧");
+        put_text(15, position_word(24, palette::WHITE), "処理を選択  Y.Wkd/Cfm一覧  M.未交信一覧  C.未ｺﾝﾌｧｰﾑ一覧");
         const KeyCode t = read_key_translated(-1);
         if (t != 'Y' && t != 'M' && t != 'C') continue;
         sel.type = static_cast<char>(t);
         clear_rows(24, 25);
         clear_rows(1, 2);
-        put_text(31, position_word(24, 0xA3), "出  力  中  ！");
-        put_text(5, position_word(1, 0xE1), heading);
+        put_text(31, position_word(24, palette::CYAN_BLINK), "出  力  中  ！");
+        put_text(5, position_word(1, palette::WHITE), heading);
         const char flg = sel.flg;
         const std::uint32_t first = ndx_seek(*f.master_flg_code, std::string_view(&flg, 1), 1);
         if (first == 0) {
-            put_text(25, position_word(24, 0x45), "  該当データがありません ！  \a");
+            put_text(25, position_word(24, palette::RED_REVERSE), "  該当データがありません ！  \a");
             pause_seconds(2);
             continue;
         }
         const auto shown = [&](const char* code, const WkdCfmResult& r) {
             if (sel.type == 'Y')
-                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   Wkd.%lu／Cfm.%lu", shown_bytes(code).c_str(),
-                          static_cast<unsigned long>(r.listed), static_cast<unsigned long>(r.confirmed));
+                put_textf(5, position_word(2, palette::WHITE), "ｺｰﾄﾞ %.6s   Wkd.%lu／Cfm.%lu",
+                          shown_bytes(code).c_str(), static_cast<unsigned long>(r.listed),
+                          static_cast<unsigned long>(r.confirmed));
             else
-                put_textf(5, position_word(2, 0xE1), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(),
+                put_textf(5, position_word(2, palette::WHITE), "ｺｰﾄﾞ %.6s   %lu件", shown_bytes(code).c_str(),
                           static_cast<unsigned long>(r.listed));
         };
         if (out.is_open()) write_wkd_cfm_list(f, sel, heading, out.text, esc_pending, shown);

@@ -9,6 +9,7 @@
 #include "console/field_editor.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -19,10 +20,10 @@ bool esc_pending() { return poll_key() == KEY_ESC; }
 // Phase 1. False: ESC, back to the main menu.
 bool run_check(AwardsFiles& f, AwardsSettings& s) {
     clear_screen();
-    draw_box(11, 5, 71, 11, BOX_SQUARE, 0xC1);
-    put_text(15, position_word(6, 0xA1), "ＪＣＣ・ＪＣＧ管理のため、ログデータをチェックします．");
-    put_text(15, position_word(8, 0xA1), "何番から実施しますか ？      [f･10] = チェック省略");
-    put_text(15, position_word(10, 0xA1), "［ＥＳＣ］で戻る．     ﾚｺｰﾄﾞﾅﾝﾊﾞｰ [      ]");
+    draw_box(11, 5, 71, 11, BOX_SQUARE, palette::YELLOW);
+    put_text(15, position_word(6, palette::CYAN), "ＪＣＣ・ＪＣＧ管理のため、ログデータをチェックします．");
+    put_text(15, position_word(8, palette::CYAN), "何番から実施しますか ？      [f･10] = チェック省略");
+    put_text(15, position_word(10, palette::CYAN), "［ＥＳＣ］で戻る．     ﾚｺｰﾄﾞﾅﾝﾊﾞｰ [      ]");
     std::string field = s.last_counted_record;
     field.resize(6, ' ');
     const KeyCode k = static_cast<KeyCode>(edit_fixed(50, position_word(10), "######", field) & 0xFF);
@@ -33,13 +34,13 @@ bool run_check(AwardsFiles& f, AwardsSettings& s) {
     if (k == KEY_F10) return true;
     const std::uint32_t count = f.qso->record_count();
     const std::uint32_t start = marks_start_number(field, count);
-    put_text(26, position_word(12, 0x83), "しばらくお待ちください．");
-    put_textf(37, position_word(14, 0xE1), " / %-lu", static_cast<unsigned long>(count));
+    put_text(26, position_word(12, palette::GREEN_BLINK), "しばらくお待ちください．");
+    put_textf(37, position_word(14, palette::WHITE), " / %-lu", static_cast<unsigned long>(count));
     MarksFiles m{*f.master, *f.master_code};
     MarksPass pass;
     pass.stop_requested = esc_pending;
     pass.progress = [](std::uint32_t n) {
-        put_textf(31, position_word(14, 0xE1), "%6lu", static_cast<unsigned long>(n));
+        put_textf(31, position_word(14, palette::WHITE), "%6lu", static_cast<unsigned long>(n));
     };
     const std::uint32_t next = check_log_for_marks(m, *f.qso, start, pass);
     // The marks are made durable before the start number moves past them.
@@ -59,9 +60,9 @@ void show_header() {
         header += groups[i];
     }
     header += " ";
-    put_text(1, position_word(3, 0xC5), header);
+    put_text(1, position_word(3, palette::YELLOW_REVERSE), header);
     for (int b = 0; b < BAND_COUNT; ++b)
-        put_text(1, position_word(5 + b, 0xA1), BAND_COUNT_LABELS[static_cast<std::size_t>(b)]);
+        put_text(1, position_word(5 + b, palette::CYAN), BAND_COUNT_LABELS[static_cast<std::size_t>(b)]);
 }
 
 // Phase 2.
@@ -70,7 +71,7 @@ void run_counts(AwardsFiles& f) {
     int continuous = 0;  // the next kind of "0", 0 when not running
     for (;;) {
         flush_keys();
-        put_text(9, position_word(21, 0xC1), "番号を指定してください．[ ]   '0'で1～6連続");
+        put_text(9, position_word(21, palette::YELLOW), "番号を指定してください．[ ]   '0'で1～6連続");
         int kind = 0;
         if (continuous != 0) {
             kind = continuous;
@@ -85,7 +86,7 @@ void run_counts(AwardsFiles& f) {
         const char flg = static_cast<char>('2' + kind);
         KindCounts counts;
         bool found = false;
-        put_text(30, position_word(23, 0x83), "カ ウ ン ト 中");
+        put_text(30, position_word(23, palette::GREEN_BLINK), "カ ウ ン ト 中");
         if (!count_kind_marks(*f.master, *f.master_flg_code, flg, counts, found, esc_pending)) return;
         clear_row(23);
         if (found) {
@@ -95,7 +96,8 @@ void run_counts(AwardsFiles& f) {
                 std::string cfm = five_columns(counts.cfm[i]);
                 cfm.erase(0, cfm.find_first_not_of(' '));
                 cfm.resize(5, ' ');
-                put_text(5 + 13 * (kind - 1), position_word(5 + b, 0xE1), five_columns(counts.wkd[i]) + "/" + cfm);
+                put_text(5 + 13 * (kind - 1), position_word(5 + b, palette::WHITE),
+                         five_columns(counts.wkd[i]) + "/" + cfm);
             }
             beep();
         }

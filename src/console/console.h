@@ -14,6 +14,7 @@
 
 #include "platform/screen_cells.h"
 #include "platform/terminal_device.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -31,7 +32,7 @@ struct StopRequested : std::runtime_error {
     StopRequested() : std::runtime_error("stop requested") {}
 };
 
-constexpr std::uint8_t ATTR_NORMAL = 0xE1;  // white, the default attribute and the blank cell
+constexpr std::uint8_t ATTR_NORMAL = palette::WHITE;  // white, the default attribute and the blank cell
 
 class Console {
 public:

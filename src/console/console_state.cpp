@@ -7,6 +7,4 @@ ConsoleRunState& console_run_state() {
     return s;
 }
 
-void reset_console_run_state() { console_run_state() = ConsoleRunState{}; }
-
 }  // namespace tarnik

@@ -18,7 +18,5 @@ struct ConsoleRunState {
 
 // The state of this run.
 ConsoleRunState& console_run_state();
-// Back to the start-of-run state (tests).
-void reset_console_run_state();
 
 }  // namespace tarnik

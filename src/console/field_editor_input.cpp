@@ -6,6 +6,7 @@
 #include "console/console_state.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -14,8 +15,8 @@ namespace {
 // Row 25 columns of the guides for f･1 .. f･10.
 constexpr int LABEL_COLUMNS[FUNCTION_KEY_STRING_COUNT] = {1, 8, 15, 22, 29, 37, 44, 51, 58, 65};
 constexpr int LABEL_ROW = 25;
-constexpr std::uint8_t ATTR_DEFAULT_LABEL = 0xE5;
-constexpr std::uint8_t ATTR_SHIFT_LABEL = 0xC5;
+constexpr std::uint8_t ATTR_DEFAULT_LABEL = palette::WHITE_REVERSE;
+constexpr std::uint8_t ATTR_SHIFT_LABEL = palette::YELLOW_REVERSE;
 
 const char* const DEFAULT_LABELS[FUNCTION_KEY_STRING_COUNT] = {
     " 登録 ", " CALL ", " TIME ", " HIS  ", " FREQ ", " CODE ", " G･L  ", " NAME ", " QTH  ", " RMKS ",

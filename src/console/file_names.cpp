@@ -42,6 +42,4 @@ std::string set_extension(std::string_view name, std::string_view extension) {
 
 std::string directory_part(std::string_view path) { return std::string(path.substr(0, after_last_separator(path))); }
 
-char current_drive_letter() { return 'C'; }
-
 }  // namespace tarnik

@@ -11,7 +11,5 @@ namespace tarnik {
 std::string set_extension(std::string_view name, std::string_view extension);
 // The path up to and including its last separator; empty when there is none.
 std::string directory_part(std::string_view path);
-// The letter of the current drive. A terminal has no drives: the working folder stands for C.
-char current_drive_letter();
 
 }  // namespace tarnik

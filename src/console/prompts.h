@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "console/key_codes.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 // Attributes of the message conventions.
-constexpr std::uint8_t ATTR_QUESTION_BOX = 0x45;   // questions and error notices: red reverse
-constexpr std::uint8_t ATTR_QUESTION_TEXT = 0xE1;  // their text (ending with "\a")
-constexpr std::uint8_t ATTR_FATAL_TEXT = 0xE5;     // text of the fatal error box (kind 2, 0x45)
-constexpr std::uint8_t ATTR_DEVICE_BOX = 0xE5;     // device error box (kind 2), text 0xE1
+constexpr std::uint8_t ATTR_QUESTION_BOX = palette::RED_REVERSE;  // questions and error notices: red reverse
+constexpr std::uint8_t ATTR_QUESTION_TEXT = palette::WHITE;       // their text (ending with "\a")
+constexpr std::uint8_t ATTR_FATAL_TEXT = palette::WHITE_REVERSE;  // text of the fatal error box (kind 2, 0x45)
+constexpr std::uint8_t ATTR_DEVICE_BOX = palette::WHITE_REVERSE;  // device error box (kind 2), text 0xE1
 
 // The usual wording of a press-any-key notice.
 extern const char* const PRESS_ANY_KEY;  // "どれかキーを押してください"

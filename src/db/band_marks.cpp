@@ -1,15 +1,13 @@
 #include "db/band_marks.h"
 
+#include "platform/text.h"
+
 namespace tarnik {
 
 const std::array<const char*, BAND_COUNT> BAND_SHORT_LABELS = {"1.9", "3.5", "7",   "10",  "14",  "18",  "21", "24",
                                                                "28",  "50",  "144", "430", "120", "240", "560"};
 const std::array<const char*, BAND_COUNT> BAND_COUNT_LABELS = {"1.9", "3.5", " 7",  "10",  "14",   "18",   "21",  "24",
                                                                "28",  "50",  "144", "430", "1200", "2400", "5600"};
-
-namespace {
-bool is_digit_byte(unsigned char c) { return c >= '0' && c <= '9'; }
-}  // namespace
 
 BandIndex band_of_frequency(std::string_view text) {
     // Byte values throughout: "above 5" means a byte greater than '5', kana included.
@@ -30,9 +28,9 @@ BandIndex band_of_frequency(std::string_view text) {
         case '3': return c1 == '.' ? 1 : NO_BAND;  // 3.5
         case '7': return 2;
         case '2':
-            if (c1 == '1') return 6;                           // 21
-            if (c1 == '4') return is_digit_byte(c2) ? 13 : 7;  // 2400 or 24
-            if (c1 == '8' || c1 == '9') return 8;              // 28
+            if (c1 == '1') return 6;                                                   // 21
+            if (c1 == '4') return platform::is_digit(static_cast<char>(c2)) ? 13 : 7;  // 2400 or 24
+            if (c1 == '8' || c1 == '9') return 8;                                      // 28
             return NO_BAND;
         case '5': return c1 > '5' ? 14 : 9;         // 5600 or 50
         case '4': return c1 == '3' ? 11 : NO_BAND;  // 430

@@ -5,6 +5,7 @@
 #include "db/companion_journal.h"
 #include "db/le_bytes.h"
 #include "db/free_space.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +24,9 @@ bool lengths_valid(const std::uint8_t* l) {
     return l[0] <= MAX_LENGTHS[0] && l[1] <= MAX_LENGTHS[1] && l[2] <= MAX_LENGTHS[2];
 }
 
+// At most max bytes, without trailing blanks.
 std::string_view trimmed(std::string_view s, std::size_t max) {
-    if (s.size() > max) s = s.substr(0, max);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
+    return platform::without_trailing_blanks(s.substr(0, max));
 }
 
 std::vector<std::uint8_t> entry_bytes(const CompanionEntry& e) {

@@ -72,16 +72,7 @@ std::uint32_t first_binary_record(DbfTable& t, std::vector<std::uint8_t>& data) 
     return 0;
 }
 
-// Whether two names reach the same file (also through links or another spelling).
-bool same_file(const std::string& a, const std::string& b) {
-    platform::Vfs& vfs = platform::vfs();
-    const std::string ra = vfs.resolve(a), rb = vfs.resolve(b);
-    if (ra == rb) return true;
-    struct stat sa {
-    }, sb{};
-    return ::stat(ra.c_str(), &sa) == 0 && ::stat(rb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
+using platform::same_file;
 
 constexpr const char* SAME_FILE = "入力と出力が同じファイルです";
 constexpr const char* IN_USE = OUTPUT_IN_USE_REFUSAL;

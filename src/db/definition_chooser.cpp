@@ -4,30 +4,19 @@
 #include <memory>
 
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
 namespace {
 
-// Key codes the chooser acts on (the console's codes of these keys).
-constexpr std::uint16_t KEY_RIGHT = 0x04;
-constexpr std::uint16_t KEY_UP = 0x05;
-constexpr std::uint16_t KEY_BACKSPACE = 0x08;
-constexpr std::uint16_t KEY_ENTER = 0x0D;
-constexpr std::uint16_t KEY_LEFT = 0x13;
-constexpr std::uint16_t KEY_DOWN = 0x18;
-constexpr std::uint16_t KEY_ESCAPE = 0x1B;
-constexpr std::uint16_t KEY_BLANK = 0x20;
-
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
 
 // "*" any run, "?" any one byte, other bytes equal whatever the case of a letter.
 bool glob_match(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || platform::upper(pattern[p]) == platform::upper(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -58,8 +47,6 @@ std::string usable_stem(std::string_view file_name) {
 }
 
 }  // namespace
-
-ChooserPlace chooser_place(int j) { return {5 + 15 * (j % CHOOSER_COLUMNS), CHOOSER_FIRST_ROW + j / CHOOSER_COLUMNS}; }
 
 std::string definition_directory(std::string_view settings_path) {
     std::size_t end = settings_path.size();
@@ -99,37 +86,6 @@ std::vector<std::string> find_definition_files(std::string_view pattern) {
     std::sort(stems.begin(), stems.end());
     if (stems.size() > static_cast<std::size_t>(CHOOSER_PLACES)) stems.resize(CHOOSER_PLACES);
     return stems;
-}
-
-int choose_definition_file(std::string_view pattern, std::string_view extension, std::string& name,
-                           DefinitionChooserScreen& screen) {
-    screen.draw_frame(pattern);
-    const std::vector<std::string> stems = find_definition_files(pattern);
-    if (stems.empty()) {
-        screen.show_none_found();
-        return 1;
-    }
-    const auto text = [&](int j) { return stems[static_cast<std::size_t>(j)] + "." + std::string(extension); };
-    const int count = static_cast<int>(stems.size());
-    for (int j = 0; j < count; ++j) screen.show_place(j, text(j), false);
-
-    int j = 0;
-    for (;;) {
-        screen.show_place(j, text(j), true);
-        const std::uint16_t key = screen.read_key();
-        screen.show_place(j, text(j), false);
-        switch (key) {
-            case KEY_RIGHT:
-            case KEY_DOWN:
-            case KEY_BLANK: j = j + 1 < count ? j + 1 : 0; break;
-            case KEY_UP:
-            case KEY_BACKSPACE:
-            case KEY_LEFT: j = j > 0 ? j - 1 : count - 1; break;
-            case KEY_ENTER: name = stems[static_cast<std::size_t>(j)]; return 0;
-            case KEY_ESCAPE: return 0;
-            default: break;
-        }
-    }
 }
 
 }  // namespace tarnik

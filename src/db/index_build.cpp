@@ -51,7 +51,6 @@ public:
         }
         return buf_.data() + (at_++) * len_;
     }
-    std::uint32_t read_so_far() const { return read_; }
 
 private:
     DbfTable& t_;

@@ -23,10 +23,6 @@ ErrorCode index_slot_open(IndexSlots& s, int slot, const std::string& path, bool
     return err::OK;
 }
 
-void index_slots_commit(IndexSlots& s) {
-    for (IndexFile& x : s.slot) ndx_commit(x);
-}
-
 ErrorCode index_slots_close(IndexSlots& s) {
     ErrorCode first = err::OK;
     for (int i = 0; i < INDEX_SLOT_COUNT; ++i) {

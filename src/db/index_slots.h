@@ -60,8 +60,7 @@ IndexSlots& index_slots();
 // Opens path into a slot. Besides the codes of ndx_open, 3 when a standard slot's file does
 // not carry that slot's key expression and key length (start-up then rebuilds it).
 ErrorCode index_slot_open(IndexSlots& s, int slot, const std::string& path, bool check_standard = true);
-// Commits (ndx_commit) or closes every open slot.
-void index_slots_commit(IndexSlots& s);
+// Closes every open slot.
 ErrorCode index_slots_close(IndexSlots& s);
 
 // Replaces the key of record recno: nothing when old and new keys are equal (result 0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace tarnik {
 
 // The 47 prefectures in the code numbering order: area digit and three full-width characters.
@@ -14,16 +16,11 @@ const char PREFECTURE_TABLE[47 * 7 + 1] =
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_sjis_lead(char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 }  // namespace
@@ -165,8 +162,7 @@ CodeWindowListing code_window_list(MasterFiles& m, const CodeWindowQuery& q, std
     if (q.typed[0] == ' ') return out;
     std::array<char, 2> typed = q.typed;
     if (!is_sjis_lead(typed[0])) {
-        for (char& c : typed)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : typed) c = platform::upper(c);
     }
     const bool dx = q.kind == '3';
     const bool by_letters = dx || q.mode == CodeWindowMode::FirstLetters;
@@ -248,7 +244,7 @@ DxCandidates find_dx_candidates(MasterFiles& m, const std::array<char, 3>& prefi
     // Prefer the entries whose own prefix the looked-up text begins with.
     const std::string_view looked_up(prefix.data(), 3);
     auto fits = [&](const DxCandidate& c) {
-        const std::string_view p = trimmed(std::string_view(c.prefix.data(), 3));
+        const std::string_view p = platform::without_trailing_blanks(std::string_view(c.prefix.data(), 3));
         return !p.empty() && looked_up.substr(0, p.size()) == p;
     };
     const bool any_fits = std::any_of(run.begin(), run.end(), fits);

@@ -4,6 +4,7 @@
 #include "platform/file.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,7 +88,7 @@ bool has_control(std::string_view s) {
 
 // ---- the columns -----------------------------------------------------------------------------
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 std::vector<std::string_view> split(std::string_view line, char sep) {
     std::vector<std::string_view> parts;

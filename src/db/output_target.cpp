@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ bool ProtectedFiles::contains(const std::string& path) const {
 
 bool has_data_extension(const std::string& path) {
     std::string ext = platform::extension_of(path);
-    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (char& c : ext) c = platform::upper(c);
     static constexpr const char* DATA[] = {".DBS", ".DBR", ".MST", ".SET", ".DX0", ".DX1", ".DX2",
                                            ".DX3", ".DX4", ".NDX", ".ND$", ".DB$", ".DBJ", ".DBK"};
     return std::any_of(std::begin(DATA), std::end(DATA), [&](const char* e) { return ext == e; });

@@ -1,6 +1,7 @@
 #include "db/qso_record.h"
 
 #include "db/le_bytes.h"
+#include "platform/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,7 @@ void put(std::uint8_t* data, std::size_t at, const std::array<T, N>& in) {
     std::memcpy(data + at, in.data(), N);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "db/qso_text_line.h"
 
 #include "db/text_file.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,12 +12,7 @@ namespace {
 
 constexpr std::size_t DATE_AT = 47, TIME_AT = 53, HIS_AT = 58, MY_AT = 61, QTH_AT = 64, RMKS1_AT = 92, RMKS2_AT = 146;
 
-template <std::size_t N>
-void append(std::string& out, const std::array<char, N>& field) {
-    out.append(field.data(), N);
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 // The two-digit number at s[i]: a first character that is not a digit counts 0, a second one
 // that is not a digit is left out.
@@ -31,11 +27,6 @@ char at(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : ' '; }
 std::string_view slice(std::string_view s, std::size_t from, std::size_t width) {
     if (from >= s.size()) return {};
     return s.substr(from, width);
-}
-
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 bool only_blanks_from(std::string_view s, std::size_t i) {
@@ -93,7 +84,7 @@ std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry) {
     for (std::size_t f = 0; f < QSO_TEXT_FIELD_COUNT; ++f) {
         if (f > 0) out += "\",\"";
         const std::size_t from = QSO_TEXT_FIELD_STARTS[f];
-        out += rtrim(slice(text, from, QSO_TEXT_FIELD_STARTS[f + 1] - from));
+        out += platform::without_trailing_blanks(slice(text, from, QSO_TEXT_FIELD_STARTS[f + 1] - from));
     }
     out += '"';
     return out;

@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "entry/entry_state.h"
 #include "settings/settings_file.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::size_t FREQ_WIDTH = 7;
 constexpr int MEMORY_COLUMNS[BAND_MEMORY_COUNT] = {9, 16, 23, 30, 38, 45, 52, 59, 66};
-constexpr std::uint8_t ATTR_GUIDE = 0xA1;
+constexpr std::uint8_t ATTR_GUIDE = palette::CYAN;
 
 char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : ' '; }
 

@@ -4,13 +4,14 @@
 
 #include "console/field_editor.h"
 #include "console/screen.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_HISTORY_NUMBER = 0xE1;
-constexpr std::uint8_t ATTR_CALL = 0xE1;
+constexpr std::uint8_t ATTR_HISTORY_NUMBER = palette::WHITE;
+constexpr std::uint8_t ATTR_CALL = palette::WHITE;
 constexpr int CALL_ROW = 8, CALL_COLUMN = 4;
 
 bool begins_with_two_blanks(const std::string& t) { return t.size() >= 2 && t[0] == ' ' && t[1] == ' '; }

@@ -16,21 +16,23 @@
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "platform/clock.h"
+#include "platform/text.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_PROMPT = 0xE1;
-constexpr std::uint8_t ATTR_WARNING = 0xC5;
-constexpr std::uint8_t ATTR_SAME_CALL = 0x85;
-constexpr std::uint8_t ATTR_FIRST_QSO_HIT = 0xC1;
+constexpr std::uint8_t ATTR_PROMPT = palette::WHITE;
+constexpr std::uint8_t ATTR_WARNING = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_SAME_CALL = palette::GREEN_REVERSE;
+constexpr std::uint8_t ATTR_FIRST_QSO_HIT = palette::YELLOW;
 constexpr int HELP_TOPIC_CALLSIGN = 29;
 
 constexpr KeyCode SHIFTED_ROLL_UP = KEY_SHIFT_FLAG | KEY_ROLL_UP;
 constexpr KeyCode SHIFTED_ROLL_DOWN = KEY_SHIFT_FLAG | KEY_ROLL_DOWN;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 bool begins_with_two_blanks(const EntryForm& f) { return f.bytes[0] == ' ' && f.bytes[1] == ' '; }
 
@@ -228,7 +230,7 @@ FieldLetter call_sign_step() {
                 if (entry_log().record_count() >= 1 && st.hooks.correct_record) {
                     st.pages[static_cast<std::size_t>(st.current_page)].form = st.form;
                     draw_entry_form();
-                    put_text(48, position_word(4, 0x81), "修 正");
+                    put_text(48, position_word(4, palette::GREEN), "修 正");
                     st.mode = EntryMode::Correction;
                     st.hooks.correct_record(static_cast<std::uint32_t>(entry_log().record_count()));
                     st.mode = EntryMode::Entry;

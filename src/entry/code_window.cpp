@@ -15,18 +15,20 @@
 #include "entry/entry_state.h"
 #include "entry/field_hooks.h"
 #include "fep/fep.h"
+#include "platform/text.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_WINDOW_BOX = 0x61;
-constexpr std::uint8_t ATTR_TITLE = 0xA1;
-constexpr std::uint8_t ATTR_PROMPT = 0xC1;
-constexpr std::uint8_t ATTR_GUIDE = 0xE1;
-constexpr std::uint8_t ATTR_NOTICE = 0xC5;
-constexpr std::uint8_t ATTR_CURRENT = 0xC5;        // the entry under the cursor
-constexpr std::uint8_t ATTR_CURRENT_OTHER = 0x85;  // the same for an entry of another kind
+constexpr std::uint8_t ATTR_WINDOW_BOX = palette::MAGENTA;
+constexpr std::uint8_t ATTR_TITLE = palette::CYAN;
+constexpr std::uint8_t ATTR_PROMPT = palette::YELLOW;
+constexpr std::uint8_t ATTR_GUIDE = palette::WHITE;
+constexpr std::uint8_t ATTR_NOTICE = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_CURRENT = palette::YELLOW_REVERSE;       // the entry under the cursor
+constexpr std::uint8_t ATTR_CURRENT_OTHER = palette::GREEN_REVERSE;  // the same for an entry of another kind
 
 // The window area inside the frame.
 constexpr int AREA_LEFT = 25, AREA_TOP = 10, AREA_RIGHT = 74, AREA_BOTTOM = 23;
@@ -34,7 +36,7 @@ constexpr std::size_t AREA_ROWS = AREA_BOTTOM - AREA_TOP + 1;
 // Where the two characters are typed.
 constexpr int TYPED_ROW = 17, TYPED_COLUMN = 53;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 const char* kind_name(int kind) {
     switch (kind) {

@@ -16,16 +16,17 @@
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/record_browse.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_NO_LABEL = 0xA1;
-constexpr std::uint8_t ATTR_BOX = 0x85;  // also the list lines
-constexpr std::uint8_t ATTR_TITLE = 0xE5;
-constexpr std::uint8_t ATTR_HEADER = 0xC5;
-constexpr std::uint8_t ATTR_HIGHLIGHT = 0xA5;
+constexpr std::uint8_t ATTR_NO_LABEL = palette::CYAN;
+constexpr std::uint8_t ATTR_BOX = palette::GREEN_REVERSE;  // also the list lines
+constexpr std::uint8_t ATTR_TITLE = palette::WHITE_REVERSE;
+constexpr std::uint8_t ATTR_HEADER = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_HIGHLIGHT = palette::CYAN_REVERSE;
 constexpr int LIST_TOP = 16, LIST_BOTTOM = 23;
 
 #define RULE "\x86\xA5"

@@ -4,13 +4,14 @@
 
 #include "console/charset.h"
 #include "console/screen.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_NEWEST = 0xC1;
-constexpr std::uint8_t ATTR_COUNT = 0xE1;
+constexpr std::uint8_t ATTR_NEWEST = palette::YELLOW;
+constexpr std::uint8_t ATTR_COUNT = palette::WHITE;
 constexpr std::size_t LINE_WIDTH = 78;  // columns 2-79
 
 // A fixed record field at its width (a NUL ends the text, as a C string of that width would).

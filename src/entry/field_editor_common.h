@@ -10,12 +10,13 @@
 #include "entry/entry_form.h"
 #include "entry/entry_state.h"
 #include "entry/next_field.h"
+#include "console/palette.h"
 
 namespace tarnik::field_detail {
 
 constexpr int HELP_TOPIC_UNCHANGED = -1;
-constexpr std::uint8_t ATTR_PROMPT = 0xE1;
-constexpr std::uint8_t ATTR_NOTICE = 0xC5;
+constexpr std::uint8_t ATTR_PROMPT = palette::WHITE;
+constexpr std::uint8_t ATTR_NOTICE = palette::YELLOW_REVERSE;
 constexpr int PROMPT_ROW = 16;
 
 // A prompt on row 16 while the field is edited (no prompt when text is empty).

@@ -8,6 +8,7 @@
 #include "entry/field_editor_common.h"
 #include "entry/field_editors.h"
 #include "entry/field_hooks.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -34,7 +35,8 @@ void list_qsos_with_code(KeyCode key) {
     if (entry_log().record_count() < 1 || (code[0] == ' ' && code[1] == ' ')) return;
     const auto& list = field_hooks().qsos_by_code;
     if (!list) return;
-    if (list(wide) == 1) put_text(34, position_word(PROMPT_ROW, 0xA5), "  この地域のデータはありません. \a");
+    if (list(wide) == 1)
+        put_text(34, position_word(PROMPT_ROW, palette::CYAN_REVERSE), "  この地域のデータはありません. \a");
 }
 
 FieldLetter edit_text_field(const TextField& t) {

@@ -7,14 +7,15 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "entry/code_window_text.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_CANDIDATE_BOX = 0x41;
-constexpr std::uint8_t ATTR_CANDIDATE = 0xE1;
-constexpr std::uint8_t ATTR_HIGHLIGHT = 0xA5;
+constexpr std::uint8_t ATTR_CANDIDATE_BOX = palette::RED;
+constexpr std::uint8_t ATTR_CANDIDATE = palette::WHITE;
+constexpr std::uint8_t ATTR_HIGHLIGHT = palette::CYAN_REVERSE;
 constexpr int FIRST_ROW = 3, LIST_COLUMN = 23;
 
 void draw_candidate(int row, const DxCandidate& c, std::uint8_t attr) {

@@ -18,20 +18,22 @@
 #include "entry/entry_state.h"
 #include "entry/list_scope.h"
 #include "entry/record_browse.h"
+#include "platform/text.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_MENU_BOX = 0xE1;
-constexpr std::uint8_t ATTR_MENU_TITLE = 0xC5;
-constexpr std::uint8_t ATTR_MENU_CHOICE = 0xE1;
-constexpr std::uint8_t ATTR_MENU_CURRENT = 0xE5;
-constexpr std::uint8_t ATTR_HEADING = 0xE5;
-constexpr std::uint8_t ATTR_LIST_BOX = 0x41;
-constexpr std::uint8_t ATTR_COLUMNS = 0xC5;
-constexpr std::uint8_t ATTR_LINE = 0xE1;
-constexpr std::uint8_t ATTR_HIGHLIGHT = 0xA5;
+constexpr std::uint8_t ATTR_MENU_BOX = palette::WHITE;
+constexpr std::uint8_t ATTR_MENU_TITLE = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_MENU_CHOICE = palette::WHITE;
+constexpr std::uint8_t ATTR_MENU_CURRENT = palette::WHITE_REVERSE;
+constexpr std::uint8_t ATTR_HEADING = palette::WHITE_REVERSE;
+constexpr std::uint8_t ATTR_LIST_BOX = palette::RED;
+constexpr std::uint8_t ATTR_COLUMNS = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_LINE = palette::WHITE;
+constexpr std::uint8_t ATTR_HIGHLIGHT = palette::CYAN_REVERSE;
 
 // The scrolling list area inside the box of rows 14-24.
 constexpr int LIST_TOP = 16, LIST_BOTTOM = 23;
@@ -43,10 +45,7 @@ constexpr const char* COLUMN_HEADER = " No   ＣＡＬＬ  " RULE "ＤＡＴＥ"
                                       " CODE " RULE " ＮＡＭＥ   " RULE "Q" RULE "S" RULE "R";
 #undef RULE
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using platform::trimmed;
 
 bool begins_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -151,7 +150,7 @@ bool ask_choice(bool wide, int& choice) {
 
 void draw_list_frame(const std::string& key, const std::string& master_qth, bool wide) {
     clear_row(25);
-    put_text(1, position_word(4, 0xA1), " No              ");
+    put_text(1, position_word(4, palette::CYAN), " No              ");
     draw_box(1, 14, 80, 24, BOX_ALT, ATTR_LIST_BOX);
     draw_box(2, 15, 79, 23, BOX_ERASE, 0);
     char heading[96];

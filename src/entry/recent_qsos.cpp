@@ -9,13 +9,14 @@
 #include "db/qso_record.h"
 #include "entry/entry_screen_steps.h"
 #include "entry/entry_state.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_RECENT_BOX = 0x21;
-constexpr std::uint8_t ATTR_RECENT_TEXT = 0xC1;
+constexpr std::uint8_t ATTR_RECENT_BOX = palette::BLUE;
+constexpr std::uint8_t ATTR_RECENT_TEXT = palette::YELLOW;
 
 bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 

@@ -8,13 +8,14 @@
 #include "entry/entry_state.h"
 #include "entry/extension_calls.h"
 #include "entry/qsl_received.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_FRAME = 0x81;
-constexpr std::uint8_t ATTR_GUIDE = 0xE1;
+constexpr std::uint8_t ATTR_FRAME = palette::GREEN;
+constexpr std::uint8_t ATTR_GUIDE = palette::WHITE;
 constexpr KeyCode SHIFTED_KEYS = KEY_SHIFT_FLAG | KEY_SPACE;  // SHIFT and a character: 288 and above
 
 void draw_browser_frame() {

@@ -11,14 +11,15 @@
 #include "entry/list_scope.h"
 #include "entry/record_browse.h"
 #include "entry/extension_calls.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_BOX = 0x21;
-constexpr std::uint8_t ATTR_LINE = 0xE1;
-constexpr std::uint8_t ATTR_HIGHLIGHT = 0xC5;
+constexpr std::uint8_t ATTR_BOX = palette::BLUE;
+constexpr std::uint8_t ATTR_LINE = palette::WHITE;
+constexpr std::uint8_t ATTR_HIGHLIGHT = palette::YELLOW_REVERSE;
 constexpr int LIST_TOP = 15, LIST_BOTTOM = 23;
 constexpr int PAGE_BOTTOM = 22;  // a page filled by Roll Up or Roll Down
 constexpr std::int32_t ROLL_BACK = 17;

@@ -4,12 +4,13 @@
 #include "db/ndx_file.h"
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 template <std::size_t N>
 void copy_field(std::array<char, N>& to, const EntryForm& form, EntryFieldSpan from) {

@@ -10,12 +10,13 @@
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
 #include "entry/registration.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_QUESTION = 0xE1;
+constexpr std::uint8_t ATTR_QUESTION = palette::WHITE;
 constexpr int QUESTION_ROW = 18;
 
 // Every data byte but OFS (the last four) tells whether the record changed.

@@ -6,18 +6,20 @@
 #include "console/screen.h"
 #include "entry/entry_state.h"
 #include "fep/fep.h"
+#include "platform/text.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_MEMO_BOX = 0x65;
-constexpr std::uint8_t ATTR_MEMO_LINE = 0xC5;
-constexpr std::uint8_t ATTR_MEMO_HEADING = 0xA5;
-constexpr std::uint8_t ATTR_CALL = 0xE1;
+constexpr std::uint8_t ATTR_MEMO_BOX = palette::MAGENTA_REVERSE;
+constexpr std::uint8_t ATTR_MEMO_LINE = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_MEMO_HEADING = palette::CYAN_REVERSE;
+constexpr std::uint8_t ATTR_CALL = palette::WHITE;
 constexpr int MEMO_COLUMN = 20, MEMO_FIRST_ROW = 2;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 // The rule of the call-sign step: a line that holds a suffix only has it moved to positions
 // 4-6 with blanks in front.

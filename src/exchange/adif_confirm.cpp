@@ -16,6 +16,7 @@
 #include "db/qso_record.h"
 #include "platform/file_lock.h"
 #include "settings/settings_file.h"
+#include "platform/text.h"
 
 namespace tarnik::adif {
 
@@ -28,17 +29,9 @@ std::string shown(const std::string& s) {
     return out;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return s;
-}
+using platform::upper;
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return s.substr(b);
-}
+using platform::trimmed_field;
 
 // The station behind a call with "/": its longest part.
 std::string home_call(const std::string& call) {
@@ -63,7 +56,7 @@ struct LogQso {
 };
 
 std::string date_field(const Record& r, const char* name) {
-    const std::string d = trimmed(r.get(name));
+    const std::string d = trimmed_field(r.get(name));
     return d.size() == 8 && d.find_first_not_of("0123456789") == std::string::npos ? d : std::string();
 }
 
@@ -130,7 +123,7 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         ++summary.read;
         bool lotw_report = false;
         for (const Field& f : rec.fields) lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
-        auto yes = [&](const char* name) { return upper(trimmed(rec.get(name))) == "Y"; };
+        auto yes = [&](const char* name) { return upper(trimmed_field(rec.get(name))) == "Y"; };
         char mark = 0;
         int service = -1;
         std::string confirmed_on;
@@ -151,9 +144,9 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
             ++summary.not_confirmations;
             continue;
         }
-        const std::string call = home_call(upper(trimmed(rec.get("CALL"))));
+        const std::string call = home_call(upper(trimmed_field(rec.get("CALL"))));
         const long long minutes = utc_minutes(rec);
-        std::string band = upper(trimmed(rec.get("BAND")));
+        std::string band = upper(trimmed_field(rec.get("BAND")));
         if (band.empty()) band = band_of_mhz(mhz_of_text(rec.get("FREQ")));
         const std::string group = mode_group(rec.get("MODE"));
 

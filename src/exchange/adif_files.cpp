@@ -6,6 +6,7 @@
 
 #include "exchange/adif_text.h"
 #include "platform/version.h"
+#include "platform/text.h"
 
 namespace tarnik::adif {
 
@@ -14,7 +15,7 @@ Format format_of_name(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Format::Adi;
     std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char& c : ext) c = platform::upper(c);
     return ext == "ADX" ? Format::Adx : Format::Adi;
 }
 
@@ -33,10 +34,7 @@ bool ByteSource::fill() {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return s;
-}
+using platform::upper;
 
 // The number of continuation bytes a UTF-8 lead byte wants.
 int continuation_bytes(unsigned char b) {

@@ -10,27 +10,20 @@
 #include "db/band_marks.h"
 #include "db/extension_table.h"
 #include "db/master_lookup.h"
+#include "platform/text.h"
 
 namespace tarnik::adif {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
-    return std::string(s.substr(b, e - b));
-}
+using platform::trimmed_field;
 
 template <std::size_t N>
 std::string text_of(const std::array<char, N>& a) {
-    return trimmed(std::string_view(a.data(), N));
+    return trimmed_field(std::string_view(a.data(), N));
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return s;
-}
+using platform::upper;
 
 // ---- calendar ----
 long long days_from_civil(long long y, unsigned m, unsigned d) {
@@ -194,7 +187,7 @@ std::string log_frequency_text(double mhz) {
 
 std::string report(const std::uint8_t* r) {
     std::uint8_t two[2] = {r[0], r[1]};
-    return trimmed(report_text(two));
+    return trimmed_field(report_text(two));
 }
 
 }  // namespace
@@ -208,7 +201,7 @@ std::string band_of_mhz(double mhz) {
 
 std::string band_of_log_text(const std::string& text, bool* freq_too) {
     if (freq_too) *freq_too = false;
-    const std::string t = trimmed(text);
+    const std::string t = trimmed_field(text);
     if (t.empty()) return {};
     // A band written the log's way ("10G", "1200", "0.136") is that band, not a frequency.
     for (const Band& b : BANDS)
@@ -223,7 +216,7 @@ std::string band_of_log_text(const std::string& text, bool* freq_too) {
 }
 
 double mhz_of_text(const std::string& text) {
-    const std::string t = trimmed(text);
+    const std::string t = trimmed_field(text);
     if (t.empty()) return 0;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
@@ -243,7 +236,7 @@ bool decode_date_time(const QsoRecord& rec, int& year, int& month, int& day, int
 }  // namespace
 
 long long utc_minutes(const Record& r) {
-    const std::string date = trimmed(r.get("QSO_DATE")), time = trimmed(r.get("TIME_ON"));
+    const std::string date = trimmed_field(r.get("QSO_DATE")), time = trimmed_field(r.get("TIME_ON"));
     auto digits = [](const std::string& t) {
         for (char c : t)
             if (c < '0' || c > '9') return false;
@@ -258,7 +251,7 @@ long long utc_minutes(const Record& r) {
 }
 
 std::string mode_group(const std::string& adif_mode) {
-    const std::string m = upper(trimmed(adif_mode));
+    const std::string m = upper(trimmed_field(adif_mode));
     if (m.empty()) return {};
     if (m == "CW") return "CW";
     if (m == "SSB" || m == "FM" || m == "AM" || m == "DIGITALVOICE" || m == "USB" || m == "LSB" || m == "DSTAR" ||
@@ -269,7 +262,7 @@ std::string mode_group(const std::string& adif_mode) {
 }
 
 std::string adif_mode_of_log_text(const std::string& log_mode) {
-    const std::string m = upper(trimmed(log_mode));
+    const std::string m = upper(trimmed_field(log_mode));
     for (const ModeText& mm : MODES)
         if (m == mm.log) return mm.mode;
     return {};
@@ -319,7 +312,7 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
     Record r;
     const bool adx = ctx.format == Format::Adx;
     // CALL exactly as stored: the 7 characters and the suffix after a "/".
-    std::string call = trimmed(rec.call_sign());
+    std::string call = trimmed_field(rec.call_sign());
     const std::string suffix = text_of(rec.potbl);
     if (!suffix.empty()) call += "/" + suffix;
     if (!call.empty()) {
@@ -345,7 +338,7 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
     }
 
     const std::string freq = freq_text(rec.freq.data(), 7);
-    if (!trimmed(freq).empty()) {
+    if (!trimmed_field(freq).empty()) {
         bool real = false;
         const std::string band = band_of_log_text(freq, &real);
         const double mhz = mhz_of_text(freq);
@@ -389,7 +382,7 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
             r.add("DXCC", "339");
             r.add("STATE", std::string(code, 2));
             // The JCC/JCG/ward/town code is Japan's secondary subdivision.
-            r.add("CNTY", trimmed(std::string_view(code, 6)));
+            r.add("CNTY", trimmed_field(std::string_view(code, 6)));
         }
     }
 
@@ -425,17 +418,17 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
     text_field("NAME", "NAME_INTL", text_of(rec.name));
     const std::string qth(texts.get(CompanionText::QTH));
     const std::string rmks1(texts.get(CompanionText::RMKS1)), rmks2(texts.get(CompanionText::RMKS2));
-    text_field("QTH", "QTH_INTL", trimmed(qth));
-    std::string comment = trimmed(rmks1);
-    if (!trimmed(rmks2).empty()) comment += (comment.empty() ? "" : " ") + trimmed(rmks2);
+    text_field("QTH", "QTH_INTL", trimmed_field(qth));
+    std::string comment = trimmed_field(rmks1);
+    if (!trimmed_field(rmks2).empty()) comment += (comment.empty() ? "" : " ") + trimmed_field(rmks2);
     text_field("COMMENT", "COMMENT_INTL", comment);
 
     // Everything exactly as stored.
     const auto bytes = qso_pack(rec);
     const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
     r.add(app + "RECORD", hex_of(bytes.data(), qso_ofs::OFS));
-    if (!trimmed(std::string_view(code, 6)).empty() && is_plain_ascii(std::string(code, 6)))
-        r.add(app + "CODE", trimmed(std::string_view(code, 6)));
+    if (!trimmed_field(std::string_view(code, 6)).empty() && is_plain_ascii(std::string(code, 6)))
+        r.add(app + "CODE", trimmed_field(std::string_view(code, 6)));
     if (!qth.empty()) r.add(app + "QTH", hex_of(qth.data(), qth.size()));
     if (!rmks1.empty()) r.add(app + "RMKS1", hex_of(rmks1.data(), rmks1.size()));
     if (!rmks2.empty()) r.add(app + "RMKS2", hex_of(rmks2.data(), rmks2.size()));
@@ -480,7 +473,7 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     if (from_application_fields(r, rec, texts)) return true;
 
     // CALL: the call sign (7 characters at most) and a portable suffix after the last "/" (3).
-    const std::string call = upper(trimmed(r.get("CALL")));
+    const std::string call = upper(trimmed_field(r.get("CALL")));
     if (call.empty()) {
         why = "CALL がありません";
         return false;
@@ -513,7 +506,7 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     set_field(rec.potbl, suffix);
 
     // QSO_DATE YYYYMMDD and TIME_ON HHMM[SS], in UTC; the log's zone decides what is stored.
-    const std::string date = trimmed(r.get("QSO_DATE")), time = trimmed(r.get("TIME_ON"));
+    const std::string date = trimmed_field(r.get("QSO_DATE")), time = trimmed_field(r.get("TIME_ON"));
     if (date.size() != 8 || !all_digits(date)) {
         why = date.empty() ? "QSO_DATE がありません" : "QSO_DATE が正しくありません";
         return false;
@@ -544,9 +537,9 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     // FREQ in MHz when BAND holds it (or, without BAND, when some band does); else the band's
     // own text. A FREQ outside its BAND (Hz, a slip) is counted for the summary.
     std::string freq;
-    const std::string band_name = upper(trimmed(r.get("BAND")));
+    const std::string band_name = upper(trimmed_field(r.get("BAND")));
     const Band* band = band_named(band_name);
-    const std::string freq_field = trimmed(r.get("FREQ"));
+    const std::string freq_field = trimmed_field(r.get("FREQ"));
     const double mhz = mhz_of_text(freq_field);
     const Band* holder = mhz > 0 ? band_holding(mhz) : nullptr;
     if (mhz > 0 && holder && (!band || band == holder)) {
@@ -568,7 +561,7 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     }
     if (!freq.empty()) rec.freq = freq_pack(freq);
 
-    const std::string mode = upper(trimmed(r.get("MODE"))), submode = upper(trimmed(r.get("SUBMODE")));
+    const std::string mode = upper(trimmed_field(r.get("MODE"))), submode = upper(trimmed_field(r.get("SUBMODE")));
     std::string log_mode;
     for (const ModeText& mm : MODES)
         if (!mm.alias && mode == mm.mode && submode == mm.submode) {
@@ -608,14 +601,14 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     // Reports as they came; one the record cannot hold ("5NN", "59+20") is left blank, never
     // stored as another value.
     auto report_of = [&](const char* name, std::uint8_t* out) {
-        const std::string t = trimmed(r.get(name));
+        const std::string t = trimmed_field(r.get(name));
         if (t.empty()) {
             out[0] = 0;
             out[1] = ' ';
             return;
         }
         const auto enc = report_from_text(t);
-        if (trimmed(report_text(enc.data())) == t) {
+        if (trimmed_field(report_text(enc.data())) == t) {
             out[0] = enc[0];
             out[1] = enc[1];
         } else {
@@ -627,12 +620,12 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     report_of("RST_SENT", &rec.rst[0]);
     report_of("RST_RCVD", &rec.rst[2]);
 
-    const std::string gl = upper(trimmed(r.get("GRIDSQUARE")));
+    const std::string gl = upper(trimmed_field(r.get("GRIDSQUARE")));
     if (gl.size() >= 4 && is_plain_ascii(gl)) set_field(rec.gl, gl.substr(0, gl.size() >= 6 ? 6 : 4));
 
     // CODE: Japan's CNTY (the JCC/JCG/ward/town code), else the DX code of the entity, each
     // only when the master holds it.
-    const std::string dxcc = trimmed(r.get("DXCC")), cnty = upper(trimmed(r.get("CNTY")));
+    const std::string dxcc = trimmed_field(r.get("DXCC")), cnty = upper(trimmed_field(r.get("CNTY")));
     std::string code;
     if (!cnty.empty() && (dxcc.empty() || dxcc == "339") && cnty.size() <= 6 && is_plain_ascii(cnty)) {
         std::string six = cnty;
@@ -656,18 +649,18 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
         lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
         eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
     }
-    const bool paper_rcvd = upper(trimmed(r.get("QSL_RCVD"))) == "Y";
-    const bool lotw_rcvd = upper(trimmed(r.get("LOTW_QSL_RCVD"))) == "Y" || (lotw_report && paper_rcvd);
-    const bool eqsl_rcvd = upper(trimmed(r.get("EQSL_QSL_RCVD"))) == "Y";
-    if (!eqsl_inbox && upper(trimmed(r.get("QSL_SENT"))) == "Y") rec.qsl[1] = opt.sent_mark;
+    const bool paper_rcvd = upper(trimmed_field(r.get("QSL_RCVD"))) == "Y";
+    const bool lotw_rcvd = upper(trimmed_field(r.get("LOTW_QSL_RCVD"))) == "Y" || (lotw_report && paper_rcvd);
+    const bool eqsl_rcvd = upper(trimmed_field(r.get("EQSL_QSL_RCVD"))) == "Y";
+    if (!eqsl_inbox && upper(trimmed_field(r.get("QSL_SENT"))) == "Y") rec.qsl[1] = opt.sent_mark;
     if (paper_rcvd && !lotw_report && !eqsl_inbox) rec.qsl[2] = opt.received_mark;
     else if (lotw_rcvd && opt.lotw_mark != ' ') rec.qsl[2] = opt.lotw_mark;
     else if (eqsl_rcvd && opt.eqsl_mark != ' ') rec.qsl[2] = opt.eqsl_mark;
-    const std::string sent_via = eqsl_inbox ? std::string() : upper(trimmed(r.get("QSL_SENT_VIA")));
+    const std::string sent_via = eqsl_inbox ? std::string() : upper(trimmed_field(r.get("QSL_SENT_VIA")));
     if (sent_via == "B") rec.qsl[0] = 'J';
     else if (sent_via == "D" || sent_via == "E" || sent_via == "M") rec.qsl[0] = sent_via[0];
-    std::string manager = upper(trimmed(r.get("QSL_VIA")));
-    if (manager.rfind("VIA ", 0) == 0) manager = trimmed(manager.substr(4));
+    std::string manager = upper(trimmed_field(r.get("QSL_VIA")));
+    if (manager.rfind("VIA ", 0) == 0) manager = trimmed_field(manager.substr(4));
     const bool manager_is_call =
         manager.size() >= 3 && manager.size() <= 13 && manager.find_first_of("0123456789") != std::string::npos &&
         manager.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/") == std::string::npos;
@@ -677,23 +670,23 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
 
     auto text = [&](const char* intl, const char* plain) {
         const std::string* v = r.find(intl);
-        if (!v || trimmed(*v).empty()) v = r.find(plain);
-        return v ? sjis_of_utf8(trimmed(*v), &notes.replaced_characters, &notes.not_utf8) : std::string();
+        if (!v || trimmed_field(*v).empty()) v = r.find(plain);
+        return v ? sjis_of_utf8(trimmed_field(*v), &notes.replaced_characters, &notes.not_utf8) : std::string();
     };
     const std::string name = sjis_cut(text("NAME_INTL", "NAME"), 12);
     set_field(rec.name, name);
     const std::string qth = sjis_cut(text("QTH_INTL", "QTH"), COMPANION_QTH_MAX);
     const std::string comment = text("COMMENT_INTL", "COMMENT");
     const std::string rmks1 = sjis_cut(comment, COMPANION_RMKS_MAX);
-    std::string rmks2 = trimmed(sjis_cut(std::string_view(comment).substr(rmks1.size()), COMPANION_RMKS_MAX));
+    std::string rmks2 = trimmed_field(sjis_cut(std::string_view(comment).substr(rmks1.size()), COMPANION_RMKS_MAX));
     // The manager's call goes where the QSL printing reads it: RMKS2 after "@".
     if (manager_is_call && manager_of(rmks2) != manager) {
         const std::string tag = "@" + manager;
         rmks2 = sjis_cut(rmks2, COMPANION_RMKS_MAX - tag.size() - (rmks2.empty() ? 0 : 1));
-        rmks2 = trimmed(rmks2);
+        rmks2 = trimmed_field(rmks2);
         rmks2 += (rmks2.empty() ? "" : " ") + tag;
     }
-    texts = companion_build(qth, trimmed(rmks1), rmks2);
+    texts = companion_build(qth, trimmed_field(rmks1), rmks2);
     return true;
 }
 

@@ -7,26 +7,22 @@
 #include "exchange/qso_duplicates.h"
 #include "exchange/wsjtx_message.h"
 #include "platform/udp_listener.h"
+#include "platform/text.h"
 
 namespace tarnik::wsjtx {
 
 namespace {
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return s.substr(b);
-}
+using platform::trimmed_field;
 
 RegisteredQso named(const QsoRecord& rec, std::uint32_t record) {
     RegisteredQso q;
     q.record = record;
-    q.call = trimmed(rec.call_sign());
-    const std::string suffix = trimmed(std::string(rec.potbl.data(), rec.potbl.size()));
+    q.call = trimmed_field(rec.call_sign());
+    const std::string suffix = trimmed_field(std::string(rec.potbl.data(), rec.potbl.size()));
     if (!suffix.empty()) q.call += "/" + suffix;
-    q.freq = trimmed(freq_text(rec.freq.data(), 7));
-    q.mode = trimmed(std::string(rec.mode.data(), rec.mode.size()));
+    q.freq = trimmed_field(freq_text(rec.freq.data(), 7));
+    q.mode = trimmed_field(std::string(rec.mode.data(), rec.mode.size()));
     return q;
 }
 

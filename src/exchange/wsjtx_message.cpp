@@ -8,6 +8,7 @@
 #include "exchange/adif_files.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace tarnik::wsjtx {
 
@@ -105,8 +106,7 @@ bool has_header_end(const std::string& text) {
     for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
         if (text.size() - at < 5) break;
         std::string tag = text.substr(at, 5);
-        for (char& c : tag)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        for (char& c : tag) c = platform::upper(c);
         if (tag == "<EOH>") return true;
     }
     return false;
@@ -153,8 +153,7 @@ std::string mhz_of_hz(std::uint64_t hz) {
 // WSJT-X's mode names that ADIF keeps as submodes of MFSK.
 void add_mode(adif::Record& r, const std::string& mode) {
     std::string up = mode;
-    for (char& c : up)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : up) c = platform::upper(c);
     static const char* const MFSK[] = {"FT4", "Q65", "FST4", "FST4W", "JS8", "FSK441"};
     for (const char* s : MFSK)
         if (up == s) {

@@ -167,7 +167,7 @@ BackupOutcome backup_log(DbfTable& t, CompanionFile& comp, const std::string& fo
     if (out.wrote && !full)
         if (extension_copy_file(extension_path_of(t.path), backup_extension_name(folder)) != err::OK) {
             full = true;
-            if (d.disk_full) d.disk_full();
+            if (d.disk_full) d.disk_full(backup_extension_name(folder));
         }
     // A short write keeps the start number as it was, so the next backup writes those QSOs.
     if (out.wrote && !full) out.next_start = last_written;

@@ -11,6 +11,7 @@
 #include "maint/backup_ops.h"
 #include "maint/qso_ops.h"
 #include "maint/screen_text.h"
+#include "console/palette.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,17 +28,17 @@ std::int64_t log_time_of(MaintContext& ctx) {
 
 // The three fields; returns ESC, the answer to the restore question ("Y"), or the ending key.
 KeyCode backup_dialog(BackupSettings& s) {
-    draw_box(11, 2, 42, 6, BOX_ALT, 0xE1);
+    draw_box(11, 2, 42, 6, BOX_ALT, palette::WHITE);
     std::string drive(1, s.drive);
     std::string batch = s.batch;
     batch.resize(3, ' ');
     char start[16];
     std::snprintf(start, sizeof start, "%-6lu", static_cast<unsigned long>(s.start % 1000000));
     std::string start_text = start;
-    put_textf(13, position_word(3, 0xC1), "バックアップドライブ [%c:]", drive[0]);
-    put_textf(13, position_word(4, 0xC1), "一度に何件書き込むか [%s]", batch.c_str());
-    put_textf(13, position_word(5, 0xC1), "バックアップ開始番号 [%s]", start_text.c_str());
-    put_text(13, position_word(8, 0xA1), "[Shift]+[Home]でリストア");
+    put_textf(13, position_word(3, palette::YELLOW), "バックアップドライブ [%c:]", drive[0]);
+    put_textf(13, position_word(4, palette::YELLOW), "一度に何件書き込むか [%s]", batch.c_str());
+    put_textf(13, position_word(5, palette::YELLOW), "バックアップ開始番号 [%s]", start_text.c_str());
+    put_text(13, position_word(8, palette::CYAN), "[Shift]+[Home]でリストア");
     int field = 2;
     KeyCode k = 0;
     for (;;) {
@@ -56,7 +57,7 @@ KeyCode backup_dialog(BackupSettings& s) {
     s.batch = batch;
     s.start = static_cast<std::uint32_t>(field_value(start_text));
     if (k == (KEY_HOME_CLR | KEY_SHIFT_FLAG)) {
-        put_text(10, position_word(8, 0xA1), "データのリストアを行いますか？ y/n\a");
+        put_text(10, position_word(8, palette::CYAN), "データのリストアを行いますか？ y/n\a");
         return read_key_translated(-1);
     }
     return k;
@@ -79,32 +80,33 @@ bool backup_at_exit(MaintContext& ctx, BackupSettings& s) {
     const long count = static_cast<long>(f.qso->record_count());
     BackupDialogue d;
     d.insert_disk = [&](std::uint32_t k, const std::string& file) {
-        put_textf(9, position_word(1, 0x81), "/%-6ld （%s ==> %s）", count, shown_text(f.qso->path).c_str(),
+        put_textf(9, position_word(1, palette::GREEN), "/%-6ld （%s ==> %s）", count, shown_text(f.qso->path).c_str(),
                   shown_text(file).c_str());
-        put_textf(3, position_word(8, 0xA1), "%s枚目のディスクをセットしたらどれかキーを押して下さい\a",
+        put_textf(3, position_word(8, palette::CYAN), "%s枚目のディスクをセットしたらどれかキーを押して下さい\a",
                   disk_number(k).c_str());
         clear_row(10);
         return flush_and_read_key() != KEY_ESC;
     };
     d.disk_newer = [] {
-        put_text(3, position_word(10, 0xC5), " バックアップデータの方が新しいのですが、実行しますか？ \a");
+        put_text(3, position_word(10, palette::YELLOW_REVERSE),
+                 " バックアップデータの方が新しいのですが、実行しますか？ \a");
         const bool go = flush_and_read_key() != KEY_ESC;
         clear_row(10);
         return go;
     };
     d.retry = [](const std::string& file) {
-        put_textf(3, position_word(12, 0xC5), " %s が作成できません  再試行=どれかキー  中止=ESC \a",
+        put_textf(3, position_word(12, palette::YELLOW_REVERSE), " %s が作成できません  再試行=どれかキー  中止=ESC \a",
                   shown_text(file).c_str());
         const bool again = flush_and_read_key() != KEY_ESC;
         clear_row(12);
         return again;
     };
     d.interrupted = [] { return poll_key(0) == KEY_ESC; };
-    d.progress = [](std::uint32_t n) { put_textf(3, position_word(1, 0x81), "%6ld", static_cast<long>(n)); };
-    d.writing = [] { put_text(11, position_word(10, 0xC3), "バックアップ中"); };
+    d.progress = [](std::uint32_t n) { put_textf(3, position_word(1, palette::GREEN), "%6ld", static_cast<long>(n)); };
+    d.writing = [] { put_text(11, position_word(10, palette::YELLOW_BLINK), "バックアップ中"); };
     d.disk_full = [](const std::string& file) {
-        put_text(12, position_word(12, 0xC5), " ディスクがいっぱいです \a");
-        show_failed_file(13, 12, file, 0xC5);
+        put_text(12, position_word(12, palette::YELLOW_REVERSE), " ディスクがいっぱいです \a");
+        show_failed_file(13, 12, file, palette::YELLOW_REVERSE);
         flush_and_read_key();
     };
     const BackupOutcome o =
@@ -119,8 +121,8 @@ void restore_from_backup(MaintContext& ctx, char drive) {
     const std::string folder = ctx.drive_folder(drive);
     RestoreBuild build;
     if (build.begin(f.index_paths.qso_table, f.companion_path) != err::OK) {
-        put_text(12, position_word(5, 0xC5), " 作業ファイルが作成できません リストアを中止します \a");
-        show_failed_file(6, 12, f.index_paths.qso_table, 0xC5);
+        put_text(12, position_word(5, palette::YELLOW_REVERSE), " 作業ファイルが作成できません リストアを中止します \a");
+        show_failed_file(6, 12, f.index_paths.qso_table, palette::YELLOW_REVERSE);
         flush_and_read_key();
         return;
     }
@@ -132,9 +134,10 @@ void restore_from_backup(MaintContext& ctx, char drive) {
         const std::string file = backup_file_name(folder, k);
         bool next = false;
         while (!next) {
-            put_textf(9, position_word(1, 0x81), "/%-6ld （%s ==> %s）", static_cast<long>(build.record_count()),
-                      shown_text(file).c_str(), shown_text(f.qso->path).c_str());
-            put_textf(3, position_word(3, 0xA1), "%s枚目のディスクをセットしたらどれかキーを押して下さい\a",
+            put_textf(9, position_word(1, palette::GREEN), "/%-6ld （%s ==> %s）",
+                      static_cast<long>(build.record_count()), shown_text(file).c_str(),
+                      shown_text(f.qso->path).c_str());
+            put_textf(3, position_word(3, palette::CYAN), "%s枚目のディスクをセットしたらどれかキーを押して下さい\a",
                       disk_number(k).c_str());
             if (flush_and_read_key() == KEY_ESC) {
                 stopped = true;
@@ -143,32 +146,33 @@ void restore_from_backup(MaintContext& ctx, char drive) {
             clear_row(5);
             switch (build.add_file(file, k)) {
                 case RestoreBuild::FileResult::Added:
-                    put_textf(3, position_word(1, 0x81), "%6ld", static_cast<long>(build.record_count()));
+                    put_textf(3, position_word(1, palette::GREEN), "%6ld", static_cast<long>(build.record_count()));
                     next = true;
                     refused = false;
                     break;
                 case RestoreBuild::FileResult::CannotOpen:
-                    put_textf(12, position_word(5, 0xA1), "%sがオープンできません！\a", shown_text(file).c_str());
+                    put_textf(12, position_word(5, palette::CYAN), "%sがオープンできません！\a",
+                              shown_text(file).c_str());
                     break;
                 case RestoreBuild::FileResult::Damaged:
-                    put_textf(12, position_word(5, 0xC5), "%sはバックアップファイルではありません！\a",
-                              shown_text(file).c_str());
+                    put_textf(12, position_word(5, palette::YELLOW_REVERSE),
+                              "%sはバックアップファイルではありません！\a", shown_text(file).c_str());
                     refused = true;
                     break;
                 case RestoreBuild::FileResult::OutOfSequence:
-                    put_textf(12, position_word(5, 0xC5), "%sは続きのディスクではありません！\a",
+                    put_textf(12, position_word(5, palette::YELLOW_REVERSE), "%sは続きのディスクではありません！\a",
                               shown_text(file).c_str());
                     refused = true;
                     break;
                 case RestoreBuild::FileResult::WriteFailed:
-                    put_text(12, position_word(5, 0xC5), " 書き込み失敗 ！ リストアを中止します \a");
+                    put_text(12, position_word(5, palette::YELLOW_REVERSE), " 書き込み失敗 ！ リストアを中止します \a");
                     flush_and_read_key();
                     return;  // the log stays as it was
             }
         }
     }
     if (refused) {
-        put_text(12, position_word(5, 0xC5), " リストアを中止しました データは元のままです \a");
+        put_text(12, position_word(5, palette::YELLOW_REVERSE), " リストアを中止しました データは元のままです \a");
         flush_and_read_key();
         return;
     }
@@ -177,7 +181,7 @@ void restore_from_backup(MaintContext& ctx, char drive) {
     if (!f.qso->is_open() || !f.companion->is_open()) raise_fatal(c != err::OK ? c : err::CANNOT_OPEN);
     if (c != err::OK) {
         clear_row(5);  // a refused disk's message may still stand there
-        put_text(12, position_word(5, 0xC5), " リストア失敗！ データは元のままです \a");
+        put_text(12, position_word(5, palette::YELLOW_REVERSE), " リストア失敗！ データは元のままです \a");
         flush_and_read_key();
     }
 }

@@ -9,6 +9,7 @@
 #include "maint/master_ops.h"
 #include "maint/qso_ops.h"
 #include "maint/screen_text.h"
+#include "console/palette.h"
 
 #include <array>
 #include <cstring>
@@ -40,13 +41,14 @@ struct Announcement {
     const char* done;  // shown when the task has run through
 };
 constexpr std::array<Announcement, 7> ANNOUNCEMENTS = {{
-    {'W', "Ｗｋｄ／Ｃｆｍ件数を最初からやり直します", 0xA1, "Ｗｋｄ／Ｃｆｍ件数を初期化しました"},
-    {'Q', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築します", 0x81, "ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築しました"},
-    {'J', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX2／DX3／DX4)を再構築します", 0x81, "ｲﾝﾃﾞｯｸｽ(TARNIK.DX2／DX3／DX4)を再構築しました"},
-    {'G', "町・村を一緒に管理するようにします（ﾌﾗｸﾞ8=>7）", 0x61, "町・村を一緒に管理するようにしました"},
-    {'X', "削除するマスターデータは？    D･ＤＸ   C･町村", 0xC1, "マスターデータを削除しました"},
-    {'O', "TARNIK.DBR のサイズを最適化します", 0xA1, "TARNIK.DBR のサイズを最適化しました"},
-    {'T', "TARNIK.MSTのＱＴＨをTARNIK.DBRに転送します", 0xA1, "TARNIK.MSTのＱＴＨをTARNIK.DBRに転送しました"},
+    {'W', "Ｗｋｄ／Ｃｆｍ件数を最初からやり直します", palette::CYAN, "Ｗｋｄ／Ｃｆｍ件数を初期化しました"},
+    {'Q', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築します", palette::GREEN, "ｲﾝﾃﾞｯｸｽ(TARNIK.DX0／DX1)を再構築しました"},
+    {'J', "ｲﾝﾃﾞｯｸｽ(TARNIK.DX2／DX3／DX4)を再構築します", palette::GREEN,
+     "ｲﾝﾃﾞｯｸｽ(TARNIK.DX2／DX3／DX4)を再構築しました"},
+    {'G', "町・村を一緒に管理するようにします（ﾌﾗｸﾞ8=>7）", palette::MAGENTA, "町・村を一緒に管理するようにしました"},
+    {'X', "削除するマスターデータは？    D･ＤＸ   C･町村", palette::YELLOW, "マスターデータを削除しました"},
+    {'O', "TARNIK.DBR のサイズを最適化します", palette::CYAN, "TARNIK.DBR のサイズを最適化しました"},
+    {'T', "TARNIK.MSTのＱＴＨをTARNIK.DBRに転送します", palette::CYAN, "TARNIK.MSTのＱＴＨをTARNIK.DBRに転送しました"},
 }};
 
 void draw_menu() {
@@ -54,8 +56,10 @@ void draw_menu() {
     for (const Item& i : ITEMS) put_text(i.column, position_word(i.row, default_attribute()), i.label);
 }
 
-void show_count(std::uint32_t total) { put_textf(66, position_word(22, 0xE1), "/ %-6ld", static_cast<long>(total)); }
-void show_n(std::uint32_t n) { put_textf(59, position_word(22, 0xE1), "%6ld", static_cast<long>(n)); }
+void show_count(std::uint32_t total) {
+    put_textf(66, position_word(22, palette::WHITE), "/ %-6ld", static_cast<long>(total));
+}
+void show_n(std::uint32_t n) { put_textf(59, position_word(22, palette::WHITE), "%6ld", static_cast<long>(n)); }
 
 Progress counter() {
     return [shown = false](std::uint32_t n, std::uint32_t total) mutable {
@@ -68,7 +72,7 @@ Progress counter() {
 }
 
 void notice(int row, int column, const char* text) {
-    put_text(column, position_word(row, 0x45), text);
+    put_text(column, position_word(row, palette::RED_REVERSE), text);
     flush_and_read_key();
 }
 
@@ -78,12 +82,12 @@ void notice(int row, int column, const char* text) {
 bool report_rewrite(ErrorCode c, const std::string& path) {
     if (c == err::OK) return true;
     if (c == err::NO_WORK_SPACE) {
-        show_failed_file(23, 23, path, 0x45);
+        show_failed_file(23, 23, path, palette::RED_REVERSE);
         notice(22, 23, " 作業ドライブの容量が不足です！\a");
         return false;
     }
     if (c == err::WORK_CREATE) {
-        show_failed_file(23, 15, path, 0x45);
+        show_failed_file(23, 15, path, palette::RED_REVERSE);
         notice(22, 15, " 処理失敗！ 作業ファイルが作成できませんでした \a");
         return false;
     }
@@ -109,7 +113,7 @@ bool run_task(MaintContext& ctx, char letter, char x_choice) {
                     if (total_shown == 0) show_count(total_shown = total);
                     if (n % 64 == 0 || n == total) show_n(n);
                 });
-            if (c != err::OK) show_failed_file(23, c == err::NO_WORK_SPACE ? 23 : 30, f.companion_path, 0x45);
+            if (c != err::OK) show_failed_file(23, c == err::NO_WORK_SPACE ? 23 : 30, f.companion_path, palette::RED_REVERSE);
             if (c == err::NO_WORK_SPACE) notice(22, 23, " 作業ドライブの容量が不足です！\a");
             else if (c != err::OK) notice(22, 30, "  最 適 化 失 敗 ！ \a");
             return c == err::OK;
@@ -121,7 +125,7 @@ bool run_task(MaintContext& ctx, char letter, char x_choice) {
         case 'W': return report_rewrite(reset_master_marks(f, counter()), f.master->path);
         case 'G': return report_rewrite(merge_villages(f, counter()), f.master->path);
         case 'X':
-            put_text(22, position_word(20, 0x21), "削除処理中・しばらくおまちください");
+            put_text(22, position_word(20, palette::BLUE), "削除処理中・しばらくおまちください");
             return report_rewrite(
                 delete_master_entries(f, x_choice == 'D' ? MasterDeletion::Dx : MasterDeletion::TownsAndVillages,
                                       counter()),
@@ -156,22 +160,22 @@ void maintenance_task(MaintContext& ctx, char letter) {
     if (letter == 'X') {
         const KeyCode k = read_key_translated(-1);
         if (k == 'D') {
-            put_text(50, position_word(18, 0xC5), "D･ＤＸ");
+            put_text(50, position_word(18, palette::YELLOW_REVERSE), "D･ＤＸ");
         } else if (k == 'C') {
-            put_text(59, position_word(18, 0xC5), "C･町村");
+            put_text(59, position_word(18, palette::YELLOW_REVERSE), "C･町村");
         } else {
             return;
         }
         x_choice = static_cast<char>(k);
     }
-    put_text(22, position_word(20, 0xE1), "実施してよろしいですか？    y/n\a");
+    put_text(22, position_word(20, palette::WHITE), "実施してよろしいですか？    y/n\a");
     if (read_key_translated(-1) != 'Y') return;
-    put_text(30, position_word(22, 0x63), "た だ 今 処 理 中  ！");
+    put_text(30, position_word(22, palette::MAGENTA_BLINK), "た だ 今 処 理 中  ！");
     const bool done = run_task(ctx, letter, x_choice);
     draw_box(4, 17, 77, 23, BOX_ERASE, default_attribute());
     if (done) {
         put_text(20, position_word(18, a->attr), a->done);
-        put_text(30, position_word(22, 0xC1), "完 了 ！\a");
+        put_text(30, position_word(22, palette::YELLOW), "完 了 ！\a");
         pause_seconds(2);
         draw_box(4, 17, 77, 23, BOX_ERASE, default_attribute());
     }
@@ -183,7 +187,7 @@ void maintenance_menu(MaintContext& ctx) {
         int item = 0;
         for (;;) {
             const Item& cur = ITEMS[item];
-            put_text(cur.column, position_word(cur.row, 0xA5), cur.label);
+            put_text(cur.column, position_word(cur.row, palette::CYAN_REVERSE), cur.label);
             KeyCode k = read_key_translated(-1);
             put_text(cur.column, position_word(cur.row, default_attribute()), cur.label);
             if (k == KEY_ARROW_DOWN) {

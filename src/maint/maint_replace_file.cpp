@@ -5,8 +5,6 @@
 
 namespace tarnik::maint {
 
-std::string folder_of(const std::string& path) { return platform::folder_of(path); }
-
 void remove_replacement_leftovers(const std::string& target) {
     platform::Vfs& v = platform::vfs();
     const std::string resolved = v.resolve(target);

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "db/error_code.h"
+#include "platform/paths.h"
 
 #include <string>
 
 namespace tarnik::maint {
 
-// The folder part of a path ("." when it has none).
-std::string folder_of(const std::string& path);
+using platform::folder_of;
 
 // Start-up: removes what a rewrite of the file killed before its rename left beside it (such a
 // copy is never finished: the file itself is still the whole old one).

@@ -5,6 +5,7 @@
 
 #include "db/output_target.h"
 #include "maint/maint_files.h"
+#include "platform/paths.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,8 +51,6 @@ void restore_from_backup(MaintContext& ctx, char drive);
 // The index builds' message on row 20 while maintenance rebuilds an index.
 IndexBuildProgress& screen_build_progress();
 
-// Whether two paths name the same file (device and inode; the same resolved name when the
-// file system cannot tell).
-bool same_file(const std::string& a, const std::string& b);
+using platform::same_file;
 
 }  // namespace tarnik::maint

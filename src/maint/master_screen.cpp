@@ -16,6 +16,8 @@
 #include "fep/fep.h"
 #include "maint/master_ops.h"
 #include "maint/screen_text.h"
+#include "console/palette.h"
+#include "platform/text.h"
 
 #include <array>
 #include <cstring>
@@ -36,11 +38,11 @@ struct EditBuffer {
 
 std::uint8_t kind_colour(const std::string& code) {
     switch (code_kind(code.data())) {
-        case 4: return 0xA5;   // city
-        case 5: return 0xC5;   // county
-        case 6: return 0x85;   // ward
-        case 7: return 0xE5;   // town or village
-        default: return 0x65;  // DX
+        case 4: return palette::CYAN_REVERSE;      // city
+        case 5: return palette::YELLOW_REVERSE;    // county
+        case 6: return palette::GREEN_REVERSE;     // ward
+        case 7: return palette::WHITE_REVERSE;     // town or village
+        default: return palette::MAGENTA_REVERSE;  // DX
     }
 }
 
@@ -64,18 +66,18 @@ void show_entry(const EditBuffer& b, bool with_marks) {
     put_text(66, position_word(11, a), shown_text(b.hed));
     put_text(72, position_word(11, a), shown_text(b.eria));
     if (with_marks)
-        for (int i = 0; i < 15; ++i) put_text(15 + 4 * i, position_word(14, 0xE1), shown_text(b.marks[i]));
+        for (int i = 0; i < 15; ++i) put_text(15 + 4 * i, position_word(14, palette::WHITE), shown_text(b.marks[i]));
 }
 
 void draw_frame(MaintContext& ctx) {
     DbfTable& m = *ctx.files.master;
-    put_textf(3, position_word(2, 0xA1), "レコード件数 ･ %ld 件", static_cast<long>(m.record_count()));
-    put_textf(3, position_word(3, 0xA1), "最終更新日 ･･ %02d-%02d-%02d", m.header.date[0] % 100, m.header.date[1] % 100,
-              m.header.date[2] % 100);
-    put_text(15, position_word(5, 0xC1), "☆ ＪＣＣ，ＪＣＧ　マスターファイル・メンテナンス ☆");
-    put_text(21, position_word(8, 0xA1), "コードナンバーを入力してください");
-    put_textf(13, position_word(10, 0xA1), "ﾅﾝﾊﾞｰ        Ｑ    Ｔ    Ｈ%20sﾌﾗｸﾞ  HED  ｴﾘｱ", "");
-    put_textf(11, position_word(11, 0xA1), "[      ]  [%34s]   [ ]  [  ]  [ ]", "");
+    put_textf(3, position_word(2, palette::CYAN), "レコード件数 ･ %ld 件", static_cast<long>(m.record_count()));
+    put_textf(3, position_word(3, palette::CYAN), "最終更新日 ･･ %02d-%02d-%02d", m.header.date[0] % 100,
+              m.header.date[1] % 100, m.header.date[2] % 100);
+    put_text(15, position_word(5, palette::YELLOW), "☆ ＪＣＣ，ＪＣＧ　マスターファイル・メンテナンス ☆");
+    put_text(21, position_word(8, palette::CYAN), "コードナンバーを入力してください");
+    put_textf(13, position_word(10, palette::CYAN), "ﾅﾝﾊﾞｰ        Ｑ    Ｔ    Ｈ%20sﾌﾗｸﾞ  HED  ｴﾘｱ", "");
+    put_textf(11, position_word(11, palette::CYAN), "[      ]  [%34s]   [ ]  [  ]  [ ]", "");
 }
 
 // Fields 1-20: CODE, QTH, FLG, HED, ERIA, the 15 mark cells.
@@ -97,8 +99,7 @@ void edit_master_fields(int first, int last, EditBuffer& b) {
                 k = edit_text(66, position_word(11, 0), b.hed);
                 if (domestic) fep_off();
                 if (static_cast<unsigned char>(b.hed[0]) < 0x81 || static_cast<unsigned char>(b.hed[0]) > 0x9F)
-                    for (char& c : b.hed)
-                        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                    for (char& c : b.hed) c = platform::upper(c);
                 break;
             case 5: k = edit_fixed(72, position_word(11, 0), "9", b.eria); break;
             default: k = edit_fixed(15 + 4 * (field - 6), position_word(14, 0), "!", b.marks[field - 6]); break;
@@ -139,13 +140,13 @@ void message(int column, std::uint8_t attr, const char* text) {
 
 // Adds the code typed; change bit 1 when it was added.
 void add_code(MaintContext& ctx, EditBuffer& b, unsigned& flags) {
-    put_text(22, position_word(13, 0x45), "  このナンバーは登録されていません  \a");
-    put_text(25, position_word(15, 0xE1), "追加しますか？　 y/n");
+    put_text(22, position_word(13, palette::RED_REVERSE), "  このナンバーは登録されていません  \a");
+    put_text(25, position_word(15, palette::WHITE), "追加しますか？　 y/n");
     if (read_key_translated(-1) != 'Y') return;
     clear_row(13);
     clear_row(15);
     edit_master_fields(2, 5, b);
-    put_text(25, position_word(13, 0xC1), "登録してよろしいですか？  y/n");
+    put_text(25, position_word(13, palette::YELLOW), "登録してよろしいですか？  y/n");
     if (read_key_translated(-1) != 'Y') return;
     MasterRecord r = MasterRecord::blank();
     to_record(b, r);
@@ -153,7 +154,7 @@ void add_code(MaintContext& ctx, EditBuffer& b, unsigned& flags) {
     const auto data = master_pack(r);
     if (const ErrorCode c = dbf_append(*ctx.files.master, data.data()); c != err::OK) raise_fatal(c);
     ndx_insert(ctx.files.slots->slot[2], data.data() + master_ofs::CODE, ctx.files.master->record_count());
-    message(27, 0xC5, "  １ 件 登 録 し ま し た  \a");
+    message(27, palette::YELLOW_REVERSE, "  １ 件 登 録 し ま し た  \a");
     flags |= MASTER_ADDED;
 }
 
@@ -161,13 +162,13 @@ void add_code(MaintContext& ctx, EditBuffer& b, unsigned& flags) {
 void browse(MaintContext& ctx, std::vector<std::uint8_t>& rec, unsigned& flags) {
     DbfTable& m = *ctx.files.master;
     IndexSlots& slots = *ctx.files.slots;
-    put_text(14, position_word(13, 0xE1), "19  35   7  10  14  18  21  24  28  50  144 430 120 240 560");
-    put_text(6, position_word(14, 0xE1), "Wkd Cfm");
+    put_text(14, position_word(13, palette::WHITE), "19  35   7  10  14  18  21  24  28  50  144 430 120 240 560");
+    put_text(6, position_word(14, palette::WHITE), "Wkd Cfm");
     for (;;) {
         EditBuffer b;
         from_record(rec.data(), b);
         show_entry(b, true);
-        put_text(13, position_word(17, 0x81), "[↑],[↓]キーで前後します．   D.削除   S.修正   Q.戻る");
+        put_text(13, position_word(17, palette::GREEN), "[↑],[↓]キーで前後します．   D.削除   S.修正   Q.戻る");
         const KeyCode k = read_key_translated(-1);
         if (k == KEY_ARROW_DOWN || k == KEY_ROLL_DOWN || k == KEY_ARROW_UP || k == KEY_ROLL_UP) {
             const bool down = k == KEY_ARROW_DOWN || k == KEY_ROLL_DOWN;
@@ -180,13 +181,13 @@ void browse(MaintContext& ctx, std::vector<std::uint8_t>& rec, unsigned& flags) 
         const std::uint32_t n = m.current_record;
         if (k == 'D') {
             clear_row(17);
-            put_text(21, position_word(17, 0xC9), " 本当に削除しますぞ ．いいの？　y/n\a");
+            put_text(21, position_word(17, palette::YELLOW_UNDERLINE), " 本当に削除しますぞ ．いいの？　y/n\a");
             const KeyCode y = read_key_translated(-1);
             clear_row(17);
             if (y != 'Y') continue;
             flags |= MASTER_DELETED;
             if (const ErrorCode c = dbf_mark_deleted(m, n); c != err::OK) raise_fatal(c);
-            message(27, 0x65, "  １ 件 削 除 し ま し た  \a");
+            message(27, palette::MAGENTA_REVERSE, "  １ 件 削 除 し ま し た  \a");
             return;
         }
         if (k == 'Q') return;
@@ -206,7 +207,7 @@ void browse(MaintContext& ctx, std::vector<std::uint8_t>& rec, unsigned& flags) 
             }
             const auto data = master_pack(r);
             if (std::memcmp(data.data(), rec.data(), MASTER_DATA_LENGTH) != 0) {
-                put_text(24, position_word(17, 0xC9), " 登録してよろしいですか？　y/n ");
+                put_text(24, position_word(17, palette::YELLOW_UNDERLINE), " 登録してよろしいですか？　y/n ");
                 const KeyCode y = read_key_translated(-1);
                 clear_row(17);
                 if (y == 'Y') {
@@ -216,7 +217,7 @@ void browse(MaintContext& ctx, std::vector<std::uint8_t>& rec, unsigned& flags) 
                     index_replace_key(slots.slot[3], n, bytes(slot3_key(old)), bytes(slot3_key(r)));
                     if (index_replace_key(slots.slot[4], n, bytes(slot4_key(old)), bytes(slot4_key(r))) == 1)
                         flags |= MASTER_KEY_CHANGED;
-                    message(27, 0xC5, " １ 件 修 正 し ま し た \a");
+                    message(27, palette::YELLOW_REVERSE, " １ 件 修 正 し ま し た \a");
                 }
             }
             if (const ErrorCode c = dbf_read(m, n, rec.data()); c != err::OK) raise_fatal(c);
@@ -243,7 +244,7 @@ void master_maintenance(MaintContext& ctx) {
         left_justify(b.code);
         clear_row(8);
         clear_rows(13, 24);
-        put_text(16, position_word(20, 0xC1), "ﾌﾗｸﾞ ･･･ 3=ＤＸ  4=市  5=郡  6=区  7=町  8=村");
+        put_text(16, position_word(20, palette::YELLOW), "ﾌﾗｸﾞ ･･･ 3=ＤＸ  4=市  5=郡  6=区  7=町  8=村");
         const ErrorCode c = table_seek(m, rec.data(), b.code, 2, slots);
         if (c == err::OK) browse(ctx, rec, flags);
         else if (c == err::INDEX_END) add_code(ctx, b, flags);
@@ -252,11 +253,13 @@ void master_maintenance(MaintContext& ctx) {
     slots.hide_master_entries = true;
     if (flags != 0) {
         clear_rows(13, 24);
-        if (flags & MASTER_DELETED) put_text(20, position_word(14, 0x63), "削除処理中・しばらくおまちください");
-        if (flags & MASTER_ADDED) put_text(20, position_word(14, 0x63), "ソート処理中・しばらくおまちください");
+        if (flags & MASTER_DELETED)
+            put_text(20, position_word(14, palette::MAGENTA_BLINK), "削除処理中・しばらくおまちください");
+        if (flags & MASTER_ADDED)
+            put_text(20, position_word(14, palette::MAGENTA_BLINK), "ソート処理中・しばらくおまちください");
         if (finish_master_maintenance(ctx.files, flags) != err::OK) {
-            put_text(15, position_word(16, 0x45), " ソート失敗！ 作業ファイルが作成できませんでした \a");
-            show_failed_file(17, 15, ctx.files.master->path, 0x45);
+            put_text(15, position_word(16, palette::RED_REVERSE), " ソート失敗！ 作業ファイルが作成できませんでした \a");
+            show_failed_file(17, 15, ctx.files.master->path, palette::RED_REVERSE);
             flush_and_read_key();
         }
     }

@@ -96,10 +96,6 @@ int dos_device_error_code(const DeviceError& e) {
     }
 }
 
-void set_device_error_handler(DeviceErrorHandler h) { handler() = std::move(h); }
-
-bool device_error_handler_installed() { return static_cast<bool>(handler()); }
-
 DeviceAnswer report_device_error(const DeviceError& e) {
     if (!handler() || asking) return DeviceAnswer::Fail;
     asking = true;

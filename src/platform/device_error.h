@@ -48,9 +48,6 @@ bool is_device_errno(int e);
 // 12 general failure (anything else).
 int dos_device_error_code(const DeviceError& e);
 
-// The handler in force; an empty one removes it.
-void set_device_error_handler(DeviceErrorHandler handler);
-bool device_error_handler_installed();
 // Asks the handler (Fail when none is installed, or while it is already asking).
 DeviceAnswer report_device_error(const DeviceError& e);
 

@@ -1,6 +1,10 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+
+#include "platform/file.h"
 
 namespace tarnik::platform {
 
@@ -9,6 +13,16 @@ std::string folder_of(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    Vfs& v = vfs();
+    const std::string ra = v.resolve(a), rb = v.resolve(b);
+    if (ra == rb) return true;
+    struct stat sa {
+    }, sb{};
+    return ::stat(ra.c_str(), &sa) == 0 && ::stat(rb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 std::string base_name(const std::string& path) {

@@ -8,6 +8,10 @@ namespace tarnik::platform {
 
 // The folder of a path: "." for a bare name, "/" for a name in the root.
 std::string folder_of(const std::string& path);
+// Whether two names reach the same file, also through links or another spelling: the same
+// device and inode, or (when either cannot be looked at) the same name as the file layer
+// resolves it.
+bool same_file(const std::string& a, const std::string& b);
 // The name after the last "/".
 std::string base_name(const std::string& path);
 // folder + "/" + name (no doubled "/"); name alone when folder is empty, folder alone when

@@ -1,14 +1,13 @@
-// The log-list definition engine: loading, record directives, page parts and paging.
+// The log-list definition engine: reading and checking, record directives and page parts.
 #include "print/log_list.h"
 
 #include <cstdio>
 
 #include "console/charset.h"
-#include "console/keyboard.h"
-#include "console/screen.h"
 #include "db/text_file.h"
 #include "platform/file.h"
 #include "print/log_list_check.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -44,11 +43,6 @@ std::string decode_prefix(std::string_view s) {
 }
 
 enum class Area { Format, Header, Record, Footer };
-
-std::string trim_trailing(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -110,17 +104,11 @@ bool parse_log_list_definition(const std::string& path, LogListDefinition& out) 
     return true;
 }
 
-bool load_log_list_definition(const std::string& path, const std::string& stem, LogListDefinition& out) {
-    if (!parse_log_list_definition(path, out)) {
-        put_textf(18, position_word(20, 0x65), " ※ %s.CFGがオープンできません ※ \a", stem.c_str());
-        put_textf(6, position_word(22, 0xC1), "'%s.CFG'をﾏｽﾀｰﾃﾞｰﾀのﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰしてください． Press any key...",
-                  stem.c_str());
-        flush_and_read_key();
-        return false;
-    }
+LogListRead read_log_list_definition(const std::string& path, LogListDefinition& out, LogListProblem& problem) {
+    problem = LogListProblem{};
+    if (!parse_log_list_definition(path, out)) return LogListRead::NotOpened;
     // A definition that would list something other than it says is refused whole.
     std::vector<std::uint8_t> bytes;
-    LogListProblem problem;
     if (platform::read_whole_file(path, bytes) != 0) {
         problem.line = 1;
         problem.what = "読み込めません";
@@ -129,14 +117,9 @@ bool load_log_list_definition(const std::string& path, const std::string& stem, 
         !check_log_list_definition(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                    problem)) {
         out = LogListDefinition{};
-        put_text(18, position_word(20, 0x65), " ※ 定義ファイルに誤りがあります ※ \a");
-        put_textf(6, position_word(22, 0xC1), "%s.CFG %d行目：%s", stem.c_str(), problem.line, problem.what.c_str());
-        put_text(6, position_word(23, 0xC1), "直してからもう一度どうぞ． Press any key...");
-        flush_and_read_key();
-        return false;
+        return LogListRead::Refused;
     }
-    put_textf(3, position_word(24), "（%s）", screen_text_of(path, 70).c_str());
-    return true;
+    return LogListRead::Loaded;
 }
 
 namespace {
@@ -343,23 +326,15 @@ void LogListEngine::emit_footer() {
 void LogListEngine::emit_record(const LogListRecord& r) {
     std::string line = log_list_record_line(def_.record_template, r);
     if (target_.to_file()) {
-        write_file_line(def_.keep_trailing_blanks ? line : trim_trailing(line));
+        write_file_line(def_.keep_trailing_blanks ? line : platform::trimmed(line));
     } else {
         if (!def_.record_prefix.empty()) printer_write_text(*target_.printer, PRINT_MODE_RAW, def_.record_prefix);
         send_text(target_.margin);
-        send_text(trim_trailing(line));
+        send_text(platform::trimmed(line));
         printer_byte(*target_.printer, '\r');
         printer_byte(*target_.printer, '\n');
     }
     page_part(def_.record_prefix, def_.more_record_lines);
-}
-
-bool LogListEngine::list_record_paged(const LogListRecord& r, long n) {
-    if (target_.printer && printer_ready_wait(*target_.printer) == 1) return true;
-    if ((n - 1) % per_page_ == 0) emit_header();
-    emit_record(r);
-    if (n % per_page_ == 0) emit_footer();
-    return false;
 }
 
 }  // namespace tarnik

@@ -27,6 +27,7 @@
 #include "db/companion_file.h"
 #include "db/qso_record.h"
 #include "platform/clock.h"
+#include "print/log_list_check.h"
 #include "print/output_file.h"
 #include "print/printer.h"
 
@@ -52,8 +53,13 @@ struct LogListDefinition {
 
 // Reads a definition file; false when it cannot be opened.
 bool parse_log_list_definition(const std::string& path, LogListDefinition& out);
-// The same on a screen: a file that does not open shows the two messages with the stem,
-// waits for a key and fails; otherwise shows "（path）" on row 24.
+// Reads a definition file and checks its bytes (check_log_list_definition): NotOpened when it
+// cannot be opened, Refused with the problem (and out emptied) when the check refuses it.
+enum class LogListRead { Loaded, NotOpened, Refused };
+LogListRead read_log_list_definition(const std::string& path, LogListDefinition& out, LogListProblem& problem);
+// The same on a screen (log_list_run.cpp): a file that does not open shows the two messages
+// with the stem, a refused one its line and reason, each waits for a key and fails; otherwise
+// shows "（path）" on row 24.
 bool load_log_list_definition(const std::string& path, const std::string& stem, LogListDefinition& out);
 
 // One record of a list: a QSO with its companion texts and its record number. form is the
@@ -88,7 +94,8 @@ public:
     void emit_footer();
     // Before, with and after the n-th record of a run (n from 1): the ready check (printer),
     // the header when a page begins, the record, the footer when the page is full. True when
-    // the operator gave up at the ready check: the run must stop.
+    // the operator gave up at the ready check: the run must stop. (log_list_run.cpp: the
+    // ready check is the screen's.)
     bool list_record_paged(const LogListRecord& r, long n);
     // The clock of !D and !T (the system clock unless a test sets one).
     std::function<platform::DateTime()> now = [] { return platform::jst_now(); };

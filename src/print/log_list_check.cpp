@@ -4,6 +4,7 @@
 
 #include "console/charset.h"
 #include "print/log_list.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -19,7 +20,7 @@ bool refuse(LogListProblem& p, int line, std::string what) {
 
 std::uint8_t byte_at(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using platform::is_digit;
 
 // Digits at pos: how many (pos moves past them).
 std::size_t digits_at(std::string_view t, std::size_t& pos) {

@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "console/text_utils.h"
 #include "print/print_job.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -57,8 +58,8 @@ std::string log_list_definition_path(const PrintSettings& s) {
 
 namespace {
 
-constexpr std::uint8_t ATTR_CHOICE = 0xE1;
-constexpr std::uint8_t ATTR_FIELDS = 0x81;
+constexpr std::uint8_t ATTR_CHOICE = palette::WHITE;
+constexpr std::uint8_t ATTR_FIELDS = palette::GREEN;
 
 std::string number_text(long n) {
     char buf[16];
@@ -84,8 +85,8 @@ bool open_list_file(PrintSettings& s, OutputFile& out, std::string& shown) {
 // The range of records. False when the operator left with ESC.
 bool ask_range(std::string& start_text, std::string& end_text, long count) {
     for (;;) {
-        put_text(24, position_word(13, 0xA5), "  ロ　グ　リ　ス　ト　の　出　力　");
-        draw_box(24, 14, 57, 18, 0, 0xC5);
+        put_text(24, position_word(13, palette::CYAN_REVERSE), "  ロ　グ　リ　ス　ト　の　出　力　");
+        draw_box(24, 14, 57, 18, 0, palette::YELLOW_REVERSE);
         put_text(22, position_word(21, ATTR_CHOICE), "ナンバーを入力してください．ＥＳＣで終了");
         put_text(26, position_word(16, ATTR_FIELDS), "[       ]　  から");
         put_text(46, position_word(16, ATTR_FIELDS), "[       ]");
@@ -100,7 +101,7 @@ bool ask_range(std::string& start_text, std::string& end_text, long count) {
         long start = number_of(start_text), end = number_of(end_text);
         if (start > count || start < 1 || start >= end) {
             clear_row(21);
-            put_text(26, position_word(21, 0xC5), "  ナンバーの指定が違います  \a");
+            put_text(26, position_word(21, palette::YELLOW_REVERSE), "  ナンバーの指定が違います  \a");
             pause_seconds(2);
             clear_row(21);
             continue;
@@ -144,13 +145,13 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
                 leave = true;
                 break;
             }
-            put_text(33, position_word(21, 0xA3), "出  力  中  ！");
+            put_text(33, position_word(21, palette::CYAN_BLINK), "出  力  中  ！");
             put_text(61, position_word(14), std::string(19, ' '));
             put_textf(69, position_word(14, ATTR_CHOICE), "/ %-6ld", count);
             ListRangeHooks hooks;
             hooks.stop = [] { return poll_key() == KEY_ESC; };
             hooks.progress = [](std::uint32_t n) {
-                put_textf(62, position_word(14, 0xE1), "%6lu", static_cast<unsigned long>(n));
+                put_textf(62, position_word(14, palette::WHITE), "%6lu", static_cast<unsigned long>(n));
             };
             hooks.entry_form_image = s.entry_form_image;
             ListRangeResult r;
@@ -179,7 +180,7 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
     if (file.is_open()) {
         int err = file.commit();
         if (err != 0) {
-            put_textf(6, position_word(22, 0xC5), " ※ %s を書き込めません：%s ※ \a", file_name.c_str(),
+            put_textf(6, position_word(22, palette::YELLOW_REVERSE), " ※ %s を書き込めません：%s ※ \a", file_name.c_str(),
                       output_failure_reason(err, 30).c_str());
             flush_and_read_key();
         }

@@ -14,6 +14,7 @@
 #include "db/master_lookup.h"
 #include "db/table_nav.h"
 #include "print/print_job.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -21,8 +22,8 @@ namespace {
 
 constexpr int FIRST_ROW = 3;
 constexpr int LAST_ROW = 23;
-constexpr std::uint8_t ATTR_CURRENT = 0xC9;
-constexpr std::uint8_t ATTR_BAND_ROWS = 0xA5;
+constexpr std::uint8_t ATTR_CURRENT = palette::YELLOW_UNDERLINE;
+constexpr std::uint8_t ATTR_BAND_ROWS = palette::CYAN_REVERSE;
 
 const char* const WINDOW_HEADING = "コード    Ｑ    Ｔ    Ｈ            19 35  7 10 14 18 21 24 28 50 14 43 12 24 56";
 const char* const WINDOW_GUIDE = "  [↑]・[↓]・Ctrl+P・Ctrl+T        19 35  7 10 14 18 21 24 28 50 14 43 12 24 56";
@@ -183,7 +184,7 @@ struct Browser {
     }
 
     void not_found() {
-        put_text(25, position_word(12, 0x45), NOT_FOUND);
+        put_text(25, position_word(12, palette::RED_REVERSE), NOT_FOUND);
         pause_seconds(2);
         flush_keys();
         clear_region();
@@ -191,7 +192,7 @@ struct Browser {
 };
 
 void draw_fixed_rows() {
-    put_text(26, position_word(1, 0xC1), "★  マスターデータ一覧表示  ★");
+    put_text(26, position_word(1, palette::YELLOW), "★  マスターデータ一覧表示  ★");
     put_text(1, position_word(2, ATTR_BAND_ROWS), WINDOW_HEADING);
     put_text(1, position_word(24, ATTR_BAND_ROWS), WINDOW_GUIDE);
 }
@@ -227,7 +228,7 @@ bool master_list_start(KeyCode key, const std::string& field, int& order, std::s
 namespace {
 
 std::string ask_master_file(PrintSettings& s, OutputFile& out) {
-    draw_box(12, 3, 67, 5, 2, 0xA1);
+    draw_box(12, 3, 67, 5, 2, palette::CYAN);
     OutputPathPrompt p{4, 13, 40, 0xE1};
     p.width = 24;
     p.label = " 出力先のパス・ファイル名 [%25s]";
@@ -251,9 +252,9 @@ void master_list_screen(PrintSettings& s, DbfTable& master, IndexSlots& slots) {
         Output output = Output::Browse;
         flush_keys();
         std::string field(7, ' ');
-        put_text(7, position_word(7, 0xC1), "都道府県コード等を入力してください  ・・ [       ]");
-        put_text(60, position_word(7, 0x25), " Return to all ");
-        put_text(10, position_word(10, 0x85),
+        put_text(7, position_word(7, palette::YELLOW), "都道府県コード等を入力してください  ・・ [       ]");
+        put_text(60, position_word(7, palette::BLUE_REVERSE), " Return to all ");
+        put_text(10, position_word(10, palette::GREEN_REVERSE),
                  " f･5 ＤＸ \x86\xA5 f･6 市 \x86\xA5 f･7 郡 \x86\xA5 f･8 区 \x86\xA5 f･9 町 \x86\xA5 f･10 村 ");
         KeyCode key = edit_fixed(49, position_word(7), "#!!!!!!", field);
         if (key == KEY_ESC) break;
@@ -302,7 +303,7 @@ void master_list_screen(PrintSettings& s, DbfTable& master, IndexSlots& slots) {
                     if (!done) job->abandon();
                     finish_print_job(*job);
                 } else if (int err = file.commit(); err != 0) {
-                    put_textf(6, position_word(22, 0xC5), " ※ MASLST.TXT を書き込めません：%s ※ \a",
+                    put_textf(6, position_word(22, palette::YELLOW_REVERSE), " ※ MASLST.TXT を書き込めません：%s ※ \a",
                               output_failure_reason(err, 30).c_str());
                     flush_and_read_key();
                     clear_row(22);

@@ -9,10 +9,9 @@
 #include "console/screen.h"
 #include "platform/printer_sink.h"
 #include "platform/sjis_unicode.h"
+#include "console/palette.h"
 
 namespace tarnik {
-
-std::string sibling_temp_name(const std::string& path) { return path + ".$$$"; }
 
 std::string screen_text_of(std::string_view utf8, std::size_t max_cells) {
     std::string out;
@@ -49,8 +48,8 @@ std::string screen_text_of(std::string_view utf8, std::size_t max_cells) {
 }
 
 namespace {
-constexpr std::uint8_t ATTR_REFUSED = 0xC5;
-constexpr std::uint8_t ATTR_ASK = 0xE1;
+constexpr std::uint8_t ATTR_REFUSED = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_ASK = palette::WHITE;
 }  // namespace
 
 bool confirm_output_path(const std::string& path, const std::string& shown_name, const ProtectedFiles& data_files) {

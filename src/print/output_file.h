@@ -14,10 +14,6 @@
 
 namespace tarnik {
 
-// "<folder>/<name>.$$$": beside the target, in the same folder (so the rename stays on one
-// file system).
-std::string sibling_temp_name(const std::string& path);
-
 // The system's one output file (written beside, synced, renamed in).
 using platform::OutputFile;
 

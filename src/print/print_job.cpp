@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "print/output_file.h"
 #include "print/virtual_printer.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -108,8 +109,8 @@ std::unique_ptr<platform::PrinterSink> make_printer_sink(const platform::SinkCho
 }
 
 namespace {
-constexpr std::uint8_t ATTR_JOB_DONE = 0xE1;
-constexpr std::uint8_t ATTR_JOB_FAILED = 0xC5;
+constexpr std::uint8_t ATTR_JOB_DONE = palette::WHITE;
+constexpr std::uint8_t ATTR_JOB_FAILED = palette::YELLOW_REVERSE;
 }  // namespace
 
 bool finish_print_job(PrintJob& job) {

@@ -2,11 +2,12 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "print/printer.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 namespace {
-constexpr std::uint8_t ATTR_NOT_READY = 0xC5;
+constexpr std::uint8_t ATTR_NOT_READY = palette::YELLOW_REVERSE;
 }
 
 int printer_ready_wait(Printer& p) {

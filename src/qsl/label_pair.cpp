@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace tarnik {
 
 namespace {
@@ -10,10 +12,7 @@ constexpr char ESC = 0x1B;
 
 std::string text_of(const char* p, std::size_t n) { return std::string(p, n); }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using platform::trimmed;
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 

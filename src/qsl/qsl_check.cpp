@@ -14,6 +14,7 @@
 #include "print/log_list.h"
 #include "print/output_file.h"
 #include "print/print_job.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -79,7 +80,7 @@ std::string definition_path(const PrintSettings& s) {
 bool open_check_file(PrintSettings& s, OutputFile& out) {
     OutputPathContext c{s.output_drive, s.map_path, s.data_files};
     c.protect.add(definition_path(s));
-    OutputPathPrompt p{9, 14, 40, 0xE1};
+    OutputPathPrompt p{9, 14, 40, palette::WHITE};
     p.width = 24;
     return ask_output_path(c, "LOGLST.TXT", p, [&out](const std::string& path) { return out.open(path); }).has_value();
 }
@@ -88,7 +89,7 @@ bool open_check_file(PrintSettings& s, OutputFile& out) {
 KeyCode wait_with_clock() {
     for (;;) {
         platform::DateTime t = platform::jst_now();
-        put_textf(68, position_word(23, 0x81), "%02d:%02d:%02d", t.hour, t.minute, t.second);
+        put_textf(68, position_word(23, palette::GREEN), "%02d:%02d:%02d", t.hour, t.minute, t.second);
         KeyCode k = poll_key(500);
         if (k != 0) return translate_key(k);
     }
@@ -100,9 +101,9 @@ enum class Output { Screen, Printer, File };
 
 void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) {
     if (qso.record_count() < 2) return;
-    draw_box(11, 9, 72, 13, 2, 0xC1);
+    draw_box(11, 9, 72, 13, 2, palette::YELLOW);
     draw_box(12, 10, 71, 12, 3, default_attribute());
-    put_text(23, position_word(11, 0xE1), "R. ＱＳＬ未着確認       S. ＱＳＬ未発行確認");
+    put_text(23, position_word(11, palette::WHITE), "R. ＱＳＬ未着確認       S. ＱＳＬ未発行確認");
     KeyCode key = wait_with_clock();
     QslCheckList list;
     if (key == 'R') list = QslCheckList::NotReceived;
@@ -110,10 +111,10 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
     else return;
 
     clear_screen();
-    put_text(25, position_word(2, 0x81),
+    put_text(25, position_word(2, palette::GREEN),
              list == QslCheckList::NotReceived ? " 《 ＱＳＬカード 未着リスト 》" : "《 ＱＳＬカード 未発行リスト 》");
-    draw_box(11, 5, 71, 11, 2, 0xA1);
-    put_text(14, position_word(7, 0xE1), "出 力 先     P. プリンタ     F. ファイル     etc. 画 面");
+    draw_box(11, 5, 71, 11, 2, palette::CYAN);
+    put_text(14, position_word(7, palette::WHITE), "出 力 先     P. プリンタ     F. ファイル     etc. 画 面");
     KeyCode choice = read_key_translated(-1);
     if (choice == KEY_ESC) {
         clear_screen();
@@ -131,10 +132,10 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
             clear_screen();
             return;
         }
-        put_text(33, position_word(15, 0xC3), "出  力  中  ！");
+        put_text(33, position_word(15, palette::YELLOW_BLINK), "出  力  中  ！");
     } else {
         clear_rows(3, 25);
-        put_text(1, position_word(4, 0xA5), qsl_check_header());
+        put_text(1, position_word(4, palette::CYAN_REVERSE), qsl_check_header());
     }
 
     std::unique_ptr<platform::PrinterSink> sink;
@@ -165,14 +166,15 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
                 finish_print_job(*job);
                 job.reset();
             }
-            put_text(15, position_word(row, 0xC1), "これで最後です．確認したらどれかキーを押してください．\a");
+            put_text(15, position_word(row, palette::YELLOW),
+                     "これで最後です．確認したらどれかキーを押してください．\a");
             flush_and_read_key();
             break;
         }
-        put_textf(59, position_word(3, 0xE1), "%6ld件 ／ No%-6lu", listed, static_cast<unsigned long>(n));
+        put_textf(59, position_word(3, palette::WHITE), "%6ld件 ／ No%-6lu", listed, static_cast<unsigned long>(n));
         const std::uint32_t record = n--;
         if (output == Output::Screen && row > 23) {
-            put_text(15, position_word(row, 0xA1), "登録データがまだあります． Press any key  [ESC]で中止");
+            put_text(15, position_word(row, palette::CYAN), "登録データがまだあります． Press any key  [ESC]で中止");
             if (flush_and_read_key() == KEY_ESC) {
                 break;
             }
@@ -201,7 +203,7 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
     if (file.is_open()) {
         int err = file.commit();
         if (err != 0) {
-            put_textf(6, position_word(22, 0xC5), " ※ 書き込めません：%s ※ \a",
+            put_textf(6, position_word(22, palette::YELLOW_REVERSE), " ※ 書き込めません：%s ※ \a",
                       output_failure_reason(err, 40).c_str());
             flush_and_read_key();
         }

@@ -6,6 +6,7 @@
 
 #include "console/charset.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -185,10 +186,7 @@ QslLoad load_qsl_definition(const std::string& path, QslTemplate& out, Definitio
 
 namespace {
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using platform::trimmed;
 
 std::string padded(std::string_view s, std::size_t w) {
     std::string out(s.substr(0, std::min(w, s.size())));

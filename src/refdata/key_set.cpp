@@ -37,7 +37,6 @@
 #endif
 
 #include "console/file_names.h"
-#include "console/screen.h"
 #include "platform/durable_file.h"
 #include "refdata/reference_internal.h"
 
@@ -52,7 +51,6 @@ constexpr std::uint32_t PLAIN_RECORD = 26;
 constexpr std::uint32_t PACKED_RECORD = 20;
 constexpr std::size_t SOURCE_BLOCK = 1u << 18;  // bytes of source read at once (whole records)
 constexpr std::size_t CACHE_BLOCK = 1u << 18;   // bytes of cache written at once
-constexpr std::uint8_t ATTR_LOAD_NOTE = 0xA1;
 
 const std::uint8_t PACKED_MARK[4] = {0x0D, 0x0A, 0x1A, 0x1A};
 const std::uint8_t CACHE_MARK[4] = {'K', 'E', 'Y', '2'};
@@ -98,8 +96,8 @@ bool strictly_ascending(const CallKey* keys, std::uint32_t count) {
 // Fills the pages from an up-to-date cache; false when it does not hold exactly the set's
 // keys in ascending order (it is then built again). The keys are read in one piece straight
 // into the pages.
-bool keys_from_cache(ReferenceSet& set, platform::File& cache, std::uint64_t size) {
-    console_write("読み込み中..\r\n");
+bool keys_from_cache(ReferenceSet& set, const ReferenceData& data, platform::File& cache, std::uint64_t size) {
+    tell(data, "読み込み中..\r\n");
     const std::uint32_t count = set.pages.count();
     const std::uint64_t key_bytes = static_cast<std::uint64_t>(count) * 4;
     if (size != CACHE_HEADER + key_bytes) return false;
@@ -119,8 +117,8 @@ bool keys_from_cache(ReferenceSet& set, platform::File& cache, std::uint64_t siz
 
 // Reads every record's key from the source into the pages and writes the cache; the stamp
 // goes in last. Throws CacheError.
-void keys_from_source(ReferenceSet& set, platform::File& cache, std::uint32_t stamp) {
-    console_write("構築中..\r\n");
+void keys_from_source(ReferenceSet& set, const ReferenceData& data, platform::File& cache, std::uint32_t stamp) {
+    tell(data, "構築中..\r\n");
     const std::uint32_t count = set.pages.count();
     std::uint8_t head[CACHE_HEADER] = {0};
     std::memcpy(head + 4, CACHE_MARK, 4);
@@ -233,16 +231,16 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
     char note[200];
     std::snprintf(note, sizeof note, "%sの登録件数は %ld件", shown_name(set.source_path).c_str(),
                   static_cast<long>(count));
-    put_text(20, position_word(10, ATTR_LOAD_NOTE), note);
+    tell(data, note, 10);
 
     if (KeyPages::pages_for(count) > data.page_limit || count > 0xFFFFFFFFu) {
-        put_text(20, position_word(11, ATTR_LOAD_NOTE), "EMSﾒﾓﾘが足りません");
+        tell(data, "EMSﾒﾓﾘが足りません", 11);
         raise_fatal(err::EMS, 0, set.source_path);
     }
     try {
         set.pages.allocate(static_cast<std::uint32_t>(count));
     } catch (const std::bad_alloc&) {
-        put_text(20, position_word(11, ATTR_LOAD_NOTE), "EMSﾒﾓﾘが足りません");
+        tell(data, "EMSﾒﾓﾘが足りません", 11);
         raise_fatal(err::EMS, 0, set.source_path);
     }
 
@@ -254,7 +252,7 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
     std::uint8_t cached_stamp[4] = {};
     const bool cache_current = cache.is_open() && cache.size(cache_size).ok() && cache_size >= CACHE_HEADER &&
                                cache.read_at(0, cached_stamp, 4).count == 4 && get_u32(cached_stamp) == *stamp;
-    if (!cache_current || !keys_from_cache(set, cache, cache_size)) {
+    if (!cache_current || !keys_from_cache(set, data, cache, cache_size)) {
         cache.close();
         platform::DurableReplace fresh;
         if (fresh.begin(set.cache_path) != 0) {
@@ -262,7 +260,7 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
             return err::CANNOT_OPEN;
         }
         try {
-            keys_from_source(set, fresh.file(), *stamp);
+            keys_from_source(set, data, fresh.file(), *stamp);
             if (fresh.commit() != 0 && !fresh.renamed()) throw CacheError{err::DB_WRITE};
         } catch (const CacheError& ce) {
             fresh.abandon();
@@ -279,7 +277,7 @@ ErrorCode load_key_set(ReferenceSet& set, const ReferenceData& data) {
     set.count = static_cast<long>(count);
     if (set.odd_calls > 0) {
         std::snprintf(note, sizeof note, "使えない文字を含むコールサイン %ld 件があります\r\n", set.odd_calls);
-        console_write(note);
+        tell(data, note);
     }
     return err::OK;
 }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "refdata/reference_internal.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -68,6 +68,10 @@ void take_title(ReferenceSet& set, const char* title, std::size_t length) {
     set.tag = tag + "\a";
 }
 
+void tell(const ReferenceData& data, std::string text, int row) {
+    if (data.note) data.note(ReferenceNote{row, std::move(text)});
+}
+
 std::string shown_name(const std::string& path) {
     std::string out;
     for (unsigned char c : path) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
@@ -81,8 +85,7 @@ std::string same_file_form(const std::string& path) {
     std::filesystem::path a = std::filesystem::absolute(p, ec);
     if (ec) a = p;
     std::string s = a.lexically_normal().string();
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : s) c = platform::upper(c);
     return s;
 }
 }  // namespace
@@ -121,8 +124,8 @@ bool place_caches(const ReferenceSet& set, const ReferenceData& data, std::initi
                                  dot == std::string::npos ? name + tag : name.substr(0, dot) + tag + name.substr(dot));
     }
     platform::clean_stale_work_files(own);
-    console_write(shown_name(platform::folder_of(set.source_path)) +
-                  " の作業ファイルは使えないので、自分の作業フォルダに作ります\r\n");
+    tell(data, shown_name(platform::folder_of(set.source_path)) +
+                   " の作業ファイルは使えないので、自分の作業フォルダに作ります\r\n");
     return true;
 }
 

@@ -35,6 +35,16 @@ constexpr long TEXT_SET_MAX_STATIONS = 32000;
 // expanded-memory manager can give at most.
 constexpr std::size_t KEY_PAGE_LIMIT = 2048;
 
+// A note of a load for the operator: a line written where the cursor stands (row 0; the text
+// ends in CR LF), or the text of a row of the start-up screen (E's count and memory notes,
+// rows 10 and 11).
+struct ReferenceNote {
+    int row = 0;
+    std::string text;
+};
+// Shows a note on the console (reference_note_screen.cpp): the loaders' default.
+void show_reference_note(const ReferenceNote& note);
+
 // One reference set.
 struct ReferenceSet {
     char letter = 'V';
@@ -73,6 +83,8 @@ struct ReferenceData {
     // The master file's QTH of a code (28 characters), for E hits; empty hook: none.
     std::function<std::optional<std::string>(std::string_view code6)> master_qth;
     std::size_t page_limit = KEY_PAGE_LIMIT;
+    // Where the loaders' notes go; the loaders themselves never write to the screen.
+    std::function<void(const ReferenceNote&)> note = show_reference_note;
 
     ReferenceData();
 };

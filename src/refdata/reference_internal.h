@@ -21,6 +21,8 @@ void release_key_set(ReferenceSet& set);
 // The tag of a title line: its first character the colour digit, the next 22 the tag (short
 // titles padded with blanks, blank from the first control character on) and a bell.
 void take_title(ReferenceSet& set, const char* title, std::size_t length);
+// A note of the load for the operator, through data.note.
+void tell(const ReferenceData& data, std::string text, int row = 0);
 // A name as the console may show it (control bytes as "?").
 std::string shown_name(const std::string& path);
 // True when `target` names the same file as the source or one of the protected files.

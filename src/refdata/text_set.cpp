@@ -18,7 +18,6 @@
 #include <string>
 
 #include "console/file_names.h"
-#include "console/screen.h"
 #include "db/index_build.h"
 #include "db/text_file.h"
 #include "platform/durable_file.h"
@@ -103,8 +102,8 @@ bool up_to_date(ReferenceSet& set, std::uint32_t stamp) {
 // The table is built under a fresh name of its own beside its place (created exclusively, so
 // a link or file planted there never receives it) and renamed in once complete; the indexes
 // are written beside and renamed in by their builder.
-ErrorCode convert(ReferenceSet& set, TextFile& source, std::uint32_t stamp) {
-    console_write(shown_name(set.table_path) + "構築中..\r\n");
+ErrorCode convert(ReferenceSet& set, const ReferenceData& refs, TextFile& source, std::uint32_t stamp) {
+    tell(refs, shown_name(set.table_path) + "構築中..\r\n");
     platform::PrivateWorkFile fresh;
     const std::string folder = platform::folder_of(platform::vfs().resolve(set.table_path));
     if (fresh.create(folder, platform::base_name(set.table_path)) != 0) return err::CANNOT_OPEN;
@@ -175,7 +174,7 @@ ErrorCode convert(ReferenceSet& set, TextFile& source, std::uint32_t stamp) {
     if (skipped > 0) {
         char note[96];
         std::snprintf(note, sizeof note, "使えない文字を含むコールサイン %ld 件を読み飛ばしました\r\n", skipped);
-        console_write(note);
+        tell(refs, note);
     }
     return err::OK;
 }
@@ -209,7 +208,7 @@ ErrorCode load_text_set(ReferenceSet& set, const ReferenceData& data) {
         text_close(source);
         return err::OK;
     }
-    const ErrorCode c = convert(set, source, *stamp);
+    const ErrorCode c = convert(set, data, source, *stamp);
     text_close(source);
     if (c != err::OK) release_text_set(set);
     return c;

@@ -21,6 +21,8 @@
 #include "search/search_common.h"
 #include "search/search_screens.h"
 #include "search/search_walk.h"
+#include "platform/text.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -75,28 +77,26 @@ struct Output {
     }
 };
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // One-character answer at column 64 of the row.
 KeyCode ask_answer(int row, std::string& answer) {
     const KeyCode key = edit_fixed(static_cast<std::uint16_t>((FIXED_MODE_STAY << 8) | ANSWER_COLUMN),
-                                   position_word(row, 0xE1), "!", answer);
-    answer[0] = upper_char(answer[0]);
-    put_text(ANSWER_COLUMN, position_word(row, 0xE1), answer);
+                                   position_word(row, palette::WHITE), "!", answer);
+    answer[0] = platform::upper(answer[0]);
+    put_text(ANSWER_COLUMN, position_word(row, palette::WHITE), answer);
     return key;
 }
 
 void draw_questions() {
-    draw_box(9, 17, 71, 23, 2, 0xC1);
-    put_text(14, position_word(METHOD_ROW, 0x81), "検索方法    B.先頭から検索      E.後方から検索   [ ]");
-    put_text(14, position_word(OUTPUT_ROW, 0x81), "出 力 先    P.プリンタ          F.ファイル       [ ]");
-    put_text(14, position_word(ORDER_ROW, 0x81), "出力順位    N.入力順    C.コール順   J.コード順  [ ]");
-    put_text(26, position_word(22, 0x81), "S.コール順/重複無   D.コード順/重複無");
+    draw_box(9, 17, 71, 23, 2, palette::YELLOW);
+    put_text(14, position_word(METHOD_ROW, palette::GREEN), "検索方法    B.先頭から検索      E.後方から検索   [ ]");
+    put_text(14, position_word(OUTPUT_ROW, palette::GREEN), "出 力 先    P.プリンタ          F.ファイル       [ ]");
+    put_text(14, position_word(ORDER_ROW, palette::GREEN), "出力順位    N.入力順    C.コール順   J.コード順  [ ]");
+    put_text(26, position_word(22, palette::GREEN), "S.コール順/重複無   D.コード順/重複無");
 }
 
 void brief_notice(std::string_view text) {
     clear_row(24);  // row 24 may still show the list definition's path
-    put_text(14, position_word(24, 0xC5), text);
+    put_text(14, position_word(24, palette::YELLOW_REVERSE), text);
     pause_seconds(2);
     clear_row(24);
 }
@@ -122,12 +122,12 @@ std::optional<std::string> checked_output_path(const std::string& typed) {
 // dBASE output opens from here.
 std::optional<std::string> ask_file_name(std::string& name, bool& escaped) {
     escaped = false;
-    put_text(22, position_word(16, 0x61), "ファイル拡張子に\"DBF\"と\"K3\"が指定可能");
-    put_text(61, position_word(16, 0x61), "[f･2]DBF項目幅");
+    put_text(22, position_word(16, palette::MAGENTA), "ファイル拡張子に\"DBF\"と\"K3\"が指定可能");
+    put_text(61, position_word(16, palette::MAGENTA), "[f･2]DBF項目幅");
     for (;;) {
         char line[64];
         std::snprintf(line, sizeof line, "出力先のパス・ファイル名 [%-25s]", "");
-        put_text(14, position_word(NAME_ROW, 0xE1), line);
+        put_text(14, position_word(NAME_ROW, palette::WHITE), line);
         const KeyCode key = edit_text(40, position_word(NAME_ROW), name);
         if ((key & 0xFF) == KEY_ESC) {
             escaped = true;
@@ -189,8 +189,8 @@ bool ask_questions(Answers& a, Output& out) {
     for (;;) {
         draw_questions();
         // The questions already answered keep their answers in view.
-        if (question > 0) put_text(ANSWER_COLUMN, position_word(METHOD_ROW, 0xE1), method);
-        if (question > 1) put_text(ANSWER_COLUMN, position_word(OUTPUT_ROW, 0xE1), output);
+        if (question > 0) put_text(ANSWER_COLUMN, position_word(METHOD_ROW, palette::WHITE), method);
+        if (question > 1) put_text(ANSWER_COLUMN, position_word(OUTPUT_ROW, palette::WHITE), output);
         if (question == 0) {
             const KeyCode key = ask_answer(METHOD_ROW, method);
             if ((key & 0xFF) == KEY_ESC) return false;
@@ -274,7 +274,7 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
             return false;
         }
         show_record(walk.current(), walk.record(), walk.texts());
-        put_textf(68, position_word(21, 0xE1), "%ld 件", counter);
+        put_textf(68, position_word(21, palette::WHITE), "%ld 件", counter);
         ++counter;
     }
 }
@@ -302,7 +302,7 @@ void compound_output() {
         PreparedCriteria prepared;
         if (!prepare_criteria(criteria, prepared)) continue;
         clear_row(25);
-        put_text(28, position_word(19, 0xE3), "検  索  出  力  中  ！");
+        put_text(28, position_word(19, palette::WHITE_BLINK), "検  索  出  力  中  ！");
         if (!write_matches(prepared, answers, out)) break;
     }
     if (!out.finish()) {

@@ -9,6 +9,7 @@
 #include "search/search_common.h"
 #include "search/search_screens.h"
 #include "search/search_walk.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -34,7 +35,7 @@ void walk_matches(const PreparedCriteria& criteria) {
     walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
     long counter = 1;
     int step = -1;
-    put_text(32, position_word(18, 0xC1), SEARCHING);
+    put_text(32, position_word(18, palette::YELLOW), SEARCHING);
     for (;;) {
         const int found = walk.find_match(criteria, step);
         clear_row(18);
@@ -44,8 +45,9 @@ void walk_matches(const PreparedCriteria& criteria) {
             return;
         }
         show_record(walk.current(), walk.record(), walk.texts());
-        put_textf(64, position_word(21, 0xE1), "%6ld 件", counter);
-        put_text(11, position_word(19, 0xC5), "  [↑]で後方へ・その他のキーで前方へ向かって検索します． ");
+        put_textf(64, position_word(21, palette::WHITE), "%6ld 件", counter);
+        put_text(11, position_word(19, palette::YELLOW_REVERSE),
+                 "  [↑]で後方へ・その他のキーで前方へ向かって検索します． ");
         const KeyCode key = read_key();
         if (key == KEY_ESC) return;
         if (key == KEY_ARROW_UP) {
@@ -60,7 +62,7 @@ void walk_matches(const PreparedCriteria& criteria) {
             correct_record(walk.current(), l);
             return;
         }
-        put_text(32, position_word(18, 0xC1), SEARCHING);
+        put_text(32, position_word(18, palette::YELLOW), SEARCHING);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "entry/record_browse.h"
 #include "platform/clock.h"
 #include "search/search_common.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -45,9 +46,9 @@ void draw_criteria_form(const SearchCriteria& c, std::string_view title) {
     clear_rows(16, 25);
     char line[64];
     std::snprintf(line, sizeof line, "日付の範囲  [00-00-00]から[%s]まで", with_dashes(c.date_to).c_str());
-    put_text(18, position_word(DATE_ROW, 0xA1), line);
-    draw_box(11, 18, 66, 20, 2, 0x41);
-    put_text(14, position_word(19, 0xE1), "★  検索データを入力してください．ＥＳＣで終了  ★");
+    put_text(18, position_word(DATE_ROW, palette::CYAN), line);
+    draw_box(11, 18, 66, 20, 2, palette::RED);
+    put_text(14, position_word(19, palette::WHITE), "★  検索データを入力してください．ＥＳＣで終了  ★");
     show_entry_key_labels();
     flush_keys();
 }
@@ -110,7 +111,7 @@ CriteriaEnd edit_criteria(SearchCriteria& c, std::string_view title) {
         bool restart = false;
         while (!restart) {
             st.letter = letter;
-            put_text(1, position_word(25, 0x85), " 実行 ");
+            put_text(1, position_word(25, palette::GREEN_REVERSE), " 実行 ");
             const KeyCode key = edit_criterion(letter, c);
             c.form = st.form;
             const KeyCode plain = key & 0xFF;

@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_utils.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -25,8 +26,8 @@ std::string width_text(int w) {
 
 void draw_editor(const std::array<std::string, EXPORT_ITEM_COUNT>& texts) {
     draw_box(24, 3, 34, 20, 3, default_attribute());
-    draw_box(23, 2, 35, 21, 0, 0x45);
-    put_text(24, position_word(3, 0xC5), " 項目   幅 ");
+    draw_box(23, 2, 35, 21, 0, palette::RED_REVERSE);
+    put_text(24, position_word(3, palette::YELLOW_REVERSE), " 項目   幅 ");
     for (int j = 0; j < ITEMS; ++j) {
         char line[32];
         std::snprintf(line, sizeof line, "%-5s%s%s", EXPORT_ITEMS[static_cast<std::size_t>(j)].label, VERTICAL_RULE,
@@ -81,7 +82,7 @@ bool edit_export_widths(ExportWidths& widths, const std::function<bool(const Exp
     if (chosen == widths) return false;
     widths = chosen;
     if (store) store(widths);
-    put_text(23, position_word(22, 0xA5), " 変更あり ！ \a");
+    put_text(23, position_word(22, palette::CYAN_REVERSE), " 変更あり ！ \a");
     pause_seconds(2);
     return true;
 }

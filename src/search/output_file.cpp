@@ -2,16 +2,13 @@
 
 #include <string>
 
+#include "platform/text.h"
+
 namespace tarnik {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+using platform::upper;
 
 }  // namespace
 

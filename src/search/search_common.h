@@ -7,13 +7,14 @@
 
 #include "entry/entry_form.h"
 #include "entry/entry_state.h"
+#include "console/palette.h"
 
 namespace tarnik::search_detail {
 
-constexpr std::uint8_t ATTR_TITLE = 0x81;
-constexpr std::uint8_t ATTR_PROMPT = 0xE1;
-constexpr std::uint8_t ATTR_NOT_FOUND = 0xC5;
-constexpr std::uint8_t ATTR_END = 0xA5;
+constexpr std::uint8_t ATTR_TITLE = palette::GREEN;
+constexpr std::uint8_t ATTR_PROMPT = palette::WHITE;
+constexpr std::uint8_t ATTR_NOT_FOUND = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_END = palette::CYAN_REVERSE;
 
 // The entry form (and the current letter) as the entry screen left it, given back when the
 // search ends however it ends; the search types into the form meanwhile.

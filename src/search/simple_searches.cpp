@@ -16,6 +16,7 @@
 #include "entry/record_browse.h"
 #include "search/search_common.h"
 #include "search/search_screens.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
@@ -90,7 +91,7 @@ void search_by_call() {
     for (;;) {
         entry_state().form.clear();
         start_query(" 《  コールサインによる検索（訂正）  》 ");
-        draw_box(17, 18, 61, 20, 2, 0x21);
+        draw_box(17, 18, 61, 20, 2, palette::BLUE);
         put_text(21, position_word(18, ATTR_PROMPT), "★  コールサインを入力してください  ★");
         put_text(25, position_word(19, ATTR_PROMPT), "[↑]･[↓]検索ヒストリー");
         std::string call(7, ' ');
@@ -113,7 +114,7 @@ void search_by_code() {
     for (;;) {
         st.form.clear();
         start_query(" 《  ＪＣＣコードによる検索（訂正）  》 ");
-        draw_box(11, 17, 69, 21, 2, 0xC1);
+        draw_box(11, 17, 69, 21, 2, palette::YELLOW);
         put_text(13, position_word(18, ATTR_PROMPT), "☆  コードを入力してください  ☆");
         put_text(50, position_word(18, ATTR_TITLE), "[HOME]=ＤＸコード");
         put_text(15, position_word(20, ATTR_TITLE), "[f･1～f･10]=市郡コード    [f･11～f･20]=区町村コード");
@@ -162,7 +163,7 @@ void search_by_number() {
     for (;;) {
         entry_state().form.clear();
         start_query("《 レコードナンバーによる検索（修正） 》");
-        draw_box(16, 17, 63, 19, 2, 0x41);
+        draw_box(16, 17, 63, 19, 2, palette::RED);
         put_text(19, position_word(18, ATTR_PROMPT), "★  レコードナンバーを入力してください  ★");
         std::string digits(6, ' ');
         const KeyCode key = edit_fixed(6, position_word(4), "999999", digits);

@@ -7,6 +7,7 @@
 #include "db/definition_chooser.h"
 #include "platform/durable_file.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace tarnik {
 
@@ -20,11 +21,6 @@ namespace {
 Settings the_settings;
 
 constexpr const char* SYSTEM_KEY_TEXT = "Kolvo TARNIK";
-
-std::string trimmed_right(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 // Reads the data of record n; a record that cannot be read is blank, never a partial read.
 SettingsRecord read_record_or_blank(DbfTable& t, std::uint32_t n) {
@@ -113,7 +109,7 @@ void derive_main_settings(Settings& s) {
     const auto p = static_cast<unsigned char>(field_byte(s.main, sf::PRINTER_TYPE));
     s.printer_type = p >= '0' && p <= '2' ? p - '0' : 0;
     s.left_margin = field_number(s.main, sf::LEFT_MARGIN);
-    s.log_list_definition = trimmed_right(field_text(s.main, sf::LOG_LIST_DEFINITION));
+    s.log_list_definition = platform::trimmed(field_text(s.main, sf::LOG_LIST_DEFINITION));
 }
 
 void derive_key_settings(Settings& s) {
@@ -128,7 +124,7 @@ void derive_key_settings(Settings& s) {
     const std::uint16_t items = s.edit_items();
     for (int i = 0; i < EDIT_ITEM_COUNT; ++i)
         s.edit_item_flags[static_cast<std::size_t>(i)] = ((items >> i) & 1) ? '*' : ' ';
-    s.qsl_definition = trimmed_right(field_text(s.area, sf::QSL_DEFINITION));
+    s.qsl_definition = platform::trimmed(field_text(s.area, sf::QSL_DEFINITION));
 }
 
 ErrorCode load_settings(const std::string& path) {

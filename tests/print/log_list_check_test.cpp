@@ -68,5 +68,21 @@ TEST(LogListCheck, TheLoaderShowsTheProblemAndFails) {
     EXPECT_FALSE(d.has_template);
 }
 
+// Without a screen the reader tells the three outcomes apart and gives the problem itself.
+TEST(LogListCheck, TheReaderReturnsTheProblemWithoutAScreen) {
+    TempDir dir;
+    std::ofstream(dir.file("BAD.CFG"), std::ios::binary) << "1\r\nHEAD\r\nB\r\n!n !X-5,-5\r\n";
+    std::ofstream(dir.file("GOOD.CFG"), std::ios::binary) << "1\r\nHEAD\r\nB\r\n!n\r\n";
+    LogListDefinition d;
+    LogListProblem p;
+    EXPECT_EQ(read_log_list_definition(dir.file("MISSING.CFG"), d, p), LogListRead::NotOpened);
+    EXPECT_EQ(read_log_list_definition(dir.file("BAD.CFG"), d, p), LogListRead::Refused);
+    EXPECT_EQ(p.line, 4);
+    EXPECT_FALSE(d.has_template);
+    EXPECT_EQ(read_log_list_definition(dir.file("GOOD.CFG"), d, p), LogListRead::Loaded);
+    EXPECT_EQ(p.line, 0);
+    EXPECT_EQ(d.record_template, "!n");
+}
+
 }  // namespace
 }  // namespace tarnik
