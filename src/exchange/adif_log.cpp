@@ -142,8 +142,7 @@ void mark_uploaded(const LogPaths& log, const ServiceExport& how, const std::vec
 
 bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from, std::uint32_t to,
                 ExportSummary& summary, std::string& error,
-                const std::function<bool(const std::string&)>& replace_allowed,
-                const ServiceExport* for_service) {
+                const std::function<bool(const std::string&)>& replace_allowed, const ServiceExport* for_service) {
     // Never over a file of this log or of any other, nor over one a running system holds.
     ProtectedFiles own = {log.table, log.companion, log.calls, log.code, log.master, log.settings};
     switch (check_output_target(out, own)) {

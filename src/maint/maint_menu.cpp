@@ -113,7 +113,8 @@ bool run_task(MaintContext& ctx, char letter, char x_choice) {
                     if (total_shown == 0) show_count(total_shown = total);
                     if (n % 64 == 0 || n == total) show_n(n);
                 });
-            if (c != err::OK) show_failed_file(23, c == err::NO_WORK_SPACE ? 23 : 30, f.companion_path, palette::RED_REVERSE);
+            if (c != err::OK)
+                show_failed_file(23, c == err::NO_WORK_SPACE ? 23 : 30, f.companion_path, palette::RED_REVERSE);
             if (c == err::NO_WORK_SPACE) notice(22, 23, " 作業ドライブの容量が不足です！\a");
             else if (c != err::OK) notice(22, 30, "  最 適 化 失 敗 ！ \a");
             return c == err::OK;
