@@ -343,7 +343,7 @@ bool both_readings(const TempDir& dir, const std::string& adi, std::vector<std::
                   "');\n"
                   "const fs=require('fs');\n"
                   "const r=AdifParser.parseAdi(fs.readFileSync(process.argv[2],'latin1')).records;\n"
-                  "for(const q of r){console.log(Object.keys(q).sort().map(k=>k.toUpperCase()+'='+q[k]).join('\\t'));}"
+                  "for(const q of r){console.log(Object.entries(q).map(([k,v])=>k.toUpperCase()+'='+v).sort().join('\\t'));}"
                   "\n");
     EXPECT_EQ(std::system(("node '" + dir.file("read.js") + "' '" + adi + "' > '" + dir.file("theirs") + "'").c_str()),
               0);
