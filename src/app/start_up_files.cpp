@@ -221,9 +221,8 @@ bool index_agrees(int slot, DbfTable& table) {
 
 // The five indexes: each is opened into its slot; one that does not open, is not the standard
 // one, or does not hold every record of its table under the record's present key is rebuilt.
-// Returns whether the keys were checked against the records (not when the files are as the
-// last clean exit left them).
-bool open_indexes(AppState& state) {
+// `unchanged`: the files are as the last clean exit left them, and the keys are not checked.
+void open_indexes(AppState& state, bool unchanged) {
     LogFiles& f = state.files;
     const DataPaths& p = state.paths;
     StandardIndexPaths paths;
@@ -237,7 +236,6 @@ bool open_indexes(AppState& state) {
     ctx.work_dir = work_folder(state);
     ctx.starting_up = true;
     ctx.progress = &progress;
-    const bool unchanged = take_clean_exit(state);
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
@@ -247,7 +245,6 @@ bool open_indexes(AppState& state) {
             fail_with_name(on_master ? p.master : p.qso_table, w);
         rebuild_standard_indexes(f.indexes(), paths, 1u << k, ctx);
     }
-    return !unchanged;
 }
 
 }  // namespace
@@ -290,15 +287,19 @@ OpenOutcome open_data_files(AppState& state) {
     if (!open_qso_table(state, outcome)) return outcome.result == OpenResult::Opened ? declined : outcome;
     f.qso_table_path = p.qso_table;
     if (!open_companion(state)) return declined;
+    // Files exactly as an orderly exit left them need neither the walk over every record's
+    // text offset nor the check of every index key: that exit vouched for both.
+    const bool unchanged = take_clean_exit(state);
     check_counts(f);
-    check_companion_extent(f, p);
+    if (!unchanged) state.companion_short = !check_companion_extent(f, p);
     // The drives preset, then the settings' records 2 and 3.
     settings().work_drive = 'A';
     settings().output_drive = 'A';
     load_settings_records_2_3();
     apply_function_key_strings(settings());
     // The five indexes, rebuilt when damaged; from here on a fatal error may be survived.
-    outcome.keys_checked = open_indexes(state);
+    open_indexes(state, unchanged);
+    outcome.keys_checked = !unchanged;
     state.starting_up = false;
     note_data_state(state);
     return outcome;

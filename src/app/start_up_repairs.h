@@ -27,7 +27,8 @@ void report_lost_records(const std::string& path, std::uint32_t lost);
 
 // The companion file against the records' offsets. When entries that records point at are
 // missing, the repair is offered that blanks only their texts; either way new entries are
-// appended behind every offset a record still holds.
-void check_companion_extent(LogFiles& files, const DataPaths& paths);
+// appended behind every offset a record still holds. Returns false when records still point
+// past the end (the repair declined).
+bool check_companion_extent(LogFiles& files, const DataPaths& paths);
 
 }  // namespace tarnik
