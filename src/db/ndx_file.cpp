@@ -311,6 +311,10 @@ ErrorCode ndx_close(IndexFile& x) {
     return rc;
 }
 
+void ndx_store(IndexFile& x) {
+    if (x.is_open() && x.dirty) store_header_start(x);
+}
+
 void ndx_commit(IndexFile& x) {
     if (!x.is_open()) return;
     if (x.dirty) store_header_start(x);
