@@ -59,10 +59,7 @@ void report_lost_records(const std::string& path, std::uint32_t lost) {
     read_key_translated(-1);
 }
 
-bool check_companion_extent(LogFiles& f, const DataPaths& p) {
-    CompanionExtent extent;
-    if (const ErrorCode c = companion_extent_check(f.qso, f.companion, extent); c != err::OK)
-        fail_with_name(p.qso_table, c);
+bool check_companion_extent(LogFiles& f, const DataPaths& p, const CompanionExtent& extent) {
     if (!extent.lost.empty()) {
         char text[240];
         std::snprintf(text, sizeof text,

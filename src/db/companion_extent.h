@@ -10,6 +10,8 @@
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
+#include "db/le_bytes.h"
+#include "db/qso_record.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +23,29 @@ struct CompanionExtent {
     std::uint64_t file_size = 0;
     // The end of the furthest entry a record points at (a lost one counted at its largest).
     std::uint64_t pointed_end = 0;
+};
+
+// The check record by record, for a pass over the table that does other work too: each record
+// in order, its data bytes (the deletion flag not included).
+class CompanionExtentScan {
+public:
+    // 0, or 21 when the companion file's size cannot be had.
+    ErrorCode begin(CompanionFile& comp, CompanionExtent& out);
+    void record(std::uint32_t n, const std::uint8_t* data) {
+        const std::uint32_t ofs = le_u32(data + qso_ofs::OFS);
+        if (ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u)) return;  // none, or not an offset
+        if (ofs + std::uint64_t{COMPANION_ENTRY_MAX} <= out_->file_size) {
+            if (ofs + std::uint64_t{3} > out_->pointed_end) out_->pointed_end = ofs + std::uint64_t{3};
+            return;  // whole, whatever its lengths
+        }
+        near_end(n, ofs);
+    }
+
+private:
+    void near_end(std::uint32_t n, std::uint32_t ofs);
+
+    CompanionFile* comp_ = nullptr;
+    CompanionExtent* out_ = nullptr;
 };
 
 // Walks the records' OFS values once. 0 or the code of a failed record read.
