@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t BLOCK_RECORDS = 8192;  // records per table read
 
 // Bytes readable past a key, so that its last word is read whole and masked.
-constexpr std::size_t SLACK = 8;
+constexpr std::size_t SLACK = KEY_HASH_SLACK;
 
 inline std::uint64_t mum(std::uint64_t a, std::uint64_t b) {
     const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
@@ -88,6 +88,10 @@ bool scan_entries(IndexFile& x, Fn fn) {
 }
 
 }  // namespace
+
+std::uint64_t key_pair_hash(std::uint32_t recno, const std::uint8_t* key, std::size_t length) {
+    return pair_hash(recno, key, length);
+}
 
 bool index_key_digest(IndexFile& x, std::uint32_t records, KeyDigest& out) {
     out = KeyDigest{};

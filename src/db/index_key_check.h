@@ -25,6 +25,11 @@ struct KeyDigest {
     bool operator==(const KeyDigest&) const = default;
 };
 
+// Bytes that must be readable past a key handed to key_pair_hash (they do not count).
+constexpr std::size_t KEY_HASH_SLACK = 8;
+// The hash of one (record number, key) pair that the digests add up.
+std::uint64_t key_pair_hash(std::uint32_t recno, const std::uint8_t* key, std::size_t length);
+
 // The digest of every entry of the index. False on a damaged tree (a page past the end, more
 // entries than a page holds, a tree too deep, a page reached twice), an entry whose record
 // number is 0 or past `records`, more entries than `records`, or a failed read. The index is
