@@ -233,6 +233,9 @@ private:
                 words.push_back(msg.substr(at, end - at));
                 at = end + 1;
             }
+            // Every job starts with the disk's write-back of the jobs before it done, so that
+            // no job waits for another's dirty pages.
+            ::sync();
             if (words[0] == "S") {
                 const StartUpSample s = start_up(words[1]);
                 [[maybe_unused]] auto w = write(out, &s, sizeof s);
