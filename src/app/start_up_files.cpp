@@ -231,7 +231,7 @@ void read_qso_table_once(LogFiles& f, const DataPaths& p, QsoKeyDigests& d, Comp
     if (c == err::OK)
         c = table_key_digests(f.qso, d.keys, d.digests,
                               [&](std::uint32_t first, const std::uint8_t* block, std::uint32_t n, std::size_t stride) {
-                                  for (std::uint32_t i = 0; i < n; ++i) scan.record(first + i, block + i * stride + 1);
+                                  scan.records(first, block + 1, n, stride);
                               });
     if (c != err::OK) fail_with_name(p.qso_table, c);
 }

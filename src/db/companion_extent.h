@@ -13,6 +13,7 @@
 #include "db/le_bytes.h"
 #include "db/qso_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,14 +32,25 @@ class CompanionExtentScan {
 public:
     // 0, or 21 when the companion file's size cannot be had.
     ErrorCode begin(CompanionFile& comp, CompanionExtent& out);
-    void record(std::uint32_t n, const std::uint8_t* data) {
-        const std::uint32_t ofs = le_u32(data + qso_ofs::OFS);
-        if (ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u)) return;  // none, or not an offset
-        if (ofs + std::uint64_t{COMPANION_ENTRY_MAX} <= out_->file_size) {
-            if (ofs + std::uint64_t{3} > out_->pointed_end) out_->pointed_end = ofs + std::uint64_t{3};
-            return;  // whole, whatever its lengths
+    void record(std::uint32_t n, const std::uint8_t* data) { records(n, data, 1, 0); }
+    // Records first to first + count - 1, `stride` bytes apart (data bytes, no flag).
+    void records(std::uint32_t first, const std::uint8_t* data, std::uint32_t count, std::size_t stride) {
+        const std::uint64_t whole_below = out_->file_size >= COMPANION_ENTRY_MAX
+                                              ? out_->file_size - COMPANION_ENTRY_MAX
+                                              : 0;  // an entry starting at or below this is whole
+        std::uint64_t furthest = out_->pointed_end;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t ofs = le_u32(data + i * stride + qso_ofs::OFS);
+            if (ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u)) continue;  // none, or not an offset
+            if (out_->file_size >= COMPANION_ENTRY_MAX && ofs <= whole_below) {
+                furthest = std::max<std::uint64_t>(furthest, ofs + std::uint64_t{3});
+                continue;  // whole, whatever its lengths
+            }
+            out_->pointed_end = furthest;
+            near_end(first + i, ofs);
+            furthest = out_->pointed_end;
         }
-        near_end(n, ofs);
+        out_->pointed_end = furthest;
     }
 
 private:
