@@ -1,7 +1,9 @@
 // The end-to-end benchmark: makes synthetic logs of 100,000 and 1,000,000 QSOs (3,000,000 with
 // --3m), runs what an operator feels on each (start-up to the main menu after a clean exit and
-// after a crash, -s, -t, -n, the checker, resident memory after start-up) and the same work in
-// SQLite 3 and GNU sort in the same run, and prints a table with the ratios.
+// after a crash, -s, -t, -n, the ADIF export and import, the checker, one durable registration,
+// resident memory after start-up) and the same work in SQLite 3 and GNU sort in the same run, and
+// prints a table with the ratios and every job's peak memory, then how each job grows with the
+// log.
 //
 // Not a test: run it by hand on a quiet machine,
 //   build/release/bench/tarnik_end_to_end [--3m] [--runs N] [--sizes 100000,1000000] [--keep DIR]
@@ -35,8 +37,15 @@
 #include "console/console.h"
 #include "console/key_codes.h"
 #include "db/clean_exit_state.h"
+#include "db/companion_file.h"
+#include "db/dbf_table.h"
 #include "db/index_build.h"
+#include "db/index_slots.h"
+#include "db/log_files.h"
+#include "db/ndx_file.h"
 #include "db/qso_text_line.h"
+#include "entry/registration.h"
+#include "platform/file.h"
 #include "platform/terminal_device.h"
 #include "support/synthetic_log.h"
 
@@ -224,6 +233,9 @@ private:
                 words.push_back(msg.substr(at, end - at));
                 at = end + 1;
             }
+            // Every job starts with the disk's write-back of the jobs before it done, so that
+            // no job waits for another's dirty pages.
+            ::sync();
             if (words[0] == "S") {
                 const StartUpSample s = start_up(words[1]);
                 [[maybe_unused]] auto w = write(out, &s, sizeof s);
@@ -248,11 +260,6 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
-
-struct Figures {
-    double value = 0;
-    double anchor = 0;
-};
 
 struct Options {
     std::vector<std::size_t> sizes{100000, 1000000};
@@ -283,6 +290,105 @@ void write_tsv(const std::string& text_path, const std::string& tsv_path) {
     std::fclose(in);
     std::fclose(out);
 }
+
+// A file system that passes everything to the POSIX one and counts the waits for the disk.
+class SyncCountingVfs final : public platform::Vfs {
+public:
+    unsigned syncs = 0;
+    std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode, int& err) override {
+        auto inner = platform::posix_vfs().open(path, mode, err);
+        if (!inner) return inner;
+        return std::make_unique<Handle>(std::move(inner), syncs);
+    }
+    int remove(const std::string& p) override { return platform::posix_vfs().remove(p); }
+    int rename(const std::string& a, const std::string& b) override { return platform::posix_vfs().rename(a, b); }
+    bool exists(const std::string& p) override { return platform::posix_vfs().exists(p); }
+    int sync_dir(const std::string& d) override {
+        ++syncs;
+        return platform::posix_vfs().sync_dir(d);
+    }
+    int free_space(const std::string& p, std::uint64_t& b) override { return platform::posix_vfs().free_space(p, b); }
+    std::string resolve(const std::string& p) override { return platform::posix_vfs().resolve(p); }
+
+private:
+    struct Handle final : platform::FileHandle {
+        Handle(std::unique_ptr<platform::FileHandle> h, unsigned& n) : inner(std::move(h)), count(n) {}
+        platform::IoStatus read_at(std::uint64_t o, void* b, std::size_t l) override { return inner->read_at(o, b, l); }
+        platform::IoStatus write_at(std::uint64_t o, const void* b, std::size_t l) override {
+            return inner->write_at(o, b, l);
+        }
+        platform::IoStatus size(std::uint64_t& out) override { return inner->size(out); }
+        platform::IoStatus truncate(std::uint64_t l) override { return inner->truncate(l); }
+        platform::IoStatus sync() override {
+            ++count;
+            return inner->sync();
+        }
+        platform::IoStatus close() override { return inner->close(); }
+        std::unique_ptr<platform::FileHandle> inner;
+        unsigned& count;
+    };
+};
+
+struct RegistrationSample {
+    double ms_per_qso = 0;
+    double syncs_per_qso = 0;
+};
+
+constexpr int REGISTRATIONS = 200;
+
+// REGISTRATIONS QSOs registered one at a time into the log, each committed as "at every update"
+// does, in a child process (the log keeps them: the next run's figures count them too).
+RegistrationSample register_qsos(const std::string& home, const std::string& stem) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        SyncCountingVfs vfs;
+        platform::ScopedVfs scope(vfs);
+        IndexSlots slots;
+        LogFiles files;
+        files.index_set = &slots;
+        RegistrationSample s{};
+        const std::string base = home + "/" + stem;
+        if (dbf_open(base + ".DBS", files.qso) == err::OK &&
+            companion_open(base + ".DBR", files.companion) == err::OK &&
+            ndx_open(base + ".DX0", slots.slot[SLOT_QSO_CALLS]) == err::OK &&
+            ndx_open(base + ".DX1", slots.slot[SLOT_QSO_CODE]) == err::OK) {
+            const auto qsos = synthetic::generate_qsos(REGISTRATIONS, 4711);
+            vfs.syncs = 0;
+            const double t0 = now_seconds();
+            for (const auto& q : qsos) {
+                QsoRecord rec = q.record;
+                store_new_qso(files, rec, q.entry, true);
+            }
+            const double t1 = now_seconds();
+            s = {(t1 - t0) * 1000.0 / REGISTRATIONS, static_cast<double>(vfs.syncs) / REGISTRATIONS};
+            index_slots_close(slots);
+            companion_close(files.companion);
+            dbf_close(files.qso);
+        }
+        [[maybe_unused]] auto w = write(fds[1], &s, sizeof s);
+        _exit(0);
+    }
+    close(fds[1]);
+    RegistrationSample s{};
+    [[maybe_unused]] auto r = read(fds[0], &s, sizeof s);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return s;
+}
+
+// One figure of one job at one size, with the anchor measured in the same run.
+struct Row {
+    std::string work;
+    double value = 0, mb = 0;
+    std::string unit;
+    std::string anchor;
+    double anchor_value = 0, anchor_mb = 0;
+};
+// Every size's rows, for the growth table at the end.
+std::vector<std::pair<std::size_t, std::vector<Row>>> all_rows;
 
 const char* SQL_COLUMNS =
     "create table qso(calls text, potbl text, code text, gl text, freq text, mode text, name text, "
@@ -315,6 +421,7 @@ void run_size(const Options& opt, std::size_t n) {
     launcher.start(home);  // builds the five indexes, ends cleanly
     const std::string bin = TARNIK_BINARY;
     const std::string check = TARNIK_CHECK_BINARY;
+    const std::string adif = TARNIK_ADIF_BINARY;
     const std::string text = home + "/EXPORT.TXT";
     const std::string tsv = home + "/EXPORT.TSV";
     const std::string db = home + "/log.sqlite";
@@ -328,68 +435,156 @@ void run_size(const Options& opt, std::size_t n) {
     const std::string files_once = home + "/TARNIK.DBS " + home + "/TARNIK.DBR " + home + "/TARNIK.DX0 " + home +
                                    "/TARNIK.DX1 " + home + "/TARNIK.MST";
 
-    std::vector<double> clean, crash, rss, count_s, read_once, imp, imp_sql, exp_t, exp_sql, exp_n, sort_s, chk, chk_mb,
-        integ, integ_mb, sql_rss;
+    const std::string headers_once = "for f in " + files_once + "; do head -c 512 $f; done >/dev/null";
+    const std::string order_sql = write_file(
+        home + "/order.sql", ".mode tabs\n.output " + home + "/SQL_N.TXT\nselect * from qso order by calls;\n");
+    auto sqlite_inserts = [&](const char* pragmas) {
+        std::string sql = pragmas;
+        sql += "create table if not exists reg(calls text, code text, date text, time text, qth text);\n";
+        for (int i = 0; i < REGISTRATIONS; ++i)
+            sql += "insert into reg values('JA" + std::to_string(i) + "', '100105', '240601', '1230', 'Tokyo');\n";
+        return write_file(home + "/reg_" + std::to_string(std::strlen(pragmas)) + ".sql", sql);
+    };
+    const std::string reg_full = sqlite_inserts("pragma journal_mode=delete;\npragma synchronous=full;\n");
+    const std::string reg_wal = sqlite_inserts("pragma journal_mode=wal;\npragma synchronous=full;\n");
+    const std::string adi = home + "/EXPORT.ADI";
+
+    // One list of samples per figure; each run adds one to each.
+    struct Job {
+        const char* work;
+        const char* unit;
+        const char* anchor;
+        std::vector<Sample> ours, theirs;
+    };
+    std::vector<Job> jobs = {
+        {"Start-up to the main menu, after a clean exit", "s", "reading the files' headers", {}, {}},
+        {"Start-up to the main menu, after a crash", "s", "reading the files once", {}, {}},
+        {"`-s` import (indexes rebuilt)", "s", "sqlite3 `.import` + two CREATE INDEX", {}, {}},
+        {"`-t` export", "s", "sqlite3 select to a file", {}, {}},
+        {"`-n` export in call-sign order", "s", "GNU sort -s (one thread)", {}, {}},
+        {"`-n` export in call-sign order (against SQLite)", "s", "sqlite3 `order by calls` to a file", {}, {}},
+        {"`tarnik_adif export`", "s", "`-t` export", {}, {}},
+        {"`tarnik_adif import` (indexes rebuilt)", "s", "`-s` import", {}, {}},
+        {"`tarnik_check`", "s", "`pragma integrity_check`", {}, {}},
+        {"One QSO registered durably", "ms", "sqlite3 insert, synchronous=full, rollback journal", {}, {}},
+        {"One QSO registered durably (against WAL)", "ms", "sqlite3 insert, synchronous=full, WAL", {}, {}},
+    };
+    std::vector<double> rss, sql_rss, syncs;
+    auto fresh_table = [&](const std::string& stem) {
+        const std::string t2 = home + "/" + stem + ".DBS";
+        run_command(
+            {"rm", "-f", t2, home + "/" + stem + ".DBR", home + "/" + stem + ".DX0", home + "/" + stem + ".DX1"});
+        run_command({bin, "-c", t2});
+        build_index(t2, "CALLS", home + "/" + stem + ".DX0");
+        build_index(t2, "CODE", home + "/" + stem + ".DX1");
+        return t2;
+    };
     for (int r = -1; r < runs; ++r) {  // run -1 warms the page cache and is not counted
         const bool count = r >= 0;
         std::fprintf(stderr, "  run %d of %d\n", r + 1, runs);
         // Start-up after a clean exit (the previous start ended cleanly), then after a crash.
         const StartUpSample a = launcher.start(home);
+        const Sample heads = run_command({"sh", "-c", headers_once});
         std::remove((home + "/TARNIK.CLN").c_str());
         const StartUpSample b = launcher.start(home);
         const Sample once = run_command({"sh", "-c", "cat " + files_once + " >/dev/null"});
         // Import: a fresh table with its two indexes, which the import rebuilds.
-        const std::string t2 = home + "/IMP.DBS";
-        run_command({"rm", "-f", t2, home + "/IMP.DBR", home + "/IMP.DX0", home + "/IMP.DX1"});
-        run_command({bin, "-c", t2});
-        build_index(t2, "CALLS", home + "/IMP.DX0");
-        build_index(t2, "CODE", home + "/IMP.DX1");
-        const Sample s_imp = run_command({bin, "-s", text, t2});
+        const Sample s_imp = run_command({bin, "-s", text, fresh_table("IMP")});
         run_command({"rm", "-f", db});
         const Sample s_imp_sql = run_command({"sqlite3", db}, "/dev/null", import_sql);
         const Sample s_cnt = run_command({"sqlite3", db, "select count(*) from qso;"});
         const Sample s_t = run_command({bin, "-y", "-t", home + "/TARNIK.DBS", home + "/OUT_T.TXT"});
         const Sample s_t_sql = run_command({"sqlite3", db}, "/dev/null", select_sql);
-        const Sample s_n = run_command({bin, "-y", "-n", home + "/TARNIK.DBS", home + "/TARNIK.DX0", home + "/OUT_N.TXT"});
+        const Sample s_n =
+            run_command({bin, "-y", "-n", home + "/TARNIK.DBS", home + "/TARNIK.DX0", home + "/OUT_N.TXT"});
         const Sample s_sort = run_command(
             {"env", "LC_ALL=C", "sort", "-s", "--parallel=1", "-S", "1G", "-k1.1,1.7", text}, home + "/SORTED.TXT");
+        const Sample s_n_sql = run_command({"sqlite3", db}, "/dev/null", order_sql);
+        run_command({"rm", "-f", adi});
+        const Sample s_adi_out = run_command({adif, "export", home + "/TARNIK.DBS", adi});
+        const Sample s_adi_in = run_command({adif, "import", adi, fresh_table("ADI")});
         const Sample s_chk = run_command({check, home});
         const Sample s_int = run_command({"sqlite3", db, "pragma integrity_check;"});
+        const RegistrationSample reg = register_qsos(home, "IMP");
+        run_command({"rm", "-f", home + "/reg.sqlite", home + "/reg.sqlite-wal", home + "/reg.sqlite-shm"});
+        const Sample s_reg_full = run_command({"sqlite3", home + "/reg.sqlite"}, "/dev/null", reg_full);
+        run_command({"rm", "-f", home + "/reg.sqlite"});
+        const Sample s_reg_wal = run_command({"sqlite3", home + "/reg.sqlite"}, "/dev/null", reg_wal);
         if (!count) continue;
-        clean.push_back(a.seconds);
-        crash.push_back(b.seconds);
+        const Sample per_qso{reg.ms_per_qso, 0};
+        const Sample full_per_qso{s_reg_full.seconds * 1000.0 / REGISTRATIONS, s_reg_full.mb};
+        const Sample wal_per_qso{s_reg_wal.seconds * 1000.0 / REGISTRATIONS, s_reg_wal.mb};
+        const Sample pairs[][2] = {{{a.seconds, a.rss_mb}, heads},
+                                   {{b.seconds, b.rss_mb}, once},
+                                   {s_imp, s_imp_sql},
+                                   {s_t, s_t_sql},
+                                   {s_n, s_sort},
+                                   {s_n, s_n_sql},
+                                   {s_adi_out, s_t},
+                                   {s_adi_in, s_imp},
+                                   {s_chk, s_int},
+                                   {per_qso, full_per_qso},
+                                   {per_qso, wal_per_qso}};
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            jobs[j].ours.push_back(pairs[j][0]);
+            jobs[j].theirs.push_back(pairs[j][1]);
+        }
         rss.push_back(a.rss_mb);
-        count_s.push_back(s_cnt.seconds);
         sql_rss.push_back(s_cnt.mb);
-        read_once.push_back(once.seconds);
-        imp.push_back(s_imp.seconds);
-        imp_sql.push_back(s_imp_sql.seconds);
-        exp_t.push_back(s_t.seconds);
-        exp_sql.push_back(s_t_sql.seconds);
-        exp_n.push_back(s_n.seconds);
-        sort_s.push_back(s_sort.seconds);
-        chk.push_back(s_chk.seconds);
-        chk_mb.push_back(s_chk.mb);
-        integ.push_back(s_int.seconds);
-        integ_mb.push_back(s_int.mb);
+        syncs.push_back(reg.syncs_per_qso);
     }
-    std::printf("\n### %zu QSOs (median of %d)\n\n", n, runs);
-    std::printf("| Work | TARNIK | Anchor in the same run | Ratio |\n|---|---|---|---|\n");
-    auto row = [](const char* work, double v, const char* unit, const std::string& anchor, double a) {
-        std::printf("| %s | %.3f %s | %s %.3f %s | %.2fx |\n", work, v, unit, anchor.c_str(), a, unit,
-                    a > 0 ? v / a : 0);
+    auto median_of = [](const std::vector<Sample>& v, double Sample::*field) {
+        std::vector<double> x;
+        for (const Sample& s : v) x.push_back(s.*field);
+        return median(x);
     };
-    row("Start-up to the main menu, after a clean exit", median(clean), "s", "sqlite3 `select count(*)`",
-        median(count_s));
-    row("Start-up to the main menu, after a crash", median(crash), "s", "reading the files once", median(read_once));
-    row("`-s` import (indexes rebuilt)", median(imp), "s", "sqlite3 `.import` + two CREATE INDEX", median(imp_sql));
-    row("`-t` export", median(exp_t), "s", "sqlite3 select to a file", median(exp_sql));
-    row("`-n` export in call-sign order", median(exp_n), "s", "GNU sort -s (one thread)", median(sort_s));
-    row("`tarnik_check` time", median(chk), "s", "`pragma integrity_check`", median(integ));
-    row("`tarnik_check` memory", median(chk_mb), "MB", "`pragma integrity_check`", median(integ_mb));
-    row("Resident memory after start-up", median(rss), "MB", "sqlite3 `select count(*)`", median(sql_rss));
+    std::vector<Row> rows;
+    for (const Job& j : jobs)
+        rows.push_back({j.work, median_of(j.ours, &Sample::seconds), median_of(j.ours, &Sample::mb), j.unit, j.anchor,
+                        median_of(j.theirs, &Sample::seconds), median_of(j.theirs, &Sample::mb)});
+    std::printf("\n### %zu QSOs (median of %d)\n\n", n, runs);
+    std::printf(
+        "| Work | TARNIK | peak RSS | Anchor in the same run | anchor | anchor's RSS | Ratio |\n"
+        "|---|---|---|---|---|---|---|\n");
+    for (const Row& w : rows) {
+        char ours_mb[32] = "-", theirs_mb[32] = "-";
+        if (w.mb > 0) std::snprintf(ours_mb, sizeof ours_mb, "%.1f MB", w.mb);
+        if (w.anchor_mb > 0) std::snprintf(theirs_mb, sizeof theirs_mb, "%.1f MB", w.anchor_mb);
+        std::printf("| %s | %.3f %s | %s | %s | %.3f %s | %s | %.2fx |\n", w.work.c_str(), w.value, w.unit.c_str(),
+                    ours_mb, w.anchor.c_str(), w.anchor_value, w.unit.c_str(), theirs_mb,
+                    w.anchor_value > 0 ? w.value / w.anchor_value : 0);
+    }
+    std::printf("| Waits for the disk per registered QSO | %.1f | | | | | |\n", median(syncs));
+    std::printf("| Resident memory after start-up | %.1f MB | | sqlite3 `select count(*)` | %.1f MB | | %.2fx |\n",
+                median(rss), median(sql_rss), median(sql_rss) > 0 ? median(rss) / median(sql_rss) : 0);
     std::fflush(stdout);
+    all_rows.push_back({n, rows});
     if (opt.keep.empty()) run_command({"rm", "-rf", home});
+}
+
+// Each job's time from one size to the next, against the growth of the log: a job that grows
+// more than 1.1 times as fast as the log is marked.
+void print_growth() {
+    if (all_rows.size() < 2) return;
+    std::printf("\n### Growth\n\n| Work |");
+    for (const auto& [n, rows] : all_rows) std::printf(" %zu |", n);
+    for (std::size_t i = 1; i < all_rows.size(); ++i)
+        std::printf(" %zu to %zu |", all_rows[i - 1].first, all_rows[i].first);
+    std::printf("\n|---|");
+    for (std::size_t i = 0; i < all_rows.size() * 2 - 1; ++i) std::printf("---|");
+    std::printf("\n");
+    for (std::size_t j = 0; j < all_rows[0].second.size(); ++j) {
+        std::printf("| %s |", all_rows[0].second[j].work.c_str());
+        for (const auto& [n, rows] : all_rows) std::printf(" %.3f %s |", rows[j].value, rows[j].unit.c_str());
+        for (std::size_t i = 1; i < all_rows.size(); ++i) {
+            const double was = all_rows[i - 1].second[j].value, now = all_rows[i].second[j].value;
+            const double log_growth =
+                static_cast<double>(all_rows[i].first) / static_cast<double>(all_rows[i - 1].first);
+            const double g = was > 0 ? now / was : 0;
+            std::printf(" x%.1f%s |", g, g > log_growth * 1.1 ? " (faster than the log)" : "");
+        }
+        std::printf("\n");
+    }
 }
 
 }  // namespace
@@ -421,5 +616,6 @@ int main(int argc, char** argv) {
         }
     }
     for (std::size_t n : opt.sizes) run_size(opt, n);
+    print_growth();
     return 0;
 }

@@ -51,6 +51,9 @@ struct AppState {
     // The files were closed and opened again during the run (shell escape, fatal error):
     // something else may have changed them meanwhile, so the exit vouches for nothing.
     bool files_reopened = false;
+    // Records still point past the end of the companion file (the repair was declined): the
+    // exit vouches for nothing, so that the next start looks again.
+    bool companion_short = false;
 
     // The scratch buffer of bulk operations and window save areas.
     std::vector<std::uint8_t> work_buffer;

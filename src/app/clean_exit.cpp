@@ -12,7 +12,7 @@ std::vector<std::string> clean_exit_files(const DataPaths& p) {
 }
 
 void record_clean_exit(const AppState& state) {
-    if (state.starting_up || state.files_reopened || state.paths.qso_table.empty()) return;
+    if (state.starting_up || state.files_reopened || state.companion_short || state.paths.qso_table.empty()) return;
     clean_exit_record(clean_exit_state_path(state.paths.qso_table), clean_exit_files(state.paths));
 }
 

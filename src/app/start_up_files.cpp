@@ -248,11 +248,44 @@ public:
     }
 };
 
+// The digests of the QSO indexes' keys, taken in the one pass over the QSO table.
+struct QsoKeyDigests {
+    std::vector<int> slots;  // the QSO table's indexes whose key expressions parse
+    std::vector<IndexKey> keys;
+    std::vector<KeyDigest> digests;
+};
+
+// One read of the QSO table, for a start that no orderly exit vouched for: where the records'
+// texts end in the companion file, and the digests of the QSO indexes' keys.
+void read_qso_table_once(LogFiles& f, const DataPaths& p, QsoKeyDigests& d, CompanionExtent& extent) {
+    for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
+        if (STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master) continue;
+        IndexKey key;
+        if (index_key_parse(f.qso, STANDARD_INDEXES[static_cast<std::size_t>(k)].expression, key) != err::OK) continue;
+        d.slots.push_back(k);
+        d.keys.push_back(key);
+    }
+    if (!f.qso.is_open() || !f.companion.is_open()) fail_with_name(p.qso_table, err::CANNOT_OPEN);
+    CompanionExtentScan scan;
+    ErrorCode c = scan.begin(f.companion, extent);
+    if (c == err::OK)
+        c = table_key_digests(f.qso, d.keys, d.digests,
+                              [&](std::uint32_t first, const std::uint8_t* block, std::uint32_t n, std::size_t stride) {
+                                  scan.records(first, block + 1, n, stride);
+                              });
+    if (c != err::OK) fail_with_name(p.qso_table, c);
+}
+
 // Whether the open index in the slot holds each record of its table once, under the key the
 // record has now. The keys are compared as well as the count: a crash between a corrected
 // record and its new key leaves the old key behind with the count still right.
-bool index_agrees(int slot, DbfTable& table) {
+bool index_agrees(int slot, DbfTable& table, const QsoKeyDigests& d) {
     IndexFile& x = index_slots().slot.at(static_cast<std::size_t>(slot));
+    const auto taken = std::find(d.slots.begin(), d.slots.end(), slot);
+    if (taken != d.slots.end()) {
+        const auto i = static_cast<std::size_t>(taken - d.slots.begin());
+        return index_keys_agree(x, d.keys[i], d.digests[i]);
+    }
     IndexKey key;
     if (index_key_parse(table, STANDARD_INDEXES[static_cast<std::size_t>(slot)].expression, key) != err::OK)
         return false;
@@ -261,9 +294,8 @@ bool index_agrees(int slot, DbfTable& table) {
 
 // The five indexes: each is opened into its slot; one that does not open, is not the standard
 // one, or does not hold every record of its table under the record's present key is rebuilt.
-// Returns whether the keys were checked against the records (not when the files are as the
-// last clean exit left them).
-bool open_indexes(AppState& state) {
+// `unchanged`: the files are as the last clean exit left them, and the keys are not checked.
+void open_indexes(AppState& state, bool unchanged, const QsoKeyDigests& digests) {
     LogFiles& f = state.files;
     const DataPaths& p = state.paths;
     StandardIndexPaths paths;
@@ -277,17 +309,15 @@ bool open_indexes(AppState& state) {
     ctx.work_dir = work_folder(state);
     ctx.starting_up = true;
     ctx.progress = &progress;
-    const bool unchanged = take_clean_exit(state);
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && (unchanged || index_agrees(k, on_master ? f.master : f.qso))) continue;
+        if (c == err::OK && (unchanged || index_agrees(k, on_master ? f.master : f.qso, digests))) continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);
         rebuild_standard_indexes(f.indexes(), paths, 1u << k, ctx);
     }
-    return !unchanged;
 }
 
 }  // namespace
@@ -331,15 +361,24 @@ OpenOutcome open_data_files(AppState& state) {
     if (!open_qso_table(state, outcome)) return outcome.result == OpenResult::Opened ? declined : outcome;
     f.qso_table_path = p.qso_table;
     if (!open_companion(state)) return declined;
+    // Files exactly as an orderly exit left them need neither the walk over every record's
+    // text offset nor the check of every index key: that exit vouched for both.
+    const bool unchanged = take_clean_exit(state);
     check_counts(f);
-    check_companion_extent(f, p);
+    QsoKeyDigests digests;
+    if (!unchanged) {
+        CompanionExtent extent;
+        read_qso_table_once(f, p, digests, extent);
+        state.companion_short = !check_companion_extent(f, p, extent);
+    }
     // The drives preset, then the settings' records 2 and 3.
     settings().work_drive = 'A';
     settings().output_drive = 'A';
     load_settings_records_2_3();
     apply_function_key_strings(settings());
     // The five indexes, rebuilt when damaged; from here on a fatal error may be survived.
-    outcome.keys_checked = open_indexes(state);
+    open_indexes(state, unchanged, digests);
+    outcome.keys_checked = !unchanged;
     state.starting_up = false;
     note_data_state(state);
     return outcome;

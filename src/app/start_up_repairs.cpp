@@ -62,10 +62,7 @@ void report_lost_records(const std::string& path, std::uint32_t lost) {
     read_key_translated(-1);
 }
 
-void check_companion_extent(LogFiles& f, const DataPaths& p) {
-    CompanionExtent extent;
-    if (const ErrorCode c = companion_extent_check(f.qso, f.companion, extent); c != err::OK)
-        fail_with_name(p.qso_table, c);
+bool check_companion_extent(LogFiles& f, const DataPaths& p, const CompanionExtent& extent) {
     if (!extent.lost.empty()) {
         char text[240];
         std::snprintf(text, sizeof text,
@@ -76,11 +73,12 @@ void check_companion_extent(LogFiles& f, const DataPaths& p) {
         if (read_key_translated(-1) == 'Y') {
             if (const ErrorCode c = companion_extent_repair(f.qso, extent); c != err::OK)
                 fail_with_name(p.qso_table, c);
-            return;  // no record points past the end any more
+            return true;  // no record points past the end any more
         }
     }
     // Declined: no new text goes where a record still points.
     f.companion.append_from = std::max(extent.pointed_end, extent.file_size);
+    return extent.lost.empty();
 }
 
 }  // namespace tarnik

@@ -2,6 +2,8 @@
 // what a killed run left behind. Each shows what it found and what the repair does.
 #pragma once
 
+#include "db/companion_extent.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,9 +28,10 @@ void recover_companion(const AppState& state);
 // torn tail), shown with a key to go on. Nothing when none were lost.
 void report_lost_records(const std::string& path, std::uint32_t lost);
 
-// The companion file against the records' offsets. When entries that records point at are
-// missing, the repair is offered that blanks only their texts; either way new entries are
-// appended behind every offset a record still holds.
-void check_companion_extent(LogFiles& files, const DataPaths& paths);
+// The companion file against the records' offsets, as the pass over the table found them
+// (`extent`). When entries that records point at are missing, the repair is offered that
+// blanks only their texts; either way new entries are appended behind every offset a record
+// still holds. Returns false when records still point past the end (the repair declined).
+bool check_companion_extent(LogFiles& files, const DataPaths& paths, const CompanionExtent& extent);
 
 }  // namespace tarnik

@@ -25,11 +25,14 @@ struct NotedFile {
     std::string header_hex;
 };
 
-bool note_file(const std::string& path, NotedFile& out) {
+bool note_file(const std::string& path, NotedFile& out, bool sync_first = false) {
     if (platform::vfs().identify(path, out.id) != 0) return false;
     int e = 0;
     platform::File f = platform::File::open(path, platform::OpenMode::ReadOnly, e);
     if (!f.is_open()) return false;
+    // What the state vouches for must be on the disk before the state is: the run wrote some
+    // files (the indexes) without waiting for the disk.
+    if (sync_first && !f.sync().ok()) return false;
     std::uint8_t head[HEADER_BYTES];
     const platform::IoStatus s = f.read_at(0, head, sizeof head);
     if (!s.ok()) return false;
@@ -64,7 +67,7 @@ ErrorCode clean_exit_record(const std::string& state_path, const std::vector<std
     std::int64_t newest = 0;
     for (const std::string& path : files) {
         NotedFile n;
-        if (!note_file(path, n)) {
+        if (!note_file(path, n, true)) {
             clean_exit_forget(state_path);
             return err::OK;  // nothing to vouch for: the next start checks everything
         }

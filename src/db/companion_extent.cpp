@@ -7,25 +7,32 @@
 
 namespace tarnik {
 
+ErrorCode CompanionExtentScan::begin(CompanionFile& comp, CompanionExtent& out) {
+    out = CompanionExtent{};
+    comp_ = &comp;
+    out_ = &out;
+    return comp.file.size(out.file_size).ok() ? err::OK : err::DB_READ;
+}
+
+// Near or past the end: whole only when its texts are all there.
+void CompanionExtentScan::near_end(std::uint32_t n, std::uint32_t ofs) {
+    CompanionExtent& out = *out_;
+    CompanionEntry entry;
+    const ErrorCode c = companion_read(*comp_, ofs, entry);
+    const bool whole = c == err::OK && ofs + std::uint64_t{3} <= out.file_size;
+    if (!whole) out.lost.push_back(n);
+    out.pointed_end = std::max<std::uint64_t>(out.pointed_end, ofs + (whole ? entry.size() : COMPANION_ENTRY_MAX));
+}
+
 ErrorCode companion_extent_check(DbfTable& qso, CompanionFile& comp, CompanionExtent& out) {
     out = CompanionExtent{};
     if (!qso.is_open() || !comp.is_open()) return err::CANNOT_OPEN;
-    if (!comp.file.size(out.file_size).ok()) return err::DB_READ;
+    CompanionExtentScan scan;
+    if (const ErrorCode c = scan.begin(comp, out); c != err::OK) return c;
     std::vector<std::uint8_t> data(qso.data_length());
-    CompanionEntry entry;
     for (std::uint32_t n = 1; n <= qso.record_count(); ++n) {
         if (const ErrorCode c = dbf_read(qso, n, data.data()); c != err::OK) return c;
-        const std::uint32_t ofs = le_u32(data.data() + qso_ofs::OFS);
-        if (ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u)) continue;  // none, or not an offset
-        if (ofs + std::uint64_t{COMPANION_ENTRY_MAX} <= out.file_size) {
-            out.pointed_end = std::max<std::uint64_t>(out.pointed_end, ofs + std::uint64_t{3});
-            continue;  // whole, whatever its lengths
-        }
-        // Near or past the end: whole only when its texts are all there.
-        const ErrorCode c = companion_read(comp, ofs, entry);
-        const bool whole = c == err::OK && ofs + std::uint64_t{3} <= out.file_size;
-        if (!whole) out.lost.push_back(n);
-        out.pointed_end = std::max<std::uint64_t>(out.pointed_end, ofs + (whole ? entry.size() : COMPANION_ENTRY_MAX));
+        scan.record(n, data.data());
     }
     return err::OK;
 }

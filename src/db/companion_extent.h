@@ -10,7 +10,10 @@
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
+#include "db/le_bytes.h"
+#include "db/qso_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +24,40 @@ struct CompanionExtent {
     std::uint64_t file_size = 0;
     // The end of the furthest entry a record points at (a lost one counted at its largest).
     std::uint64_t pointed_end = 0;
+};
+
+// The check record by record, for a pass over the table that does other work too: each record
+// in order, its data bytes (the deletion flag not included).
+class CompanionExtentScan {
+public:
+    // 0, or 21 when the companion file's size cannot be had.
+    ErrorCode begin(CompanionFile& comp, CompanionExtent& out);
+    void record(std::uint32_t n, const std::uint8_t* data) { records(n, data, 1, 0); }
+    // Records first to first + count - 1, `stride` bytes apart (data bytes, no flag).
+    void records(std::uint32_t first, const std::uint8_t* data, std::uint32_t count, std::size_t stride) {
+        const std::uint64_t whole_below = out_->file_size >= COMPANION_ENTRY_MAX
+                                              ? out_->file_size - COMPANION_ENTRY_MAX
+                                              : 0;  // an entry starting at or below this is whole
+        std::uint64_t furthest = out_->pointed_end;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t ofs = le_u32(data + i * stride + qso_ofs::OFS);
+            if (ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u)) continue;  // none, or not an offset
+            if (out_->file_size >= COMPANION_ENTRY_MAX && ofs <= whole_below) {
+                furthest = std::max<std::uint64_t>(furthest, ofs + std::uint64_t{3});
+                continue;  // whole, whatever its lengths
+            }
+            out_->pointed_end = furthest;
+            near_end(first + i, ofs);
+            furthest = out_->pointed_end;
+        }
+        out_->pointed_end = furthest;
+    }
+
+private:
+    void near_end(std::uint32_t n, std::uint32_t ofs);
+
+    CompanionFile* comp_ = nullptr;
+    CompanionExtent* out_ = nullptr;
 };
 
 // Walks the records' OFS values once. 0 or the code of a failed record read.

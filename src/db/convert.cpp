@@ -519,6 +519,7 @@ struct IndexChunk {
     std::vector<std::uint8_t> rows;    // the records, record_length bytes each, in index order
     std::vector<ErrorCode> status;     // err::OK or why a record could not be read
     std::vector<std::uint64_t> order;  // record number << 32 | position, sorted
+    std::vector<std::uint64_t> spare;  // the radix sort's other half
     std::vector<std::uint8_t> block;
 
     IndexChunk(std::size_t chunk_bytes, std::size_t record_len, std::size_t key_len)
@@ -545,12 +546,27 @@ struct IndexChunk {
     std::string_view key(std::size_t i) const { return {keys.data() + i * key_length, key_sizes[i]}; }
     const std::uint8_t* data(std::size_t i) const { return rows.data() + i * record_length + 1; }
 
+    // Sorts order by record number, equal ones in their order in the chunk (which is the
+    // order of the whole values): a radix sort, 11 bits of the record number per pass.
+    void sort_by_record(std::size_t n) {
+        std::uint32_t top = 0;
+        for (std::size_t i = 0; i < n; ++i) top = std::max(top, records[i]);
+        spare.resize(n);
+        for (unsigned shift = 32; shift < 64 && (top >> (shift - 32)) != 0; shift += 11) {
+            std::size_t counts[2049] = {};
+            for (std::size_t i = 0; i < n; ++i) ++counts[((order[i] >> shift) & 2047) + 1];
+            for (std::size_t b = 1; b <= 2048; ++b) counts[b] += counts[b - 1];
+            for (std::size_t i = 0; i < n; ++i) spare[counts[(order[i] >> shift) & 2047]++] = order[i];
+            order.swap(spare);
+        }
+    }
+
     // Reads every record of the chunk (all numbered within the table), in ascending order.
     void read(DbfTable& table) {
         const std::size_t n = records.size();
         order.resize(n);
         for (std::size_t i = 0; i < n; ++i) order[i] = std::uint64_t{records[i]} << 32 | i;
-        std::sort(order.begin(), order.end());
+        sort_by_record(n);
         rows.resize(n * record_length);
         status.assign(n, err::OK);
         std::uint64_t start = 0, length = 0;  // the part of the table in block

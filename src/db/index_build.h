@@ -33,8 +33,10 @@ std::string index_build_message(const std::string& index_path);
 
 // The sort buffer sizes of a small machine, tried in this order after the first choice.
 constexpr std::size_t SORT_BUFFER_SIZES[] = {49152, 24576, 12288, 6144, 3072};
-// The first choice holds the whole table's items, up to this much.
-constexpr std::size_t SORT_BUFFER_MAX = std::size_t{512} << 20;
+// The first choice holds the whole table's items, up to this much. The in-memory sort needs
+// about two and a half times the buffer again, so a build stays near 30 MB at any size of the
+// log; a bigger table is sorted in runs and merged through the work files.
+constexpr std::size_t SORT_BUFFER_MAX = std::size_t{8} << 20;
 
 struct IndexBuildStats {
     std::size_t sort_buffer = 0;  // the size used

@@ -1,27 +1,41 @@
 #include "db/index_key_check.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <vector>
 
-#include "db/error_code.h"
 #include "db/ndx_page.h"
 
 namespace tarnik {
 
 namespace {
 
-// Records per window: the window's keys and the table block behind it stay in the cache.
-constexpr std::uint32_t WINDOW = 8192;
+constexpr std::uint32_t BLOCK_RECORDS = 8192;  // records per table read
 
-struct Walk {
-    IndexFile& x;
-    DbfTable& table;
-    const IndexKey& key;
-    std::uint32_t records;
-    std::size_t entry;  // bytes per sorted entry: the record's place in its window, then the key
-};
+// Bytes readable past a key, so that its last word is read whole and masked.
+constexpr std::size_t SLACK = KEY_HASH_SLACK;
+
+inline std::uint64_t mum(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+}
+
+constexpr std::uint64_t S0 = 0xa0761d6478bd642full, S1 = 0xe7037ed1a0b428dbull, S2 = 0x8ebc6af09c88c6e3ull,
+                        S3 = 0x589965cc75374cc3ull;
+
+// The hash of one pair: the record number and the length, then the key's 8-byte words (the
+// last one's bytes past the key masked off), each multiplied into the state with a
+// 128-bit product folded to 64 bits. `key` must be readable SLACK bytes past its end.
+inline std::uint64_t pair_hash(std::uint32_t recno, const std::uint8_t* key, std::size_t length) {
+    const std::uint64_t start = (static_cast<std::uint64_t>(length) << 32) | recno;
+    std::uint64_t h = start ^ S0;
+    for (std::size_t at = 0; at < length; at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, key + at, 8);
+        if (const std::size_t left = length - at; left < 8) w &= (std::uint64_t{1} << (8 * left)) - 1;
+        h = mum(w ^ S1, h ^ S2);
+    }
+    return mum(h ^ S3, start ^ S1);
+}
 
 // Calls fn(recno, key) for every entry of the tree, in no particular order, as a walk through
 // the index would meet them: a position with a record number is an entry, one without it
@@ -38,7 +52,7 @@ bool scan_entries(IndexFile& x, Fn fn) {
     constexpr std::uint32_t RUN = 512;  // pages per read
     std::vector<bool> seen(pages, false);
     std::vector<std::uint32_t> level{x.header.root}, next;
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(RUN) * PAGE);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(RUN) * PAGE + SLACK);
     for (int depth = 0; !level.empty(); ++depth) {
         if (depth >= 40) return false;
         std::sort(level.begin(), level.end());
@@ -73,96 +87,76 @@ bool scan_entries(IndexFile& x, Fn fn) {
     return true;
 }
 
-// One scan of the index, keeping the entries of windows [first, last) in their window's
-// bucket (each bucket has room for exactly its window's records). False on any entry that
-// cannot be right; `total` counts every entry of the index.
-bool collect(Walk& w, std::uint32_t first, std::uint32_t last, std::vector<std::uint8_t>& buckets,
-             std::vector<std::uint32_t>& fill, std::uint32_t& total) {
-    const std::size_t k = w.key.length;
-    std::fill(fill.begin(), fill.end(), 0u);
-    total = 0;
-    return scan_entries(w.x, [&](std::uint32_t r, const std::uint8_t* key) {
-        if (r > w.records || ++total > w.records) return false;
-        const std::uint32_t b = (r - 1) / WINDOW;
-        if (b < first || b >= last) return true;
-        const std::uint32_t room = std::min(WINDOW, w.records - b * WINDOW);
-        std::uint32_t& used = fill[b - first];
-        if (used == room) return false;  // a record of this window held twice
-        std::uint8_t* e = buckets.data() + (static_cast<std::size_t>(b - first) * WINDOW + used) * w.entry;
-        const std::uint16_t place = static_cast<std::uint16_t>((r - 1) % WINDOW);
-        std::memcpy(e, &place, 2);
-        std::memcpy(e + 2, key, k);
-        ++used;
-        return true;
-    });
-}
-
-// The entries of window b in record order, compared with the table's records of the window.
-bool compare_window(Walk& w, std::uint32_t b, const std::uint8_t* bucket, std::uint32_t count,
-                    std::vector<std::uint8_t>& window, std::vector<std::uint8_t>& seen,
-                    std::vector<std::uint8_t>& block) {
-    const std::size_t k = w.key.length;
-    std::fill(seen.begin(), seen.begin() + count, std::uint8_t{0});
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = bucket + static_cast<std::size_t>(i) * w.entry;
-        std::uint16_t place;
-        std::memcpy(&place, e, 2);
-        if (place >= count || seen[place]) return false;
-        seen[place] = 1;
-        std::memcpy(window.data() + static_cast<std::size_t>(place) * k, e + 2, k);
-    }
-    const std::size_t rl = w.table.header.record_length;
-    if (dbf_read_block(w.table, b * WINDOW + 1, block.data(), rl * count) != err::OK) return false;
-    std::vector<std::uint8_t> built(k);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        index_key_build(w.key, block.data() + i * rl + 1, built.data());
-        if (std::memcmp(built.data(), window.data() + static_cast<std::size_t>(i) * k, k) != 0) return false;
-    }
-    return true;
-}
-
-bool agree(Walk& w, std::size_t memory_limit) {
-    const std::uint32_t records = w.records;
-    const std::size_t k = w.key.length;
-    if (records == 0) return ndx_first(w.x) == 0;
-    const std::uint32_t windows = (records - 1) / WINDOW + 1;
-    const std::size_t per_window = static_cast<std::size_t>(WINDOW) * w.entry;
-    const std::uint32_t per_walk =
-        static_cast<std::uint32_t>(std::clamp<std::size_t>(memory_limit / per_window, 1, windows));
-
-    std::vector<std::uint8_t> buckets(static_cast<std::size_t>(std::min(per_walk, windows)) * per_window);
-    std::vector<std::uint32_t> fill(per_walk);
-    std::vector<std::uint8_t> window(static_cast<std::size_t>(WINDOW) * k);
-    std::vector<std::uint8_t> seen(WINDOW);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(WINDOW) * w.table.header.record_length);
-    for (std::uint32_t first = 0; first < windows; first += per_walk) {
-        const std::uint32_t last = std::min(windows, first + per_walk);
-        std::uint32_t total = 0;
-        if (!collect(w, first, last, buckets, fill, total) || total != records) return false;
-        for (std::uint32_t b = first; b < last; ++b) {
-            const std::uint32_t room = std::min(WINDOW, records - b * WINDOW);
-            if (fill[b - first] != room) return false;
-            if (!compare_window(w, b, buckets.data() + static_cast<std::size_t>(b - first) * per_window, room, window,
-                                seen, block))
-                return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
-bool index_keys_agree(IndexFile& x, DbfTable& table, const IndexKey& key, std::size_t memory_limit) {
-    if (key.length == 0 || key.length != x.key_length()) return false;
-    Walk w{x, table, key, table.record_count(), 2 + key.length};
+std::uint64_t key_pair_hash(std::uint32_t recno, const std::uint8_t* key, std::size_t length) {
+    return pair_hash(recno, key, length);
+}
+
+bool index_key_digest(IndexFile& x, std::uint32_t records, KeyDigest& out) {
+    out = KeyDigest{};
+    const std::size_t k = x.key_length();
     bool ok = false;
     try {
-        ok = agree(w, memory_limit);
+        ok = scan_entries(x, [&](std::uint32_t r, const std::uint8_t* key) {
+            if (r > records || out.count == records) return false;
+            out.sum += pair_hash(r, key, k);
+            ++out.count;
+            return true;
+        });
         ndx_first(x);
     } catch (const FatalError&) {
         return false;  // a damaged tree
     }
     return ok;
+}
+
+ErrorCode table_key_digests(DbfTable& table, const std::vector<IndexKey>& keys, std::vector<KeyDigest>& out,
+                            const RecordBlockFn& each) {
+    out.assign(keys.size(), KeyDigest{});
+    const std::uint32_t records = table.record_count();
+    const std::size_t rl = table.header.record_length;
+    std::size_t longest = 0;
+    for (const IndexKey& key : keys) longest = std::max(longest, key.length);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(BLOCK_RECORDS) * rl + SLACK);
+    std::vector<std::uint8_t> built(longest + SLACK);
+    for (std::uint32_t first = 1; first <= records; first += BLOCK_RECORDS) {
+        const std::uint32_t n = std::min(BLOCK_RECORDS, records - first + 1);
+        if (const ErrorCode c = dbf_read_block(table, first, block.data(), rl * n); c != err::OK) return c;
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            const IndexKey& key = keys[j];
+            std::uint64_t sum = 0;
+            if (key.parts.size() == 1) {  // the key is where it stands in the record
+                const std::uint8_t* at = block.data() + 1 + key.parts[0].offset;
+                for (std::uint32_t i = 0; i < n; ++i) sum += pair_hash(first + i, at + i * rl, key.length);
+            } else {
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    index_key_build(key, block.data() + i * rl + 1, built.data());
+                    sum += pair_hash(first + i, built.data(), key.length);
+                }
+            }
+            out[j].sum += sum;
+            out[j].count += n;
+        }
+        if (each) each(first, block.data(), n, rl);
+    }
+    return err::OK;
+}
+
+bool index_keys_agree(IndexFile& x, const IndexKey& key, const KeyDigest& table_digest) {
+    if (key.length == 0 || key.length != x.key_length()) return false;
+    KeyDigest d;
+    return index_key_digest(x, table_digest.count, d) && d == table_digest;
+}
+
+bool index_keys_agree(IndexFile& x, DbfTable& table, const IndexKey& key) {
+    if (key.length == 0 || key.length != x.key_length()) return false;
+    std::vector<KeyDigest> t;
+    if (table_key_digests(table, {key}, t) != err::OK) {
+        ndx_first(x);
+        return false;
+    }
+    return index_keys_agree(x, key, t[0]);
 }
 
 }  // namespace tarnik

@@ -3,6 +3,7 @@
 #include "db/extension_table.h"
 
 #include "db/companion_journal.h"
+#include "db/index_key_check.h"
 #include "db/le_bytes.h"
 #include "db/ndx_page.h"
 #include "db/page_cache.h"
@@ -282,8 +283,10 @@ void check_companion(CheckReport& r, const std::string& path, Table& qso, const 
         if (++bad <= 20) shown.push_back({n, std::move(what), shared_ofs});
     };
     // Shared entries: a bitmap of the offsets in use, one window of offsets per pass.
-    std::vector<std::uint64_t> used(static_cast<std::size_t>(OFFSET_WINDOW / 64));
     const std::uint64_t passes = (size + OFFSET_WINDOW - 1) / OFFSET_WINDOW;
+    // A file smaller than the window takes a bitmap of its own size.
+    const std::uint64_t bits = passes == 1 ? (size + 63) / 64 * 64 : OFFSET_WINDOW;
+    std::vector<std::uint64_t> used(static_cast<std::size_t>(bits / 64));
     for (std::uint64_t pass = 0; pass < passes && !unreadable; ++pass) {
         std::fill(used.begin(), used.end(), 0);
         const std::uint64_t lo = pass * OFFSET_WINDOW;
@@ -467,8 +470,44 @@ bool key_parts(const Table& t, const std::string& expression, std::vector<const 
     return !parts.empty();
 }
 
+// The digest of the table's (record, key) pairs under the key of a slot: false when the table
+// cannot be read.
+using TableDigestFn = std::function<bool(int slot, KeyDigest& out)>;
+
+// The digests of the keys of several slots over one table, in one read of it. False when a
+// block cannot be read.
+bool digest_table(Table& table, const std::vector<std::vector<const Field*>>& keys, std::vector<KeyDigest>& out) {
+    out.assign(keys.size(), KeyDigest{});
+    std::size_t longest = 0;
+    for (const auto& parts : keys) {
+        std::size_t w = 0;
+        for (const Field* f : parts) w += f->width;
+        longest = std::max(longest, w);
+    }
+    std::vector<std::uint8_t> padded(longest + KEY_HASH_SLACK);
+    const std::uint32_t per = static_cast<std::uint32_t>(std::max<std::size_t>(1, BLOCK_BYTES / table.record_length));
+    for (std::uint32_t at = 1; at <= table.records; at += per) {
+        const std::uint32_t n = std::min(per, table.records - at + 1);
+        if (!table.read(at, n)) return false;
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            KeyDigest& d = out[j];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint8_t* data = table.in_block(i) + 1;
+                std::size_t to = 0;
+                for (const Field* f : keys[j]) {
+                    std::memcpy(padded.data() + to, data + f->offset, f->width);
+                    to += f->width;
+                }
+                d.sum += key_pair_hash(at + i, padded.data(), to);
+                ++d.count;
+            }
+        }
+    }
+    return true;
+}
+
 void check_index(CheckReport& r, int slot, const std::string& path, Table& table, const char* expression,
-                 std::size_t key_length, const CheckLimits& limits) {
+                 std::size_t key_length, const CheckLimits& limits, const TableDigestFn& table_digest) {
     const std::uint32_t WINDOW = std::clamp<std::uint32_t>(limits.window, 1, 65536);
     const std::size_t ENTRY_MEMORY = limits.entry_memory;
     platform::File file;
@@ -539,7 +578,7 @@ void check_index(CheckReport& r, int slot, const std::string& path, Table& table
         ic.E = E;
         ic.M = M;
         ic.pages = next_free;
-        ic.sink = [&](const std::uint8_t* k, std::uint32_t rec) {
+        const auto sink = [&](const std::uint8_t* k, std::uint32_t rec) {
             if (!ic.quiet) {
                 ++total;
                 if (rec > records) {
@@ -561,6 +600,31 @@ void check_index(CheckReport& r, int slot, const std::string& path, Table& table
             bucket.push_back(static_cast<std::uint8_t>(place >> 8));
             bucket.insert(bucket.end(), k, k + K);
         };
+        // A sound index is found so in one walk and one read of the table: the order-free
+        // digests of its (record, key) pairs and of the table's agree, and the count too.
+        // Only an index that disagrees is compared window by window, to name the records.
+        {
+            KeyDigest from_index, from_table;
+            bool past_end = false;
+            std::vector<std::uint8_t> padded(K + KEY_HASH_SLACK);
+            ic.sink = [&](const std::uint8_t* k, std::uint32_t rec) {
+                if (rec > records) {
+                    past_end = true;
+                    return;
+                }
+                std::memcpy(padded.data(), k, K);
+                from_index.sum += key_pair_hash(rec, padded.data(), K);
+                ++from_index.count;
+            };
+            ic.walk_all(root);
+            if (ic.failed || !table.usable) return;
+            if (compare && width == K && !past_end && from_index.count == records && records == table.count) {
+                // A read that fails is left to the comparison below, which reports it.
+                const bool read = table_digest(slot, from_table);
+                if (read && from_table == from_index) return;
+            }
+            ic.sink = sink;
+        }
         std::vector<std::uint8_t> keys(static_cast<std::size_t>(WINDOW) * K);
         std::vector<std::uint8_t> held(WINDOW);
         bool count_told = false;
@@ -692,12 +756,39 @@ CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits
         check_table(r, paths.settings, 0, settings, " (start-up can create it)",
                     [](std::uint32_t n) { return settings_flag_holds_text(n); });
     }
+    // The tables' key digests, each table read once for the keys of all its slots when the
+    // first of them is asked for.
+    struct Digests {
+        bool taken = false, read = false;
+        std::vector<int> slots;
+        std::vector<KeyDigest> sums;
+    } digests[2];
+    const TableDigestFn table_digest = [&](int slot, KeyDigest& out) {
+        const bool on_master = SLOTS[slot].on_master;
+        Table& t = on_master ? master : qso;
+        Digests& d = digests[on_master ? 1 : 0];
+        if (!d.taken) {
+            d.taken = true;
+            std::vector<std::vector<const Field*>> keys;
+            for (int k = 0; k < 5; ++k) {
+                std::vector<const Field*> parts;
+                if (SLOTS[k].on_master != on_master || !key_parts(t, SLOTS[k].expression, parts)) continue;
+                d.slots.push_back(k);
+                keys.push_back(std::move(parts));
+            }
+            d.read = digest_table(t, keys, d.sums);
+        }
+        const auto at = std::find(d.slots.begin(), d.slots.end(), slot);
+        if (!d.read || at == d.slots.end()) return false;
+        out = d.sums[static_cast<std::size_t>(at - d.slots.begin())];
+        return true;
+    };
     for (int i = 0; i < 5; ++i) {
         if (paths.index[i].empty()) continue;
         const Slot& s = SLOTS[i];
         const std::string& table_path = s.on_master ? paths.master : paths.qso_table;
         if (table_path.empty()) continue;
-        check_index(r, i, paths.index[i], s.on_master ? master : qso, s.expression, s.key_length, limits);
+        check_index(r, i, paths.index[i], s.on_master ? master : qso, s.expression, s.key_length, limits, table_digest);
     }
     if (!paths.extension.empty() && !paths.qso_table.empty()) {
         const ExtensionCheck x = extension_check(paths.extension, paths.qso_table);

@@ -74,7 +74,7 @@ struct CheckReport {
 // in blocks and through page caches of a few MB besides): a larger log takes more passes.
 struct CheckLimits {
     std::size_t entry_memory = std::size_t{4} << 20;       // an index's entries sorted per walk
-    std::uint64_t offset_window = std::uint64_t{1} << 24;  // companion offsets per pass (2 MB bitmap)
+    std::uint64_t offset_window = std::uint64_t{1} << 27;  // companion offsets per pass (16 MB bitmap at most)
     std::uint32_t window = 8192;                           // records compared at a time (at most 65536)
 };
 

@@ -38,12 +38,37 @@ void cache_put(IndexFile& x, std::uint32_t p, const std::uint8_t* data) {
     work_of(x).cache_tag[slot] = p;
 }
 
+// Pages read in one go when a walk goes on to the page after one it read: the leaves of a
+// walk in key order lie mostly one after the other in the file.
+constexpr std::uint32_t READ_AHEAD_PAGES = 64;
+
+// Page p and the pages after it (within the header's count) read in one go; the following
+// ones go into the cache when their entry counts can be right (a wrong one is found when
+// that page itself is read).
+void read_ahead(IndexFile& x, std::uint32_t p, std::uint8_t* buf) {
+    const std::uint32_t n = std::min<std::uint32_t>(READ_AHEAD_PAGES, x.header.next_free - p);
+    std::vector<std::uint8_t>& stretch = work_of(x).stretch;
+    stretch.resize(static_cast<std::size_t>(n) * PAGE_SIZE);
+    auto st = x.file.read_at(static_cast<std::uint64_t>(p) * PAGE_SIZE, stretch.data(), stretch.size());
+    if (!st.ok() || st.count < PAGE_SIZE) raise_fatal(err::NDX_READ, st.err, x.path);
+    const std::size_t whole = st.count / PAGE_SIZE;
+    for (std::size_t i = whole; i-- > 1;) {
+        const std::uint8_t* pg = stretch.data() + i * PAGE_SIZE;
+        if (count(pg) <= x.header.max_entries) cache_put(x, p + static_cast<std::uint32_t>(i), pg);
+    }
+    std::memcpy(buf, stretch.data(), PAGE_SIZE);
+    if (count(buf) > x.header.max_entries) damaged(x, "entry count above the page maximum");
+    cache_put(x, p, buf);
+}
+
 void read_page(IndexFile& x, std::uint32_t p, std::uint8_t* buf) {
     if (p == 0 || p >= x.header.next_free) damaged(x, "child page past the end of the file");
     const std::size_t slots = work_of(x).cache_tag.size();
     const std::size_t slot = slots ? (p & (slots - 1)) : 0;
     if (slots && work_of(x).cache_tag[slot] == p) {
         std::memcpy(buf, work_of(x).cache.data() + slot * PAGE_SIZE, PAGE_SIZE);
+    } else if (slots && p > 1 && work_of(x).cache_tag[(p - 1) & (slots - 1)] == p - 1 && p + 1 < x.header.next_free) {
+        read_ahead(x, p, buf);
     } else {
         auto st = x.file.read_at(static_cast<std::uint64_t>(p) * PAGE_SIZE, buf, PAGE_SIZE);
         if (!st.ok() || st.count != PAGE_SIZE) raise_fatal(err::NDX_READ, st.err, x.path);
@@ -309,6 +334,10 @@ ErrorCode ndx_close(IndexFile& x) {
     if (!x.file.close().ok() && rc == err::OK) rc = err::NDX_WRITE;
     reset(x);
     return rc;
+}
+
+void ndx_store(IndexFile& x) {
+    if (x.is_open() && x.dirty) store_header_start(x);
 }
 
 void ndx_commit(IndexFile& x) {

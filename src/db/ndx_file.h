@@ -84,6 +84,10 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x, bool read_only = false
 ErrorCode ndx_close(IndexFile& x);
 // Stores header bytes 0-7 when dirty and makes the file durable (fsync). Throws 8.
 void ndx_commit(IndexFile& x);
+// Stores header bytes 0-7 when dirty, without waiting for the disk. For an index whose loss in
+// a power cut costs nothing but time: a start after a crash checks every key against its
+// table and builds again an index that lost entries. Throws 8.
+void ndx_store(IndexFile& x);
 
 // Positions at the first entry whose key begins with the search bytes and returns its record
 // number; 0 when there is none, the position then being where such a key would stand.

@@ -26,6 +26,7 @@ struct Work {
     // page in the slot its number gives.
     std::vector<std::uint8_t> cache;
     std::vector<std::uint32_t> cache_tag;  // the page each slot holds (0: none)
+    std::vector<std::uint8_t> stretch;     // pages read ahead in one go
     std::vector<std::uint8_t> scratch;     // the new page of a split
 };
 

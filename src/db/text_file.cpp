@@ -99,18 +99,36 @@ int text_read_line(char* buf, std::size_t size, TextFile& f) {
     }
 }
 
+namespace {
+
+// Blanks the lead byte of every double-byte character whose trail byte is missing. Plain
+// ASCII is never a lead byte, so runs of it are passed over eight bytes at a time.
+void blank_cut_pairs(std::uint8_t* out, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, out + i, 8);
+            if ((w & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (sjis_lead(out[i])) {
+            if (i + 1 < n && sjis_trail(out[i + 1])) ++i;  // a whole double-byte character
+            else out[i] = ' ';
+        }
+        ++i;
+    }
+}
+
+}  // namespace
+
 int text_write_string(const char* s, TextFile& f) {
     const std::size_t n = std::strlen(s);
     std::vector<std::uint8_t> out(reinterpret_cast<const std::uint8_t*>(s),
                                   reinterpret_cast<const std::uint8_t*>(s) + n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!sjis_lead(out[i])) continue;
-        if (i + 1 < n && sjis_trail(out[i + 1])) {
-            ++i;  // a whole double-byte character
-        } else {
-            out[i] = ' ';
-        }
-    }
+    blank_cut_pairs(out.data(), n);
     if (write_bytes(f, out.data(), out.size()) != 0) return -1;
     return static_cast<int>(n);
 }
@@ -128,15 +146,7 @@ int text_write_line(TextFile& f, const char* s, std::size_t n) {
     f.rbuf_at_end = false;
     const std::size_t at = f.wbuf.size();
     f.wbuf.insert(f.wbuf.end(), reinterpret_cast<const std::uint8_t*>(s), reinterpret_cast<const std::uint8_t*>(s) + n);
-    std::uint8_t* out = f.wbuf.data() + at;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!sjis_lead(out[i])) continue;
-        if (i + 1 < n && sjis_trail(out[i + 1])) {
-            ++i;  // a whole double-byte character
-        } else {
-            out[i] = ' ';
-        }
-    }
+    blank_cut_pairs(f.wbuf.data() + at, n);
     f.wbuf.push_back(0x0D);
     f.wbuf.push_back(0x0A);
     f.pos += n + 2;

@@ -71,13 +71,16 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth) {
 }
 
 void commit_log_files(LogFiles& f) {
-    // The texts reach the disk before the records that point at them.
+    // The texts reach the disk before the records that point at them: two waits for the disk.
+    // The indexes are written but not waited for: a crash removes the clean-exit state, and the
+    // next start then checks every key against the table and builds an index again that lost
+    // an entry, so a QSO is safe once its record is.
     if (f.open_companion())
         if (ErrorCode rc = companion_commit(f.companion); rc != err::OK) raise_fatal(rc);
     if (f.open_qso())
         if (ErrorCode rc = dbf_commit(f.qso); rc != err::OK) raise_fatal(rc);
-    if (f.calls()) ndx_commit(*f.calls());
-    if (f.code()) ndx_commit(*f.code());
+    if (f.calls()) ndx_store(*f.calls());
+    if (f.code()) ndx_store(*f.code());
 }
 
 void commit_log() { commit_log_files(entry_log()); }

@@ -28,7 +28,10 @@ namespace {
 // Terminals send a key's sequence in one burst; 25 ms is far below what a person notices.
 constexpr long ESC_WAIT_MS = 25;
 // How long to wait for the terminal's answer when measuring the width of "─".
-constexpr long PROBE_WAIT_MS = 200;
+// How long start-up waits for the answer to the width probe, and how long a later answer is
+// still taken.
+constexpr long PROBE_WAIT_MS = 20;
+constexpr long PROBE_LATE_MS = 5000;
 
 // Everything the signal handlers touch: plain data, written before the handlers are
 // installed, read by async-signal-safe code only (write, tcsetattr, sigaction, raise).
@@ -346,8 +349,11 @@ struct CursesTerminal::Impl {
         char buf[64];
         while (::read(g.wake_read, buf, sizeof buf) > 0) {}
     }
-    // Measures how wide the terminal draws "─" with a cursor position report; keeps any
-    // other bytes that came meanwhile (keys typed early) for the decoder.
+    // Measures how wide the terminal draws "─" with a cursor position report. The probe is
+    // written on the last row, so that its answer (ESC [ row ; col R) can never be taken for
+    // F3 with a modifier (always row 1). A terminal that answers at once is waited for a
+    // moment; one that answers late is heard in read_key, which then redraws the screen; one
+    // that never answers costs no more than that moment. Keys typed early stay for the decoder.
     void probe_ambiguous_width() {
         const char* env = std::getenv("TARNIK_AMBIGUOUS");
         if (env && std::strcmp(env, "wide") == 0) {
@@ -355,11 +361,11 @@ struct CursesTerminal::Impl {
             return;
         }
         if (env && std::strcmp(env, "narrow") == 0) return;
-        out("\r\xE2\x94\x80\x1b[6n");
-        std::string got;
-        long until = now_ms() + PROBE_WAIT_MS;
-        int col = -1;
-        while (col < 0) {
+        if (rows < 2) return;
+        out("\x1b[" + std::to_string(rows) + ";1H\xE2\x94\x80\x1b[6n");
+        probe_until = now_ms() + PROBE_LATE_MS;
+        const long until = now_ms() + PROBE_WAIT_MS;
+        for (;;) {
             long left = until - now_ms();
             if (left <= 0) break;
             pollfd pf{g.in_fd, POLLIN, 0};
@@ -369,24 +375,26 @@ struct CursesTerminal::Impl {
             char buf[64];
             ssize_t n = ::read(g.in_fd, buf, sizeof buf);
             if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-            // The answer: ESC [ row ; col R
-            std::size_t at = got.find("\x1b[");
-            while (at != std::string::npos) {
-                std::size_t semi = got.find(';', at);
-                std::size_t end = got.find('R', at);
-                if (semi != std::string::npos && end != std::string::npos && semi < end) {
-                    col = std::atoi(got.c_str() + semi + 1);
-                    got.erase(at, end - at + 1);
-                    break;
-                }
-                at = got.find("\x1b[", at + 2);
-            }
+            decoder.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            if (decoder.waiting()) waiting_since = now_ms();
+            if (take_width_answer()) break;
         }
         out("\r" + renderer.caps().clear);
-        if (col == 3) renderer.set_ambiguous_wide(true);
-        if (!got.empty()) decoder.feed(got);
     }
+    // The probe's answer, when the decoder has seen it: true once it came. A late answer that
+    // says the terminal draws "─" wide redraws what is on the screen.
+    bool take_width_answer() {
+        std::optional<int> col = decoder.take_position_column();
+        if (!col || probe_until == 0) return false;
+        bool late = have_screen;
+        probe_until = 0;
+        if (*col == 3) {
+            renderer.set_ambiguous_wide(true);
+            if (late) repaint();
+        }
+        return true;
+    }
+    long probe_until = 0;  // until when an answer to the width probe is still taken
 };
 
 CursesTerminal::CursesTerminal(int in_fd, int out_fd) {
@@ -520,6 +528,10 @@ std::optional<KeyEvent> CursesTerminal::read_key(int timeout_ms) {
             if (m.too_small && std::memchr(buf, 0x03, static_cast<std::size_t>(n))) return m.quit_while_too_small();
             m.decoder.feed(std::string_view(buf, static_cast<std::size_t>(n)));
             if (m.decoder.waiting()) m.waiting_since = now_ms();
+            if (m.probe_until != 0) {
+                if (now_ms() > m.probe_until) m.probe_until = 0;
+                else m.take_width_answer();
+            }
             if (m.decoder.take_rejected() > 0) bell();
         }
     }

@@ -194,6 +194,12 @@ KeyDecoder::Step KeyDecoder::decode_escape() {
     return Step::Done;
 }
 
+std::optional<int> KeyDecoder::take_position_column() {
+    std::optional<int> col = position_column_;
+    position_column_.reset();
+    return col;
+}
+
 KeyDecoder::Step KeyDecoder::decode_csi() {
     std::string_view s = buf_;
     // Linux console F1-F5: ESC [ [ A .. ESC [ [ E.
@@ -242,6 +248,11 @@ KeyDecoder::Step KeyDecoder::decode_csi() {
     if (private_marker) return Step::Done;  // reports and mouse events we never asked for
 
     int p0 = params[0];
+    if (fin == 'R' && params.size() == 2 && p0 >= 2) {
+        // A cursor position report: F3 with a modifier has the same form, but always row 1.
+        position_column_ = params[1];
+        return Step::Done;
+    }
     int mod = params.size() >= 2 ? params[1] : 1;
     bool modified = mod > 1;
     std::uint8_t code = 0;

@@ -18,6 +18,7 @@
 //   Alt+character or Alt+Space (ESC and the character in one burst): the character with
 //   shift = true, standing for SHIFT+character.
 //   Unknown or broken escape sequences are dropped whole, never delivered as keys.
+//   Cursor position reports on row 2 or below are no key: take_position_column() has them.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
     void expire();
     // How many typed characters had no Shift-JIS form since the last call (the backend beeps).
     int take_rejected();
+    // The column of the last cursor position report (ESC [ row ; col R with row 2 or more, the
+    // answer to the backend's width probe), once; a row of 1 is F3 with a modifier.
+    std::optional<int> take_position_column();
     // Forgets everything buffered and decoded (flush).
     void clear();
     // A sequence from the terminal's own description (terminfo); it is tried before the
@@ -77,6 +81,7 @@ private:
     std::vector<std::pair<std::string, KeyEvent>> extra_;
     int rejected_ = 0;
     bool skip_csi_ = false;  // dropping the tail of an over-long sequence
+    std::optional<int> position_column_;
 };
 
 }  // namespace tarnik::platform

@@ -140,6 +140,79 @@ TEST(CleanExit, ACrashOrAReopenedRunLeavesNoStateBehind) {
     EXPECT_FALSE(open_data_files(h.state).keys_checked);
 }
 
+// After an orderly exit the next start reads the QSO table's header and no record: neither the
+// key check nor the walk over the records' text offsets runs, whatever the log's size.
+TEST(CleanExit, AStartAfterACleanExitReadsNoRecordOfTheLog) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(2000);
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    ASSERT_EQ(shut_down(h.state), 0);
+
+    struct CountingVfs final : tarnik::testing::PassThroughVfs {
+        std::string table;
+        std::uint64_t table_bytes = 0;
+        std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode,
+                                                   int& err) override {
+            auto inner = platform::posix_vfs().open(path, mode, err);
+            if (!inner || path != table) return inner;
+            struct Counting final : tarnik::testing::PassThroughHandle {
+                std::uint64_t& n;
+                Counting(std::unique_ptr<platform::FileHandle> h, std::uint64_t& count)
+                    : PassThroughHandle(std::move(h)), n(count) {}
+                platform::IoStatus read_at(std::uint64_t off, void* buf, std::size_t len) override {
+                    platform::IoStatus s = PassThroughHandle::read_at(off, buf, len);
+                    n += s.count;
+                    return s;
+                }
+            };
+            return std::make_unique<Counting>(std::move(inner), table_bytes);
+        }
+    } vfs;
+    vfs.table = h.file("TARNIK.DBS");
+    {
+        platform::ScopedVfs scope(vfs);
+        h.state.starting_up = true;
+        const OpenOutcome o = open_data_files(h.state);
+        ASSERT_EQ(o.result, OpenResult::Opened);
+        EXPECT_FALSE(o.keys_checked);
+    }
+    EXPECT_LT(vfs.table_bytes, 4096u) << "the table holds " << 2000 * 58 << " bytes of records";
+    ASSERT_EQ(shut_down(h.state), 0);
+}
+
+// A start whose companion repair was declined leaves records pointing past the file's end:
+// its exit vouches for nothing, so that the next start looks (and asks) again.
+TEST(CleanExit, ADeclinedCompanionRepairIsAskedAgainAfterAnOrderlyExit) {
+    HeadlessConsole hc;
+    StartUpHome h;
+    h.make_station(40);
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    ASSERT_EQ(shut_down(h.state), 0);
+    auto comp = file_bytes(h.file("TARNIK.DBR"));
+    comp.resize(256 + (comp.size() - 256) / 2);
+    {
+        std::FILE* f = std::fopen(h.file("TARNIK.DBR").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(comp.data(), 1, comp.size(), f);
+        std::fclose(f);
+    }
+    hc.type_keys({KeyCode('n')});
+    h.state.starting_up = true;
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    ASSERT_EQ(shut_down(h.state), 0);
+    EXPECT_FALSE(platform::posix_vfs().exists(h.file("TARNIK.CLN")));
+    HeadlessConsole again;
+    again.type_keys({KeyCode('n')});
+    h.state.starting_up = true;
+    ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+    bool asked = false;
+    for (int row = 1; row <= 25; ++row)
+        asked = asked || again.row_text(row).find(u8"の終わりが欠けています") != std::u8string::npos;
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(shut_down(h.state), 0);
+}
+
 // A file system that cannot tell a file's identity never lets the check be passed over.
 TEST(CleanExit, NoStateIsWrittenWhenTheFileSystemCannotTell) {
     StartUpHome h;

@@ -184,3 +184,31 @@ TEST_F(NdxDamaged, AnInterruptedBuildLeavesTheOldIndex) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
 }
+
+// A walk over a built index reads the leaves ahead in stretches: a leaf with a count above the
+// maximum among the pages read ahead is still found when the walk comes to it, and a sound
+// index walks the same whether its pages are read ahead or one at a time.
+TEST_F(NdxDamaged, PagesReadAheadAreCheckedWhenTheWalkReachesThem) {
+    ASSERT_EQ(synthetic::write_log(dir.path(), 3000, 9), err::OK);
+    ASSERT_EQ(build_index(dir.file("TARNIK.DBS"), "CALLS", path), err::OK);
+    const auto sound = bytes_of(path);
+    auto walk = [&] {
+        IndexFile x;
+        EXPECT_EQ(ndx_open(path, x, /*read_only=*/true), err::OK);
+        std::vector<std::uint32_t> recnos;
+        for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) recnos.push_back(r);
+        EXPECT_EQ(ndx_close(x), err::OK);
+        return recnos;
+    };
+    const std::vector<std::uint32_t> ahead = walk();
+    EXPECT_EQ(ahead.size(), 3000u);
+    set_ndx_cache_pages(0);  // every page read by itself
+    const std::vector<std::uint32_t> one_by_one = walk();
+    set_ndx_cache_pages(NDX_CACHE_PAGES);
+    EXPECT_EQ(ahead, one_by_one);
+
+    auto b = sound;
+    put_le_u16(b.data() + 20 * 512, 0xFFFF);  // a leaf well inside the first stretch read ahead
+    put_bytes(path, b);
+    EXPECT_EQ(fatal_code([&] { walk(); }), err::NEEDS_REBUILD);
+}

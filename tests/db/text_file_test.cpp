@@ -74,8 +74,17 @@ TEST(TextFileTest, WritingCutsHalfCharactersAndExpandsLineFeeds) {
     EXPECT_EQ(text_write_char(f, '\n'), 0);
     const char s2[] = {'\x81', '\x0A', '\xB1', '\0'};  // half-width katakana stays
     EXPECT_EQ(text_write_string(s2, f), 3);
+    // A line longer than a word: a pair across the eighth byte, runs of plain ASCII, a pair
+    // right after eight of them, and a lone lead byte at the end.
+    const std::string line = "ABCDEFG\x8A\xBFHIJKLMN\x82\xA0OPQRSTUVWXYZ\x82";
+    EXPECT_EQ(text_write_line(f, line.data(), line.size()), 0);
     EXPECT_EQ(text_close(f), 0);
-    EXPECT_EQ(file_bytes(path), (std::vector<std::uint8_t>{0x8A, 0xBF, 'A', ' ', 0x0D, 0x0A, ' ', 0x0A, 0xB1}));
+    std::vector<std::uint8_t> want{0x8A, 0xBF, 'A', ' ', 0x0D, 0x0A, ' ', 0x0A, 0xB1};
+    std::string shown = line;
+    shown.back() = ' ';
+    want.insert(want.end(), shown.begin(), shown.end());
+    want.insert(want.end(), {0x0D, 0x0A});
+    EXPECT_EQ(file_bytes(path), want);
     EXPECT_EQ(text_close(f), 0);  // not open: nothing to do
 }
 

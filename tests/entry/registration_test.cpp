@@ -7,6 +7,7 @@
 #include "entry/entry_state.h"
 #include "entry/registration.h"
 #include "entry_test_support.h"
+#include "support/pass_through_vfs.h"
 
 namespace tarnik {
 namespace {
@@ -178,6 +179,44 @@ TEST_F(RegistrationTest, AtEveryUpdateTheFilesAgreeOnDiskAtOnce) {
     EXPECT_EQ(d.companion_count, 1u);
     EXPECT_EQ(d.calls_found, 1u);
     EXPECT_EQ(d.code_found, 1u);
+}
+
+// A QSO registered "at every update" waits for the disk twice: the companion file first (the
+// texts), then the table (the record that points at them). The indexes are written, not waited
+// for: a start after a crash checks their keys against the table.
+TEST_F(RegistrationTest, AtEveryUpdateTheTextsThenTheRecordAreSyncedAndNothingElse) {
+    struct SyncOrderVfs final : testing::PassThroughVfs {
+        std::vector<std::string> synced;
+        std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode,
+                                                   int& err) override {
+            auto inner = platform::posix_vfs().open(path, mode, err);
+            if (!inner) return inner;
+            struct Noting final : testing::PassThroughHandle {
+                std::vector<std::string>& out;
+                std::string name;
+                Noting(std::unique_ptr<platform::FileHandle> h, std::vector<std::string>& o, std::string n)
+                    : PassThroughHandle(std::move(h)), out(o), name(std::move(n)) {}
+                platform::IoStatus sync() override {
+                    out.push_back(name);
+                    return PassThroughHandle::sync();
+                }
+            };
+            return std::make_unique<Noting>(std::move(inner), synced, path.substr(path.rfind('/') + 1));
+        }
+    } vfs;
+    log.reset();
+    platform::ScopedVfs scope(vfs);
+    log = std::make_unique<EntryLog>();
+    entry_state().form = full_form();
+    vfs.synced.clear();
+    register_qso();
+    ASSERT_EQ(vfs.synced.size(), 2u);
+    EXPECT_NE(vfs.synced[0].find(".DBR"), std::string::npos) << vfs.synced[0];
+    EXPECT_NE(vfs.synced[1].find(".DBS"), std::string::npos) << vfs.synced[1];
+    OnDisk d = read_back(*log);
+    EXPECT_EQ(d.calls_found, 1u);
+    EXPECT_EQ(d.code_found, 1u);
+    log.reset();
 }
 
 TEST_F(RegistrationTest, AtExitTheStaleHeaderIsDetectedAndTheCloseStoresIt) {

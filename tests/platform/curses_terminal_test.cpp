@@ -153,6 +153,36 @@ TEST(CursesTerminal, DecodesKeysFromTheTerminal) {
     EXPECT_FALSE(term.read_key(0));
 }
 
+// Start-up does not wait for a terminal that never answers the width probe; an answer that
+// comes later is still taken: the screen is drawn again for a terminal that draws "─" wide,
+// and the keys around the answer arrive as typed.
+TEST(CursesTerminal, ALateAnswerToTheWidthProbeRedrawsTheScreen) {
+    use_xterm();
+    ::unsetenv("TARNIK_AMBIGUOUS");
+    Pty pty;
+    CursesTerminal term(pty.slave(), pty.slave());
+    std::string probe = pty.output_with("\x1b[6n");
+    EXPECT_NE(probe.find("\x1b[25;1H\xE2\x94\x80\x1b[6n"), std::string::npos);
+    term.present(hostile_screen(), {3, 4, CursorShape::Overwrite});
+    pty.output_with("HELLO");
+    pty.forget_output();
+    pty.type("x\x1b[25;3Ry");
+    for (char want : {'x', 'y'}) {
+        auto k = term.read_key(2000);
+        ASSERT_TRUE(k);
+        EXPECT_EQ(k->code, want);
+    }
+    EXPECT_NE(pty.output_with("HELLO").find("HELLO"), std::string::npos);
+    // Only the first answer counts.
+    pty.forget_output();
+    pty.type("\x1b[25;2Rz");
+    auto z = term.read_key(2000);
+    ASSERT_TRUE(z);
+    EXPECT_EQ(z->code, 'z');
+    EXPECT_EQ(pty.output_after(100).find("HELLO"), std::string::npos);
+    ::setenv("TARNIK_AMBIGUOUS", "narrow", 1);
+}
+
 TEST(CursesTerminal, TerminationRequestEndsTheKeyWait) {
     use_xterm();
     Pty pty;

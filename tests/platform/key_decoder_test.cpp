@@ -177,6 +177,20 @@ TEST(KeyDecoder, AltWithACharacterIsThatCharacterWithShift) {
     EXPECT_EQ(decode("Q"), (std::vector<Key>{{'Q', false}}));
 }
 
+TEST(KeyDecoder, CursorPositionReportsAreNoKeys) {
+    KeyDecoder d;
+    d.feed("a\x1b[25;3Rb");
+    EXPECT_EQ(drain(d), (std::vector<Key>{{'a', false}, {'b', false}}));
+    EXPECT_EQ(d.take_position_column(), 3);
+    EXPECT_FALSE(d.take_position_column());
+    // Row 1 is F3 with a modifier, never a report; a report cut in two still comes whole.
+    d.feed("\x1b[1;2R\x1b[24;");
+    EXPECT_EQ(drain(d), (std::vector<Key>{{kc::F[2], true}}));
+    d.feed("2R");
+    EXPECT_TRUE(drain(d).empty());
+    EXPECT_EQ(d.take_position_column(), 2);
+}
+
 TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
     EXPECT_TRUE(decode("\x1b[99~").empty());
     EXPECT_TRUE(decode("\x1b[?1;2c").empty());     // a device report

@@ -1,6 +1,7 @@
-// The sequential check of an index against its table finds every disagreement that walking
-// the index against a key array in record order finds, on each damage of an index or a
-// record, on a log of several windows and with a memory limit that forces several walks.
+// The digest check of an index against its table finds every disagreement that walking the
+// index against a key array in record order finds, on each damage of an index or a record, on
+// a log of several table reads, and whether the table's digest is taken for one key or for all
+// of its indexes' keys in one pass.
 #include "harness_support.h"
 
 #include "db/le_bytes.h"
@@ -55,7 +56,7 @@ bool reference_agrees(IndexFile& x, DbfTable& t, const IndexKey& key) {
 struct Verdicts {
     bool reference = false;
     bool sequential = false;
-    bool sequential_small = false;  // with room for one window per walk
+    bool one_pass = false;  // against the digests of every index of the table, taken together
 };
 
 // Both checks on index `slot` of the log in the Vfs in force.
@@ -70,7 +71,20 @@ Verdicts check_slot(int slot) {
     if (ndx_open("/log/TARNIK.DX" + std::to_string(slot), x) == err::OK && key.length == x.key_length()) {
         v.reference = reference_agrees(x, t, key);
         v.sequential = index_keys_agree(x, t, key);
-        v.sequential_small = index_keys_agree(x, t, key, 1);
+        std::vector<IndexKey> keys;
+        std::size_t mine = 0;
+        for (const StandardIndex& other : STANDARD_INDEXES) {
+            if (other.on_master != s.on_master) continue;
+            if (&other == &s) mine = keys.size();
+            EXPECT_EQ(index_key_parse(t, other.expression, keys.emplace_back()), err::OK);
+        }
+        std::vector<KeyDigest> digests;
+        std::uint32_t blocks = 0;
+        EXPECT_EQ(table_key_digests(t, keys, digests,
+                                    [&](std::uint32_t, const std::uint8_t*, std::uint32_t, std::size_t) { ++blocks; }),
+                  err::OK);
+        EXPECT_EQ(blocks, (t.record_count() + 8191) / 8192);
+        v.one_pass = index_keys_agree(x, keys[mine], digests[mine]);
         EXPECT_EQ(ndx_current_recno(x), ndx_first(x)) << "left positioned at the first entry";
     }
     ndx_close(x);
@@ -122,6 +136,15 @@ TEST_F(IndexKeyCheck, FindsEveryDisagreementTheKeyArrayWalkFinds) {
              ndx::set_recno(leaf, 1, e, ndx::recno(leaf, 0, e));
          },
          false},
+        {"two entries' record numbers swapped (every key still there)", 0,
+         [](Image& i) {
+             std::uint8_t* leaf = page(i, "/log/TARNIK.DX0", 1);
+             const std::uint16_t e = le_u16(i["/log/TARNIK.DX0"].data() + 18);
+             const std::uint32_t r0 = ndx::recno(leaf, 0, e);
+             ndx::set_recno(leaf, 0, e, ndx::recno(leaf, 20, e));
+             ndx::set_recno(leaf, 20, e, r0);
+         },
+         false},
         {"an entry missing", 1, [](Image& i) { drop_leaf_entry(i, "/log/TARNIK.DX1", 2, 3); }, false},
         {"a record appended behind the index", 0,
          [](Image& i) {
@@ -141,17 +164,17 @@ TEST_F(IndexKeyCheck, FindsEveryDisagreementTheKeyArrayWalkFinds) {
         const Verdicts v = check_slot(c.slot);
         EXPECT_EQ(v.reference, c.agrees);
         EXPECT_EQ(v.sequential, v.reference);
-        EXPECT_EQ(v.sequential_small, v.reference);
+        EXPECT_EQ(v.one_pass, v.reference);
     }
 }
 
-// A log of several windows of records: a damaged key in the last, partial window and in a
-// middle one is found whether the sorted entries fit one walk or need one walk per window.
-TEST_F(IndexKeyCheck, ALogOfSeveralWindowsIsCheckedWholeInEveryWalk) {
+// A log of several table reads: a damaged key in the first, a middle and the last, partial
+// read is found.
+TEST_F(IndexKeyCheck, ALogOfSeveralReadsIsCheckedWhole) {
     constexpr std::uint32_t BIG = 20000;
     make_log("/log", BIG, 40, 5);
     const Image sound = vfs_.image();
-    for (int s : {0, 1}) EXPECT_TRUE(check_slot(s).sequential_small);
+    for (int s : {0, 1}) EXPECT_TRUE(check_slot(s).one_pass);
     for (std::uint32_t n : {1u, 9000u, BIG}) {
         SCOPED_TRACE(n);
         Image img = sound;
@@ -160,7 +183,7 @@ TEST_F(IndexKeyCheck, ALogOfSeveralWindowsIsCheckedWholeInEveryWalk) {
         const Verdicts v = check_slot(0);
         EXPECT_FALSE(v.reference);
         EXPECT_FALSE(v.sequential);
-        EXPECT_FALSE(v.sequential_small);
+        EXPECT_FALSE(v.one_pass);
     }
 }
 
