@@ -1,7 +1,7 @@
 // Registration of a new QSO: record, companion entry, the two index keys, and the commit.
 #include "entry/registration.h"
 
-#include "db/ndx_file.h"
+#include "db/qso_store.h"
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
 
@@ -69,30 +69,7 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth) {
                            form.text(form::REMARKS2));
 }
 
-void commit_log_files(LogFiles& f) {
-    // The texts reach the disk before the records that point at them.
-    if (f.open_companion())
-        if (ErrorCode rc = companion_commit(f.companion); rc != err::OK) raise_fatal(rc);
-    if (f.open_qso())
-        if (ErrorCode rc = dbf_commit(f.qso); rc != err::OK) raise_fatal(rc);
-    if (f.calls()) ndx_commit(*f.calls());
-    if (f.code()) ndx_commit(*f.code());
-}
-
 void commit_log() { commit_log_files(entry_log()); }
-
-std::uint32_t store_new_qso(LogFiles& f, QsoRecord& rec, const CompanionEntry& texts, bool commit) {
-    if (!f.open_qso() || !f.open_companion() || !f.calls() || !f.code()) raise_fatal(err::CANNOT_OPEN);
-    if (ErrorCode rc = qso_append_contact(f.qso, f.companion, rec, texts); rc != err::OK) raise_fatal(rc);
-    const std::uint32_t recno = f.qso.record_count();
-
-    // Equal keys keep the order of logging: ndx_insert puts the new entry after them.
-    ndx_insert(*f.calls(), reinterpret_cast<const std::uint8_t*>(rec.calls.data()), recno);
-    ndx_insert(*f.code(), reinterpret_cast<const std::uint8_t*>(rec.code.data()), recno);
-
-    if (commit) commit_log_files(f);
-    return recno;
-}
 
 std::uint32_t register_qso() {
     EntryState& st = entry_state();

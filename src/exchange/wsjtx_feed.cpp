@@ -1,7 +1,7 @@
 #include "exchange/wsjtx_feed.h"
 
 #include "db/log_files.h"
-#include "entry/registration.h"
+#include "db/qso_store.h"
 #include "exchange/qso_duplicates.h"
 #include "exchange/wsjtx_message.h"
 #include "platform/udp_listener.h"
