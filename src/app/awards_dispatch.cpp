@@ -40,12 +40,8 @@ AwardsSettings awards_settings(AppState& state) {
     const Settings& set = settings();
     AwardsSettings s;
     s.last_counted_record = field_text(set.main, settings_field::LAST_COUNTED_RECORD);
-    s.store_last_counted = [](const std::string& text) {
-        set_field_text(settings().main, settings_field::LAST_COUNTED_RECORD, text);
-        // A settings file that cannot be written keeps the number for this run.
-        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, text.data(),
-                                   settings_field::LAST_COUNTED_RECORD.width);
-    };
+    // A settings file that cannot be written keeps the number for this run.
+    s.store_last_counted = [](const std::string& text) { (void)settings().store_last_counted_record(text); };
     s.main_band = set.main_band();
     s.mode = set.default_mode();
     s.area1_prefix_list = field_text(set.area, settings_field::AREA1_PREFIX_LIST);

@@ -13,21 +13,7 @@
 
 namespace tarnik {
 
-namespace {
-
-// The last counted record of the Wkd/Cfm check (settings record 1, 6 characters), lowered to n.
-void lower_last_counted(std::uint32_t n) {
-    SettingsRecord& r = settings().main;
-    const int now = field_number(r, settings_field::LAST_COUNTED_RECORD);
-    if (now >= 0 && static_cast<std::uint32_t>(now) <= n) return;  // 0: nothing counted yet
-    char b[8];
-    std::snprintf(b, sizeof b, "%-6u", static_cast<unsigned>(n % 1000000));
-    set_field_text(r, settings_field::LAST_COUNTED_RECORD, b);
-    (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
-                               &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 maint::MaintContext maint_context(AppState& state) {
     maint::MaintContext ctx;
@@ -45,14 +31,9 @@ maint::MaintContext maint_context(AppState& state) {
     f.qso_table_replaced = [&state] { state.files.qso_lock.acquire(state.paths.qso_table); };
     f.records_renumbered = [](std::uint32_t n) {
         lower_backup_start(n);
-        lower_last_counted(n);
+        (void)settings().lower_last_counted_record(n);
     };
-    f.counting_restarts = [] {
-        SettingsRecord& r = settings().main;
-        set_field_text(r, settings_field::LAST_COUNTED_RECORD, "1     ");
-        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
-                                   &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
-    };
+    f.counting_restarts = [] { (void)settings().store_last_counted_record("1"); };
     ctx.work_buffer = &state.work_buffer;
     const std::string home = state.home;
     ctx.drive_folder = [home](char letter) { return drive_folder(letter, DriveRole::Output, home); };

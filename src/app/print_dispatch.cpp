@@ -46,14 +46,7 @@ PrintSettings print_settings_of(const AppState& state) {
     s.definition_stem = set.log_list_definition;
     s.definition_folder = folder_of(state.paths.settings);
     s.log_list_start = field_number(set.main, settings_field::LOG_LIST_START_NUMBER);
-    s.store_log_list_start = [](long n) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%-6ld", n);
-        set_field_text(settings().main, settings_field::LOG_LIST_START_NUMBER, text);
-        const char* bytes = settings().main.data() + settings_field::LOG_LIST_START_NUMBER.offset - 1;
-        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_START_NUMBER.offset, bytes,
-                                   settings_field::LOG_LIST_START_NUMBER.width);
-    };
+    s.store_log_list_start = [](long n) { (void)settings().store_log_list_start_number(n); };
     const std::string home = state.home;
     s.map_path = [home](const std::string& p) { return output_path(p, home); };
     s.data_files = run_protected_files(state);

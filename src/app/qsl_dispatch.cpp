@@ -27,15 +27,6 @@ std::string read_settings_area(std::uint32_t record, std::size_t length) {
     return bytes;
 }
 
-void store_qsl_start_number(long n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%-6ld", n);
-    namespace sf = settings_field;
-    set_field_text(settings().main, sf::QSL_START_NUMBER, text);
-    const char* bytes = settings().main.data() + sf::QSL_START_NUMBER.offset - 1;
-    (void)settings_store_bytes(SETTINGS_MAIN_RECORD, sf::QSL_START_NUMBER.offset, bytes, sf::QSL_START_NUMBER.width);
-}
-
 }  // namespace
 
 QslSettings qsl_settings_of(AppState& state) {
@@ -51,7 +42,7 @@ QslSettings qsl_settings_of(AppState& state) {
     s.start_number = field_number(set.main, sf::QSL_START_NUMBER);
     if (s.start_number < 1) s.start_number = 1;
     s.area1_prefix_list = field_text(set.area, sf::AREA1_PREFIX_LIST);
-    s.store_start_number = store_qsl_start_number;
+    s.store_start_number = [](long n) { (void)settings().store_qsl_start_number(n); };
     s.store_band_texts = [](const std::string& bytes) {
         (void)settings_store_bytes(BAND_TEXT_RECORD, 0, bytes.data(), bytes.size());
     };
