@@ -250,8 +250,8 @@ public:
 // Whether the open index in the slot holds each record of its table once, under the key the
 // record has now. The keys are compared as well as the count: a crash between a corrected
 // record and its new key leaves the old key behind with the count still right.
-bool index_agrees(int slot, DbfTable& table) {
-    IndexFile& x = index_slots().slot.at(static_cast<std::size_t>(slot));
+bool index_agrees(IndexSlots& slots, int slot, DbfTable& table) {
+    IndexFile& x = slots.slot.at(static_cast<std::size_t>(slot));
     IndexKey key;
     if (index_key_parse(table, STANDARD_INDEXES[static_cast<std::size_t>(slot)].expression, key) != err::OK)
         return false;
@@ -280,7 +280,7 @@ bool open_indexes(AppState& state) {
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && (unchanged || index_agrees(k, on_master ? f.master : f.qso))) continue;
+        if (c == err::OK && (unchanged || index_agrees(f.indexes(), k, on_master ? f.master : f.qso))) continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);
@@ -291,8 +291,8 @@ bool open_indexes(AppState& state) {
 
 }  // namespace
 
-unsigned long count_index_entries(int slot) {
-    IndexFile& x = index_slots().slot.at(static_cast<std::size_t>(slot));
+unsigned long count_index_entries(IndexSlots& slots, int slot) {
+    IndexFile& x = slots.slot.at(static_cast<std::size_t>(slot));
     unsigned long n = 0;
     for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) ++n;
     ndx_first(x);

@@ -22,9 +22,7 @@ void reset_entry_state() {
 
 LogFiles& entry_log() {
     if (LogFiles* f = entry_state().files) return *f;
-    static IndexSlots no_indexes;
     static LogFiles none;
-    none.index_set = &no_indexes;
     return none;
 }
 
