@@ -1,6 +1,7 @@
 #include "app/maint_dispatch.h"
 
 #include "app/protected_files.h"
+#include "app/run_context.h"
 
 #include "app/entry_dispatch.h"
 #include "settings/settings_file.h"
@@ -35,19 +36,16 @@ maint::MaintContext maint_context(AppState& state) {
     };
     f.counting_restarts = [] { (void)settings().store_last_counted_record("1"); };
     ctx.work_buffer = &state.work_buffer;
-    const std::string home = state.home;
-    ctx.drive_folder = [home](char letter) { return drive_folder(letter, DriveRole::Output, home); };
-    ctx.open_data_files = run_protected_files(state);
+    const RunContext& run = run_context(state);
+    ctx.drive_folder = run.output_folder;
+    ctx.open_data_files = run.protected_files;
     return ctx;
 }
 
 void add_maint_screens(DispatchTable& table) {
     auto run = [](void (*screen)(maint::MaintContext&)) {
         return [screen](AppState& state) {
-            entry_state().files = &state.files;  // commit_log and the backup start number
-            struct Disconnect {
-                ~Disconnect() { entry_state().files = nullptr; }
-            } disconnect;
+            EntryRunScope bound(run_context(state));  // commit_log and the backup start number
             maint::MaintContext ctx = maint_context(state);
             screen(ctx);
             note_data_state(state);
@@ -60,7 +58,7 @@ void add_maint_screens(DispatchTable& table) {
 
 void backup_at_exit_if_set(AppState& state) {
     if (!settings().backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
-    entry_state().files = &state.files;
+    EntryRunScope bound(run_context(state));
     maint::MaintContext ctx = maint_context(state);
     char* data = settings().backup.data();
     maint::BackupSettings s;
@@ -72,7 +70,6 @@ void backup_at_exit_if_set(AppState& state) {
     s.start = backup_never_made(data) ? 1 : backup_start_of(data);
     if (s.start == 0 || s.start > state.files.qso.record_count()) s.start = state.files.qso.record_count();
     const bool write = maint::backup_at_exit(ctx, s);
-    entry_state().files = nullptr;
     if (!write) return;
     // Settings record 4: drive, NUL, batch size (up to 3 digits, NUL-terminated), start number.
     data[BACKUP_DRIVE_OFFSET - 1] = s.drive;

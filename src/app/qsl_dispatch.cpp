@@ -4,6 +4,7 @@
 
 #include "app/entry_dispatch.h"
 #include "app/print_dispatch.h"
+#include "app/run_context.h"
 #include "app/run_state.h"
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
@@ -61,10 +62,8 @@ QslSettings qsl_settings_of(AppState& state) {
 
 void add_qsl_screens(DispatchTable& table) {
     table['Q'] = [](AppState& state) {
-        entry_state().files = &state.files;
-        struct Disconnect {
-            ~Disconnect() { entry_state().files = nullptr; }
-        } disconnect;
+        // The record browser of the entry screen is lent to the card list.
+        EntryRunScope bound(run_context(state));
         QslSettings s = qsl_settings_of(state);
         // The sample card as shipped gets the station's own call once the settings hold it.
         if (s.by_definition && s.definition_stem == SAMPLE_DEFINITION_STEM)

@@ -3,6 +3,7 @@
 #include "app/data_paths.h"
 #include "app/entry_dispatch.h"
 #include "app/print_dispatch.h"
+#include "app/run_context.h"
 #include "app/search_dispatch_settings.h"
 #include "app/settings_screen.h"
 #include "entry/code_window.h"
@@ -22,13 +23,10 @@ bool store_export_widths(const ExportWidths& w) { return store_settings_export_w
 // Runs one search screen on the run's files and settings.
 ScreenFunction search_screen(void (*screen)()) {
     return [screen](AppState& state) {
-        entry_state().files = &state.files;
-        fill_entry_options(state);
+        // The search screens open the entry screen's form, record browser and code windows.
+        EntryRunScope bound(run_context(state));
         install_code_window_hooks();
         fill_search_settings(state);
-        struct Disconnect {
-            ~Disconnect() { entry_state().files = nullptr; }
-        } disconnect;
         screen();
         note_data_state(state);
     };

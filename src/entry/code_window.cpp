@@ -177,8 +177,8 @@ void show_prefectures(char area) {
 
 int code_window(int n) {
     EntryState& st = entry_state();
-    if (!entry_log().has_master()) return CODE_WINDOW_ESC;
-    MasterFiles m = entry_log().master_files();
+    if (!entry_run().log().has_master()) return CODE_WINDOW_ESC;
+    MasterFiles m = entry_run().log().master_files();
     EntryForm& form = st.form;
     const BandIndex band = band_of_frequency(form.text(form::FREQ));
 

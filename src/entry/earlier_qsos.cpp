@@ -137,7 +137,7 @@ private:
 
 FieldLetter show_earlier_qsos(std::uint32_t first_record) {
     EntryState& st = entry_state();
-    LogFiles& files = entry_log();
+    LogFiles& files = entry_run().log();
     if (!files.open_qso() || !files.calls() || first_record == 0) return LETTER_IGN;
     const bool short_mode = st.current_flags().earlier_shown;
     const std::string call7(st.form.text(form::CALLSIGN));

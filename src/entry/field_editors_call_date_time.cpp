@@ -27,8 +27,8 @@ void treat_as_dx_station() {
     EntryForm& f = st.form;
     int rc = 1;
     DxChoice choice{};
-    if (entry_log().has_master()) {
-        MasterFiles m = entry_log().master_files();
+    if (entry_run().log().has_master()) {
+        MasterFiles m = entry_run().log().master_files();
         rc = look_up_dx_prefix(m, f.field(form::CALLSIGN), f.field(form::IGN), choice,
                                field_hooks().choose_dx_candidate);
     }

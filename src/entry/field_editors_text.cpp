@@ -31,7 +31,7 @@ void list_qsos_with_code(KeyCode key) {
     const bool wide = key == (KEY_SHIFT_FLAG | KEY_ARROW_DOWN);
     if (key != KEY_ARROW_DOWN && !wide) return;
     const char* code = st.form.field(form::CODE);
-    if (entry_log().record_count() < 1 || (code[0] == ' ' && code[1] == ' ')) return;
+    if (entry_run().log().record_count() < 1 || (code[0] == ' ' && code[1] == ' ')) return;
     const auto& list = field_hooks().qsos_by_code;
     if (!list) return;
     if (list(wide) == 1) put_text(34, position_word(PROMPT_ROW, 0xA5), "  この地域のデータはありません. \a");

@@ -34,8 +34,8 @@ FieldLetter walk_field_order(FieldLetter target, int direction) {
 void show_earlier_again() {
     EntryState& st = entry_state();
     if (st.mode != EntryMode::Entry || !st.current_flags().earlier_shown) return;
-    if (!entry_log().calls() || !st.hooks.show_earlier_qsos) return;
-    std::uint32_t found = ndx_seek(*entry_log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6);
+    if (!entry_run().log().calls() || !st.hooks.show_earlier_qsos) return;
+    std::uint32_t found = ndx_seek(*entry_run().log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6);
     if (found != 0) st.hooks.show_earlier_qsos(found);
 }
 

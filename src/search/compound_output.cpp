@@ -239,7 +239,7 @@ int walk_order(char order) {
 
 // One search written to the output; false when the output is to stop.
 bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& out) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     const int order = walk_order(a.order);
     IndexFile* index = order == 0 ? f.calls() : order == 1 ? f.code() : nullptr;
     SearchWalk walk({f.open_qso(), f.open_companion(), index}, order);

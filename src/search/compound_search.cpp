@@ -27,7 +27,7 @@ void show_walk_end(int code) {
 
 // One walk over the matches; returns when the operator goes back to the form.
 void walk_matches(const PreparedCriteria& criteria) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     SearchWalk walk({f.open_qso(), f.open_companion(), nullptr}, ORDER_NATURAL);
     walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
     long counter = 1;

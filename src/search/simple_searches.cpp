@@ -24,14 +24,14 @@ using namespace search_detail;
 namespace {
 
 IndexFile& index_of(int order) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     return order == BROWSE_BY_CODE ? *f.code() : *f.calls();
 }
 
 // Makes record n the QSO table's current record, as the browser starts from it.
 void read_hit(std::uint32_t n) {
     std::uint8_t data[QSO_DATA_LENGTH];
-    const ErrorCode c = dbf_read(entry_log().qso, n, data);
+    const ErrorCode c = dbf_read(entry_run().log().qso, n, data);
     if (c != err::OK) raise_fatal(err::NEEDS_REBUILD, 0, index_of(BROWSE_BY_CALL).path);
 }
 
@@ -158,7 +158,7 @@ void search_by_code() {
 void search_by_number() {
     require_files(BROWSE_BY_NUMBER);
     BorrowedForm borrowed;
-    DbfTable& qso = entry_log().qso;
+    DbfTable& qso = entry_run().log().qso;
     for (;;) {
         entry_state().form.clear();
         start_query("《 レコードナンバーによる検索（修正） 》");
