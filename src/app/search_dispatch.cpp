@@ -26,7 +26,6 @@ ScreenFunction search_screen(void (*screen)()) {
         // The search screens open the entry screen's form, record browser and code windows.
         EntryRunScope bound(run_context(state));
         install_code_window_hooks();
-        fill_search_settings(state);
         screen();
         note_data_state(state);
     };
@@ -34,17 +33,18 @@ ScreenFunction search_screen(void (*screen)()) {
 
 }  // namespace
 
-void fill_search_settings(const AppState& state) {
-    SearchSettings& s = search_settings();
+SearchSettings search_settings_of(AppState& state) {
+    const RunContext& run = run_context(state);
+    SearchSettings s;
     const SearchSettingsValues set = loaded_search_settings();
     s.output_drive = set.output_drive;
     s.export_widths = set.export_widths;
     s.store_export_widths = store_export_widths;
-    const PathMap map = PathMap::from_environment(state.home);
-    s.to_path = [map](const std::string& name) { return posix_path(name, map); };
+    s.to_path = run.to_path;
     const PrintSettings print = print_settings_of(state);
     s.open_data_files = print.data_files;
     s.log_list = log_list_hooks(print);
+    return s;
 }
 
 void edit_export_widths_of_settings() {
@@ -58,7 +58,13 @@ void add_search_screens(DispatchTable& table) {
     table['J'] = search_screen(search_by_code);
     table['N'] = search_screen(search_by_number);
     table['F'] = search_screen(compound_search);
-    table['L'] = search_screen(compound_output);
+    table['L'] = [](AppState& state) {
+        EntryRunScope bound(run_context(state));
+        install_code_window_hooks();
+        SearchSettings s = search_settings_of(state);
+        compound_output(s);
+        note_data_state(state);
+    };
 }
 
 }  // namespace tarnik
