@@ -2,6 +2,7 @@
 
 #include "app/data_paths.h"
 #include "app/print_dispatch.h"
+#include "app/run_context.h"
 #include "settings/settings_file.h"
 #include "awards/area_count.h"
 #include "awards/awards_files.h"
@@ -50,8 +51,7 @@ AwardsSettings awards_settings(AppState& state) {
     s.print_lines = set.print_lines();
     s.settings_folder = folder_of(state.paths.settings);
     s.work_folder = work_folder(state);
-    const std::string home = state.home;
-    s.output_path = [home](const std::string& typed) { return posix_path(typed, PathMap::from_environment(home)); };
+    s.output_path = run_context(state).to_path;
     s.print = print_settings_of(state);
     s.commit_qso_files = [&state] {
         LogFiles& d = state.files;

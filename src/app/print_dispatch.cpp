@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
-#include "app/protected_files.h"
+#include "app/run_context.h"
 #include "app/run_state.h"
 #include "settings/settings_file.h"
 #include "entry/entry_form.h"
 #include "entry/entry_screen.h"
 #include "print/log_list_screen.h"
 #include "print/master_list.h"
+#include "print/print_job.h"
 
 namespace tarnik {
 
@@ -36,8 +37,9 @@ std::string output_path(const std::string& dos_path, const std::string& home) {
 
 }  // namespace
 
-PrintSettings print_settings_of(const AppState& state) {
-    const Settings& set = settings();
+PrintSettings print_settings_of(AppState& state) {
+    const RunContext& run = run_context(state);
+    const Settings& set = *run.settings;
     PrintSettings s;
     s.printer_type = set.printer_type;
     s.left_margin = set.left_margin;
@@ -49,9 +51,13 @@ PrintSettings print_settings_of(const AppState& state) {
     s.store_log_list_start = [](long n) { (void)settings().store_log_list_start_number(n); };
     const std::string home = state.home;
     s.map_path = [home](const std::string& p) { return output_path(p, home); };
-    s.data_files = run_protected_files(state);
+    s.data_files = run.protected_files;
     if (!s.definition_stem.empty()) s.data_files.add(log_list_definition_path(s));
-    s.home = state.home;
+    s.home = run.home;
+    // The printer the operator chose, asked at every job.
+    s.make_sink = [printer = run.printer, home = run.home, type = s.printer_type] {
+        return make_printer_sink(printer(), home, type);
+    };
     s.entry_form_image = [](const QsoRecord& rec, const CompanionEntry& texts) {
         EntryForm form;
         form_from_record(form, rec, texts);
