@@ -185,7 +185,7 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
 
 FieldLetter call_sign_step() {
     EntryState& st = entry_state();
-    const Settings& s = settings();
+    const Settings& s = entry_settings();
     for (;;) {
         st.current_flags().earlier_shown = false;
         clear_rows(2, 3);

@@ -43,8 +43,8 @@ void restore_page_rows(const EntryPageBlock& b) {
 // blanks, and the mode, each followed by its NUL.
 BandAndMode initial_band_and_mode() {
     EntryForm f;
-    f.set(form::FREQ, settings().main_band() + "   ");
-    f.set(form::MODE, settings().default_mode());
+    f.set(form::FREQ, entry_settings().main_band() + "   ");
+    f.set(form::MODE, entry_settings().default_mode());
     BandAndMode bm;
     std::memcpy(bm.data(), f.field(form::BAND_AND_MODE), bm.size());
     return bm;

@@ -254,7 +254,7 @@ void show_form_values() {
 
 void clear_entry_form() {
     EntryForm& form = entry_state().form;
-    const Settings& s = settings();
+    const Settings& s = entry_settings();
     BandAndMode band_mode;
     std::memcpy(band_mode.data(), form.field(form::BAND_AND_MODE), band_mode.size());
     form.clear();

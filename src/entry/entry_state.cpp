@@ -27,6 +27,11 @@ RunContext& entry_run() {
     return none;
 }
 
+const Settings& entry_settings() {
+    const RunContext& run = entry_run();
+    return run.settings ? *run.settings : settings();
+}
+
 EntryRunScope::EntryRunScope(RunContext& run) : before_(entry_state().run) {
     entry_state().run = &run;
     entry_state().options = run.options;

@@ -183,6 +183,8 @@ void reset_entry_state();
 // one given to the screen that is open, else one without files (every file reads as not
 // open) and with the loaded settings.
 RunContext& entry_run();
+// The settings of that run context (a context given without settings reads the loaded ones).
+const Settings& entry_settings();
 
 // Gives the entry state a run context for as long as it lives: the entry screen's own entry
 // point, and every screen of another library that opens the entry screen's windows (the

@@ -76,7 +76,7 @@ std::uint32_t register_qso() {
     QsoRecord rec = QsoRecord::blank();
     record_from_form(st.form, rec);
     CompanionEntry texts = companion_from_form(st.form, st.options.clear_qth_after_copy);
-    return store_new_qso(entry_run().log(), rec, texts, !settings().write_at_exit());
+    return store_new_qso(entry_run().log(), rec, texts, !entry_settings().write_at_exit());
 }
 
 }  // namespace tarnik

@@ -46,7 +46,7 @@ void write_correction(const CorrectionOriginal& o, QsoRecord rec, bool texts_cha
     lower_first_changed_record(o.record);
     index_replace_key(*f.calls(), o.record, key_bytes(o.call_key), key_bytes(rec.calls));
     index_replace_key(*f.code(), o.record, key_bytes(o.code), key_bytes(rec.code));
-    if (!settings().write_at_exit()) commit_log();
+    if (!entry_settings().write_at_exit()) commit_log();
 }
 
 }  // namespace
