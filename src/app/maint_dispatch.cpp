@@ -60,26 +60,15 @@ void backup_at_exit_if_set(AppState& state) {
     if (!settings().backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
     EntryRunScope bound(run_context(state));
     maint::MaintContext ctx = maint_context(state);
-    char* data = settings().backup.data();
+    const BackupChoice stored = backup_choice_of(settings());
     maint::BackupSettings s;
-    const char drive = data[BACKUP_DRIVE_OFFSET - 1];
-    s.drive = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z') ? drive : 'B';
-    s.batch.assign(data + BACKUP_BATCH_OFFSET - 1, 3);
-    for (char& c : s.batch)
-        if (c == '\0') c = ' ';
-    s.start = backup_never_made(data) ? 1 : backup_start_of(data);
+    s.drive = stored.drive;
+    s.batch = stored.batch;
+    s.start = stored.start;
     if (s.start == 0 || s.start > state.files.qso.record_count()) s.start = state.files.qso.record_count();
     const bool write = maint::backup_at_exit(ctx, s);
     if (!write) return;
-    // Settings record 4: drive, NUL, batch size (up to 3 digits, NUL-terminated), start number.
-    data[BACKUP_DRIVE_OFFSET - 1] = s.drive;
-    data[BACKUP_DRIVE_OFFSET] = '\0';
-    std::string batch = trimmed_copy(s.batch);
-    batch.resize(3, '\0');
-    std::memcpy(data + BACKUP_BATCH_OFFSET - 1, batch.data(), 3);
-    data[BACKUP_BATCH_OFFSET + 2] = '\0';
-    set_backup_start(data, s.start);
-    (void)settings_store_bytes(SETTINGS_BACKUP_RECORD, 1, data, BACKUP_STATE_LENGTH - 1);
+    (void)store_backup_choice(settings(), BackupChoice{s.drive, s.batch, s.start});
 }
 
 }  // namespace tarnik
