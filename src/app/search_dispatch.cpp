@@ -21,12 +21,10 @@ ExportWidths loaded_export_widths() { return loaded_search_settings().export_wid
 bool store_export_widths(const ExportWidths& w) { return store_settings_export_widths(w); }
 
 // Runs one search screen on the run's files and settings.
-ScreenFunction search_screen(void (*screen)()) {
+ScreenFunction search_screen(void (*screen)(RunContext&)) {
     return [screen](AppState& state) {
-        // The search screens open the entry screen's form, record browser and code windows.
-        EntryRunScope bound(run_context(state));
         install_code_window_hooks();
-        screen();
+        screen(run_context(state));
         note_data_state(state);
     };
 }
@@ -59,10 +57,9 @@ void add_search_screens(DispatchTable& table) {
     table['N'] = search_screen(search_by_number);
     table['F'] = search_screen(compound_search);
     table['L'] = [](AppState& state) {
-        EntryRunScope bound(run_context(state));
         install_code_window_hooks();
         SearchSettings s = search_settings_of(state);
-        compound_output(s);
+        compound_output(run_context(state), s);
         note_data_state(state);
     };
 }

@@ -279,7 +279,8 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
 
 }  // namespace
 
-void compound_output(SearchSettings& s) {
+void compound_output(RunContext& run, SearchSettings& s) {
+    EntryRunScope bound(run);
     require_files(ORDER_NATURAL);
     BorrowedForm borrowed;
     start_query(TITLE);

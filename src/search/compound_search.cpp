@@ -64,7 +64,8 @@ void walk_matches(const PreparedCriteria& criteria) {
 
 }  // namespace
 
-void compound_search() {
+void compound_search(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(ORDER_NATURAL);
     BorrowedForm borrowed;
     flush_keys();

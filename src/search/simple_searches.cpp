@@ -84,7 +84,8 @@ void note_several_matches(int order, std::string_view key) {
     }
 }
 
-void search_by_call() {
+void search_by_call(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(BROWSE_BY_CALL);
     BorrowedForm borrowed;
     for (;;) {
@@ -106,7 +107,8 @@ void search_by_call() {
     }
 }
 
-void search_by_code() {
+void search_by_code(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(BROWSE_BY_CODE);
     BorrowedForm borrowed;
     EntryState& st = entry_state();
@@ -155,7 +157,8 @@ void search_by_code() {
     }
 }
 
-void search_by_number() {
+void search_by_number(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(BROWSE_BY_NUMBER);
     BorrowedForm borrowed;
     DbfTable& qso = entry_run().log().qso;
