@@ -216,14 +216,34 @@ ErrorCode settings_store_bytes(std::uint32_t record, std::size_t offset, const v
     return settings_store(settings().path, {{record, offset, bytes, length}});
 }
 
-bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length) {
+namespace {
+
+bool read_settings_bytes(const std::string& path, std::uint32_t record, std::size_t offset, void* bytes,
+                         std::size_t length) {
     DbfTable t;
-    const ErrorCode c = dbf_open(settings().path, t, DbfAccess::ReadOnly);
+    const ErrorCode c = dbf_open(path, t, DbfAccess::ReadOnly);
     if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return false;
     const bool ok =
         t.header.record_length == SETTINGS_RECORD_LENGTH && dbf_read_bytes(t, record, bytes, offset, length);
     dbf_close(t);
     return ok;
+}
+
+}  // namespace
+
+bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length) {
+    return read_settings_bytes(settings().path, record, offset, bytes, length);
+}
+
+std::string Settings::read_text_area(const SettingsTextArea& area) const {
+    std::string bytes(area.length, ' ');
+    if (!read_settings_bytes(path, area.record, 0, bytes.data(), area.length)) return std::string(area.length, ' ');
+    return bytes;
+}
+
+ErrorCode Settings::store_text_area(const SettingsTextArea& area, std::string_view bytes) {
+    const std::string_view text = bytes.substr(0, area.length);
+    return settings_store(path, {{area.record, 0, text.data(), text.size()}});
 }
 
 namespace {

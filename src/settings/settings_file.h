@@ -192,6 +192,11 @@ struct Settings {
     ErrorCode store_log_list_start_number(long n);
     ErrorCode store_qsl_start_number(long n);
     ErrorCode store_export_widths(const std::array<std::uint8_t, EXPORT_ITEM_COUNT>& widths);
+    // A text area of the file (db/settings_text_areas.h: the QSL band texts and comments) as
+    // the file holds it, blanks when it cannot be read; and its bytes written back from the
+    // area's start (never past its end).
+    std::string read_text_area(const SettingsTextArea& area) const;
+    ErrorCode store_text_area(const SettingsTextArea& area, std::string_view bytes);
     // Record 30.
     std::string remarks1_default() const { return field_text(remarks, settings_field::REMARKS1_DEFAULT); }
     std::string remarks2_default() const { return field_text(remarks, settings_field::REMARKS2_DEFAULT); }
