@@ -19,7 +19,8 @@ RunContext& run_context(AppState& state) {
         run.to_path = [map](const std::string& name) { return posix_path(name, map); };
         run.output_folder = [home](char letter) { return drive_folder(letter, DriveRole::Output, home); };
     }
-    // Taken again at every screen: tests and the one-shot modes set options after start-up.
+    // Taken again at every screen: the options may be set after the context was first built
+    // (tests do), and a sort or a join puts a new QSO table in place.
     run.options.reuse_last_date_time = state.options.reuse_last_date_time;
     run.options.report_auto_off = state.options.report_auto_off;
     run.options.clear_qth_after_copy = state.options.clear_qth_after_copy;
