@@ -153,8 +153,8 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
     warn_same_call_on_other_pages();
     const int sets_holding = take_reference_hits();
 
-    std::uint32_t found =
-        entry_run().log().calls() ? ndx_seek(*entry_run().log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
+    IndexFile* calls = entry_run().log().calls();
+    std::uint32_t found = calls ? ndx_seek(*calls, st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
     if (found != 0) {
         if (ended_with_down) st.current_flags().earlier_shown = true;
         // Without the earlier-QSO window the step goes on with its next field.

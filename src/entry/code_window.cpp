@@ -193,7 +193,8 @@ int code_window(int n) {
     const bool dx = !domestic || n == CODE_WINDOW_DX;
     int kind = dx ? CODE_WINDOW_DX : (n >= CODE_WINDOW_CITY && n <= CODE_WINDOW_VILLAGE ? n : CODE_WINDOW_CITY);
     char& area = code_window_area();
-    if (!dx) area = propose_area_digit(form, field_text(entry_settings().area, settings_field::AREA1_PREFIX_LIST), area);
+    if (!dx)
+        area = propose_area_digit(form, field_text(entry_settings().area, settings_field::AREA1_PREFIX_LIST), area);
     bool by_prefecture = false;
 
     for (;;) {

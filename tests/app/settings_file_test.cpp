@@ -291,8 +291,8 @@ TEST_F(SettingsFileTest, LastCountedRecordMovesBackOnlyAndReachesTheFile) {
         const char* after;
     };
     const Case cases[] = {
-        {"500   ", 120, true, "120   "},  // above n: back to n
-        {"120   ", 120, true, "120   "},  // at n: stays at n (a confirmation pass starts there)
+        {"500   ", 120, true, "120   "},   // above n: back to n
+        {"120   ", 120, true, "120   "},   // at n: stays at n (a confirmation pass starts there)
         {"100   ", 120, false, "100   "},  // below n: the QSOs after it are counted anyway
         {"      ", 120, false, "      "},  // nothing counted yet
     };
