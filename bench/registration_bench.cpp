@@ -58,7 +58,10 @@ void register_into_big_log(benchmark::State& state, bool write_at_exit) {
         state.SkipWithError("open failed");
         return;
     }
-    entry_state().files = &files;
+    RunContext run;
+    run.files = &files;
+    run.settings = &settings();
+    EntryRunScope bound(run);
     field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = write_at_exit ? '*' : ' ';
 
     const std::vector<EntryForm> forms = entry_forms(4096);
@@ -67,7 +70,6 @@ void register_into_big_log(benchmark::State& state, bool write_at_exit) {
         entry_state().form = forms[i++ % forms.size()];
         benchmark::DoNotOptimize(register_qso());
     }
-    entry_state().files = nullptr;
     ndx_close(calls);
     ndx_close(code);
     companion_close(c);

@@ -14,6 +14,7 @@
 #include "console/keyboard.h"
 #include "db/error_code.h"
 #include "platform/version.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -44,6 +45,8 @@ struct AppState {
 
     // The data files, open from start-up to the exit path.
     LogFiles files;
+    // What every screen is given (app/run_context.h: run_context fills it).
+    RunContext run;
 
     // On from the start until the indexes have been opened; a fatal error meanwhile ends the
     // run without offering to go on.

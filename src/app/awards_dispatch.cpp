@@ -2,6 +2,7 @@
 
 #include "app/data_paths.h"
 #include "app/print_dispatch.h"
+#include "app/run_context.h"
 #include "settings/settings_file.h"
 #include "awards/area_count.h"
 #include "awards/awards_files.h"
@@ -38,12 +39,8 @@ AwardsSettings awards_settings(AppState& state) {
     const Settings& set = settings();
     AwardsSettings s;
     s.last_counted_record = field_text(set.main, settings_field::LAST_COUNTED_RECORD);
-    s.store_last_counted = [](const std::string& text) {
-        set_field_text(settings().main, settings_field::LAST_COUNTED_RECORD, text);
-        // A settings file that cannot be written keeps the number for this run.
-        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, text.data(),
-                                   settings_field::LAST_COUNTED_RECORD.width);
-    };
+    // A settings file that cannot be written keeps the number for this run.
+    s.store_last_counted = [](const std::string& text) { (void)settings().store_last_counted_record(text); };
     s.main_band = set.main_band();
     s.mode = set.default_mode();
     s.area1_prefix_list = field_text(set.area, settings_field::AREA1_PREFIX_LIST);
@@ -52,8 +49,7 @@ AwardsSettings awards_settings(AppState& state) {
     s.print_lines = set.print_lines();
     s.settings_folder = folder_of(state.paths.settings);
     s.work_folder = work_folder(state);
-    const std::string home = state.home;
-    s.output_path = [home](const std::string& typed) { return posix_path(typed, PathMap::from_environment(home)); };
+    s.output_path = run_context(state).to_path;
     s.print = print_settings_of(state);
     s.commit_qso_files = [&state] {
         LogFiles& d = state.files;

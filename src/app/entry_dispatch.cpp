@@ -2,6 +2,7 @@
 
 #include "app/help.h"
 #include "app/print_dispatch.h"
+#include "app/run_context.h"
 #include "entry/entry_screen.h"
 #include "entry/entry_state.h"
 #include "entry/radio_reading.h"
@@ -30,18 +31,9 @@ void install_radio_reading(EntryHooks& hooks) {
 
 }  // namespace
 
-void fill_entry_options(const AppState& state) {
-    EntryOptions& o = entry_state().options;
-    o.reuse_last_date_time = state.options.reuse_last_date_time;
-    o.report_auto_off = state.options.report_auto_off;
-    o.clear_qth_after_copy = state.options.clear_qth_after_copy;
-    o.link_segment = state.options.link_segment;
-}
-
 void add_entry_screen(DispatchTable& table) {
     table['A'] = [](AppState& state) {
-        entry_state().files = &state.files;
-        fill_entry_options(state);
+        RunContext& run = run_context(state);
         const std::string home = state.home;
         EntryHooks& hooks = entry_state().hooks;
         if (!hooks.show_help) hooks.show_help = [home](int topic) { show_help(home, topic); };
@@ -51,14 +43,11 @@ void add_entry_screen(DispatchTable& table) {
             PrintSettings s = print_settings_of(state);
             master_list_screen(s, state.files.master, state.files.indexes());
         };
-        // The files belong to the run's state: the screen holds them only while it is open.
+        // The master list reaches the run's files only while the screen is open.
         struct Disconnect {
-            ~Disconnect() {
-                entry_state().files = nullptr;
-                entry_state().hooks.master_list = nullptr;
-            }
+            ~Disconnect() { entry_state().hooks.master_list = nullptr; }
         } disconnect;
-        qso_entry_screen();
+        qso_entry_screen(run);
         note_data_state(state);  // the main screen shows the new record count
     };
 }

@@ -1,6 +1,7 @@
 #include "app/maint_dispatch.h"
 
 #include "app/protected_files.h"
+#include "app/run_context.h"
 
 #include "app/entry_dispatch.h"
 #include "settings/settings_file.h"
@@ -13,21 +14,7 @@
 
 namespace tarnik {
 
-namespace {
-
-// The last counted record of the Wkd/Cfm check (settings record 1, 6 characters), lowered to n.
-void lower_last_counted(std::uint32_t n) {
-    SettingsRecord& r = settings().main;
-    const int now = field_number(r, settings_field::LAST_COUNTED_RECORD);
-    if (now >= 0 && static_cast<std::uint32_t>(now) <= n) return;  // 0: nothing counted yet
-    char b[8];
-    std::snprintf(b, sizeof b, "%-6u", static_cast<unsigned>(n % 1000000));
-    set_field_text(r, settings_field::LAST_COUNTED_RECORD, b);
-    (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
-                               &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 maint::MaintContext maint_context(AppState& state) {
     maint::MaintContext ctx;
@@ -45,28 +32,20 @@ maint::MaintContext maint_context(AppState& state) {
     f.qso_table_replaced = [&state] { state.files.qso_lock.acquire(state.paths.qso_table); };
     f.records_renumbered = [](std::uint32_t n) {
         lower_backup_start(n);
-        lower_last_counted(n);
+        (void)settings().lower_last_counted_record(n);
     };
-    f.counting_restarts = [] {
-        SettingsRecord& r = settings().main;
-        set_field_text(r, settings_field::LAST_COUNTED_RECORD, "1     ");
-        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset,
-                                   &field_byte(r, settings_field::LAST_COUNTED_RECORD), 6);
-    };
+    f.counting_restarts = [] { (void)settings().store_last_counted_record("1"); };
     ctx.work_buffer = &state.work_buffer;
-    const std::string home = state.home;
-    ctx.drive_folder = [home](char letter) { return drive_folder(letter, DriveRole::Output, home); };
-    ctx.open_data_files = run_protected_files(state);
+    const RunContext& run = run_context(state);
+    ctx.drive_folder = run.output_folder;
+    ctx.open_data_files = run.protected_files;
     return ctx;
 }
 
 void add_maint_screens(DispatchTable& table) {
     auto run = [](void (*screen)(maint::MaintContext&)) {
         return [screen](AppState& state) {
-            entry_state().files = &state.files;  // commit_log and the backup start number
-            struct Disconnect {
-                ~Disconnect() { entry_state().files = nullptr; }
-            } disconnect;
+            EntryRunScope bound(run_context(state));  // commit_log and the backup start number
             maint::MaintContext ctx = maint_context(state);
             screen(ctx);
             note_data_state(state);
@@ -79,29 +58,17 @@ void add_maint_screens(DispatchTable& table) {
 
 void backup_at_exit_if_set(AppState& state) {
     if (!settings().backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
-    entry_state().files = &state.files;
+    EntryRunScope bound(run_context(state));
     maint::MaintContext ctx = maint_context(state);
-    char* data = settings().backup.data();
+    const BackupChoice stored = backup_choice_of(settings());
     maint::BackupSettings s;
-    const char drive = data[BACKUP_DRIVE_OFFSET - 1];
-    s.drive = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z') ? drive : 'B';
-    s.batch.assign(data + BACKUP_BATCH_OFFSET - 1, 3);
-    for (char& c : s.batch)
-        if (c == '\0') c = ' ';
-    s.start = backup_never_made(data) ? 1 : backup_start_of(data);
+    s.drive = stored.drive;
+    s.batch = stored.batch;
+    s.start = stored.start;
     if (s.start == 0 || s.start > state.files.qso.record_count()) s.start = state.files.qso.record_count();
     const bool write = maint::backup_at_exit(ctx, s);
-    entry_state().files = nullptr;
     if (!write) return;
-    // Settings record 4: drive, NUL, batch size (up to 3 digits, NUL-terminated), start number.
-    data[BACKUP_DRIVE_OFFSET - 1] = s.drive;
-    data[BACKUP_DRIVE_OFFSET] = '\0';
-    std::string batch = trimmed_copy(s.batch);
-    batch.resize(3, '\0');
-    std::memcpy(data + BACKUP_BATCH_OFFSET - 1, batch.data(), 3);
-    data[BACKUP_BATCH_OFFSET + 2] = '\0';
-    set_backup_start(data, s.start);
-    (void)settings_store_bytes(SETTINGS_BACKUP_RECORD, 1, data, BACKUP_STATE_LENGTH - 1);
+    (void)store_backup_choice(settings(), BackupChoice{s.drive, s.batch, s.start});
 }
 
 }  // namespace tarnik

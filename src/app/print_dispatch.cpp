@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/protected_files.h"
+#include "app/run_context.h"
 #include "app/run_state.h"
 #include "settings/settings_file.h"
 #include "entry/entry_form.h"
@@ -10,6 +10,7 @@
 #include "print/log_list_screen.h"
 #include "print/master_list.h"
 #include "platform/paths.h"
+#include "print/print_job.h"
 
 namespace tarnik {
 
@@ -34,8 +35,9 @@ std::string output_path(const std::string& dos_path, const std::string& home) {
 
 }  // namespace
 
-PrintSettings print_settings_of(const AppState& state) {
-    const Settings& set = settings();
+PrintSettings print_settings_of(AppState& state) {
+    const RunContext& run = run_context(state);
+    const Settings& set = *run.settings;
     PrintSettings s;
     s.printer_type = set.printer_type;
     s.left_margin = set.left_margin;
@@ -44,19 +46,16 @@ PrintSettings print_settings_of(const AppState& state) {
     s.definition_stem = set.log_list_definition;
     s.definition_folder = folder_of(state.paths.settings);
     s.log_list_start = field_number(set.main, settings_field::LOG_LIST_START_NUMBER);
-    s.store_log_list_start = [](long n) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%-6ld", n);
-        set_field_text(settings().main, settings_field::LOG_LIST_START_NUMBER, text);
-        const char* bytes = settings().main.data() + settings_field::LOG_LIST_START_NUMBER.offset - 1;
-        (void)settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LOG_LIST_START_NUMBER.offset, bytes,
-                                   settings_field::LOG_LIST_START_NUMBER.width);
-    };
+    s.store_log_list_start = [](long n) { (void)settings().store_log_list_start_number(n); };
     const std::string home = state.home;
     s.map_path = [home](const std::string& p) { return output_path(p, home); };
-    s.data_files = run_protected_files(state);
+    s.data_files = run.protected_files;
     if (!s.definition_stem.empty()) s.data_files.add(log_list_definition_path(s));
-    s.home = state.home;
+    s.home = run.home;
+    // The printer the operator chose, asked at every job.
+    s.make_sink = [printer = run.printer, home = run.home, type = s.printer_type] {
+        return make_printer_sink(printer(), home, type);
+    };
     s.entry_form_image = [](const QsoRecord& rec, const CompanionEntry& texts) {
         EntryForm form;
         form_from_record(form, rec, texts);

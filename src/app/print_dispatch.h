@@ -8,7 +8,7 @@
 namespace tarnik {
 
 // The values the print screens take from this run's settings and files.
-PrintSettings print_settings_of(const AppState& state);
+PrintSettings print_settings_of(AppState& state);
 // Letters P and I in the dispatch table.
 void add_print_screens(DispatchTable& table);
 

@@ -4,6 +4,7 @@
 
 #include "app/entry_dispatch.h"
 #include "app/print_dispatch.h"
+#include "app/run_context.h"
 #include "app/run_state.h"
 #include "settings/settings_file.h"
 #include "entry/entry_state.h"
@@ -13,52 +14,27 @@
 
 namespace tarnik {
 
-namespace {
-
-// Where menu Q keeps its areas in the settings file: from the deletion flag of their records.
-constexpr std::uint32_t BAND_TEXT_RECORD = SETTINGS_BAND_TEXTS.record;
-constexpr std::uint32_t QSL_COMMENTS_RECORD = SETTINGS_QSL_COMMENTS.record;
+// Where menu Q keeps its areas in the settings file.
 static_assert(SETTINGS_BAND_TEXTS.length == BAND_TEXT_TABLE_SIZE);
 static_assert(SETTINGS_QSL_COMMENTS.length == QSL_COMMENTS_SIZE);
 
-std::string read_settings_area(std::uint32_t record, std::size_t length) {
-    std::string bytes(length, ' ');
-    if (!settings_read_bytes(record, 0, bytes.data(), length)) return std::string(length, ' ');
-    return bytes;
-}
-
-void store_qsl_start_number(long n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%-6ld", n);
-    namespace sf = settings_field;
-    set_field_text(settings().main, sf::QSL_START_NUMBER, text);
-    const char* bytes = settings().main.data() + sf::QSL_START_NUMBER.offset - 1;
-    (void)settings_store_bytes(SETTINGS_MAIN_RECORD, sf::QSL_START_NUMBER.offset, bytes, sf::QSL_START_NUMBER.width);
-}
-
-}  // namespace
-
 QslSettings qsl_settings_of(AppState& state) {
-    const Settings& set = settings();
+    const Settings& set = *run_context(state).settings;
     namespace sf = settings_field;
     QslSettings s;
     s.print = print_settings_of(state);
     s.by_definition = set.qsl_by_definition();
     s.definition_stem = set.qsl_definition;
     s.definition_folder = s.print.definition_folder;
-    s.bands = band_texts_from_bytes(read_settings_area(BAND_TEXT_RECORD, BAND_TEXT_TABLE_SIZE));
-    s.comments = comments_from_bytes(read_settings_area(QSL_COMMENTS_RECORD, QSL_COMMENTS_SIZE));
+    s.bands = band_texts_from_bytes(set.read_text_area(SETTINGS_BAND_TEXTS));
+    s.comments = comments_from_bytes(set.read_text_area(SETTINGS_QSL_COMMENTS));
     s.start_number = field_number(set.main, sf::QSL_START_NUMBER);
     if (s.start_number < 1) s.start_number = 1;
     s.area1_prefix_list = field_text(set.area, sf::AREA1_PREFIX_LIST);
-    s.store_start_number = store_qsl_start_number;
-    s.store_band_texts = [](const std::string& bytes) {
-        (void)settings_store_bytes(BAND_TEXT_RECORD, 0, bytes.data(), bytes.size());
-    };
-    s.read_comments = [] { return read_settings_area(QSL_COMMENTS_RECORD, QSL_COMMENTS_SIZE); };
-    s.store_comments = [](const std::string& bytes) {
-        (void)settings_store_bytes(QSL_COMMENTS_RECORD, 0, bytes.data(), bytes.size());
-    };
+    s.store_start_number = [](long n) { (void)settings().store_qsl_start_number(n); };
+    s.store_band_texts = [](const std::string& bytes) { (void)settings().store_text_area(SETTINGS_BAND_TEXTS, bytes); };
+    s.read_comments = [] { return settings().read_text_area(SETTINGS_QSL_COMMENTS); };
+    s.store_comments = [](const std::string& bytes) { (void)settings().store_text_area(SETTINGS_QSL_COMMENTS, bytes); };
     DbfTable* qso = &state.files.qso;
     s.browse = [qso](std::uint32_t start) {
         qso->current_record = start;
@@ -70,10 +46,8 @@ QslSettings qsl_settings_of(AppState& state) {
 
 void add_qsl_screens(DispatchTable& table) {
     table['Q'] = [](AppState& state) {
-        entry_state().files = &state.files;
-        struct Disconnect {
-            ~Disconnect() { entry_state().files = nullptr; }
-        } disconnect;
+        // The record browser of the entry screen is lent to the card list.
+        EntryRunScope bound(run_context(state));
         QslSettings s = qsl_settings_of(state);
         // The sample card as shipped gets the station's own call once the settings hold it.
         if (s.by_definition && s.definition_stem == SAMPLE_DEFINITION_STEM)

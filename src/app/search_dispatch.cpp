@@ -3,6 +3,7 @@
 #include "app/data_paths.h"
 #include "app/entry_dispatch.h"
 #include "app/print_dispatch.h"
+#include "app/run_context.h"
 #include "app/search_dispatch_settings.h"
 #include "app/settings_screen.h"
 #include "entry/code_window.h"
@@ -20,33 +21,28 @@ ExportWidths loaded_export_widths() { return loaded_search_settings().export_wid
 bool store_export_widths(const ExportWidths& w) { return store_settings_export_widths(w); }
 
 // Runs one search screen on the run's files and settings.
-ScreenFunction search_screen(void (*screen)()) {
+ScreenFunction search_screen(void (*screen)(RunContext&)) {
     return [screen](AppState& state) {
-        entry_state().files = &state.files;
-        fill_entry_options(state);
         install_code_window_hooks();
-        fill_search_settings(state);
-        struct Disconnect {
-            ~Disconnect() { entry_state().files = nullptr; }
-        } disconnect;
-        screen();
+        screen(run_context(state));
         note_data_state(state);
     };
 }
 
 }  // namespace
 
-void fill_search_settings(const AppState& state) {
-    SearchSettings& s = search_settings();
+SearchSettings search_settings_of(AppState& state) {
+    const RunContext& run = run_context(state);
+    SearchSettings s;
     const SearchSettingsValues set = loaded_search_settings();
     s.output_drive = set.output_drive;
     s.export_widths = set.export_widths;
     s.store_export_widths = store_export_widths;
-    const PathMap map = PathMap::from_environment(state.home);
-    s.to_path = [map](const std::string& name) { return posix_path(name, map); };
+    s.to_path = run.to_path;
     const PrintSettings print = print_settings_of(state);
     s.open_data_files = print.data_files;
     s.log_list = log_list_hooks(print);
+    return s;
 }
 
 void edit_export_widths_of_settings() {
@@ -60,7 +56,12 @@ void add_search_screens(DispatchTable& table) {
     table['J'] = search_screen(search_by_code);
     table['N'] = search_screen(search_by_number);
     table['F'] = search_screen(compound_search);
-    table['L'] = search_screen(compound_output);
+    table['L'] = [](AppState& state) {
+        install_code_window_hooks();
+        SearchSettings s = search_settings_of(state);
+        compound_output(run_context(state), s);
+        note_data_state(state);
+    };
 }
 
 }  // namespace tarnik

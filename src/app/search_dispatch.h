@@ -3,12 +3,13 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "search/search_screens.h"
 
 namespace tarnik {
 
-// The search screens' settings from the run's (output drive, export widths and their store,
-// file-name mapping, the open data files).
-void fill_search_settings(const AppState& state);
+// The list output's settings from the run context and the loaded settings (output drive,
+// export widths and their store, file-name mapping, the open data files, the log-list hooks).
+SearchSettings search_settings_of(AppState& state);
 // Opens the export-width editor of the dBASE output on the loaded settings (the K screen).
 void edit_export_widths_of_settings();
 // Letters C, J, N, F and L in the dispatch table.

@@ -15,9 +15,7 @@ SearchSettingsValues loaded_search_settings() {
 }
 
 bool store_settings_export_widths(const SettingsExportWidths& w) {
-    char* main = settings().main.data() + settings_field::EXPORT_WIDTHS.offset - 1;
-    for (std::size_t i = 0; i < w.size(); ++i) main[i] = static_cast<char>(w[i]);
-    return settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::EXPORT_WIDTHS.offset, main, w.size()) == err::OK;
+    return settings().store_export_widths(w) == err::OK;
 }
 
 }  // namespace tarnik

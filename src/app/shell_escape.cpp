@@ -24,7 +24,14 @@ constexpr std::uint8_t ATTR_BOX = 0xA5;
 constexpr std::uint8_t ATTR_HEADING = 0xC5;
 constexpr std::uint8_t ATTR_NO_SHELL = 0x45;
 
-int current_line = 0;
+// What the box keeps for the rest of the run: the history line it was left on.
+struct ShellEscapeState {
+    int current_line = 0;
+};
+ShellEscapeState& escape_state() {
+    static ShellEscapeState s;
+    return s;
+}
 
 // The name the box gives the shell it starts: the last part of its path, printable ASCII only
 // (it comes from the environment), at most 16 characters.
@@ -71,7 +78,7 @@ void run_command(AppState& state, const std::string& command) {
 // The box: edit, move between lines, run. Returns when a key other than the box's own ends
 // the editing.
 void run_box(AppState& state, CommandHistory& lines) {
-    int& line = current_line;
+    int& line = escape_state().current_line;
     for (;;) {
         draw_history(lines);
         std::string& text = lines[static_cast<std::size_t>(line)];
@@ -109,7 +116,7 @@ ShellEscapeFiles& shell_escape_files() {
     return files;
 }
 
-int& shell_escape_current_line() { return current_line; }
+int& shell_escape_current_line() { return escape_state().current_line; }
 
 void shell_escape(AppState& state, bool fep_variant) {
     clock_stop();

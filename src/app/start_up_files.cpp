@@ -279,8 +279,8 @@ void read_qso_table_once(LogFiles& f, const DataPaths& p, QsoKeyDigests& d, Comp
 // Whether the open index in the slot holds each record of its table once, under the key the
 // record has now. The keys are compared as well as the count: a crash between a corrected
 // record and its new key leaves the old key behind with the count still right.
-bool index_agrees(int slot, DbfTable& table, const QsoKeyDigests& d) {
-    IndexFile& x = index_slots().slot.at(static_cast<std::size_t>(slot));
+bool index_agrees(IndexSlots& slots, int slot, DbfTable& table, const QsoKeyDigests& d) {
+    IndexFile& x = slots.slot.at(static_cast<std::size_t>(slot));
     const auto taken = std::find(d.slots.begin(), d.slots.end(), slot);
     if (taken != d.slots.end()) {
         const auto i = static_cast<std::size_t>(taken - d.slots.begin());
@@ -312,7 +312,7 @@ void open_indexes(AppState& state, bool unchanged, const QsoKeyDigests& digests)
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && (unchanged || index_agrees(k, on_master ? f.master : f.qso, digests))) continue;
+        if (c == err::OK && (unchanged || index_agrees(f.indexes(), k, on_master ? f.master : f.qso, digests))) continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);
@@ -322,8 +322,8 @@ void open_indexes(AppState& state, bool unchanged, const QsoKeyDigests& digests)
 
 }  // namespace
 
-unsigned long count_index_entries(int slot) {
-    IndexFile& x = index_slots().slot.at(static_cast<std::size_t>(slot));
+unsigned long count_index_entries(IndexSlots& slots, int slot) {
+    IndexFile& x = slots.slot.at(static_cast<std::size_t>(slot));
     unsigned long n = 0;
     for (std::uint32_t r = ndx_first(x); r != 0; r = ndx_next(x)) ++n;
     ndx_first(x);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "db/index_slots.h"
+
 namespace tarnik {
 
 struct AppState;
@@ -43,6 +45,6 @@ OpenOutcome open_data_files(AppState& state);
 
 // The entries of an open index, counted by walking it (the index is positioned at its first
 // entry again afterwards). A damaged tree throws FatalError as every index walk does.
-unsigned long count_index_entries(int slot);
+unsigned long count_index_entries(IndexSlots& slots, int slot);
 
 }  // namespace tarnik

@@ -9,10 +9,17 @@
 namespace tarnik {
 
 namespace {
-bool running = false;
-// The idle hook that was there when the clock started: it keeps running behind the clock and
-// comes back when the clock stops.
-std::function<void()> previous_hook;
+// The clock's state for the run (clock_stop puts it back).
+struct TopClockState {
+    bool running = false;
+    // The idle hook that was there when the clock started: it keeps running behind the clock
+    // and comes back when the clock stops.
+    std::function<void()> previous_hook;
+};
+TopClockState& clock_state() {
+    static TopClockState s;
+    return s;
+}
 constexpr int CLOCK_ROW = 1;
 constexpr int CLOCK_COLUMN = 72;
 }  // namespace
@@ -35,23 +42,25 @@ void clock_tick() {
 }
 
 void clock_start() {
-    if (running) return;  // hooked already: hooking again would chain the clock to itself
+    TopClockState& c = clock_state();
+    if (c.running) return;  // hooked already: hooking again would chain the clock to itself
     Console& con = console();
-    previous_hook = con.idle_hook;
+    c.previous_hook = con.idle_hook;
     con.idle_hook = [] {
         clock_tick();
-        if (previous_hook) previous_hook();
+        if (const std::function<void()>& behind = clock_state().previous_hook) behind();
     };
-    running = true;
+    c.running = true;
 }
 
 void clock_stop() {
-    if (!running) return;
-    if (Console::exists()) console().idle_hook = std::move(previous_hook);
-    previous_hook = nullptr;
-    running = false;
+    TopClockState& c = clock_state();
+    if (!c.running) return;
+    if (Console::exists()) console().idle_hook = std::move(c.previous_hook);
+    c.previous_hook = nullptr;
+    c.running = false;
 }
 
-bool clock_running() { return running; }
+bool clock_running() { return clock_state().running; }
 
 }  // namespace tarnik

@@ -25,7 +25,15 @@ constexpr std::uint8_t END_MARKER = 0x1A;
 constexpr std::uint8_t FORM_FEED = 0x0C;
 constexpr int LAST_COLUMN = 80;
 
-std::array<DocumentView, DOCUMENT_COUNT> views{};
+// What the viewer keeps for the rest of the run: where each document was left
+// (reset_document_views puts it back).
+struct ViewerState {
+    std::array<DocumentView, DOCUMENT_COUNT> views{};
+};
+ViewerState& viewer_state() {
+    static ViewerState s;
+    return s;
+}
 
 // Where the cursor of the console driver stands while a page is laid out. Writing the last
 // column moves it to the start of the next row at once, as the console does.
@@ -56,9 +64,9 @@ std::size_t skip_line_end(std::string_view bytes, std::size_t i) {
 
 }  // namespace
 
-DocumentView& document_view(int document) { return views.at(static_cast<std::size_t>(document)); }
+DocumentView& document_view(int document) { return viewer_state().views.at(static_cast<std::size_t>(document)); }
 
-void reset_document_views() { views = {}; }
+void reset_document_views() { viewer_state() = ViewerState{}; }
 
 PageText layout_page(std::string_view bytes, bool file_ends) {
     PageText page;

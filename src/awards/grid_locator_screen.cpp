@@ -146,10 +146,14 @@ unsigned number_of(const std::string& s) { return static_cast<unsigned>(std::str
 
 }  // namespace
 
-int& grid_band_selection() {
-    static int band = -1;
-    return band;
+GridLocatorState& grid_locator_state() {
+    static GridLocatorState s;
+    return s;
 }
+
+void reset_grid_locator_state() { grid_locator_state() = GridLocatorState{}; }
+
+int& grid_band_selection() { return grid_locator_state().band; }
 
 void locator_from_position() {
     put_text(14, position_word(19, 0xC1), "東経 [   ]度 [   ]分 [   ]秒");

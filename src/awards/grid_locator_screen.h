@@ -12,8 +12,16 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s);
 // The position entry and its conversion (option 6), for the screen and tests.
 void locator_from_position();
 
-// The band chosen on the count screen, kept while the system runs (NO_BAND is "ALL"); set
-// from the main band when first used.
+// What the screen keeps while the system runs.
+struct GridLocatorState {
+    // The band chosen on the count screen (NO_BAND is "ALL"); -1 until first used, when it is
+    // set from the main band.
+    int band = -1;
+};
+GridLocatorState& grid_locator_state();
+// Back to the start-of-run state (tests).
+void reset_grid_locator_state();
+// The band of the state.
 int& grid_band_selection();
 
 }  // namespace tarnik

@@ -4,11 +4,6 @@
 
 namespace tarnik {
 
-IndexSlots& index_slots() {
-    static IndexSlots slots;
-    return slots;
-}
-
 ErrorCode index_slot_open(IndexSlots& s, int slot, const std::string& path, bool check_standard) {
     if (slot < 0 || slot >= INDEX_SLOT_COUNT) return err::CANNOT_OPEN;
     IndexFile& x = s.slot[slot];
@@ -46,10 +41,6 @@ int index_replace_key(IndexFile& x, std::uint32_t recno, const std::uint8_t* old
     ndx_delete_current(x);
     ndx_insert(x, new_key, recno);
     return 1;
-}
-
-int index_replace_key(int slot, std::uint32_t recno, const std::uint8_t* old_key, const std::uint8_t* new_key) {
-    return index_replace_key(index_slots().slot.at(static_cast<std::size_t>(slot)), recno, old_key, new_key);
 }
 
 void rebuild_standard_indexes(IndexSlots& s, const StandardIndexPaths& paths, unsigned mask,

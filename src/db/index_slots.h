@@ -54,9 +54,6 @@ struct IndexSlots {
     std::array<KeyLayout, INDEX_SLOT_COUNT> layouts;
 };
 
-// The run-wide slots.
-IndexSlots& index_slots();
-
 // Opens path into a slot. Besides the codes of ndx_open, 3 when a standard slot's file does
 // not carry that slot's key expression and key length (start-up then rebuilds it).
 ErrorCode index_slot_open(IndexSlots& s, int slot, const std::string& path, bool check_standard = true);
@@ -67,7 +64,6 @@ ErrorCode index_slots_close(IndexSlots& s);
 // otherwise the entry with the old key and that record number is deleted and the new key
 // inserted with the same record number (result 1). No such entry: FatalError 15.
 int index_replace_key(IndexFile& x, std::uint32_t recno, const std::uint8_t* old_key, const std::uint8_t* new_key);
-int index_replace_key(int slot, std::uint32_t recno, const std::uint8_t* old_key, const std::uint8_t* new_key);
 
 // The files of the standard indexes and their tables.
 struct StandardIndexPaths {

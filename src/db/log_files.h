@@ -7,7 +7,7 @@
 //   QSO table .DBS       LogFiles::qso
 //   companion .DBR       LogFiles::companion
 //   master .MST          LogFiles::master
-//   indexes .DX0-.DX4    LogFiles::indexes() (the run-wide slots unless told otherwise)
+//   indexes .DX0-.DX4    LogFiles::indexes() (its own slots unless told otherwise)
 #pragma once
 
 #include <string>
@@ -37,9 +37,15 @@ struct LogFiles {
     platform::FileLock qso_lock;
     // The QSO table's file name: its file system's free space is shown on the entry screen.
     std::string qso_table_path;
-    // The index set; the run-wide slots, which the engine's ordered moves also use. A test
-    // may point it at a set of its own.
-    IndexSlots* index_set = &index_slots();
+    // The five index slots of these files; the engine's ordered moves (table_nav.h) are given
+    // them. index_set may point at another set (a test's, or an import's slots of its own).
+    IndexSlots own_slots;
+    IndexSlots* index_set = &own_slots;
+
+    LogFiles() = default;
+    // index_set points into the object itself: a copy or a move would share or lose it.
+    LogFiles(const LogFiles&) = delete;
+    LogFiles& operator=(const LogFiles&) = delete;
 
     IndexSlots& indexes() const { return *index_set; }
 

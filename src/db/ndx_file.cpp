@@ -21,14 +21,22 @@ constexpr std::size_t MAX_LEVELS = 40;
 
 std::size_t esize(const IndexFile& x) { return x.header.entry_size; }
 
-std::size_t cache_limit_pages = NDX_CACHE_PAGES;
+// The page caches' setting for the run (set_ndx_cache_pages).
+struct NdxCacheSetting {
+    std::size_t limit_pages = NDX_CACHE_PAGES;
+};
+NdxCacheSetting& cache_setting() {
+    static NdxCacheSetting s;
+    return s;
+}
 
 // The cache is direct-mapped: page p may stand in slot p mod the slot count. The slot count is
 // a power of two that grows with the file up to the limit, so a small index keeps a small cache.
 void cache_put(IndexFile& x, std::uint32_t p, const std::uint8_t* data) {
     std::size_t slots = work_of(x).cache_tag.size();
-    if (p >= slots && slots < cache_limit_pages) {
-        slots = std::min(cache_limit_pages, std::bit_ceil(static_cast<std::size_t>(p) + 1));
+    const std::size_t limit = cache_setting().limit_pages;
+    if (p >= slots && slots < limit) {
+        slots = std::min(limit, std::bit_ceil(static_cast<std::size_t>(p) + 1));
         work_of(x).cache.assign(slots * PAGE_SIZE, 0);
         work_of(x).cache_tag.assign(slots, 0);
     }
@@ -247,7 +255,7 @@ IndexFile::IndexFile(IndexFile&&) noexcept = default;
 IndexFile& IndexFile::operator=(IndexFile&&) noexcept = default;
 IndexFile::~IndexFile() { ndx_close(*this); }
 
-void set_ndx_cache_pages(std::size_t pages) { cache_limit_pages = pages == 0 ? 0 : std::bit_floor(pages); }
+void set_ndx_cache_pages(std::size_t pages) { cache_setting().limit_pages = pages == 0 ? 0 : std::bit_floor(pages); }
 
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free, std::size_t key_length,
                                           std::string_view expression) {

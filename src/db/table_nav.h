@@ -22,12 +22,12 @@ namespace tarnik {
 // Natural order: record current + n (10 or 11 past either end). By index: n single steps
 // (12 when the end comes first, 13 the beginning), passing over hidden master entries in
 // orders 2 and 3 while the slots' flag is set.
-ErrorCode table_skip(DbfTable& t, void* record, std::int32_t n, int order, IndexSlots& s = index_slots());
+ErrorCode table_skip(DbfTable& t, void* record, std::int32_t n, int order, IndexSlots& s);
 // The first entry whose key begins with the text (its length); 12 when there is none.
-ErrorCode table_seek(DbfTable& t, void* record, std::string_view key_text, int order, IndexSlots& s = index_slots());
+ErrorCode table_seek(DbfTable& t, void* record, std::string_view key_text, int order, IndexSlots& s);
 // Record 1 / the last record, or the first / last index entry. An empty index gives 12.
-ErrorCode table_first(DbfTable& t, void* record, int order, IndexSlots& s = index_slots());
-ErrorCode table_last(DbfTable& t, void* record, int order, IndexSlots& s = index_slots());
+ErrorCode table_first(DbfTable& t, void* record, int order, IndexSlots& s);
+ErrorCode table_last(DbfTable& t, void* record, int order, IndexSlots& s);
 
 // Whether the index entry's key is a hidden master entry for that order (fourth code character
 // above "A"); false for every order but 2 and 3.

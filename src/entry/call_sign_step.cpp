@@ -117,7 +117,7 @@ void warn_same_call_on_other_pages() {
 }
 
 bool newest_record(QsoRecord& out) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     if (!f.open_qso() || f.qso.record_count() == 0) return false;
     std::uint8_t data[QSO_DATA_LENGTH];
     if (f.qso.data_length() != QSO_DATA_LENGTH || dbf_read(f.qso, f.qso.record_count(), data) != err::OK) return false;
@@ -155,8 +155,8 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
     warn_same_call_on_other_pages();
     const int sets_holding = take_reference_hits();
 
-    std::uint32_t found =
-        entry_log().calls() ? ndx_seek(*entry_log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
+    IndexFile* calls = entry_run().log().calls();
+    std::uint32_t found = calls ? ndx_seek(*calls, st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
     if (found != 0) {
         if (ended_with_down) st.current_flags().earlier_shown = true;
         // Without the earlier-QSO window the step goes on with its next field.
@@ -187,7 +187,7 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
 
 FieldLetter call_sign_step() {
     EntryState& st = entry_state();
-    const Settings& s = settings();
+    const Settings& s = entry_settings();
     for (;;) {
         st.current_flags().earlier_shown = false;
         clear_rows(2, 3);
@@ -227,12 +227,12 @@ FieldLetter call_sign_step() {
             case SHIFTED_ROLL_UP:
             case SHIFTED_ROLL_DOWN: handle_clipboard_key(key, LETTER_CALLSIGN, st.form, st.clipboard); continue;
             case KEY_ARROW_UP:
-                if (entry_log().record_count() >= 1 && st.hooks.correct_record) {
+                if (entry_run().log().record_count() >= 1 && st.hooks.correct_record) {
                     st.pages[static_cast<std::size_t>(st.current_page)].form = st.form;
                     draw_entry_form();
                     put_text(48, position_word(4, palette::GREEN), "修 正");
                     st.mode = EntryMode::Correction;
-                    st.hooks.correct_record(static_cast<std::uint32_t>(entry_log().record_count()));
+                    st.hooks.correct_record(static_cast<std::uint32_t>(entry_run().log().record_count()));
                     st.mode = EntryMode::Entry;
                     st.form = st.pages[static_cast<std::size_t>(st.current_page)].form;
                     return STEP_REDRAW;
@@ -252,7 +252,7 @@ FieldLetter call_sign_step() {
         letter = next_field(key, LETTER_REMARKS2, LETTER_IGN);
         if (letter == LETTER_CALLSIGN && key != KEY_ROLL_UP && key != KEY_ROLL_DOWN) continue;
         if (letter == LETTER_CALLSIGN || key == KEY_ROLL_UP || key == KEY_ROLL_DOWN) return letter;
-        if (letter == LETTER_IGN && entry_log().record_count() >= 1) {
+        if (letter == LETTER_IGN && entry_run().log().record_count() >= 1) {
             bool final = false;
             letter = look_up_station(letter, key == KEY_ARROW_DOWN, final);
             if (final) return letter;

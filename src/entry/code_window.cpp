@@ -136,7 +136,7 @@ void show_prompt(bool dx, bool by_prefecture, int kind, char area) {
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "都道府県ナンバー [   ]");
         show_prefectures(area);
     } else {
-        if (settings().fep_fields() & FEP_CODE) fep_on();
+        if (entry_settings().fep_fields() & FEP_CODE) fep_on();
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "頭文字を入力  => [   ]");
     }
     put_text(28, position_word(23, ATTR_GUIDE), "[↑]･[↓]・[Roll UP]･[Roll DOWN]キーで前後");
@@ -179,8 +179,8 @@ void show_prefectures(char area) {
 
 int code_window(int n) {
     EntryState& st = entry_state();
-    if (!entry_log().has_master()) return CODE_WINDOW_ESC;
-    MasterFiles m = entry_log().master_files();
+    if (!entry_run().log().has_master()) return CODE_WINDOW_ESC;
+    MasterFiles m = entry_run().log().master_files();
     EntryForm& form = st.form;
     const BandIndex band = band_of_frequency(form.text(form::FREQ));
 
@@ -195,7 +195,8 @@ int code_window(int n) {
     const bool dx = !domestic || n == CODE_WINDOW_DX;
     int kind = dx ? CODE_WINDOW_DX : (n >= CODE_WINDOW_CITY && n <= CODE_WINDOW_VILLAGE ? n : CODE_WINDOW_CITY);
     char& area = code_window_area();
-    if (!dx) area = propose_area_digit(form, field_text(settings().area, settings_field::AREA1_PREFIX_LIST), area);
+    if (!dx)
+        area = propose_area_digit(form, field_text(entry_settings().area, settings_field::AREA1_PREFIX_LIST), area);
     bool by_prefecture = false;
 
     for (;;) {

@@ -116,7 +116,7 @@ void take_over(const QsoRecord& r, const CompanionEntry& texts) {
     form_from_record(form, r, texts);
     for (EntryFieldSpan f : {form::DATE, form::TIME, form::HIS, form::MY, form::FREQ, form::MODE})
         std::copy_n(kept.field(f), f.width, form.field(f));
-    const char qsl = settings().qsl_initial();
+    const char qsl = entry_settings().qsl_initial();
     form.set(form::QSL, std::string(1, qsl == '\0' ? ' ' : qsl));
     form.set(form::SEND, " ");
     form.set(form::RCV, " ");
@@ -138,7 +138,7 @@ private:
 
 FieldLetter show_earlier_qsos(std::uint32_t first_record) {
     EntryState& st = entry_state();
-    LogFiles& files = entry_log();
+    LogFiles& files = entry_run().log();
     if (!files.open_qso() || !files.calls() || first_record == 0) return LETTER_IGN;
     const bool short_mode = st.current_flags().earlier_shown;
     const std::string call7(st.form.text(form::CALLSIGN));

@@ -43,8 +43,8 @@ void restore_page_rows(const EntryPageBlock& b) {
 // blanks, and the mode, each followed by its NUL.
 BandAndMode initial_band_and_mode() {
     EntryForm f;
-    f.set(form::FREQ, settings().main_band() + "   ");
-    f.set(form::MODE, settings().default_mode());
+    f.set(form::FREQ, entry_settings().main_band() + "   ");
+    f.set(form::MODE, entry_settings().default_mode());
     BandAndMode bm;
     std::memcpy(bm.data(), f.field(form::BAND_AND_MODE), bm.size());
     return bm;
@@ -147,17 +147,21 @@ FieldLetter run_field_editors(FieldLetter letter) {
     return edit_field_by_letter(letter);
 }
 
+void qso_entry_screen(RunContext& run) {
+    EntryRunScope bound(run);
+    qso_entry_screen();
+}
+
 void qso_entry_screen() {
     EntryState& st = entry_state();
     const std::optional<std::uint16_t>& segment = st.options.link_segment;
     if (const EntryLinkOpen link = entry_link_open(segment); segment) {
         // The link stays off; the operator is told why once.
-        static EntryLinkOpen told = EntryLinkOpen::Open;
-        if (const std::string why = entry_link_refusal(link, *segment); !why.empty() && told != link) {
+        if (const std::string why = entry_link_refusal(link, *segment); !why.empty() && st.link_refusal_told != link) {
             clear_row(16);
             put_text(4, position_word(16, 0xA5), why);
             pause_seconds(2);
-            told = link;
+            st.link_refusal_told = link;
         }
     }
 

@@ -3,6 +3,8 @@
 // the status line are also used by the main screen, the searches and the record browser.
 #pragma once
 
+#include "settings/run_context.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,7 +25,11 @@ constexpr std::uint8_t ATTR_ENTRY_KEYS = 0xE5;        // function-key guide (row
 // More than this many free bytes on the data drive count as enough.
 constexpr std::uint64_t ENTRY_LOW_DISK_BYTES = 51200;
 
-// Main-menu letter A. Returns when the operator leaves the screen.
+// Main-menu letter A on the run's files, settings and options. Returns when the operator
+// leaves the screen.
+void qso_entry_screen(RunContext& run);
+// The same on the run context the entry state already holds (tests bind theirs and set the
+// options directly).
 void qso_entry_screen();
 
 // Clears rows 2-3, draws the " No" label of row 4, the frame rows 5-14 with their labels and

@@ -14,9 +14,11 @@
 #include "console/screen.h"
 #include "db/log_files.h"
 #include "entry/entry_form.h"
+#include "entry/entry_link.h"
 #include "entry/entry_options.h"
 #include "entry/field_hooks.h"
 #include "entry/next_field.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -147,8 +149,10 @@ struct EntryState {
     // no such notice is up).
     std::int64_t behind_notice_until_us = 0;
 
-    EntryOptions options;  // set by the application each time the screen opens
-    int help_topic = 0;    // the topic the help viewer opens at
+    EntryOptions options;  // the run context's, taken each time the screen opens
+    // The refusal of the form's link that was last told on row 16 (each is told once a run).
+    EntryLinkOpen link_refusal_told = EntryLinkOpen::Open;
+    int help_topic = 0;  // the topic the help viewer opens at
     FieldClipboard clipboard;
     CallHistory call_history;
     StationMemo memo;
@@ -157,9 +161,8 @@ struct EntryState {
     // QSL marks lower it, new QSOs leave it.
     std::uint32_t first_changed_record = 0;
 
-    // The run's open log files, set by the application while the screen is open (null
-    // otherwise).
-    LogFiles* files = nullptr;
+    // The run context the screen was given, while it is open (EntryRunScope; null otherwise).
+    RunContext* run = nullptr;
     EntryHooks hooks;
     FieldHooks field_hooks;  // the windows of the field editors (field_hooks())
 
@@ -174,11 +177,28 @@ struct EntryState {
 
 // The entry state of this run.
 EntryState& entry_state();
-// Back to the start-of-run state (tests); files and both sets of hooks are kept.
+// Back to the start-of-run state (tests); the run context and both sets of hooks are kept.
 void reset_entry_state();
-// The log files the screen works on: those the application set, else a set that is all
-// closed (every file reads as not open).
-LogFiles& entry_log();
+// The run context the entry screen and the windows it lends to other screens work on: the
+// one given to the screen that is open, else one without files (every file reads as not
+// open) and with the loaded settings.
+RunContext& entry_run();
+// The settings of that run context (a context given without settings reads the loaded ones).
+const Settings& entry_settings();
+
+// Gives the entry state a run context for as long as it lives: the entry screen's own entry
+// point, and every screen of another library that opens the entry screen's windows (the
+// record browser, the earlier QSOs), hold one. The options are taken from the context.
+class EntryRunScope {
+public:
+    explicit EntryRunScope(RunContext& run);
+    ~EntryRunScope();
+    EntryRunScope(const EntryRunScope&) = delete;
+    EntryRunScope& operator=(const EntryRunScope&) = delete;
+
+private:
+    RunContext* before_;
+};
 
 // The full-width letter of a page (Ａ .. Ｊ) as Shift-JIS.
 std::string page_letter(int page);

@@ -15,7 +15,7 @@ ExtensionRows& whole_calls() {
 void reload_whole_calls() {
     ExtensionRows& rows = whole_calls();
     rows.clear();
-    const DbfTable& t = entry_log().qso;
+    const DbfTable& t = entry_run().log().qso;
     if (!t.is_open() || t.path.empty()) return;
     ExtensionRows all;
     extension_load(extension_path_of(t.path), all);  // an unreadable table shows the records' calls

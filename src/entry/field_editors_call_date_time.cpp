@@ -27,8 +27,8 @@ void treat_as_dx_station() {
     EntryForm& f = st.form;
     int rc = 1;
     DxChoice choice{};
-    if (entry_log().has_master()) {
-        MasterFiles m = entry_log().master_files();
+    if (entry_run().log().has_master()) {
+        MasterFiles m = entry_run().log().master_files();
         rc = look_up_dx_prefix(m, f.field(form::CALLSIGN), f.field(form::IGN), choice,
                                field_hooks().choose_dx_candidate);
     }
@@ -79,7 +79,7 @@ FieldLetter edit_time_field() {
         if (is_help_key(key)) return help_result(LETTER_TIME, HELP_TOPIC_DATE_TIME);
         // ↓ takes the clock in the zone of the settings, SHIFT+↓ in the other zone.
         if (key == KEY_ARROW_DOWN || key == (KEY_SHIFT_FLAG | KEY_ARROW_DOWN)) {
-            const bool utc = settings().utc() != (key != KEY_ARROW_DOWN);
+            const bool utc = entry_settings().utc() != (key != KEY_ARROW_DOWN);
             fill_date_time_from_clock(f, utc);
             show_field_value(LETTER_DATE);
             show_field_value(LETTER_TIME);

@@ -59,7 +59,7 @@ int code_window_of_key(KeyCode key) {
 // SHIFT+↓: the first master code that begins with the typed text (trailing blanks removed);
 // the master "CODE" index is left standing on it for the window. False when none does.
 bool seek_code_prefix(EntryForm& f) {
-    LogFiles& files = entry_log();
+    LogFiles& files = entry_run().log();
     if (!files.has_master()) return false;
     std::string prefix(f.text(form::CODE));
     while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
@@ -78,8 +78,8 @@ int check_code(bool fill_qth, MasterRecord* found) {
     if (f.is_blank(form::CODE)) return 2;
     MasterRecord entry;
     int rc = 0;
-    if (entry_log().has_master()) {
-        MasterFiles m = entry_log().master_files();
+    if (entry_run().log().has_master()) {
+        MasterFiles m = entry_run().log().master_files();
         rc = check_code(m, code, &entry);
     }
     if (rc != 1) {
@@ -128,7 +128,7 @@ FieldLetter edit_code_field() {
         } else if (key == KEY_ARROW_DOWN) {
             checked = check_code(true, &entry);
             if (checked == 0) continue;
-        } else if (key == KEY_RETURN && !f.is_blank(form::CODE) && entry_log().has_master()) {
+        } else if (key == KEY_RETURN && !f.is_blank(form::CODE) && entry_run().log().has_master()) {
             // Return checks the code as it will be stored: an unregistered one is reported and
             // typed again; a registered one fills a blank QTH.
             const std::string typed(f.text(form::CODE));

@@ -32,7 +32,7 @@ void list_qsos_with_code(KeyCode key) {
     const bool wide = key == (KEY_SHIFT_FLAG | KEY_ARROW_DOWN);
     if (key != KEY_ARROW_DOWN && !wide) return;
     const char* code = st.form.field(form::CODE);
-    if (entry_log().record_count() < 1 || (code[0] == ' ' && code[1] == ' ')) return;
+    if (entry_run().log().record_count() < 1 || (code[0] == ' ' && code[1] == ' ')) return;
     const auto& list = field_hooks().qsos_by_code;
     if (!list) return;
     if (list(wide) == 1)
@@ -42,7 +42,7 @@ void list_qsos_with_code(KeyCode key) {
 FieldLetter edit_text_field(const TextField& t) {
     EntryState& st = entry_state();
     for (;;) {
-        const bool fep = domestic_entry(st.form) && (settings().fep_fields() & t.fep_bit);
+        const bool fep = domestic_entry(st.form) && (entry_settings().fep_fields() & t.fep_bit);
         const KeyCode key = edit_free_text(t.letter, t.field, fep, t.prompt);
         if (is_help_key(key)) return help_result(t.letter, t.help_topic);
         if (handle_clipboard_key(key, t.letter, st.form, st.clipboard)) continue;

@@ -23,7 +23,7 @@ FieldLetter walk_field_order(FieldLetter target, int direction) {
     if (st.mode != EntryMode::Entry) return target;
     int i = field_order_index(target);
     if (i < 0) return target;
-    const auto& flags = settings().edit_item_flags;
+    const auto& flags = entry_settings().edit_item_flags;
     for (; i >= 0 && i < EDIT_ITEM_COUNT; i += direction) {
         if (flags[static_cast<std::size_t>(i)] != ' ') return FIELD_ORDER[i];
     }
@@ -34,8 +34,8 @@ FieldLetter walk_field_order(FieldLetter target, int direction) {
 void show_earlier_again() {
     EntryState& st = entry_state();
     if (st.mode != EntryMode::Entry || !st.current_flags().earlier_shown) return;
-    if (!entry_log().calls() || !st.hooks.show_earlier_qsos) return;
-    std::uint32_t found = ndx_seek(*entry_log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6);
+    if (!entry_run().log().calls() || !st.hooks.show_earlier_qsos) return;
+    std::uint32_t found = ndx_seek(*entry_run().log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6);
     if (found != 0) st.hooks.show_earlier_qsos(found);
 }
 

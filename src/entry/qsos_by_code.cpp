@@ -181,7 +181,7 @@ std::string qsos_by_code_key(const char code[6], bool wide) {
 
 int qsos_by_code(bool wide) {
     EntryState& st = entry_state();
-    LogFiles& files = entry_log();
+    LogFiles& files = entry_run().log();
     if (!files.open_qso() || !files.code()) return 1;
     const std::string key = qsos_by_code_key(st.form.field(form::CODE), wide);
 

@@ -38,7 +38,7 @@ std::string safe(std::string text) {
 }  // namespace
 
 void show_recent_qsos() {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     if (!f.open_qso() || f.qso.record_count() == 0) return;
     draw_box(1, 17, 80, 23, BOX_ROUNDED, ATTR_RECENT_BOX);
     for (int row = 18; row <= 22; ++row) put_text(2, position_word(row, ATTR_RECENT_BOX), std::string(78, ' '));

@@ -72,7 +72,7 @@ void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& te
 void browse_records(int order) {
     CorrectionModeScope mode;
     BrowseOrder cursor(order);
-    const DbfTable& table = entry_log().qso;
+    const DbfTable& table = entry_run().log().qso;
     if (table.record_count() == 0) return;
     reload_whole_calls();
     const std::uint32_t start = table.current_record;

@@ -11,7 +11,7 @@ namespace tarnik {
 namespace {
 
 DbfTable& qso_table() {
-    DbfTable* t = entry_log().open_qso();
+    DbfTable* t = entry_run().log().open_qso();
     if (!t) raise_fatal(err::CANNOT_OPEN);
     return *t;
 }
@@ -36,7 +36,7 @@ QsoRecord browse_read_record(std::uint32_t n) {
 
 CompanionEntry browse_read_texts(const QsoRecord& rec) {
     CompanionEntry texts;
-    CompanionFile* c = entry_log().open_companion();
+    CompanionFile* c = entry_run().log().open_companion();
     if (rec.ofs != 0 && c && companion_read(*c, rec.ofs, texts) != err::OK) texts = CompanionEntry{};
     return texts;
 }
@@ -47,7 +47,7 @@ BrowseOrder::BrowseOrder(int order) : order_(order) {
 }
 
 IndexFile* BrowseOrder::index() const {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     IndexFile* x = order_ == BROWSE_BY_CALL ? f.calls() : order_ == BROWSE_BY_CODE ? f.code() : nullptr;
     return x && x->is_open() ? x : nullptr;
 }

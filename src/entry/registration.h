@@ -1,5 +1,5 @@
-// Registration: the EntryForm becomes a QSO record, its companion entry and the two index keys
-// of the QSO table, and the files are committed as the setting "QSOﾃﾞｰﾀ書き込み" says.
+// Registration: the EntryForm becomes a QSO record and its companion entry, stored on the log
+// files by store_new_qso (db/qso_store.h) and committed as the setting "QSOﾃﾞｰﾀ書き込み" says.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "db/companion_file.h"
 #include "db/qso_record.h"
+#include "db/qso_store.h"
 #include "entry/entry_form.h"
 
 namespace tarnik {
@@ -27,16 +28,6 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth);
 // FatalError.
 std::uint32_t register_qso();
 
-// The write sequence of a registration on the given files (the QSO table, the companion file
-// and the "CALLS" and "CODE" indexes must be open): the companion entry and the record (its
-// OFS set), the two index keys, and, when `commit`, commit_log_files. Returns the new record
-// number. Errors are thrown as FatalError.
-std::uint32_t store_new_qso(LogFiles& files, QsoRecord& rec, const CompanionEntry& texts, bool commit);
-
-// Stores the headers of the QSO table and the companion file and makes them and the two QSO
-// indexes durable (files not open are passed over). An error of the table or companion commit
-// is thrown as FatalError.
-void commit_log_files(LogFiles& files);
 // commit_log_files on the entry state's files.
 void commit_log();
 

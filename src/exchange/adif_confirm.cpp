@@ -218,17 +218,7 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
     // are taken in when it starts again from the first of them (marks only rise, so the QSOs
     // after it change nothing). The start number only moves back, after the log is durable.
     if (!failed && first_confirmed && load_settings(log.settings) == err::OK) {
-        char stored[7] = {};
-        if (settings_read_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, stored, 6)) {
-            const unsigned long counted = std::strtoul(stored, nullptr, 10);
-            if (first_confirmed <= counted) {
-                char text[16];
-                std::snprintf(text, sizeof text, "%-6lu", static_cast<unsigned long>(first_confirmed));
-                if (settings_store_bytes(SETTINGS_MAIN_RECORD, settings_field::LAST_COUNTED_RECORD.offset, text, 6) ==
-                    err::OK)
-                    summary.marks_from = first_confirmed;
-            }
-        }
+        if (settings().lower_last_counted_record(first_confirmed)) summary.marks_from = first_confirmed;
     }
     if (not_found.used()) {
         if (int e = not_found.commit()) summary.not_found_error = std::strerror(e);

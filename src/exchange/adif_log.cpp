@@ -18,7 +18,7 @@
 #include "db/master_record.h"
 #include "db/ndx_file.h"
 #include "db/output_target.h"
-#include "entry/registration.h"
+#include "db/qso_store.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "settings/settings_file.h"

@@ -2,7 +2,7 @@
 
 #include "db/extension_table.h"
 #include "db/log_files.h"
-#include "entry/registration.h"
+#include "db/qso_store.h"
 #include "exchange/adif_extension.h"
 #include "exchange/qso_duplicates.h"
 #include "exchange/wsjtx_message.h"

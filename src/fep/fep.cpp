@@ -17,23 +17,29 @@ private:
     std::uint8_t state_ = 0;
 };
 
-FepDevice* installed = nullptr;
-
 FepDevice& terminal_fep() {
     static TerminalFep fep;
     return fep;
 }
 
-// The on byte of each kind (index 1-37). Only kind 26 is in use; the protocols of the other
-// kinds are not provided, so their bytes only matter for the -a variant's bookkeeping.
-std::array<std::uint8_t, 38> on_bytes = [] {
-    std::array<std::uint8_t, 38> a{};
-    a[26] = 0x51;
-    return a;
-}();
-
-FepKind kind = FEP_KIND_IN_USE;
-std::uint8_t initial_state = 0;
+// The input method's state for the run.
+struct FepState {
+    FepDevice* installed = nullptr;  // a device of ScopedFepDevice, else the terminal's
+    // The on byte of each kind (index 1-37). Only kind 26 is in use; the protocols of the
+    // other kinds are not provided, so their bytes only matter for the -a variant's
+    // bookkeeping.
+    std::array<std::uint8_t, 38> on_bytes = [] {
+        std::array<std::uint8_t, 38> a{};
+        a[26] = 0x51;
+        return a;
+    }();
+    FepKind kind = FEP_KIND_IN_USE;
+    std::uint8_t initial_state = 0;
+};
+FepState& fep_state() {
+    static FepState s;
+    return s;
+}
 
 // Kind 26: a wanted state that counts as on is written only while the method is off; switching
 // off writes ((current >> 4) & 5) * 16 + 4, and only while it is on.
@@ -50,18 +56,20 @@ int kind26(int wanted) {
 
 }  // namespace
 
-FepDevice& fep_device() { return installed ? *installed : terminal_fep(); }
+FepDevice& fep_device() { return fep_state().installed ? *fep_state().installed : terminal_fep(); }
 
-ScopedFepDevice::ScopedFepDevice(FepDevice& device) : previous_(installed) { installed = &device; }
-ScopedFepDevice::~ScopedFepDevice() { installed = previous_; }
+ScopedFepDevice::ScopedFepDevice(FepDevice& device) : previous_(fep_state().installed) {
+    fep_state().installed = &device;
+}
+ScopedFepDevice::~ScopedFepDevice() { fep_state().installed = previous_; }
 
 void fep_start(bool variant) {
-    kind = FEP_KIND_IN_USE;
+    fep_state().kind = FEP_KIND_IN_USE;
     if (variant) {
-        on_bytes[6] = 2;
-        on_bytes[37] = 0xC5;
+        fep_state().on_bytes[6] = 2;
+        fep_state().on_bytes[37] = 0xC5;
     }
-    initial_state = static_cast<std::uint8_t>(fep_control(-1));
+    fep_state().initial_state = static_cast<std::uint8_t>(fep_control(-1));
 }
 
 int fep_control(int wanted) {
@@ -69,12 +77,14 @@ int fep_control(int wanted) {
     return kind26(wanted);
 }
 
-void fep_on() { fep_control(on_bytes[static_cast<std::size_t>(kind)]); }
+void fep_on() { fep_control(fep_state().on_bytes[static_cast<std::size_t>(fep_state().kind)]); }
 void fep_off() { fep_control(0); }
-void fep_restore() { fep_control(initial_state); }
+void fep_restore() { fep_control(fep_state().initial_state); }
 
-FepKind fep_kind() { return kind; }
-std::uint8_t fep_initial_state() { return initial_state; }
-std::uint8_t fep_on_byte(FepKind k) { return (k >= 1 && k <= 37) ? on_bytes[static_cast<std::size_t>(k)] : 0; }
+FepKind fep_kind() { return fep_state().kind; }
+std::uint8_t fep_initial_state() { return fep_state().initial_state; }
+std::uint8_t fep_on_byte(FepKind k) {
+    return (k >= 1 && k <= 37) ? fep_state().on_bytes[static_cast<std::size_t>(k)] : 0;
+}
 
 }  // namespace tarnik

@@ -29,9 +29,6 @@ const char* const BAND_CHOICE_LABELS[BAND_TEXT_ENTRIES + 1] = {
     "２１ ＭＨｚ",    "２４ ＭＨｚ",    "２８ ＭＨｚ",    "５０ ＭＨｚ",   "１４４ ＭＨｚ", "４３０ ＭＨｚ",
     "１２００ＭＨｚ", "２４００ＭＨｚ", "５６００ＭＨｚ", "データの周波数"};
 
-int band_choice = BAND_TEXT_DATA_BAND;  // kept until the system ends
-std::size_t comment_index = 0;
-
 std::string number_text(long n) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%-6ld", n);
@@ -142,6 +139,13 @@ bool edit_adjustments(QslSettings& s) {
 
 }  // namespace
 
+QslScreenState& qsl_screen_state() {
+    static QslScreenState s;
+    return s;
+}
+
+void reset_qsl_screen_state() { qsl_screen_state() = QslScreenState{}; }
+
 bool qsl_settings_screen(QslSettings& s) {
     clear_screen();
     draw_box(11, 2, 70, 22, 0, 0xA5);
@@ -162,6 +166,7 @@ bool qsl_settings_screen(QslSettings& s) {
 }
 
 int choose_band_text(const BandTextTable& bands, const QsoRecord& q) {
+    int& band_choice = qsl_screen_state().band_choice;
     SavedArea saved(1, 19, 80, 24);
     draw_box(2, 19, 44, 23, 0, 0xE1);
     put_text(15, position_word(23, 0x65), "↑・↓キーで選択");
@@ -186,6 +191,7 @@ int choose_band_text(const BandTextTable& bands, const QsoRecord& q) {
 }
 
 bool qsl_comment_dialog(QslComments& comments) {
+    std::size_t& comment_index = qsl_screen_state().comment_index;
     draw_box(12, 22, 68, 24, 0, 0xC1);
     for (;;) {
         const std::string digit = full_width_text(std::string(1, static_cast<char>('1' + comment_index)));
@@ -361,7 +367,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         const long count = end - start + 1;
         QslRunResult r;
         if (s.by_definition) {
-            QslCardInput cards{definition, &s.comments, &comment_index, platform::jst_now()};
+            QslCardInput cards{definition, &s.comments, &qsl_screen_state().comment_index, platform::jst_now()};
             r = print_definition_cards(in, cards, list, count, hooks);
         } else {
             r = print_label_pairs(in, list, count, hooks);

@@ -33,6 +33,15 @@ struct QslSettings {
     std::function<std::uint32_t(std::uint32_t)> browse;
 };
 
+// What the QSL screen keeps for the rest of the run.
+struct QslScreenState {
+    int band_choice = BAND_TEXT_DATA_BAND;  // the band text chosen last (choose_band_text)
+    std::size_t comment_index = 0;          // the comment line chosen last (qsl_comment_dialog)
+};
+QslScreenState& qsl_screen_state();
+// Back to the start-of-run state (tests).
+void reset_qsl_screen_state();
+
 void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion);
 // The band texts and the four adjustments; true when the operator saved them.
 bool qsl_settings_screen(QslSettings& s);

@@ -31,7 +31,15 @@ constexpr KeyCode SHIFTED_ROLL_DOWN = KEY_SHIFT_FLAG | KEY_ROLL_DOWN;
 
 const char* const ORDER_NAMES[3] = {" 入 力 順", "ｺｰﾙｻｲﾝ 順", "JCC/JCG順"};
 
-std::array<long, REFERENCE_SLOT_COUNT> remembered{FIRST_POSITION, FIRST_POSITION, FIRST_POSITION};
+// What the browser keeps for the rest of the run (reference_browser_reset puts it back).
+struct ReferenceBrowserState {
+    // The position each set's browser was left at.
+    std::array<long, REFERENCE_SLOT_COUNT> remembered{FIRST_POSITION, FIRST_POSITION, FIRST_POSITION};
+};
+ReferenceBrowserState& browser_state() {
+    static ReferenceBrowserState s;
+    return s;
+}
 
 bool sjis_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -71,7 +79,7 @@ public:
         put_textf(1, position_word(25, ATTR_GUIDE), "%-24s[↑]・[↓]で前後   T･先頭   B･最後   S･ソート%12s",
                   tag_.c_str(), "");
         put_textf(55, position_word(1, ATTR_COUNTER), "%19s/%-5ld", "", stations_);
-        current_ = remembered[static_cast<std::size_t>(slot_)];
+        current_ = browser_state().remembered[static_cast<std::size_t>(slot_)];
         order_changed();
         for (;;) {
             const KeyCode key = read_key();
@@ -96,7 +104,7 @@ public:
                     order_ = (order_ + 1) % 3;
                     order_changed();
                     break;
-                case KEY_ESC: remembered[static_cast<std::size_t>(slot_)] = current_; return;
+                case KEY_ESC: browser_state().remembered[static_cast<std::size_t>(slot_)] = current_; return;
                 default: break;
             }
             draw_line(current_, row_, true);
@@ -241,6 +249,6 @@ void reference_browser(int slot) {
     Browser(slot, o.table, o.by_call, o.by_code).run();
 }
 
-void reference_browser_reset() { remembered.fill(FIRST_POSITION); }
+void reference_browser_reset() { browser_state() = ReferenceBrowserState{}; }
 
 }  // namespace tarnik

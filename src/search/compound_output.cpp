@@ -40,6 +40,7 @@ constexpr KeyCode KEY_EXPORT_WIDTHS = KEY_F2;  // in the file name: the dBASE ou
 struct Output {
     OutputFormat format = OutputFormat::LogList;
     bool printer = false;
+    ExportWidths widths{};  // the dBASE output's item widths
     // A file output: written beside and renamed in when complete (a dBASE table is written by
     // the table writer onto the new file).
     platform::OutputFile file;
@@ -53,8 +54,7 @@ struct Output {
         if (format == OutputFormat::K3) {
             if (file.write(qso_k3_line(walk.record(), &walk.texts()) + "\r\n") != 0) failed = true;
         } else {
-            const std::vector<std::uint8_t> rec =
-                export_record(qso_text_line(walk.record(), &walk.texts()), search_settings().export_widths);
+            const std::vector<std::uint8_t> rec = export_record(qso_text_line(walk.record(), &walk.texts()), widths);
             if (dbf_append(table, rec.data()) != err::OK) failed = true;
         }
         return !failed;
@@ -102,8 +102,7 @@ void brief_notice(std::string_view text) {
 }
 
 // The path the operator typed, or nothing when it is to be asked again.
-std::optional<std::string> checked_output_path(const std::string& typed) {
-    const SearchSettings& s = search_settings();
+std::optional<std::string> checked_output_path(const SearchSettings& s, const std::string& typed) {
     const std::string path = s.to_path ? s.to_path(typed) : typed;
     const OutputTarget target = check_output_target(path, s.open_data_files);
     if (target == OutputTarget::DataFile || target == OutputTarget::InUse) {
@@ -120,7 +119,7 @@ std::optional<std::string> checked_output_path(const std::string& typed) {
 
 // The file name question; nothing when ESC ended the operation. The width editor of the
 // dBASE output opens from here.
-std::optional<std::string> ask_file_name(std::string& name, bool& escaped) {
+std::optional<std::string> ask_file_name(SearchSettings& s, std::string& name, bool& escaped) {
     escaped = false;
     put_text(22, position_word(16, palette::MAGENTA), "ファイル拡張子に\"DBF\"と\"K3\"が指定可能");
     put_text(61, position_word(16, palette::MAGENTA), "[f･2]DBF項目幅");
@@ -134,13 +133,12 @@ std::optional<std::string> ask_file_name(std::string& name, bool& escaped) {
             return std::nullopt;
         }
         if (key == KEY_EXPORT_WIDTHS) {
-            SearchSettings& s = search_settings();
             edit_export_widths(s.export_widths, s.store_export_widths);
             continue;
         }
         const std::string typed = trimmed_both(name);
         if (typed.empty()) continue;
-        if (auto path = checked_output_path(typed)) {
+        if (auto path = checked_output_path(s, typed)) {
             clear_row(16);
             return path;
         }
@@ -148,9 +146,9 @@ std::optional<std::string> ask_file_name(std::string& name, bool& escaped) {
 }
 
 // Opens the chosen output; false (a message shown) when it cannot be opened.
-bool open_output(Output& out, bool printer, const std::string& path) {
-    const SearchSettings& s = search_settings();
+bool open_output(const SearchSettings& s, Output& out, bool printer, const std::string& path) {
     out.printer = printer;
+    out.widths = s.export_widths;
     if (printer) {
         if (s.log_list.open) out.list = s.log_list.open(TextSink{});
         if (out.list == nullptr) brief_notice(" 出力先が作れません \a");
@@ -181,9 +179,9 @@ struct Answers {
 };
 
 // The three questions; false when ESC ended the operation.
-bool ask_questions(Answers& a, Output& out) {
+bool ask_questions(SearchSettings& s, Answers& a, Output& out) {
     std::string method = "B", output = "P", order = "N";
-    std::string name = (std::string(1, search_settings().output_drive) + ":LOGLST.TXT");
+    std::string name = (std::string(1, s.output_drive) + ":LOGLST.TXT");
     name.resize(NAME_WIDTH, ' ');
     int question = 0;
     for (;;) {
@@ -205,7 +203,7 @@ bool ask_questions(Answers& a, Output& out) {
                 question = 2;
             } else if (output[0] == 'F') {
                 bool escaped = false;
-                std::optional<std::string> path = ask_file_name(name, escaped);
+                std::optional<std::string> path = ask_file_name(s, name, escaped);
                 if (escaped) return false;
                 a.path = *path;
                 question = 2;
@@ -221,7 +219,7 @@ bool ask_questions(Answers& a, Output& out) {
             a.forward = method[0] == 'B';
             a.printer = output[0] == 'P';
             a.order = order[0];
-            if (open_output(out, a.printer, a.path)) return true;
+            if (open_output(s, out, a.printer, a.path)) return true;
             question = 1;
         }
     }
@@ -239,7 +237,7 @@ int walk_order(char order) {
 
 // One search written to the output; false when the output is to stop.
 bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& out) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     const int order = walk_order(a.order);
     IndexFile* index = order == 0 ? f.calls() : order == 1 ? f.code() : nullptr;
     SearchWalk walk({f.open_qso(), f.open_companion(), index}, order);
@@ -281,16 +279,16 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
 
 }  // namespace
 
-void compound_output() {
+void compound_output(RunContext& run, SearchSettings& s) {
+    EntryRunScope bound(run);
     require_files(ORDER_NATURAL);
     BorrowedForm borrowed;
     start_query(TITLE);
-    const SearchSettings& s = search_settings();
     if (s.log_list.load_definition && !s.log_list.load_definition()) return;
 
     Answers answers;
     Output out;
-    if (!ask_questions(answers, out)) return;
+    if (!ask_questions(s, answers, out)) return;
     require_files(walk_order(answers.order));
     clear_row(24);
     put_text(30, position_word(24, ATTR_END), "  確定しました  \a");

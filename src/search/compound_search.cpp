@@ -29,7 +29,7 @@ void show_walk_end(int code) {
 
 // One walk over the matches; returns when the operator goes back to the form.
 void walk_matches(const PreparedCriteria& criteria) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     reload_whole_calls();  // the hits show the whole call where the record holds a part
     SearchWalk walk({f.open_qso(), f.open_companion(), nullptr}, ORDER_NATURAL);
     walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
@@ -68,7 +68,8 @@ void walk_matches(const PreparedCriteria& criteria) {
 
 }  // namespace
 
-void compound_search() {
+void compound_search(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(ORDER_NATURAL);
     BorrowedForm borrowed;
     flush_keys();

@@ -19,7 +19,7 @@ void not_found_notice(std::string_view text) {
 }
 
 void require_files(int order) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     const bool ok = f.open_qso() && f.open_qso()->is_open() && (order != 0 || (f.calls() && f.calls()->is_open())) &&
                     (order != 1 || (f.code() && f.code()->is_open()));
     if (!ok) raise_fatal(err::CANNOT_OPEN);

@@ -15,6 +15,7 @@
 #include "db/convert_export.h"
 #include "db/output_target.h"
 #include "db/qso_record.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -41,7 +42,8 @@ struct LogListHooks {
     std::function<std::unique_ptr<LogListWriter>(TextSink sink)> open;
 };
 
-// What the search screens take from the run's settings and files.
+// What the list output of L takes from the run's settings and files (the application fills it
+// from the run context and the print library).
 struct SearchSettings {
     char output_drive = 'C';  // "テキストファイル出力": the drive of the default output name
     ExportWidths export_widths{7, 3, 6, 5, 3, 3, 7, 3, 6, 6, 12, 28, 1, 54, 54, 1, 1};
@@ -56,14 +58,13 @@ struct SearchSettings {
     LogListHooks log_list;
 };
 
-SearchSettings& search_settings();
-
-// Menu letters C, J, N, F and L.
-void search_by_call();
-void search_by_code();
-void search_by_number();
-void compound_search();
-void compound_output();
+// Menu letters C, J, N, F and L, on the run's files, settings and options (the entry screen's
+// form, record browser and code windows work on the same context while the screen is open).
+void search_by_call(RunContext& run);
+void search_by_code(RunContext& run);
+void search_by_number(RunContext& run);
+void compound_search(RunContext& run);
+void compound_output(RunContext& run, SearchSettings& settings);
 
 // `note_several_matches`(order, key): after a successful seek in that index (0 "CALLS",
 // 1 "CODE") shows the several-matches notice when the next entry's key also begins with

@@ -25,14 +25,14 @@ using namespace search_detail;
 namespace {
 
 IndexFile& index_of(int order) {
-    LogFiles& f = entry_log();
+    LogFiles& f = entry_run().log();
     return order == BROWSE_BY_CODE ? *f.code() : *f.calls();
 }
 
 // Makes record n the QSO table's current record, as the browser starts from it.
 void read_hit(std::uint32_t n) {
     std::uint8_t data[QSO_DATA_LENGTH];
-    const ErrorCode c = dbf_read(entry_log().qso, n, data);
+    const ErrorCode c = dbf_read(entry_run().log().qso, n, data);
     if (c != err::OK) raise_fatal(err::NEEDS_REBUILD, 0, index_of(BROWSE_BY_CALL).path);
 }
 
@@ -85,7 +85,8 @@ void note_several_matches(int order, std::string_view key) {
     }
 }
 
-void search_by_call() {
+void search_by_call(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(BROWSE_BY_CALL);
     BorrowedForm borrowed;
     for (;;) {
@@ -107,7 +108,8 @@ void search_by_call() {
     }
 }
 
-void search_by_code() {
+void search_by_code(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(BROWSE_BY_CODE);
     BorrowedForm borrowed;
     EntryState& st = entry_state();
@@ -156,10 +158,11 @@ void search_by_code() {
     }
 }
 
-void search_by_number() {
+void search_by_number(RunContext& run) {
+    EntryRunScope bound(run);
     require_files(BROWSE_BY_NUMBER);
     BorrowedForm borrowed;
-    DbfTable& qso = entry_log().qso;
+    DbfTable& qso = entry_run().log().qso;
     for (;;) {
         entry_state().form.clear();
         start_query("《 レコードナンバーによる検索（修正） 》");

@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "settings/settings_file.h"
 
@@ -38,5 +40,19 @@ bool backup_never_made(const char* record_data);
 // that is lower (a log never backed up keeps starting at 1), and is stored in the settings file when one is loaded (a file that cannot be
 // written keeps the number for this run, for the backup at exit).
 void lower_backup_start(std::uint32_t n);
+
+// The backup dialog's values as record 4 of the loaded settings holds them: the drive (a byte
+// that is no letter reads as B), the batch size as its three characters (NULs read as
+// blanks) and the start number (a log never backed up starts at 1).
+struct BackupChoice {
+    char drive = 'B';
+    std::string batch = "10 ";
+    std::uint32_t start = 1;
+};
+BackupChoice backup_choice_of(const Settings& s);
+// The dialog's values into record 4: drive, NUL, the batch size without the blanks after it
+// (up to 3 digits, NUL-terminated), start number; in memory and in the settings file (a file that
+// cannot be written keeps them for this run).
+ErrorCode store_backup_choice(Settings& s, const BackupChoice& choice);
 
 }  // namespace tarnik

@@ -2,6 +2,7 @@
 #include "settings/settings_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "db/definition_chooser.h"
@@ -211,14 +212,73 @@ ErrorCode settings_store_bytes(std::uint32_t record, std::size_t offset, const v
     return settings_store(settings().path, {{record, offset, bytes, length}});
 }
 
-bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length) {
+namespace {
+
+bool read_settings_bytes(const std::string& path, std::uint32_t record, std::size_t offset, void* bytes,
+                         std::size_t length) {
     DbfTable t;
-    const ErrorCode c = dbf_open(settings().path, t, DbfAccess::ReadOnly);
+    const ErrorCode c = dbf_open(path, t, DbfAccess::ReadOnly);
     if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return false;
     const bool ok =
         t.header.record_length == SETTINGS_RECORD_LENGTH && dbf_read_bytes(t, record, bytes, offset, length);
     dbf_close(t);
     return ok;
+}
+
+}  // namespace
+
+bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length) {
+    return read_settings_bytes(settings().path, record, offset, bytes, length);
+}
+
+std::string Settings::read_text_area(const SettingsTextArea& area) const {
+    std::string bytes(area.length, ' ');
+    if (!read_settings_bytes(path, area.record, 0, bytes.data(), area.length)) return std::string(area.length, ' ');
+    return bytes;
+}
+
+ErrorCode Settings::store_text_area(const SettingsTextArea& area, std::string_view bytes) {
+    const std::string_view text = bytes.substr(0, area.length);
+    return settings_store(path, {{area.record, 0, text.data(), text.size()}});
+}
+
+namespace {
+
+// The field's text in record 1, then its area in the file.
+ErrorCode store_main_field(Settings& s, SettingsField f, std::string_view text) {
+    set_field_text(s.main, f, text);
+    return settings_store(s.path, {{SETTINGS_MAIN_RECORD, f.offset, &field_byte(s.main, f), f.width}});
+}
+
+std::string left_aligned_number(long n) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%-6ld", n);
+    return text;
+}
+
+}  // namespace
+
+ErrorCode Settings::store_last_counted_record(std::string_view text) {
+    return store_main_field(*this, sf::LAST_COUNTED_RECORD, text);
+}
+
+bool Settings::lower_last_counted_record(std::uint32_t n) {
+    const int now = field_number(main, sf::LAST_COUNTED_RECORD);
+    if (now <= 0 || n > static_cast<std::uint32_t>(now)) return false;
+    return store_last_counted_record(left_aligned_number(static_cast<long>(n % 1000000))) == err::OK;
+}
+
+ErrorCode Settings::store_log_list_start_number(long n) {
+    return store_main_field(*this, sf::LOG_LIST_START_NUMBER, left_aligned_number(n));
+}
+
+ErrorCode Settings::store_qsl_start_number(long n) {
+    return store_main_field(*this, sf::QSL_START_NUMBER, left_aligned_number(n));
+}
+
+ErrorCode Settings::store_export_widths(const std::array<std::uint8_t, EXPORT_ITEM_COUNT>& widths) {
+    std::string text(widths.begin(), widths.end());
+    return store_main_field(*this, sf::EXPORT_WIDTHS, text);
 }
 
 std::vector<SettingsRecord> default_settings_records() {

@@ -182,6 +182,21 @@ struct Settings {
     std::string function_key_text(int i) const;  // i 1-9, the 15 characters as stored
     std::uint16_t edit_items() const;
     bool edit_item(int i) const { return (edit_items() >> i) & 1; }
+    // Record 1 by name, each area written into the settings file at once (a file that cannot
+    // be written keeps the value for this run; the result says whether it was written).
+    // The last counted record of the Wkd/Cfm check (the one place that writes it).
+    ErrorCode store_last_counted_record(std::string_view text);
+    // Back to n when it stands at n or above; true when it now stands at n in the file too
+    // (a count at 0, nothing counted yet, stays).
+    bool lower_last_counted_record(std::uint32_t n);
+    ErrorCode store_log_list_start_number(long n);
+    ErrorCode store_qsl_start_number(long n);
+    ErrorCode store_export_widths(const std::array<std::uint8_t, EXPORT_ITEM_COUNT>& widths);
+    // A text area of the file (db/settings_text_areas.h: the QSL band texts and comments) as
+    // the file holds it, blanks when it cannot be read; and its bytes written back from the
+    // area's start (never past its end).
+    std::string read_text_area(const SettingsTextArea& area) const;
+    ErrorCode store_text_area(const SettingsTextArea& area, std::string_view bytes);
     // Record 30.
     std::string remarks1_default() const { return field_text(remarks, settings_field::REMARKS1_DEFAULT); }
     std::string remarks2_default() const { return field_text(remarks, settings_field::REMARKS2_DEFAULT); }

@@ -93,7 +93,7 @@ TEST(ErrorReportFatal, AfterStartUpOnlyAOrEAnswerAndAReopensTheFiles) {
     EXPECT_TRUE(h.state.files.qso.is_open());
     EXPECT_TRUE(h.state.files.master.is_open());
     EXPECT_TRUE(h.state.files.companion.is_open());
-    for (int k = 0; k < INDEX_SLOT_COUNT; ++k) EXPECT_TRUE(index_slots().slot[k].is_open()) << k;
+    for (int k = 0; k < INDEX_SLOT_COUNT; ++k) EXPECT_TRUE(h.state.files.indexes().slot[k].is_open()) << k;
     EXPECT_EQ(h.state.work_buffer.size(), WORK_BUFFER_SIZE);
     EXPECT_EQ(s8(hc.text_at(13, 30, 13)), "under the box");
 }
@@ -168,7 +168,7 @@ TEST(ErrorReportFatal, TheMainLoopGoesOnAfterAWithEveryFileOpen) {
     bool open_after = false;
     h.state.dispatch['D'] = [&](AppState& s) {
         if (++runs == 1) raise_fatal(err::DB_WRITE);
-        open_after = s.files.qso.is_open() && index_slots().slot[0].is_open();
+        open_after = s.files.qso.is_open() && s.files.indexes().slot[0].is_open();
     };
     type(hc, {'d', 'a', 'd', KEY_ESC, 'y'});
     EXPECT_EQ(main_loop(h.state).kind, LoopEnd::Quit);

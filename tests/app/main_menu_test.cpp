@@ -37,12 +37,13 @@ public:
     std::uint8_t state;
 };
 
-AppState test_state() {
-    AppState s;
-    s.dispatch = default_dispatch_table();
-    s.paths.qso_table = "/tmp/TARNIK.DBS";
-    return s;
-}
+// A state with the full dispatch table (AppState holds the open files and is not copied).
+struct TestState : AppState {
+    TestState() {
+        dispatch = default_dispatch_table();
+        paths.qso_table = "/tmp/TARNIK.DBS";
+    }
+};
 
 // Runs the menu until the key script is spent and the menu is left waiting (the screen then
 // shows what the menu shows at that moment).
@@ -54,7 +55,7 @@ std::uint16_t ruled(std::uint8_t second) { return sjis_to_jis_any(static_cast<st
 
 TEST(MainScreen, DrawsTitleBannerRecordFormMenuFrameDatesAndKeyLine) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     s.my_call = "JA1ZZZ";
     s.last_update = {124, 3, 9};
     draw_main_screen(s);
@@ -112,7 +113,7 @@ TEST(MainScreen, DrawsTitleBannerRecordFormMenuFrameDatesAndKeyLine) {
 
 TEST(MainScreen, KeyLineShowsLoadedReferenceSetsAndEmsUse) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     s.options.reference_flags = REFERENCE_V | REFERENCE_W;
     s.ems_pages = 4;
     draw_function_key_line(s);
@@ -141,7 +142,7 @@ TEST(MainMenu, CursorRules) {
 
 TEST(MainMenu, HighlightsTheCurrentItemAndTicksTheClockWhileWaiting) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     draw_main_screen(s);
     type(hc, {KEY_ARROW_RIGHT, KEY_ARROW_DOWN});  // A -> H -> E
     run_menu_until_waiting();
@@ -205,7 +206,7 @@ TEST(MainMenu, QuitPromptAnswers) {
 
 TEST(MainMenu, QuitBoxIsDrawnAndErasedWhenDeclined) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     draw_main_screen(s);
     type(hc, {KEY_ESC});
     run_menu_until_waiting();
@@ -232,7 +233,7 @@ TEST(MainLoop, RunsTheChosenScreenThenStopsTheClockSwitchesTheInputMethodOffAndR
     RecordingFep fep(0);
     ScopedFepDevice use_fep(fep);
     fep_start(false);
-    AppState s = test_state();
+    TestState s;
     int runs = 0;
     bool clock_was_running = false;
     s.dispatch['A'] = [&](AppState&) {
@@ -263,7 +264,7 @@ TEST(MainLoop, RunsTheChosenScreenThenStopsTheClockSwitchesTheInputMethodOffAndR
 
 TEST(MainLoop, UnbuiltScreensAndUnknownCodesComeBackToTheMenu) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     // A letter whose screen is not there (W here), f･6 with no set W, Z no menu code at all.
     s.dispatch['W'] = nullptr;
     type(hc, {'w', KEY_F6, 'z', KEY_ESC, 'y'});
@@ -273,7 +274,7 @@ TEST(MainLoop, UnbuiltScreensAndUnknownCodesComeBackToTheMenu) {
 
 TEST(MainLoop, AMenuLetterWithoutItsScreenSaysSoOnRow25UntilTheNextChoice) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     s.dispatch['C'] = nullptr;  // a letter whose screen is not there
     type(hc, {'c'});
     EXPECT_THROW(main_loop(s), platform::KeyScriptExhausted);
@@ -281,7 +282,7 @@ TEST(MainLoop, AMenuLetterWithoutItsScreenSaysSoOnRow25UntilTheNextChoice) {
 
     // An unknown code afterwards puts the key line back in its place.
     HeadlessConsole again;
-    AppState t = test_state();
+    TestState t;
     t.dispatch['C'] = nullptr;
     type(again, {'c', 'z'});
     EXPECT_THROW(main_loop(t), platform::KeyScriptExhausted);
@@ -291,7 +292,7 @@ TEST(MainLoop, AMenuLetterWithoutItsScreenSaysSoOnRow25UntilTheNextChoice) {
 
 TEST(MainLoop, UnknownCodeRedrawsOnlyTheKeyLineAndKeepsTheCursorOnA) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     s.dispatch['H'] = [&](AppState&) { FAIL() << "no screen runs for Z"; };
     type(hc, {KEY_ARROW_RIGHT, 'z'});
     EXPECT_THROW(main_loop(s), platform::KeyScriptExhausted);
@@ -302,7 +303,7 @@ TEST(MainLoop, UnknownCodeRedrawsOnlyTheKeyLineAndKeepsTheCursorOnA) {
 
 TEST(MainLoop, FatalErrorFromAScreenEndsTheRunWithItsCodeAfterClosingFiles) {
     HeadlessConsole hc;
-    AppState s = test_state();
+    TestState s;
     s.console_taken_over = true;
     std::string closed;
     s.file_closers.push_back([&] { closed += "qso;"; });
@@ -325,7 +326,7 @@ TEST(Session, QuitLeavesThroughTheExitPath) {
     users[0] = 'x';
     set_function_keys(users);
 
-    AppState s = test_state();
+    TestState s;
     int closed = 0;
     s.file_closers.push_back([&] { ++closed; });
     s.dispatch['A'] = [&](AppState&) {
@@ -353,7 +354,7 @@ TEST(Session, QuitLeavesThroughTheExitPath) {
 TEST(Session, TerminationRequestEndsAWaitAndLeavesThroughTheExitPath) {
     HeadlessConsole hc;
     hc.console.stop_check = [] { return platform::termination_requested(); };
-    AppState s = test_state();
+    TestState s;
     int closed = 0;
     s.file_closers.push_back([&] { ++closed; });
     s.dispatch['A'] = [](AppState&) { platform::request_termination(SIGTERM); };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -279,4 +280,37 @@ TEST_F(SettingsFileTest, StoreRewritesOnlyItsAreaAndReportsAFileItCannotOpen) {
     EXPECT_EQ(std::string(back, 6), "1234  ");
 
     EXPECT_EQ(settings_store(dir.file("NONE.SET"), {{1, 1, "x", 1}}), err::CANNOT_OPEN);
+}
+
+// The last counted record only moves back, and the memory and the file agree afterwards.
+TEST_F(SettingsFileTest, LastCountedRecordMovesBackOnlyAndReachesTheFile) {
+    struct Case {
+        const char* stored;
+        std::uint32_t n;
+        bool lowered;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"500   ", 120, true, "120   "},   // above n: back to n
+        {"120   ", 120, true, "120   "},   // at n: stays at n (a confirmation pass starts there)
+        {"100   ", 120, false, "100   "},  // below n: the QSOs after it are counted anyway
+        {"      ", 120, false, "      "},  // nothing counted yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_EQ(settings_create_default(path), err::OK);
+        ASSERT_EQ(settings_load(path), err::OK);
+        ASSERT_EQ(settings().store_last_counted_record(c.stored), err::OK);
+        EXPECT_EQ(settings().lower_last_counted_record(c.n), c.lowered);
+        EXPECT_EQ(field_text(settings().main, sf::LAST_COUNTED_RECORD), c.after);
+        char back[6];
+        ASSERT_TRUE(settings_read_bytes(1, 1, back, 6));
+        EXPECT_EQ(std::string(back, 6), c.after);
+        std::remove(path.c_str());
+    }
+    // A file that cannot be written: the run keeps the number, the result says it was not stored.
+    settings().path = dir.file("NONE.SET");
+    EXPECT_EQ(settings().store_last_counted_record("500"), err::CANNOT_OPEN);
+    EXPECT_FALSE(settings().lower_last_counted_record(50));
+    EXPECT_EQ(field_text(settings().main, sf::LAST_COUNTED_RECORD), "50    ");
 }

@@ -86,8 +86,8 @@ TEST(StartupFiles, FreshInstallAsksForTheDataThenTheLogAndOpensEverything) {
     EXPECT_TRUE(h.state.files.qso.is_open());
     EXPECT_TRUE(h.state.files.companion.is_open());
     EXPECT_GT(h.state.files.master.record_count(), 1000u);
-    for (int k = 0; k < INDEX_SLOT_COUNT; ++k) EXPECT_TRUE(index_slots().slot[k].is_open()) << k;
-    EXPECT_EQ(count_index_entries(2), h.state.files.master.record_count());
+    for (int k = 0; k < INDEX_SLOT_COUNT; ++k) EXPECT_TRUE(h.state.files.indexes().slot[k].is_open()) << k;
+    EXPECT_EQ(count_index_entries(h.state.files.indexes(), 2), h.state.files.master.record_count());
     EXPECT_EQ(h.state.record_count, 0);
 }
 
@@ -126,8 +126,8 @@ TEST(StartupFiles, MissingQsoTableIsCreatedOnYesAndNothingIsCreatedOnNo) {
         EXPECT_EQ(h.state.files.qso.record_count(), 0u);
         EXPECT_EQ(h.state.files.qso.header.version, DBF_VERSION_OWN);
         EXPECT_EQ(h.state.files.companion.entry_count(), 0u);
-        EXPECT_TRUE(index_slots().slot[0].is_open());
-        EXPECT_EQ(count_index_entries(0), 0u);
+        EXPECT_TRUE(h.state.files.indexes().slot[0].is_open());
+        EXPECT_EQ(count_index_entries(h.state.files.indexes(), 0), 0u);
     }
 }
 
@@ -430,7 +430,7 @@ TEST(StartupFiles, AnIndexRebuildOnAFullDiskAsksAndRetries) {
     hc.type_keys({'r'});  // the operator made room: retry
     ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
     EXPECT_EQ(full.failures, 0);  // asked once (the box is gone again after the key), then retried
-    EXPECT_EQ(count_index_entries(0), 10u);
+    EXPECT_EQ(count_index_entries(h.state.files.indexes(), 0), 10u);
     close_all_files(h.state);
 }
 
@@ -462,10 +462,10 @@ TEST(StartupFiles, MissingDamagedOrStaleIndexesAreRebuilt) {
     HeadlessConsole again;  // a fresh screen for the second start
     h.state.starting_up = true;
     ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
-    EXPECT_EQ(count_index_entries(0), 26u);
-    EXPECT_EQ(count_index_entries(1), 26u);
-    EXPECT_EQ(count_index_entries(3), h.state.files.master.record_count());
-    EXPECT_EQ(count_index_entries(4), h.state.files.master.record_count());
+    EXPECT_EQ(count_index_entries(h.state.files.indexes(), 0), 26u);
+    EXPECT_EQ(count_index_entries(h.state.files.indexes(), 1), 26u);
+    EXPECT_EQ(count_index_entries(h.state.files.indexes(), 3), h.state.files.master.record_count());
+    EXPECT_EQ(count_index_entries(h.state.files.indexes(), 4), h.state.files.master.record_count());
     EXPECT_EQ(file_bytes(h.file("TARNIK.DX2")), dx2);  // an index that fits is left alone
     EXPECT_EQ(s8(again.row_text(20)).find(s8(u8"インデックスファイル構築中 ... ")), 3u);
 }
@@ -489,7 +489,7 @@ TEST(StartupFiles, AnIndexKeyThatNoLongerMatchesItsRecordIsRebuilt) {
     HeadlessConsole again;
     h.state.starting_up = true;
     ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
-    EXPECT_EQ(ndx_seek(index_slots().slot[1], "ZZ9999"), 5u);
+    EXPECT_EQ(ndx_seek(h.state.files.indexes().slot[1], "ZZ9999"), 5u);
     EXPECT_EQ(file_bytes(h.file("TARNIK.DX0")), dx0);  // the CALLS keys still fit
     close_all_files(h.state);
     const CheckReport r = check_data_folder(check_paths_of(h.file("TARNIK")));

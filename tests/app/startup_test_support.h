@@ -51,7 +51,7 @@ struct StartUpHome {
     }
     ~StartUpHome() {
         close_all_files(state);
-        index_slots_close(index_slots());
+        index_slots_close(state.files.indexes());
         reset_settings();
     }
     std::string file(const std::string& name) const { return dir.file(name); }

@@ -229,7 +229,7 @@ TEST_F(CodeWindowTest, DxEntryGetsTheDxccWindowAndAPrefixEntryGivesItsACode) {
 
 TEST_F(CodeWindowTest, EachEntryShowsItsMarkOnTheFormsBand) {
     // 1001 worked on 7 MHz and confirmed on 144 MHz.
-    MasterFiles m = entry_log().master_files();
+    MasterFiles m = entry_run().log().master_files();
     ASSERT_NE(ndx_seek(m.by_code, "1001  ", 6), 0u);
     const std::uint32_t recno = ndx_current_recno(m.by_code);
     ASSERT_EQ(master_write_marks(m.table, recno, BandMarks{std::uint16_t{1 << 10}, std::uint16_t{1 << 2}}), err::OK);

@@ -50,7 +50,7 @@ void EntryLog::open() {
 }
 
 void EntryLog::close() {
-    entry_state().files = nullptr;
+    entry_state().run = nullptr;
     test_log_files().qso_table_path.clear();
     if (qso.is_open()) dbf_close(qso);
     if (companion.is_open()) companion_close(companion);

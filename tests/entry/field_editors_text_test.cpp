@@ -102,7 +102,9 @@ TEST_F(FieldText, QthDownListsTheQsosWithTheCode) {
     };
     LogFiles log;  // a log of one QSO (its table not open)
     log.qso.header.record_count = 1;
-    entry_state().files = &log;
+    RunContext run;
+    run.files = &log;
+    entry_state().run = &run;
 
     form().set(form::CODE, "  01");  // CODE beginning with two blanks: no list
     typed_after_start();
@@ -126,7 +128,7 @@ TEST_F(FieldText, QthDownListsTheQsosWithTheCode) {
     hc.push_keys({KEY_ARROW_DOWN});
     edit_qth_field();
     EXPECT_EQ(asked.size(), 2u);
-    entry_state().files = nullptr;
+    entry_state().run = nullptr;
 }
 
 class RecordingFep final : public FepDevice {

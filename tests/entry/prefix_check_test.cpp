@@ -35,7 +35,7 @@ protected:
     }
     // look_up_dx_prefix with the candidate list on the screen.
     int look_up(const char* call, const char* suffix, DxChoice& choice) {
-        MasterFiles m = entry_log().master_files();
+        MasterFiles m = entry_run().log().master_files();
         return look_up_dx_prefix(m, call, suffix, choice, choose_dx_candidate);
     }
 

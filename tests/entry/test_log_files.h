@@ -1,5 +1,5 @@
 // The log files the entry tests work on: one set per test program, with index slots of its
-// own (not the run-wide ones), handed to the entry state. The fixtures open their files into
+// own, handed to the entry state. The fixtures open their files into
 // it and close them again; what a fixture does not open stays closed.
 #pragma once
 
@@ -18,8 +18,17 @@ inline LogFiles& test_log_files() {
     return files;
 }
 
+// A run context on the test's log files and the loaded settings (options stay those of the
+// entry state, which the tests set directly).
+inline RunContext& test_run_context() {
+    static RunContext run;
+    run.files = &test_log_files();
+    run.settings = &settings();
+    return run;
+}
+
 // The entry state given the test's log files.
-inline void attach_test_log_files() { entry_state().files = &test_log_files(); }
+inline void attach_test_log_files() { entry_state().run = &test_run_context(); }
 
 // Settings as a new station starts with them and no settings file loaded: main band 7, SSB,
 // report 59, no QSL mark, JST, written after every QSO, every entry field visited, no band

@@ -62,8 +62,7 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
 
     // The sets the menu's screens are given.
     const PrintSettings print = print_settings_of(home.state);
-    fill_search_settings(home.state);
-    const ProtectedFiles search_set = search_settings().open_data_files;
+    const ProtectedFiles search_set = search_settings_of(home.state).open_data_files;
 
     struct Output {
         const char* name;
@@ -113,7 +112,6 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
             EXPECT_EQ(read_whole_file(t), before);
         }
     }
-    search_settings() = SearchSettings{};
     reference_reset();
 }
 

@@ -38,15 +38,12 @@ protected:
         reset_test_settings();
         field_hooks() = FieldHooks{};
         reset_field_editor_state();
-        search_settings() = SearchSettings{};
         log = std::make_unique<EntryLog>();
         const std::string dir = log->dir.file("");
-        search_settings().to_path = [dir](const std::string& name) { return dir + name; };
-        search_settings().open_data_files = {log->path(".DBS"), log->path(".DBR"), log->path(".DX0"),
-                                             log->path(".DX1")};
+        search.to_path = [dir](const std::string& name) { return dir + name; };
+        search.open_data_files = {log->path(".DBS"), log->path(".DBR"), log->path(".DX0"), log->path(".DX1")};
     }
     void TearDown() override {
-        search_settings() = SearchSettings{};
         field_hooks() = FieldHooks{};
         entry_state().hooks = EntryHooks{};
         log.reset();
@@ -109,6 +106,8 @@ protected:
 
     HeadlessConsole hc;
     std::unique_ptr<EntryLog> log;
+    // What the list output of L is given (the application fills it from the run context).
+    SearchSettings search;
 };
 
 }  // namespace tarnik::testing
