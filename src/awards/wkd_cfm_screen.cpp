@@ -17,7 +17,8 @@ namespace {
 
 bool esc_pending() { return poll_key() == KEY_ESC; }
 
-// Phase 1. False: ESC, back to the main menu.
+// The first part: the log data checked (and marked) before counting. False: ESC, back to the
+// main menu.
 bool run_check(AwardsFiles& f, AwardsSettings& s) {
     clear_screen();
     draw_box(11, 5, 71, 11, BOX_SQUARE, palette::YELLOW);
@@ -65,7 +66,7 @@ void show_header() {
         put_text(1, position_word(5 + b, palette::CYAN), BAND_COUNT_LABELS[static_cast<std::size_t>(b)]);
 }
 
-// Phase 2.
+// The second part: the counts shown.
 void run_counts(AwardsFiles& f) {
     show_header();
     int continuous = 0;  // the next kind of "0", 0 when not running

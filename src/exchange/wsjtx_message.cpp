@@ -63,10 +63,11 @@ public:
     std::optional<std::int64_t> date_time(const char* what) {
         const std::int64_t jd = i64(what);
         const std::uint32_t ms = u32(what);
-        const std::uint8_t spec = u8(what);
+        // How the time is given: 0 local, 1 UTC, 2 an offset from UTC (which follows), 3 a zone.
+        const std::uint8_t kind = u8(what);
         std::int64_t offset = 0;
-        if (spec == 2) offset = i32(what);
-        else if (spec != 1) throw Broken{spec == 0 || spec == 3 ? "a time not in UTC" : "an unknown time spec"};
+        if (kind == 2) offset = i32(what);
+        else if (kind != 1) throw Broken{kind == 0 || kind == 3 ? "a time not in UTC" : "an unknown kind of time"};
         if (jd < FIRST_JULIAN_DAY || jd > LAST_JULIAN_DAY || ms >= MS_PER_DAY) return std::nullopt;
         return (jd - EPOCH_JULIAN_DAY) * 86400 + ms / 1000 - offset;
     }

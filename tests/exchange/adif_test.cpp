@@ -394,7 +394,7 @@ TEST(AdifImport, FilesOfOtherProgramsComeInWholeAndGoOutWithTheirValues) {
         {"lotwreport.adi", 6, 6, 0, "LOTW_QSL_RCVD"},  // its QSL_RCVD is LoTW's, not a card
         {"eqsl_inbox.adi", 1, 1, 0, "EQSL_QSL_RCVD"},  // its QSL_SENT is the other station's
         {"cqrlog_1.9.1.adi", 3, 3, 0, ""},
-        {"adif_spec_example.adx", 2, 2, 0, ""},
+        {"adif_305_example.adx", 2, 2, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

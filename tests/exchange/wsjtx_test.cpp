@@ -199,10 +199,10 @@ TEST(WsjtxMessage, MalformedDatagramsAreRefusedWhole) {
     };
     // Offsets in the QSO Logged datagram: header 12, Id 4 + 6, time off 13, call length at 35.
     const std::size_t CALL = 12 + 10 + 13;
-    Encoder local, zone, bad_spec, no_record, too_long, huge_id;
+    Encoder local, zone, bad_kind, no_record, too_long, huge_id;
     local.header(5).n(2460432, 8).u32(0).u8(0);
     zone.header(5).n(2460432, 8).u32(0).u8(3).text("Asia/Tokyo");
-    bad_spec.header(5).n(2460432, 8).u32(0).u8(7);
+    bad_kind.header(5).n(2460432, 8).u32(0).u8(7);
     no_record.header(12).text("<adif_ver:5>3.1.0<EOH>");  // a header that begins the text
     too_long.header(12).u32(0x7FFFFFF0).text("<call:6>JA1ABC<eor>");
     huge_id.u32(0xADBCCBDA).u32(3).u32(5).u32(0xFFFFFFFE);
@@ -219,7 +219,7 @@ TEST(WsjtxMessage, MalformedDatagramsAreRefusedWhole) {
         {"a UTF-8 sequence cut short", patched(CALL + 4, {0xE3, 0x81})},
         {"local time", local.bytes},
         {"a time zone", zone.bytes},
-        {"an unknown time spec", bad_spec.bytes},
+        {"an unknown kind of time", bad_kind.bytes},
         {"ADIF without a record", no_record.bytes},
         {"ADIF text longer than the datagram", too_long.bytes},
         {"an Id longer than the datagram", huge_id.bytes},
