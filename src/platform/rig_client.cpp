@@ -1,5 +1,7 @@
 #include "platform/rig_client.h"
 
+#include "platform/host_port.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -48,24 +50,7 @@ bool wait_for(int fd, short events, long deadline) {
 }  // namespace
 
 bool parse_rig_address(const std::string& text, std::string& host, std::string& port) {
-    if (text.empty()) return false;
-    std::size_t colon;
-    if (text[0] == '[') {
-        const std::size_t close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
-        host = text.substr(1, close - 1);
-        colon = close + 1;
-    } else {
-        colon = text.rfind(':');
-        host = colon == std::string::npos ? "localhost" : text.substr(0, colon);
-        if (host.empty()) host = "localhost";
-    }
-    port = colon == std::string::npos ? text : text.substr(colon + 1);
-    if (port.empty() || port.size() > 5) return false;
-    for (char c : port)
-        if (c < '0' || c > '9') return false;
-    const long n = std::strtol(port.c_str(), nullptr, 10);
-    return n > 0 && n < 65536;
+    return parse_host_port(text, "localhost", 1, host, port);
 }
 
 RigState read_rig(const std::string& address, int timeout_ms) {

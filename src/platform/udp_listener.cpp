@@ -1,5 +1,7 @@
 #include "platform/udp_listener.h"
 
+#include "platform/host_port.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -59,23 +61,7 @@ bool join_ipv6_group(int fd, const in6_addr& group) {
 }  // namespace
 
 bool parse_listen_address(const std::string& text, std::string& host, std::string& port) {
-    if (text.empty()) return false;
-    std::size_t colon;
-    if (text[0] == '[') {
-        const std::size_t close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
-        host = text.substr(1, close - 1);
-        colon = close + 1;
-    } else {
-        colon = text.rfind(':');
-        host = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
-        if (host.empty()) host = "127.0.0.1";
-    }
-    port = colon == std::string::npos ? text : text.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || host.empty()) return false;
-    for (char c : port)
-        if (c < '0' || c > '9') return false;
-    return std::strtol(port.c_str(), nullptr, 10) < 65536;
+    return parse_host_port(text, "127.0.0.1", 0, host, port);
 }
 
 bool is_multicast_address(const std::string& host) {
