@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/record_form.h"
 #include "console/boxes.h"
+#include "console/palette.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "platform/clock.h"
@@ -80,7 +81,7 @@ bool draw_main_screen(const AppState& state) {
     put_textf(8, position_word(4, ATTR_BANNER), "%14s《   Ｋｏｌｖｏ    ＴＡＲＮＩＫ   》%23s", "", "");
     bool disk_ok = draw_record_form(state);
     clear_rows(16, 25);
-    draw_box(2, 16, 79, 24, BOX_ALT, 0xE1);
+    draw_box(2, 16, 79, 24, BOX_ALT, palette::WHITE);
     put_textf(5, position_word(23, ATTR_BANNER), "ログ最終更新日･･ %02d-%02d-%02d", state.last_update.year % 100,
               state.last_update.month, state.last_update.day);
     platform::DateTime today = platform::jst_now();

@@ -6,6 +6,7 @@
 #include "app/shell_escape_run.h"
 #include "app/top_clock.h"
 #include "console/boxes.h"
+#include "console/palette.h"
 #include "console/field_editor.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
@@ -20,9 +21,9 @@ namespace {
 
 constexpr int FIRST_LINE_ROW = 5;
 constexpr int LINE_COLUMN = 6;
-constexpr std::uint8_t ATTR_BOX = 0xA5;
-constexpr std::uint8_t ATTR_HEADING = 0xC5;
-constexpr std::uint8_t ATTR_NO_SHELL = 0x45;
+constexpr std::uint8_t ATTR_BOX = palette::CYAN_REVERSE;
+constexpr std::uint8_t ATTR_HEADING = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_NO_SHELL = palette::RED_REVERSE;
 
 // What the box keeps for the rest of the run: the history line it was left on.
 struct ShellEscapeState {

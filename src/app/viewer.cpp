@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/viewer_lookup.h"
 #include "console/boxes.h"
+#include "console/palette.h"
 #include "console/charset.h"
 #include "console/key_codes.h"
 #include "console/keyboard.h"
@@ -16,11 +17,11 @@ namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_KEY_GUIDE = 0xA5;
-constexpr std::uint8_t ATTR_TITLE_LINE = 0xE5;
-constexpr std::uint8_t ATTR_PAGE_NUMBER = 0xC5;
-constexpr std::uint8_t ATTR_NOTICE_BOX = 0xC5;
-constexpr std::uint8_t ATTR_NOTICE_TEXT = 0xE1;
+constexpr std::uint8_t ATTR_KEY_GUIDE = palette::CYAN_REVERSE;
+constexpr std::uint8_t ATTR_TITLE_LINE = palette::WHITE_REVERSE;
+constexpr std::uint8_t ATTR_PAGE_NUMBER = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_NOTICE_BOX = palette::YELLOW_REVERSE;
+constexpr std::uint8_t ATTR_NOTICE_TEXT = palette::WHITE;
 constexpr std::uint8_t END_MARKER = 0x1A;
 constexpr std::uint8_t FORM_FEED = 0x0C;
 constexpr int LAST_COLUMN = 80;

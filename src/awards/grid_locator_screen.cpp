@@ -11,6 +11,7 @@
 #include "platform/printer_sink.h"
 #include "print/output_file.h"
 #include "console/field_editor.h"
+#include "console/palette.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 
@@ -27,31 +28,31 @@ const int LABEL_COLUMNS[16] = {4, 9, 14, 17, 21, 25, 29, 33, 37, 41, 45, 50, 55,
 
 // The running figures of a count on row 1; the map's figures show in the same place.
 void show_counts_on_row1(const LocatorCounts& c) {
-    put_textf(66, position_word(1, 0xE1), "%6lu/%-6lu", static_cast<unsigned long>(c.wkd),
+    put_textf(66, position_word(1, palette::WHITE), "%6lu/%-6lu", static_cast<unsigned long>(c.wkd),
               static_cast<unsigned long>(c.cfm));
 }
 
 void out_of_step() {
-    put_text(10, position_word(22, 0x45), "  エラー！ GLTEMP.NDXを再構築して下さい。 \a");
+    put_text(10, position_word(22, palette::RED_REVERSE), "  エラー！ GLTEMP.NDXを再構築して下さい。 \a");
     flush_and_read_key();
     clear_row(22);
 }
 
 // The band and mode choice of a count. False: ESC.
 bool choose_band_and_mode(std::string& mode) {
-    put_textf(13, position_word(20, 0xA1), "MODE =>［%s］ 空白でｵｰﾙﾓｰﾄﾞ", mode.c_str());
-    for (int i = 0; i < 16; ++i) put_text(LABEL_COLUMNS[i], position_word(18, 0xE1), LABELS[i]);
+    put_textf(13, position_word(20, palette::CYAN), "MODE =>［%s］ 空白でｵｰﾙﾓｰﾄﾞ", mode.c_str());
+    for (int i = 0; i < 16; ++i) put_text(LABEL_COLUMNS[i], position_word(18, palette::WHITE), LABELS[i]);
     int& band = grid_band_selection();
     for (;;) {
-        put_text(LABEL_COLUMNS[band], position_word(18, 0xC7), LABELS[band]);
+        put_text(LABEL_COLUMNS[band], position_word(18, palette::YELLOW_REVERSE_BLINK), LABELS[band]);
         const KeyCode k = read_key();
-        put_text(LABEL_COLUMNS[band], position_word(18, 0xE1), LABELS[band]);
+        put_text(LABEL_COLUMNS[band], position_word(18, palette::WHITE), LABELS[band]);
         key_click();
         if (k == KEY_ARROW_LEFT) band = band == 0 ? 15 : band - 1;
         else if (k == KEY_ARROW_RIGHT) band = band == 15 ? 0 : band + 1;
         else if (k == KEY_ESC) return false;
         else {
-            put_text(LABEL_COLUMNS[band], position_word(18, 0xA5), LABELS[band]);
+            put_text(LABEL_COLUMNS[band], position_word(18, palette::CYAN_REVERSE), LABELS[band]);
             const KeyCode e = key_of(edit_fixed(22, position_word(20), "!!!", mode));
             if (e == KEY_ESC) return false;
             if (e == KEY_RETURN) return true;
@@ -68,7 +69,7 @@ void count_screen(LocatorIndex& gl, AwardsFiles& f, std::string& mode, int k) {
         out_of_step();
         return;
     }
-    put_textf(52, position_word(k == 4 ? 5 : 7, 0xE1), "･････%6lu/%-6lu\a", static_cast<unsigned long>(c.wkd),
+    put_textf(52, position_word(k == 4 ? 5 : 7, palette::WHITE), "･････%6lu/%-6lu\a", static_cast<unsigned long>(c.wkd),
               static_cast<unsigned long>(c.cfm));
 }
 
@@ -90,7 +91,7 @@ void write_prefectures_beside(AwardsFiles& f, const std::string& grid_path, cons
     if (err == 0) err = write_prefecture_map(prefs, path, map_format_of(path), title, nullptr, choose_paper(home));
     if (err != 0) {
         clear_row(22);
-        put_textf(3, position_word(22, 0xC5), "%s: %s\a", screen_text_of(name, 20).c_str(),
+        put_textf(3, position_word(22, palette::YELLOW_REVERSE), "%s: %s\a", screen_text_of(name, 20).c_str(),
                   screen_text_of(platform::sink_error_text("", err).substr(2), 40).c_str());
         flush_and_read_key();
         clear_row(22);
@@ -101,7 +102,7 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
     for (;;) {
         OutputPathContext c{s.output_drive, s.output_path, s.print.data_files};
         c.protect.add(f.qso_table_path);
-        const auto a = ask_output_path(c, "GLMAP.PDF", OutputPathPrompt{19, 13, 39, 0x81});
+        const auto a = ask_output_path(c, "GLMAP.PDF", OutputPathPrompt{19, 13, 39, palette::GREEN});
         if (!a) {
             clear_row(19);
             return;
@@ -109,7 +110,7 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         const std::string& typed = a->shown;
         const std::string& path = a->path;
         clear_row(19);
-        put_text(28, position_word(19, 0x63), "出 力 中 ..");
+        put_text(28, position_word(19, palette::MAGENTA_BLINK), "出 力 中 ..");
         WorkedSquares squares;
         const LocatorWalk w =
             collect_squares(gl.index(), *f.qso, LocatorFilter{grid_band_selection(), mode}, squares, esc_pending);
@@ -135,8 +136,8 @@ void map_screen(LocatorIndex& gl, AwardsFiles& f, const AwardsSettings& s, const
         clear_row(1);
         std::string shown = typed;
         if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
-        put_text(2, position_word(1, 0xE1), shown);
-        put_text(58, position_word(1, 0xE1), "Wkd/Cfm");
+        put_text(2, position_word(1, palette::WHITE), shown);
+        put_text(58, position_word(1, palette::WHITE), "Wkd/Cfm");
         show_counts_on_row1(square_counts(squares));
         return;
     }
@@ -156,8 +157,8 @@ void reset_grid_locator_state() { grid_locator_state() = GridLocatorState{}; }
 int& grid_band_selection() { return grid_locator_state().band; }
 
 void locator_from_position() {
-    put_text(14, position_word(19, 0xC1), "東経 [   ]度 [   ]分 [   ]秒");
-    put_text(14, position_word(21, 0xC1), "北緯 [   ]度 [   ]分 [   ]秒");
+    put_text(14, position_word(19, palette::YELLOW), "東経 [   ]度 [   ]分 [   ]秒");
+    put_text(14, position_word(21, palette::YELLOW), "北緯 [   ]度 [   ]分 [   ]秒");
     std::string v[6] = {"   ", "   ", "   ", "   ", "   ", "   "};
     const int cols[3] = {20, 28, 36};
     int i = 0;
@@ -179,10 +180,11 @@ void locator_from_position() {
         const auto gl = locator_of_position(p);
         if (!gl) {
             put_text(50, position_word(20), std::string(30, ' '));  // the last locator goes
-            put_text(10, position_word(22, 0x45), "  エラー！ 東経は180度、北緯は90度まで、分と秒は59までです。 \a");
+            put_text(10, position_word(22, palette::RED_REVERSE),
+                     "  エラー！ 東経は180度、北緯は90度まで、分と秒は59までです。 \a");
             continue;
         }
-        put_text(50, position_word(20, 0xC1), "ＧＬ：" + full_width_locator(*gl) + "\a");
+        put_text(50, position_word(20, palette::YELLOW), "ＧＬ：" + full_width_locator(*gl) + "\a");
     }
 }
 
@@ -201,11 +203,11 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
     mode.resize(3, ' ');
 
     LocatorIndex gl(f, s);
-    const auto building = [] { put_text(20, position_word(22, 0x83), "しばらくお待ちください"); };
+    const auto building = [] { put_text(20, position_word(22, palette::GREEN_BLINK), "しばらくお待ちください"); };
     const auto opened = [&](LocatorIndex::Open o) {
         clear_row(22);
         if (o == LocatorIndex::Open::BuildFailed) {
-            put_text(20, position_word(19, 0xC5), " インデックスが作成できませんでした \a");
+            put_text(20, position_word(19, palette::YELLOW_REVERSE), " インデックスが作成できませんでした \a");
             flush_and_read_key();
             return false;
         }
@@ -214,15 +216,15 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
     bool ok = opened(gl.open(building));
     while (ok) {
         clear_rows(18, 24);  // row 25 keeps where the last print job went
-        put_text(24, position_word(3, 0xA1), "【 グリッドロケーター管理 】");
-        put_text(10, position_word(5, 0xC1), "1. スクエア（４桁まで） Wkd/Cfm件数");
-        put_text(10, position_word(7, 0xC1), "2. サブスクエア（６桁） Wkd/Cfm件数");
-        put_text(10, position_word(9, 0xC1), "3. グリッドロケーター順ログ印刷");
-        put_text(10, position_word(11, 0xC1), "4. グリッドロケーター順テキスト出力");
-        put_text(10, position_word(13, 0xC1), "5. インデックス再構築(GLTEMP.NDX)");
-        put_text(10, position_word(15, 0xC1), "6. グリッドロケーターの計算");
-        put_text(10, position_word(16, 0xC1), "7. 交信スクエアの地図（PDF・PNG）");
-        put_text(13, position_word(17, 0xA1), "処理を選択してください。  [ ]");
+        put_text(24, position_word(3, palette::CYAN), "【 グリッドロケーター管理 】");
+        put_text(10, position_word(5, palette::YELLOW), "1. スクエア（４桁まで） Wkd/Cfm件数");
+        put_text(10, position_word(7, palette::YELLOW), "2. サブスクエア（６桁） Wkd/Cfm件数");
+        put_text(10, position_word(9, palette::YELLOW), "3. グリッドロケーター順ログ印刷");
+        put_text(10, position_word(11, palette::YELLOW), "4. グリッドロケーター順テキスト出力");
+        put_text(10, position_word(13, palette::YELLOW), "5. インデックス再構築(GLTEMP.NDX)");
+        put_text(10, position_word(15, palette::YELLOW), "6. グリッドロケーターの計算");
+        put_text(10, position_word(16, palette::YELLOW), "7. 交信スクエアの地図（PDF・PNG）");
+        put_text(13, position_word(17, palette::CYAN), "処理を選択してください。  [ ]");
         std::string c = " ";
         if (key_of(edit_fixed(40, position_word(17), "9", c)) == KEY_ESC) break;
         clear_row(1);
@@ -232,7 +234,7 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
             case '3':
             case '4': {
                 if (c[0] == '3') {
-                    put_text(23, position_word(18, 0xE1), "よろしいですか？  y/n\a");
+                    put_text(23, position_word(18, palette::WHITE), "よろしいですか？  y/n\a");
                     const bool yes = read_key_translated(-1) == 'Y';
                     clear_row(18);
                     if (!yes) break;
@@ -241,7 +243,7 @@ void grid_locator_screen(AwardsFiles& f, AwardsSettings& s) {
                 break;
             }
             case '5': {
-                put_text(23, position_word(18, 0xE1), "よろしいですか？  y/n\a");
+                put_text(23, position_word(18, palette::WHITE), "よろしいですか？  y/n\a");
                 const bool yes = read_key_translated(-1) == 'Y';
                 clear_row(18);
                 if (yes) ok = opened(gl.rebuild(building));

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "console/keyboard.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "db/error_code.h"
 #include "entry/bands_modes.h"
@@ -20,9 +21,9 @@ namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_PAGE_CURRENT = 0xC1;
-constexpr std::uint8_t ATTR_PAGE_UNDER_WAY = 0xA7;
-constexpr std::uint8_t ATTR_PAGE_OTHER = 0xE5;
+constexpr std::uint8_t ATTR_PAGE_CURRENT = palette::YELLOW;
+constexpr std::uint8_t ATTR_PAGE_UNDER_WAY = palette::CYAN_REVERSE_BLINK;
+constexpr std::uint8_t ATTR_PAGE_OTHER = palette::WHITE_REVERSE;
 
 EntryPageBlock& current_block() {
     EntryState& st = entry_state();
@@ -117,7 +118,7 @@ FieldLetter confirm_entry() {
     EntryState& st = entry_state();
     clear_row(16);
     if (st.form.bytes[0] == ' ' && st.form.bytes[1] == ' ') {
-        put_text(12, position_word(16, 0xC5), "  コールサインを入力してください ！ \a");
+        put_text(12, position_word(16, palette::YELLOW_REVERSE), "  コールサインを入力してください ！ \a");
         pause_seconds(1);
         return LETTER_CALLSIGN;
     }
@@ -159,7 +160,7 @@ void qso_entry_screen() {
         // The link stays off; the operator is told why once.
         if (const std::string why = entry_link_refusal(link, *segment); !why.empty() && st.link_refusal_told != link) {
             clear_row(16);
-            put_text(4, position_word(16, 0xA5), why);
+            put_text(4, position_word(16, palette::CYAN_REVERSE), why);
             pause_seconds(2);
             st.link_refusal_told = link;
         }

@@ -12,15 +12,16 @@
 #include "db/companion_file.h"
 #include "entry/entry_form.h"
 #include "entry/next_field.h"
+#include "console/palette.h"
 
 namespace tarnik {
 
 // Attributes of the screen.
-constexpr std::uint8_t ATTR_ENTRY_FRAME = 0xA1;       // frame, labels
-constexpr std::uint8_t ATTR_ENTRY_LABEL_EDIT = 0xC9;  // the label of the field being edited
-constexpr std::uint8_t ATTR_ENTRY_VALUE = 0xE1;       // field values
-constexpr std::uint8_t ATTR_ENTRY_STATUS = 0xC1;      // status line (row 15)
-constexpr std::uint8_t ATTR_ENTRY_KEYS = 0xE5;        // function-key guide (row 25)
+constexpr std::uint8_t ATTR_ENTRY_FRAME = palette::CYAN;                   // frame, labels
+constexpr std::uint8_t ATTR_ENTRY_LABEL_EDIT = palette::YELLOW_UNDERLINE;  // the label of the field being edited
+constexpr std::uint8_t ATTR_ENTRY_VALUE = palette::WHITE;                  // field values
+constexpr std::uint8_t ATTR_ENTRY_STATUS = palette::YELLOW;                // status line (row 15)
+constexpr std::uint8_t ATTR_ENTRY_KEYS = palette::WHITE_REVERSE;           // function-key guide (row 25)
 
 // More than this many free bytes on the data drive count as enough.
 constexpr std::uint64_t ENTRY_LOW_DISK_BYTES = 51200;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/screen.h"
+#include "console/palette.h"
 #include "db/free_space.h"
 #include "entry/bands_modes.h"
 #include "settings/settings_file.h"
@@ -17,7 +18,7 @@ namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_TITLE = 0x81;
+constexpr std::uint8_t ATTR_TITLE = palette::GREEN;
 
 // Second bytes of the two-cell ruled-line characters 0x86xx.
 enum Rule : unsigned char {

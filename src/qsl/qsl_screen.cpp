@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/boxes.h"
+#include "console/palette.h"
 #include "console/charset.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
@@ -63,15 +64,15 @@ int line_row(int band_in_page, int k) { return 3 + 4 * band_in_page + k; }
 void draw_settings_page(const QslSettings& s, int page) {
     for (int row = 3; row <= 21; ++row) {
         if (row % 4 == 2) continue;  // the rules
-        put_textf(12, position_word(row, 0xC5), "  %-15s", "");
+        put_textf(12, position_word(row, palette::YELLOW_REVERSE), "  %-15s", "");
     }
     for (const PageLabel& l : PAGE_LABELS[page]) {
-        if (l.row) put_textf(12, position_word(l.row, 0xC5), "  %-15s", l.text);
+        if (l.row) put_textf(12, position_word(l.row, palette::YELLOW_REVERSE), "  %-15s", l.text);
     }
     for (int b = 0; b < 5; ++b) {
         const BandPrintText& e = s.bands.entry[static_cast<std::size_t>(page * 5 + b)];
         for (int k = 0; k < 3; ++k)
-            put_text(29, position_word(line_row(b, k), 0xE1), e.lines[static_cast<std::size_t>(k)]);
+            put_text(29, position_word(line_row(b, k), palette::WHITE), e.lines[static_cast<std::size_t>(k)]);
     }
 }
 
@@ -98,8 +99,8 @@ PageEnd edit_settings_page(QslSettings& s, int page) {
 
 // The four adjustments; false when left with TAB or ESC (nothing is saved then).
 bool edit_adjustments(QslSettings& s) {
-    put_text(8, position_word(23, 0x81), "◎印字開始位置補正    /120 ｲﾝﾁ      ◎改行ピッチの補正   /120 ｲﾝﾁ");
-    put_text(8, position_word(24, 0x81),
+    put_text(8, position_word(23, palette::GREEN), "◎印字開始位置補正    /120 ｲﾝﾁ      ◎改行ピッチの補正   /120 ｲﾝﾁ");
+    put_text(8, position_word(24, palette::GREEN),
              std::string("◎レフトマージン") + std::string(6, ' ') + "ﾊﾞｲﾄ" + std::string(10, ' ') +
                  "◎ＱＳＬ発行マーク  [ ]");
     struct Field {
@@ -111,7 +112,7 @@ bool edit_adjustments(QslSettings& s) {
                    {24, 28, "99", &s.bands.entry[0].value},
                    {24, 65, "!", &s.bands.entry[3].value}};
     for (const Field& f : fields)
-        put_text(f.column, position_word(f.row, 0xE1), f.value->substr(0, std::strlen(f.mask)));
+        put_text(f.column, position_word(f.row, palette::WHITE), f.value->substr(0, std::strlen(f.mask)));
     int i = 0;
     while (i < 4) {
         const Field& f = fields[i];
@@ -130,7 +131,8 @@ bool edit_adjustments(QslSettings& s) {
     }
     if (s.bands.issued_mark() == ' ') {
         // A blank would write blanks over the SEND marks: such a mark marks nothing.
-        put_text(10, position_word(25, 0xC5), " ＱＳＬ発行マークが空白です．印刷したＱＳＯに印は付きません \a");
+        put_text(10, position_word(25, palette::YELLOW_REVERSE),
+                 " ＱＳＬ発行マークが空白です．印刷したＱＳＯに印は付きません \a");
         pause_seconds(2);
         clear_row(25);
     }
@@ -148,18 +150,18 @@ void reset_qsl_screen_state() { qsl_screen_state() = QslScreenState{}; }
 
 bool qsl_settings_screen(QslSettings& s) {
     clear_screen();
-    draw_box(11, 2, 70, 22, 0, 0xA5);
-    put_text(23, position_word(2, 0xA5), " ＲＩＧ・ＡＮＴ等を設定してください ");
+    draw_box(11, 2, 70, 22, 0, palette::CYAN_REVERSE);
+    put_text(23, position_word(2, palette::CYAN_REVERSE), " ＲＩＧ・ＡＮＴ等を設定してください ");
     std::string rule;
     for (int k = 0; k < 29; ++k) rule += "\x86\xA3";
-    for (int row : {6, 10, 14, 18}) put_text(12, position_word(row, 0xA1), rule);
-    put_text(2, position_word(1, 0x81), "[TAB]省略   [HOME]次頁");
+    for (int row : {6, 10, 14, 18}) put_text(12, position_word(row, palette::CYAN), rule);
+    put_text(2, position_word(1, palette::GREEN), "[TAB]省略   [HOME]次頁");
     for (int page = 0; page < 3; ++page) {
         draw_settings_page(s, page);
         if (edit_settings_page(s, page) == PageEnd::LeaveAll) return false;
     }
     if (!edit_adjustments(s)) return false;
-    put_text(28, position_word(22, 0xE5), " 内容を保存しますか？   y/n \a");
+    put_text(28, position_word(22, palette::WHITE_REVERSE), " 内容を保存しますか？   y/n \a");
     if (read_key_translated(-1) != 'Y') return false;
     if (s.store_band_texts) s.store_band_texts(band_texts_to_bytes(s.bands));
     return true;
@@ -168,14 +170,15 @@ bool qsl_settings_screen(QslSettings& s) {
 int choose_band_text(const BandTextTable& bands, const QsoRecord& q) {
     int& band_choice = qsl_screen_state().band_choice;
     SavedArea saved(1, 19, 80, 24);
-    draw_box(2, 19, 44, 23, 0, 0xE1);
-    put_text(15, position_word(23, 0x65), "↑・↓キーで選択");
-    put_text(2, position_word(24, 0xE1), "【リターンで印字・スペースで印字せず次へ 】\a");
+    draw_box(2, 19, 44, 23, 0, palette::WHITE);
+    put_text(15, position_word(23, palette::MAGENTA_REVERSE), "↑・↓キーで選択");
+    put_text(2, position_word(24, palette::WHITE), "【リターンで印字・スペースで印字せず次へ 】\a");
     for (;;) {
-        put_textf(15, position_word(19, 0xC5), "%14s ", BAND_CHOICE_LABELS[band_choice]);
+        put_textf(15, position_word(19, palette::YELLOW_REVERSE), "%14s ", BAND_CHOICE_LABELS[band_choice]);
         int shown = band_choice == BAND_TEXT_DATA_BAND ? band_of_frequency(freq_text(q.freq.data(), 7)) : band_choice;
         const BandPrintText& e = bands.entry[static_cast<std::size_t>(shown)];
-        for (int k = 0; k < 3; ++k) put_text(3, position_word(20 + k, 0xE5), e.lines[static_cast<std::size_t>(k)]);
+        for (int k = 0; k < 3; ++k)
+            put_text(3, position_word(20 + k, palette::WHITE_REVERSE), e.lines[static_cast<std::size_t>(k)]);
         KeyCode key = read_key();
         switch (key & 0xFF) {
             case KEY_ARROW_DOWN:
@@ -192,10 +195,10 @@ int choose_band_text(const BandTextTable& bands, const QsoRecord& q) {
 
 bool qsl_comment_dialog(QslComments& comments) {
     std::size_t& comment_index = qsl_screen_state().comment_index;
-    draw_box(12, 22, 68, 24, 0, 0xC1);
+    draw_box(12, 22, 68, 24, 0, palette::YELLOW);
     for (;;) {
         const std::string digit = full_width_text(std::string(1, static_cast<char>('1' + comment_index)));
-        put_text(13, position_word(23, 0x81), "コメント" + digit + " =>");
+        put_text(13, position_word(23, palette::GREEN), "コメント" + digit + " =>");
         std::string& line = comments.line[comment_index];
         line.resize(QslComments::width(comment_index), ' ');
         KeyCode key = edit_text(26, 23, line);
@@ -226,14 +229,14 @@ bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& sta
         clear_rows(16, 24);  // row 25 keeps where the last job went
         std::string end_text = number_text(static_cast<long>(qso.record_count()));
         auto draw = [&] {
-            draw_box(26, 16, 53, 18, 0, 0x45);
-            put_text(24, position_word(4, 0x81),
+            draw_box(26, 16, 53, 18, 0, palette::RED_REVERSE);
+            put_text(24, position_word(4, palette::GREEN),
                      s.by_definition ? "【  ＱＳＬカード発行（修正） 】" : "【２連タックシール印刷（修正）】");
-            put_text(20, position_word(20, 0xC1), "ナンバーを入力してください．ＥＳＣで終了");
-            put_text(28, position_word(17, 0xC1), "[      ]  から  [      ]");
-            put_text(29, position_word(17, 0xE1), start_text);
-            put_text(45, position_word(17, 0xE1), end_text);
-            if (!note.empty()) put_text(20, position_word(22, 0xC1), note);
+            put_text(20, position_word(20, palette::YELLOW), "ナンバーを入力してください．ＥＳＣで終了");
+            put_text(28, position_word(17, palette::YELLOW), "[      ]  から  [      ]");
+            put_text(29, position_word(17, palette::WHITE), start_text);
+            put_text(45, position_word(17, palette::WHITE), end_text);
+            if (!note.empty()) put_text(20, position_word(22, palette::YELLOW), note);
         };
         draw();
         for (;;) {
@@ -261,9 +264,9 @@ bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& sta
 bool ask_choices(int& mode, PrintOrder& order) {
     std::string which = "M", sort = "N", confirm = "N";
     for (;;) {
-        put_text(13, position_word(19, 0xE1), "選択して下さい ==>  A.全部印字    M.未発行局のみ   [ ]");
-        put_text(20, position_word(20, 0xE1), "N.番号順     S.ソート      B.降順ソート     [ ]");
-        put_text(33, position_word(21, 0xE1), "K.確認あり    N.確認なし       [ ]");
+        put_text(13, position_word(19, palette::WHITE), "選択して下さい ==>  A.全部印字    M.未発行局のみ   [ ]");
+        put_text(20, position_word(20, palette::WHITE), "N.番号順     S.ソート      B.降順ソート     [ ]");
+        put_text(33, position_word(21, palette::WHITE), "K.確認あり    N.確認なし       [ ]");
         std::string* fields[3] = {&which, &sort, &confirm};
         int i = 0;
         while (i < 3) {
@@ -286,10 +289,11 @@ bool ask_choices(int& mode, PrintOrder& order) {
 }
 
 void show_definition_problem(const QslSettings& s, const DefinitionProblem& p) {
-    put_text(23, position_word(17, 0x65), "  定義ファイルに誤りがあります ！ \a");
+    put_text(23, position_word(17, palette::MAGENTA_REVERSE), "  定義ファイルに誤りがあります ！ \a");
     clear_row(20);  // the range's guide is longer than a short problem
-    put_textf(6, position_word(20, 0xC1), "%s.QSL %d行目：%s", s.definition_stem.c_str(), p.line, p.what.c_str());
-    put_text(6, position_word(21, 0xC1), "直してからもう一度どうぞ． Press any key...");
+    put_textf(6, position_word(20, palette::YELLOW), "%s.QSL %d行目：%s", s.definition_stem.c_str(), p.line,
+              p.what.c_str());
+    put_text(6, position_word(21, palette::YELLOW), "直してからもう一度どうぞ． Press any key...");
     flush_and_read_key();
 }
 
@@ -321,8 +325,8 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
             DefinitionProblem problem;
             QslLoad r = load_qsl_definition(qsl_definition_path(s), definition, problem);
             if (r == QslLoad::NotFound) {
-                put_text(23, position_word(17, 0x65), "  定義ファイルが見つかりません ！ \a");
-                put_textf(6, position_word(20, 0xC1),
+                put_text(23, position_word(17, palette::MAGENTA_REVERSE), "  定義ファイルが見つかりません ！ \a");
+                put_textf(6, position_word(20, palette::YELLOW),
                           "'%s.qsl'をﾏｽﾀｰﾃﾞｰﾀのﾃﾞｨﾚｸﾄﾘにｺﾋﾟｰしてください． Press any key...",
                           s.definition_stem.c_str());
                 flush_and_read_key();
@@ -333,21 +337,21 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
                 break;
             }
             clear_row(1);
-            put_textf(3, position_word(1, 0xC1), "（%s）", screen_text_of(definition.path, 70).c_str());
+            put_textf(3, position_word(1, palette::YELLOW), "（%s）", screen_text_of(definition.path, 70).c_str());
         }
         int mode = QSL_ONLY_NEW;
         PrintOrder order = PrintOrder::Number;
         if (!ask_choices(mode, order)) continue;
-        if (order != PrintOrder::Number) put_text(3, position_word(2, 0xC3), "読み込み中  ！");
+        if (order != PrintOrder::Number) put_text(3, position_word(2, palette::YELLOW_BLINK), "読み込み中  ！");
         std::vector<PrintListEntry> list;
         if (!build_print_list(qso, start, end, order, s.area1_prefix_list, list)) {
-            put_text(28, position_word(24, 0x45), " 指定件数が多すぎます！ \a");
+            put_text(28, position_word(24, palette::RED_REVERSE), " 指定件数が多すぎます！ \a");
             pause_seconds(3);
             flush_keys();
             continue;
         }
         list.push_back(PrintListEntry{});
-        put_text(3, position_word(2, 0xC3), "印  刷  中  ！");
+        put_text(3, position_word(2, palette::YELLOW_BLINK), "印  刷  中  ！");
 
         std::unique_ptr<platform::PrinterSink> sink = open_printer_sink(s.print);
         PrintJob job(*sink);
@@ -356,7 +360,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         QslRunHooks hooks;
         hooks.stop = [] { return poll_key() == KEY_ESC; };
         hooks.show_qso = [](std::uint32_t n, const QsoRecord& q, const CompanionEntry& t) { show_record(n, q, t); };
-        hooks.remaining = [](long n) { put_textf(70, position_word(4, 0xE1), "残り:%-4ld", n); };
+        hooks.remaining = [](long n) { put_textf(70, position_word(4, palette::WHITE), "残り:%-4ld", n); };
         const BandTextTable& bands = s.bands;
         hooks.choose_band = [&bands](const QsoRecord& q) { return choose_band_text(bands, q); };
         hooks.comment_dialog = [&s] {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/key_codes.h"
+#include "console/palette.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "db/dbf_table.h"
@@ -18,10 +19,10 @@ namespace tarnik {
 
 namespace {
 
-constexpr std::uint8_t ATTR_GUIDE = 0xA5;
-constexpr std::uint8_t ATTR_COUNTER = 0xE5;
-constexpr std::uint8_t ATTR_ORDER_NAME = 0x85;
-constexpr std::uint8_t ATTR_CURRENT = 0xC9;
+constexpr std::uint8_t ATTR_GUIDE = palette::CYAN_REVERSE;
+constexpr std::uint8_t ATTR_COUNTER = palette::WHITE_REVERSE;
+constexpr std::uint8_t ATTR_ORDER_NAME = palette::GREEN_REVERSE;
+constexpr std::uint8_t ATTR_CURRENT = palette::YELLOW_UNDERLINE;
 constexpr int FIRST_ROW = 2;
 constexpr int LAST_ROW = 24;
 constexpr int PAGE_ROWS = 22;       // rows 2-23 above the current line
