@@ -2,7 +2,7 @@
 #include "app/settings_screen.h"
 
 #include <string>
-#include <vector>
+#include <optional>
 
 #include "app/app_state.h"
 #include "app/settings_load.h"
@@ -16,8 +16,6 @@
 #include "console/palette.h"
 
 namespace tarnik {
-
-namespace sf = settings_field;
 
 const std::array<SettingChoice, 11> SETTING_CHOICES = {{
     {7, " 定義ファイル "},
@@ -96,8 +94,9 @@ std::string flag_text(bool on) { return on ? "*" : " "; }
 
 constexpr int CHOICE_FIELDS = 5;  // fields 8-12
 constexpr int CHOICE_FIRST[CHOICE_FIELDS] = {0, 2, 5, 7, 9};
-constexpr SettingsField CHOICE_SETTING[CHOICE_FIELDS] = {sf::QSL_PRINT_STYLE, sf::PRINTER_TYPE, sf::TIME_ZONE,
-                                                         sf::BACKUP_ON_EXIT, sf::QSO_WRITE_TIMING};
+constexpr SettingsChoice CHOICE_SETTING[CHOICE_FIELDS] = {SettingsChoice::QslPrintStyle, SettingsChoice::PrinterType,
+                                                          SettingsChoice::TimeZone, SettingsChoice::BackupOnExit,
+                                                          SettingsChoice::QsoWriteTiming};
 constexpr std::uint8_t FEP_BITS[5] = {FEP_CODE, FEP_NAME, FEP_QTH, FEP_RMKS1, FEP_RMKS2};
 constexpr int FEP_FLAG_COLUMNS[5] = {32, 42, 52, 62, 72};
 struct CellPlace {
@@ -117,42 +116,38 @@ struct MainValues {
     std::string memories[BAND_MEMORY_COUNT];
 
     explicit MainValues(const Settings& s) {
-        const SettingsRecord& r = s.main;
-        band = field_text(r, sf::MAIN_BAND);
-        mode = field_text(r, sf::DEFAULT_MODE);
-        rst = field_text(r, sf::DEFAULT_RST);
-        lines = field_text(r, sf::PRINT_LINES);
-        call = field_text(r, sf::MY_CALL);
-        margin = field_text(r, sf::LEFT_MARGIN);
-        qsl_initial = field_text(r, sf::QSL_INITIAL);
-        for (int i = 0; i < CHOICE_FIELDS; ++i) choices[i] = field_byte(r, CHOICE_SETTING[i]);
+        band = s.main_band();
+        mode = s.default_mode();
+        rst = s.default_rst();
+        lines = s.print_lines_text();
+        call = s.my_call();
+        margin = s.left_margin_text();
+        qsl_initial = s.qsl_initial_text();
+        for (int i = 0; i < CHOICE_FIELDS; ++i) choices[i] = s.choice(CHOICE_SETTING[i]);
         for (int i = 0; i < 5; ++i) fep_flags[i] = flag_text(s.fep_fields() & FEP_BITS[i]);
-        log_list = field_text(r, sf::LOG_LIST_DEFINITION);
+        log_list = s.log_list_definition_text();
         for (int k = 0; k < BAND_MEMORY_COUNT; ++k) memories[k] = s.band_memory(k);
     }
 
     // Into the record: leading blanks gone from the numbers and band texts, the FEP bits
     // rebuilt (bits the screen does not show are kept).
     void store(Settings& s) {
-        SettingsRecord& r = s.main;
         for (std::string* t : {&band, &mode, &rst, &margin}) left_justify(*t);
         for (std::string& m : memories) left_justify(m);
-        set_field_text(r, sf::MAIN_BAND, band);
-        set_field_text(r, sf::DEFAULT_MODE, mode);
-        set_field_text(r, sf::DEFAULT_RST, rst);
-        set_field_text(r, sf::PRINT_LINES, lines);
-        set_field_text(r, sf::MY_CALL, call);
-        set_field_text(r, sf::LEFT_MARGIN, margin);
-        set_field_text(r, sf::QSL_INITIAL, qsl_initial);
-        for (int i = 0; i < CHOICE_FIELDS; ++i) field_byte(r, CHOICE_SETTING[i]) = choices[i];
+        s.set_main_band(band);
+        s.set_default_mode(mode);
+        s.set_default_rst(rst);
+        s.set_print_lines_text(lines);
+        s.set_my_call(call);
+        s.set_left_margin_text(margin);
+        s.set_qsl_initial_text(qsl_initial);
+        for (int i = 0; i < CHOICE_FIELDS; ++i) s.set_choice(CHOICE_SETTING[i], choices[i]);
         std::uint8_t fep = s.fep_fields() & static_cast<std::uint8_t>(~0x1Fu);
         for (int i = 0; i < 5; ++i)
             if (first_non_blank(fep_flags[i])) fep |= FEP_BITS[i];
-        field_byte(r, sf::FEP_FIELDS) = static_cast<char>(fep);
-        set_field_text(r, sf::LOG_LIST_DEFINITION, log_list);
-        std::string all;
-        for (const std::string& m : memories) all += m;
-        set_field_text(r, sf::BAND_MEMORY, all);
+        s.set_fep_fields(fep);
+        s.set_log_list_definition_text(log_list);
+        for (int k = 0; k < BAND_MEMORY_COUNT; ++k) s.set_band_memory(k, memories[k]);
         derive_main_settings(s);
     }
 };
@@ -247,11 +242,11 @@ struct KeyValues {
     std::string flags[EDIT_ITEM_COUNT];
 
     explicit KeyValues(const Settings& s) {
-        qsl_definition = field_text(s.area, sf::QSL_DEFINITION);
-        work_drive = field_text(s.keys, sf::WORK_DRIVE);
-        output_drive = field_text(s.keys, sf::OUTPUT_DRIVE);
+        qsl_definition = s.qsl_definition_text();
+        work_drive = s.work_drive_text();
+        output_drive = s.output_drive_text();
         for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i) texts[i] = s.function_key_text(i + 1);
-        const std::string list = field_text(s.area, sf::AREA1_PREFIX_LIST);
+        const std::string list = s.area1_prefix_list();
         prefix[0] = list.substr(0, PREFIX_LINE_WIDTH);
         prefix[1] = list.substr(PREFIX_LINE_WIDTH);
         remarks[0] = s.remarks1_default();
@@ -261,23 +256,18 @@ struct KeyValues {
     }
 
     void store(Settings& s) const {
-        set_field_text(s.area, sf::QSL_DEFINITION, qsl_definition);
-        set_field_text(s.keys, sf::WORK_DRIVE, work_drive);
-        set_field_text(s.keys, sf::OUTPUT_DRIVE, output_drive);
-        for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i)
-            set_field_text(s.keys,
-                           {sf::FUNCTION_KEY_TEXTS.offset + static_cast<std::size_t>(i) * FUNCTION_KEY_TEXT_WIDTH,
-                            FUNCTION_KEY_TEXT_WIDTH},
-                           texts[i]);
-        set_field_text(s.area, sf::AREA1_PREFIX_LIST, prefix[0] + prefix[1]);
-        set_field_text(s.remarks, sf::REMARKS1_DEFAULT, remarks[0]);
-        set_field_text(s.remarks, sf::REMARKS2_DEFAULT, remarks[1]);
+        s.set_qsl_definition_text(qsl_definition);
+        s.set_work_drive_text(work_drive);
+        s.set_output_drive_text(output_drive);
+        for (int i = 0; i < FUNCTION_KEY_TEXT_COUNT; ++i) s.set_function_key_text(i + 1, texts[i]);
+        s.set_area1_prefix_list(prefix[0] + prefix[1]);
+        s.set_remarks1_default(remarks[0]);
+        s.set_remarks2_default(remarks[1]);
         // Bit 15 means nothing here and keeps its stored value.
         std::uint16_t items = s.edit_items() & 0x8000;
         for (int i = 0; i < EDIT_ITEM_COUNT; ++i)
             if (first_non_blank(flags[i])) items |= static_cast<std::uint16_t>(1u << i);
-        field_byte(s.keys, sf::EDIT_ITEMS) = static_cast<char>(items & 0xFF);
-        s.keys[sf::EDIT_ITEMS.offset] = static_cast<char>(items >> 8);
+        s.set_edit_items(items);
         derive_key_settings(s);
         apply_function_key_strings(s);
     }
@@ -342,10 +332,6 @@ KeyCode edit_second_screen_field(int field, KeyValues& v) {
     return edit_text(static_cast<std::uint16_t>(p.column), static_cast<std::uint16_t>(p.row), v.flags[field - 16]);
 }
 
-bool differs(const SettingsRecord& a, const SettingsRecord& b, SettingsField f) {
-    return field_text(a, f) != field_text(b, f);
-}
-
 }  // namespace
 
 int setting_choice_index(char byte, int first, std::size_t table_size) {
@@ -382,10 +368,9 @@ std::function<void()>& settings_export_width_key() {
 int settings_screen() {
     Settings& s = settings();
     clear_screen();
-    SettingsRecord stored = blank_settings_record();
-    settings_read_bytes(SETTINGS_MAIN_RECORD, 1, stored.data(), SETTINGS_DATA_LENGTH);
-    char& printer = field_byte(s.main, sf::PRINTER_TYPE);
-    if (static_cast<unsigned char>(printer) < '0') printer = '0';
+    const SettingsRecord stored = s.main_record_in_file();
+    if (static_cast<unsigned char>(s.choice(SettingsChoice::PrinterType)) < '0')
+        s.set_choice(SettingsChoice::PrinterType, '0');
 
     MainValues v(s);
     draw_first_screen(v);
@@ -408,8 +393,7 @@ int settings_screen() {
 
     v.store(s);
     if (ended != KEY_ESC && s.main != stored) {
-        const ErrorCode c = settings_store_bytes(SETTINGS_MAIN_RECORD, 1, s.main.data(), SETTINGS_DATA_LENGTH);
-        show_store_result(c, 1, 28, 30);
+        show_store_result(s.store_main_record(), 1, 28, 30);
     }
     if (ended == KEY_F10) return 1;
     clear_screen();
@@ -444,21 +428,7 @@ void settings_screen_2(bool load_only) {
 
     v.store(s);
     if (ended != KEY_ESC) {
-        std::vector<SettingsWrite> writes;
-        if (s.keys != s.keys_stored) writes.push_back({SETTINGS_KEYS_RECORD, 1, s.keys.data(), SETTINGS_DATA_LENGTH});
-        if (s.area != s.area_stored) writes.push_back({SETTINGS_AREA_RECORD, 1, s.area.data(), SETTINGS_DATA_LENGTH});
-        if (differs(s.remarks, s.remarks_stored, sf::REMARKS_AREA))
-            writes.push_back(
-                {SETTINGS_REMARKS_RECORD, sf::REMARKS_AREA.offset, s.remarks.data(), sf::REMARKS_AREA.width});
-        if (!writes.empty()) {
-            const ErrorCode c = settings_store(s.path, writes);
-            if (c == err::OK) {
-                s.keys_stored = s.keys;
-                s.area_stored = s.area;
-                s.remarks_stored = s.remarks;
-            }
-            show_store_result(c, 5, 25, 25);
-        }
+        if (const std::optional<ErrorCode> c = s.store_edited_records()) show_store_result(*c, 5, 25, 25);
     }
     clear_screen();
 }

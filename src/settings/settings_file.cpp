@@ -102,6 +102,41 @@ std::uint16_t Settings::edit_items() const {
     return static_cast<std::uint16_t>(lo | (hi << 8));
 }
 
+namespace {
+
+SettingsField choice_field(SettingsChoice c) {
+    switch (c) {
+        case SettingsChoice::QslPrintStyle: return sf::QSL_PRINT_STYLE;
+        case SettingsChoice::PrinterType: return sf::PRINTER_TYPE;
+        case SettingsChoice::TimeZone: return sf::TIME_ZONE;
+        case SettingsChoice::BackupOnExit: return sf::BACKUP_ON_EXIT;
+        case SettingsChoice::QsoWriteTiming: break;
+    }
+    return sf::QSO_WRITE_TIMING;
+}
+
+}  // namespace
+
+char Settings::choice(SettingsChoice c) const { return field_byte(main, choice_field(c)); }
+void Settings::set_choice(SettingsChoice c, char byte) { field_byte(main, choice_field(c)) = byte; }
+
+void Settings::set_band_memory(int k, std::string_view t) {
+    set_field_text(main, {sf::BAND_MEMORY.offset + static_cast<std::size_t>(k) * BAND_MEMORY_WIDTH, BAND_MEMORY_WIDTH},
+                   t);
+}
+
+void Settings::set_function_key_text(int i, std::string_view t) {
+    set_field_text(keys,
+                   {sf::FUNCTION_KEY_TEXTS.offset + static_cast<std::size_t>(i - 1) * FUNCTION_KEY_TEXT_WIDTH,
+                    FUNCTION_KEY_TEXT_WIDTH},
+                   t);
+}
+
+void Settings::set_edit_items(std::uint16_t items) {
+    field_byte(keys, sf::EDIT_ITEMS) = static_cast<char>(items & 0xFF);
+    keys[sf::EDIT_ITEMS.offset] = static_cast<char>(items >> 8);
+}
+
 Settings& settings() { return the_settings; }
 
 void reset_settings() { the_settings = Settings{}; }
@@ -240,6 +275,32 @@ std::string Settings::read_text_area(const SettingsTextArea& area) const {
 ErrorCode Settings::store_text_area(const SettingsTextArea& area, std::string_view bytes) {
     const std::string_view text = bytes.substr(0, area.length);
     return settings_store(path, {{area.record, 0, text.data(), text.size()}});
+}
+
+SettingsRecord Settings::main_record_in_file() const {
+    SettingsRecord r = blank_settings_record();
+    read_settings_bytes(path, SETTINGS_MAIN_RECORD, 1, r.data(), SETTINGS_DATA_LENGTH);
+    return r;
+}
+
+ErrorCode Settings::store_main_record() const {
+    return settings_store(path, {{SETTINGS_MAIN_RECORD, 1, main.data(), SETTINGS_DATA_LENGTH}});
+}
+
+std::optional<ErrorCode> Settings::store_edited_records() {
+    std::vector<SettingsWrite> writes;
+    if (keys != keys_stored) writes.push_back({SETTINGS_KEYS_RECORD, 1, keys.data(), SETTINGS_DATA_LENGTH});
+    if (area != area_stored) writes.push_back({SETTINGS_AREA_RECORD, 1, area.data(), SETTINGS_DATA_LENGTH});
+    if (field_text(remarks, sf::REMARKS_AREA) != field_text(remarks_stored, sf::REMARKS_AREA))
+        writes.push_back({SETTINGS_REMARKS_RECORD, sf::REMARKS_AREA.offset, remarks.data(), sf::REMARKS_AREA.width});
+    if (writes.empty()) return std::nullopt;
+    const ErrorCode c = settings_store(path, writes);
+    if (c == err::OK) {
+        keys_stored = keys;
+        area_stored = area;
+        remarks_stored = remarks;
+    }
+    return c;
 }
 
 namespace {

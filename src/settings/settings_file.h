@@ -44,6 +44,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,6 +135,9 @@ int field_number(const SettingsRecord& r, SettingsField f);
 
 SettingsRecord blank_settings_record();
 
+// The one-byte choices of record 1 (each byte as stored: "*" or blank, "0"-"2" for the printer).
+enum class SettingsChoice { QslPrintStyle, PrinterType, TimeZone, BackupOnExit, QsoWriteTiming };
+
 struct Settings {
     std::string path;  // the settings file; empty until loaded
 
@@ -178,10 +182,45 @@ struct Settings {
         return static_cast<std::uint8_t>(
             main[settings_field::EXPORT_WIDTHS.offset - 1 + static_cast<std::size_t>(item)]);
     }
+    // The texts of record 1 as they stand, and their replacements in memory (padded with blanks
+    // or cut to the width); store_main_record writes the record.
+    std::string print_lines_text() const { return field_text(main, settings_field::PRINT_LINES); }
+    std::string left_margin_text() const { return field_text(main, settings_field::LEFT_MARGIN); }
+    std::string qsl_initial_text() const { return field_text(main, settings_field::QSL_INITIAL); }
+    std::string log_list_definition_text() const { return field_text(main, settings_field::LOG_LIST_DEFINITION); }
+    char choice(SettingsChoice c) const;
+    void set_my_call(std::string_view t) { set_field_text(main, settings_field::MY_CALL, t); }
+    void set_main_band(std::string_view t) { set_field_text(main, settings_field::MAIN_BAND, t); }
+    void set_default_mode(std::string_view t) { set_field_text(main, settings_field::DEFAULT_MODE, t); }
+    void set_default_rst(std::string_view t) { set_field_text(main, settings_field::DEFAULT_RST, t); }
+    void set_print_lines_text(std::string_view t) { set_field_text(main, settings_field::PRINT_LINES, t); }
+    void set_left_margin_text(std::string_view t) { set_field_text(main, settings_field::LEFT_MARGIN, t); }
+    void set_qsl_initial_text(std::string_view t) { set_field_text(main, settings_field::QSL_INITIAL, t); }
+    void set_log_list_definition_text(std::string_view t) {
+        set_field_text(main, settings_field::LOG_LIST_DEFINITION, t);
+    }
+    void set_fep_fields(std::uint8_t bits) { field_byte(main, settings_field::FEP_FIELDS) = static_cast<char>(bits); }
+    void set_band_memory(int k, std::string_view t);  // k 0-8
+    void set_choice(SettingsChoice c, char byte);
+    // Record 1 as the settings file holds it (blanks when it cannot be read), and the record in
+    // memory written over it.
+    SettingsRecord main_record_in_file() const;
+    ErrorCode store_main_record() const;
     // Record 2.
     std::string function_key_text(int i) const;  // i 1-9, the 15 characters as stored
     std::uint16_t edit_items() const;
     bool edit_item(int i) const { return (edit_items() >> i) & 1; }
+    std::string work_drive_text() const { return field_text(keys, settings_field::WORK_DRIVE); }
+    std::string output_drive_text() const { return field_text(keys, settings_field::OUTPUT_DRIVE); }
+    void set_function_key_text(int i, std::string_view t);  // i 1-9
+    void set_work_drive_text(std::string_view t) { set_field_text(keys, settings_field::WORK_DRIVE, t); }
+    void set_output_drive_text(std::string_view t) { set_field_text(keys, settings_field::OUTPUT_DRIVE, t); }
+    void set_edit_items(std::uint16_t items);
+    // Record 3.
+    std::string area1_prefix_list() const { return field_text(area, settings_field::AREA1_PREFIX_LIST); }
+    std::string qsl_definition_text() const { return field_text(area, settings_field::QSL_DEFINITION); }
+    void set_area1_prefix_list(std::string_view t) { set_field_text(area, settings_field::AREA1_PREFIX_LIST, t); }
+    void set_qsl_definition_text(std::string_view t) { set_field_text(area, settings_field::QSL_DEFINITION, t); }
     // Record 1 by name, each area written into the settings file at once (a file that cannot
     // be written keeps the value for this run; the result says whether it was written).
     // The last counted record of the Wkd/Cfm check (the one place that writes it).
@@ -200,6 +239,12 @@ struct Settings {
     // Record 30.
     std::string remarks1_default() const { return field_text(remarks, settings_field::REMARKS1_DEFAULT); }
     std::string remarks2_default() const { return field_text(remarks, settings_field::REMARKS2_DEFAULT); }
+    void set_remarks1_default(std::string_view t) { set_field_text(remarks, settings_field::REMARKS1_DEFAULT, t); }
+    void set_remarks2_default(std::string_view t) { set_field_text(remarks, settings_field::REMARKS2_DEFAULT, t); }
+    // Records 2, 3 and 30 written where they differ from what the file holds (record 30 only
+    // its texts and their separator); nothing when none differs. After a write that succeeded
+    // the records count as stored.
+    std::optional<ErrorCode> store_edited_records();
 };
 
 // The settings of this run.
