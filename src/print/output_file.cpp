@@ -1,5 +1,6 @@
 #include "print/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "console/screen.h"
 #include "platform/printer_sink.h"
 #include "platform/sjis_unicode.h"
+#include "console/text_utils.h"
 #include "console/palette.h"
 
 namespace tarnik {
@@ -101,16 +103,27 @@ std::optional<OutputPathAnswer> ask_output_path(const OutputPathContext& context
                                                 const std::function<int(const std::string&)>& open) {
     for (;;) {
         put_textf(prompt.label_col, position_word(prompt.row, prompt.attr), prompt.label, "");
-        std::string text = std::string(1, context.output_drive) + ":" + default_name;
-        text.resize(static_cast<std::size_t>(prompt.width), ' ');
+        std::string offered;
+        if (prompt.field == nullptr) {
+            offered = std::string(1, context.output_drive) + ":" + default_name;
+            offered.resize(static_cast<std::size_t>(prompt.width), ' ');
+        }
+        std::string& text = prompt.field != nullptr ? *prompt.field : offered;
         const KeyCode k = edit_text(static_cast<std::uint16_t>(prompt.field_col), position_word(prompt.row), text);
         if ((k & 0xFF) == KEY_ESC) return std::nullopt;
+        if (prompt.on_key && prompt.on_key(k)) continue;
         OutputPathAnswer a;
-        a.shown = typed_output_path(text);
+        if (prompt.keep_case) {
+            a.shown = trimmed_copy(text);
+            a.shown.erase(0, std::min(a.shown.find_first_not_of(' '), a.shown.size()));
+        } else {
+            a.shown = typed_output_path(text);
+        }
         bool usable = !a.shown.empty();
         if (usable) {
             a.path = context.map_path ? context.map_path(a.shown) : a.shown;
-            usable = confirm_output_path(a.path, a.shown, context.protect);
+            usable = prompt.confirm ? prompt.confirm(a.path, a.shown)
+                                    : confirm_output_path(a.path, a.shown, context.protect);
         }
         if (usable && open) {
             if (const int e = open(a.path); e != 0) {

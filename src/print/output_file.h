@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_codes.h"
 #include "db/output_target.h"
 #include "platform/output_file.h"
 
@@ -48,6 +49,16 @@ struct OutputPathPrompt {
     const char* label = "出力先のパス・ファイル名 [%-25s]";
     // A blank, refused or unwritable name asks again; otherwise it gives the question up.
     bool ask_again = true;
+    // The field's text kept by the caller from one question to the next (none: the default
+    // name offered at every question).
+    std::string* field = nullptr;
+    // The typed name as it stands, blanks around it dropped (no upper-casing).
+    bool keep_case = false;
+    // A key the screen handles itself in the field (true: handled, the question asked again).
+    std::function<bool(KeyCode)> on_key = {};
+    // The screen's own refusal and replace question (true: the file may be written); none:
+    // the system's messages of row 22.
+    std::function<bool(const std::string& path, const std::string& shown)> confirm = {};
 };
 struct OutputPathAnswer {
     std::string shown;  // as typed (for the screen)

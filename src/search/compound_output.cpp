@@ -17,6 +17,7 @@
 #include "search/criteria_form.h"
 #include "search/export_widths.h"
 #include "platform/output_file.h"
+#include "print/output_file.h"
 #include "search/output_file.h"
 #include "search/search_common.h"
 #include "search/search_screens.h"
@@ -101,48 +102,44 @@ void brief_notice(std::string_view text) {
     clear_row(24);
 }
 
-// The path the operator typed, or nothing when it is to be asked again.
-std::optional<std::string> checked_output_path(const SearchSettings& s, const std::string& typed) {
-    const std::string path = s.to_path ? s.to_path(typed) : typed;
+// The screen's own answer to a typed path: a data file refused on row 24, an existing file
+// replaced only after Y.
+bool confirm_path(const SearchSettings& s, const std::string& path) {
     const OutputTarget target = check_output_target(path, s.open_data_files);
     if (target == OutputTarget::DataFile || target == OutputTarget::InUse) {
         brief_notice(" データファイルには出力できません \a");
-        return std::nullopt;
+        return false;
     }
     if (target == OutputTarget::Exists) {
         PopUp box(14, 22, 66, 24);
         box.lines.push_back({16, 23, " 同名のファイルがあります．置き換えますか？ (Y/N) \a"});
-        if (!ask_yes_no(box)) return std::nullopt;
+        if (!ask_yes_no(box)) return false;
     }
-    return path;
+    return true;
 }
 
 // The file name question; nothing when ESC ended the operation. The width editor of the
 // dBASE output opens from here.
-std::optional<std::string> ask_file_name(SearchSettings& s, std::string& name, bool& escaped) {
-    escaped = false;
+std::optional<std::string> ask_file_name(SearchSettings& s, std::string& name) {
     put_text(22, position_word(16, palette::MAGENTA), "ファイル拡張子に\"DBF\"と\"K3\"が指定可能");
     put_text(61, position_word(16, palette::MAGENTA), "[f･2]DBF項目幅");
-    for (;;) {
-        char line[64];
-        std::snprintf(line, sizeof line, "出力先のパス・ファイル名 [%-25s]", "");
-        put_text(14, position_word(NAME_ROW, palette::WHITE), line);
-        const KeyCode key = edit_text(40, position_word(NAME_ROW), name);
-        if ((key & 0xFF) == KEY_ESC) {
-            escaped = true;
-            return std::nullopt;
-        }
-        if (key == KEY_EXPORT_WIDTHS) {
-            edit_export_widths(s.export_widths, s.store_export_widths);
-            continue;
-        }
-        const std::string typed = trimmed_both(name);
-        if (typed.empty()) continue;
-        if (auto path = checked_output_path(s, typed)) {
-            clear_row(16);
-            return path;
-        }
-    }
+    OutputPathContext context;
+    context.output_drive = s.output_drive;
+    context.map_path = s.to_path;
+    context.protect = s.open_data_files;
+    OutputPathPrompt prompt{NAME_ROW, 14, 40, palette::WHITE};
+    prompt.field = &name;
+    prompt.keep_case = true;
+    prompt.on_key = [&s](KeyCode key) {
+        if (key != KEY_EXPORT_WIDTHS) return false;
+        edit_export_widths(s.export_widths, s.store_export_widths);
+        return true;
+    };
+    prompt.confirm = [&s](const std::string& path, const std::string&) { return confirm_path(s, path); };
+    const std::optional<OutputPathAnswer> a = ask_output_path(context, "LOGLST.TXT", prompt);
+    if (!a) return std::nullopt;
+    clear_row(16);
+    return a->path;
 }
 
 // Opens the chosen output; false (a message shown) when it cannot be opened.
@@ -202,9 +199,8 @@ bool ask_questions(SearchSettings& s, Answers& a, Output& out) {
                 clear_row(NAME_ROW);
                 question = 2;
             } else if (output[0] == 'F') {
-                bool escaped = false;
-                std::optional<std::string> path = ask_file_name(s, name, escaped);
-                if (escaped) return false;
+                std::optional<std::string> path = ask_file_name(s, name);
+                if (!path) return false;
                 a.path = *path;
                 question = 2;
             }

@@ -175,6 +175,14 @@ TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
     EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(2));
 }
 
+// L's question takes the name as typed: a name in lower case is not upper-cased.
+TEST_F(CompoundOutput, TheFileTakesTheNameAsTyped) {
+    to_file("abcdefghi.k3");
+    compound_output(test_run_context(), search);
+    EXPECT_TRUE(std::filesystem::exists(out("abcdefghi.k3")));
+    EXPECT_FALSE(std::filesystem::exists(out("ABCDEFGHI.K3")));
+}
+
 TEST_F(CompoundOutput, AnInterruptedOutputLeavesTheOldFile) {
     { std::ofstream(out("ABCDEFGHI.K3")) << "KEEP"; }
     keys({KEY_RETURN, 'F', KEY_RETURN});
