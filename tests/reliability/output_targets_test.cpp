@@ -1,6 +1,7 @@
 // Every output the system writes, from the menu and from the command line, against every file
 // it must never replace: the open log's files (QSO table, companion file, the five indexes, the
-// master file, the settings, a loaded reference set's source and table), a link to one of
+// master file, the settings, a loaded reference set's source and table, the definition files
+// read), a link to one of
 // them, copies of a table and a companion file
 // under names of outputs, another log's file by its name alone, and a file a running system
 // holds. Each is refused, even by an operator who answers yes to every question, and stays as
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/definition_file.h"
 #include "app/print_dispatch.h"
 #include "app/search_dispatch.h"
 #include "db/convert.h"
@@ -19,9 +21,11 @@
 #include "db/output_target.h"
 #include "exchange/adif_log.h"
 #include "platform/file_lock.h"
+#include "platform/paths.h"
 #include "print/output_file.h"
 #include "refdata/reference_data.h"
 #include "search/search_screens.h"
+#include "settings/settings_file.h"
 #include "app/startup_test_support.h"
 #include "support/file_text.h"
 #include "support/headless_console.h"
@@ -58,7 +62,18 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
     ASSERT_EQ(reference_load(REFERENCE_SLOT_V, home.file("VSET.TXT")), err::OK);
     // Known as the run's own only to the run that has them open: a link to an index and the
     // reference set's files.
-    const std::vector<std::string> run_own = {home.file("LINK.TXT"), home.file("VSET.TXT"), home.file("VSET.IDB")};
+    // The definition files the run reads: the start-up one and those the settings name.
+    Settings& set = settings();
+    const std::string list_stem = set.log_list_definition, card_stem = set.qsl_definition;
+    set.log_list_definition = "MYLIST";
+    set.qsl_definition = "MYCARD";
+    const std::string folder = platform::folder_of(p.settings) + "/";
+    write_bytes(definition_file_path(home.state), "; the start-up definition\r\n");
+    write_bytes(folder + "MYLIST.CFG", "a log-list definition");
+    write_bytes(folder + "MYCARD.QSL", "a QSL card definition");
+    const std::vector<std::string> run_own = {home.file("LINK.TXT"), home.file("VSET.TXT"),
+                                              home.file("VSET.IDB"), definition_file_path(home.state),
+                                              folder + "MYLIST.CFG", folder + "MYCARD.QSL"};
 
     // The sets the menu's screens are given.
     const PrintSettings print = print_settings_of(home.state);
@@ -113,6 +128,8 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
         }
     }
     reference_reset();
+    set.log_list_definition = list_stem;
+    set.qsl_definition = card_stem;
 }
 
 }  // namespace
