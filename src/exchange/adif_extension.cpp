@@ -156,12 +156,12 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     // whose value the record cannot hold (a report "5NN", an 8-character locator, a CNTY that
     // is no code of the master, a FREQ finer than 7 characters).
     // What the export gives back: reports, FREQ and GRIDSQUARE straight from the record, the
-    // codes' fields through the export's own mapping (made only when a record has them).
+    // codes' fields through the export's own mapping of them (made only when a record has them).
     std::optional<Record> back;
     auto exported = [&](const std::string& name) {
         if (!back) {
-            ExportNotes ignored;
-            back = adif_of_qso(rec, CompanionEntry{}, ExportContext{}, ignored);
+            back.emplace();
+            add_code_fields(rec, ExportContext{}, *back);
         }
         return exported_value(*back, name);
     };

@@ -308,6 +308,23 @@ const char* sent_via_of_route(char route) {
 }
 }  // namespace
 
+void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) {
+    const char* code = rec.code.data();
+    const int kind = code_kind(code);
+    if (kind == 3 && ctx.dxcc_of_code) {
+        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
+        if (it != ctx.dxcc_of_code->end()) r.add("DXCC", it->second);
+    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
+        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
+        if (pref >= 1 && pref <= 47) {
+            r.add("DXCC", "339");
+            r.add("STATE", std::string(code, 2));
+            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
+            r.add("CNTY", trimmed_field(std::string_view(code, 6)));
+        }
+    }
+}
+
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
     Record r;
     const bool adx = ctx.format == Format::Adx;
@@ -372,19 +389,7 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
     if ((gl.size() == 4 || gl.size() == 6) && is_plain_ascii(gl)) r.add("GRIDSQUARE", gl);
 
     const char* code = rec.code.data();
-    const int kind = code_kind(code);
-    if (kind == 3 && ctx.dxcc_of_code) {
-        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
-        if (it != ctx.dxcc_of_code->end()) r.add("DXCC", it->second);
-    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
-        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
-        if (pref >= 1 && pref <= 47) {
-            r.add("DXCC", "339");
-            r.add("STATE", std::string(code, 2));
-            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
-            r.add("CNTY", trimmed_field(std::string_view(code, 6)));
-        }
-    }
+    add_code_fields(rec, ctx, r);
 
     // QSL: the route to QSL_SENT_VIA, a manager's call to QSL_VIA; QSL_SENT Y for a card sent,
     // N only for the route "N" (no card); LoTW and eQSL confirmations to their own fields.
