@@ -102,7 +102,10 @@ private:
     // After "<": NAME[:LENGTH[:TYPE]]">". False for what is not a tag (the bytes read are
     // dropped as text between fields).
     bool read_tag(std::string& name, std::string& length_text) {
-        std::string raw;
+        name.clear();
+        length_text.clear();
+        std::string& raw = tag_;  // kept between tags: no allocation for each field
+        raw.clear();
         for (;;) {
             const int c = src_.peek();
             if (c < 0 || c == '<') return false;
@@ -112,17 +115,25 @@ private:
             if (raw.size() > 200) return false;
         }
         const std::size_t colon = raw.find(':');
-        name = upper(raw.substr(0, colon));
-        if (name.empty()) return false;
-        for (char c : name)
+        const std::size_t name_end = colon == std::string::npos ? raw.size() : colon;
+        if (name_end == 0) return false;
+        for (std::size_t i = 0; i < name_end; ++i) {
+            const char c = raw[i];
             if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
+            name += upper(c);
+        }
         if (colon == std::string::npos) return true;
         const std::size_t colon2 = raw.find(':', colon + 1);
-        length_text = raw.substr(colon + 1, colon2 == std::string::npos ? std::string::npos : colon2 - colon - 1);
-        if (length_text.empty() || length_text.size() > 9) return false;
-        for (char d : length_text)
+        const std::size_t end = colon2 == std::string::npos ? raw.size() : colon2;
+        if (end == colon + 1 || end - colon - 1 > 9) return false;
+        bool all_zero = true;
+        for (std::size_t i = colon + 1; i < end; ++i) {
+            const char d = raw[i];
             if (d < '0' || d > '9') return false;
-        if (length_text == std::string(length_text.size(), '0')) length_text = "0";
+            all_zero = all_zero && d == '0';
+        }
+        if (all_zero) length_text = "0";
+        else length_text.assign(raw, colon + 1, end - colon - 1);
         return true;
     }
 
@@ -146,6 +157,7 @@ private:
 
     ByteSource src_;
     bool started_ = false;
+    std::string tag_;
 };
 
 // ---- ADX --------------------------------------------------------------------------------------
