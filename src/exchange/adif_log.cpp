@@ -427,7 +427,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                 continue;
             }
             const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
-            if (dups.contains(rec, ext.call)) {
+            if (!dups.insert(rec, ext.call)) {
                 ++summary.duplicates;
                 continue;
             }
@@ -437,7 +437,6 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                 if (ErrorCode rc = dbx.put(extension_key(rec), ext); rc != err::OK) raise_fatal(rc, 0, log.extension);
             }
             if (ErrorCode rc = batch.append_contact(rec, texts); rc != err::OK) raise_fatal(rc, 0, log.table);
-            dups.add(rec, ext.call);
             if (!ext.call.empty()) ++summary.notes.long_calls;
             ++summary.imported;
             if (batch.pending() >= IMPORT_BATCH_QSOS) commit_all();

@@ -52,9 +52,9 @@ std::uint64_t mix(std::uint64_t x) {
     return x;
 }
 
-// The entry of a contact in a span: never 0 (a free slot).
-std::uint64_t entry_of(const std::string& contact, long long span, long long minute_in_span) {
-    const std::uint64_t h = mix(std::hash<std::string_view>{}(contact) ^ mix(static_cast<std::uint64_t>(span)));
+// The entry of a contact (by the hash of its call, band and mode) in a span: never 0 (a free slot).
+std::uint64_t entry_of(std::uint64_t contact, long long span, long long minute_in_span) {
+    const std::uint64_t h = mix(contact ^ mix(static_cast<std::uint64_t>(span)));
     std::uint64_t e = (h << 2) | static_cast<std::uint64_t>(minute_in_span);
     return e == 0 ? 4 : e;
 }
@@ -91,11 +91,13 @@ void Duplicates::grow() {
     }
 }
 
-void Duplicates::add(const QsoRecord& r, const std::string& whole_call) {
-    const long long m = utc_minutes(r);
-    if (m == NO_MINUTES) return;  // a QSO without a time is no one's duplicate
+std::uint64_t Duplicates::hash_of(const QsoRecord& r, const std::string& whole_call) {
+    return std::hash<std::string>{}(contact_of(r, whole_call));
+}
+
+void Duplicates::put(std::uint64_t contact, long long m) {
     const long long span = span_of(m);
-    const std::uint64_t e = entry_of(contact_of(r, whole_call), span, m - span * SPAN_MINUTES);
+    const std::uint64_t e = entry_of(contact, span, m - span * SPAN_MINUTES);
     if (holds(e)) return;
     if ((used_ + 1) * 4 > slots_.size() * 3) grow();
     const std::size_t mask = slots_.size() - 1;
@@ -105,10 +107,8 @@ void Duplicates::add(const QsoRecord& r, const std::string& whole_call) {
     ++used_;
 }
 
-bool Duplicates::contains(const QsoRecord& r, const std::string& whole_call) const {
-    const long long m = utc_minutes(r);
-    if (m == NO_MINUTES || used_ == 0) return false;
-    const std::string contact = contact_of(r, whole_call);
+bool Duplicates::near(std::uint64_t contact, long long m) const {
+    if (used_ == 0) return false;
     const long long span = span_of(m);
     for (long long s = span - 1; s <= span + 1; ++s)
         for (long long k = 0; k < SPAN_MINUTES; ++k) {
@@ -116,6 +116,26 @@ bool Duplicates::contains(const QsoRecord& r, const std::string& whole_call) con
             if (close_in_time(other, m) && holds(entry_of(contact, s, k))) return true;
         }
     return false;
+}
+
+void Duplicates::add(const QsoRecord& r, const std::string& whole_call) {
+    const long long m = utc_minutes(r);
+    if (m == NO_MINUTES) return;  // a QSO without a time is no one's duplicate
+    put(hash_of(r, whole_call), m);
+}
+
+bool Duplicates::contains(const QsoRecord& r, const std::string& whole_call) const {
+    const long long m = utc_minutes(r);
+    return m != NO_MINUTES && near(hash_of(r, whole_call), m);
+}
+
+bool Duplicates::insert(const QsoRecord& r, const std::string& whole_call) {
+    const long long m = utc_minutes(r);
+    if (m == NO_MINUTES) return true;
+    const std::uint64_t contact = hash_of(r, whole_call);
+    if (near(contact, m)) return false;
+    put(contact, m);
+    return true;
 }
 
 bool log_holds_contact(LogFiles& files, const QsoRecord& r) {

@@ -28,8 +28,13 @@ class Duplicates {
 public:
     void add(const QsoRecord& r, const std::string& whole_call = {});
     bool contains(const QsoRecord& r, const std::string& whole_call = {}) const;
+    // contains, then add when it is not there: false for a duplicate.
+    bool insert(const QsoRecord& r, const std::string& whole_call = {});
 
 private:
+    static std::uint64_t hash_of(const QsoRecord& r, const std::string& whole_call);
+    void put(std::uint64_t contact, long long minutes);
+    bool near(std::uint64_t contact, long long minutes) const;
     bool holds(std::uint64_t entry) const;
     void grow();
 
