@@ -407,6 +407,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             dups.add(r, ext == known.end() ? std::string() : ext->second.call);
         }
     }
+    ExtensionRows().swap(known);  // the whole calls are in the duplicate check now
 
     const std::uint32_t start_count = files.qso.record_count();
     Record record;
@@ -450,6 +451,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         return false;
     }
     close_all();
+    dups = Duplicates();  // its memory back before the indexes' sort takes its own
     if (indexes_removed) {
         std::string told;
         ErrorCode first = err::OK;
