@@ -4,9 +4,9 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -66,8 +66,8 @@ void services_of_adif(const Record& r, bool lotw_report, bool eqsl_inbox, Extens
 }
 
 // The fields the record itself keeps (or the service state does), never written to the row.
-const std::set<std::string>& kept_elsewhere() {
-    static const std::set<std::string> s = {
+const std::unordered_set<std::string_view>& kept_elsewhere() {
+    static const std::unordered_set<std::string_view> s = {
         "CALL",
         "QSO_DATE",
         "TIME_ON",

@@ -1,5 +1,6 @@
 #include "exchange/adif_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -30,6 +31,18 @@ bool ByteSource::fill() {
     pos_ = 0;
     len_ = st.count;
     return len_ > 0;
+}
+
+std::size_t ByteSource::take(std::size_t n, std::string& out, std::size_t keep) {
+    std::size_t done = 0;
+    while (done < n) {
+        if (pos_ == len_ && !fill()) break;
+        const std::size_t part = std::min(n - done, len_ - pos_);
+        if (done < keep) out.append(buf_.data() + pos_, std::min(part, keep - done));
+        pos_ += part;
+        done += part;
+    }
+    return done;
 }
 
 namespace {
@@ -73,11 +86,7 @@ public:
             // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
             std::string value;
             value.reserve(len < 4096 ? len : 4096);
-            for (std::size_t i = 0; i < len; ++i) {
-                const int b = src_.get();
-                if (b < 0) break;
-                if (value.size() < MAX_VALUE) value += static_cast<char>(b);
-            }
+            src_.take(len, value, MAX_VALUE);
             complete_character(value);
             out.add(std::move(name), std::move(value));
         }
