@@ -393,12 +393,13 @@ int Writer::open() {
 }
 
 int Writer::write(const Record& r) {
-    std::string s;
+    std::string& s = line_;
+    s.clear();
     if (format_ == Format::Adi) {
         for (const Field& f : r.fields) adi_field(s, f.name, f.value);
         s += "<EOR>\r\n";
     } else {
-        s = "    <RECORD>\r\n";
+        s += "    <RECORD>\r\n";
         const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
         for (const Field& f : r.fields) {
             if (f.name.rfind(app, 0) == 0) {

@@ -83,6 +83,7 @@ private:
 
     std::string path_;
     Format format_;
+    std::string line_;  // a record's text, its room kept from one record to the next
     platform::OutputFile out_;
 };
 

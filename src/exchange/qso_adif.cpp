@@ -327,6 +327,7 @@ void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) 
 
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
     Record r;
+    r.fields.reserve(24);
     const bool adx = ctx.format == Format::Adx;
     // CALL exactly as stored: the 7 characters and the suffix after a "/".
     std::string call = trimmed_field(rec.call_sign());
@@ -344,8 +345,22 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
             civil_from_days(floor_div(minutes, 1440), y, m, d);
             const long long in_day = minutes - floor_div(minutes, 1440) * 1440;
             char date[16], time[8];
-            std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
-            std::snprintf(time, sizeof time, "%02d%02d", static_cast<int>(in_day / 60), static_cast<int>(in_day % 60));
+            const int hour = static_cast<int>(in_day / 60), minute = static_cast<int>(in_day % 60);
+            if (y >= 0 && y <= 9999) {  // digits by hand: this runs for every QSO of an export
+                const int parts[4] = {y / 100, y % 100, m, d};
+                for (int k = 0; k < 4; ++k) {
+                    date[2 * k] = static_cast<char>('0' + parts[k] / 10);
+                    date[2 * k + 1] = static_cast<char>('0' + parts[k] % 10);
+                }
+                date[8] = '\0';
+            } else {
+                std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
+            }
+            time[0] = static_cast<char>('0' + hour / 10);
+            time[1] = static_cast<char>('0' + hour % 10);
+            time[2] = static_cast<char>('0' + minute / 10);
+            time[3] = static_cast<char>('0' + minute % 10);
+            time[4] = '\0';
             r.add("QSO_DATE", date);
             r.add("TIME_ON", time);
             break;
