@@ -208,8 +208,10 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
                 summary.unreadable_texts.push_back(n);
             }
         }
-        const std::string key = extension_key_of_data(raw.data() + 1);
-        const auto ext = extension.find(key);
+        // The key only when there are rows to find or marks to make (most logs have no rows).
+        const bool keyed = !extension.empty() || (for_service && for_service->mark);
+        const std::string key = keyed ? extension_key_of_data(raw.data() + 1) : std::string();
+        const auto ext = keyed ? extension.find(key) : extension.end();
         if (for_service && ext != extension.end() && ext->second.of(for_service->service).sent) {
             ++summary.already_uploaded;
             continue;
