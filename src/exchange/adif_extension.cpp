@@ -1,8 +1,14 @@
 #include "exchange/adif_extension.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "exchange/adif_text.h"
 
@@ -31,9 +37,37 @@ std::string date_of(const Record& r, const char* name) {
     return d;
 }
 
+// The upload and confirmation state the record gives for each service.
+void services_of_adif(const Record& r, bool lotw_report, bool eqsl_inbox, ExtensionEntry& e) {
+    ServiceState& lotw = e.of(Service::Lotw);
+    lotw.sent = yes(r, "LOTW_QSL_SENT") || lotw_report;
+    if (lotw.sent) lotw.sent_date = date_of(r, "LOTW_QSLSDATE");
+    lotw.confirmed = yes(r, "LOTW_QSL_RCVD") || (lotw_report && yes(r, "QSL_RCVD"));
+    if (lotw.confirmed) {
+        lotw.confirmed_date = date_of(r, "LOTW_QSLRDATE");
+        if (lotw.confirmed_date.empty() && lotw_report) lotw.confirmed_date = date_of(r, "QSLRDATE");
+    }
+    ServiceState& eqsl = e.of(Service::Eqsl);
+    eqsl.sent = yes(r, "EQSL_QSL_SENT");
+    if (eqsl.sent) eqsl.sent_date = date_of(r, "EQSL_QSLSDATE");
+    eqsl.confirmed = yes(r, "EQSL_QSL_RCVD") || (eqsl_inbox && yes(r, "QSL_SENT"));
+    if (eqsl.confirmed) {
+        eqsl.confirmed_date = date_of(r, "EQSL_QSLRDATE");
+        if (eqsl.confirmed_date.empty() && eqsl_inbox) eqsl.confirmed_date = date_of(r, "QSLSDATE");
+    }
+    ServiceState& clublog = e.of(Service::Clublog);
+    clublog.sent = yes(r, "CLUBLOG_QSO_UPLOAD_STATUS");
+    if (clublog.sent) clublog.sent_date = date_of(r, "CLUBLOG_QSO_UPLOAD_DATE");
+    ServiceState& qrz = e.of(Service::Qrz);
+    qrz.sent = yes(r, "QRZCOM_QSO_UPLOAD_STATUS");
+    if (qrz.sent) qrz.sent_date = date_of(r, "QRZCOM_QSO_UPLOAD_DATE");
+    qrz.confirmed = yes(r, "QRZCOM_QSO_DOWNLOAD_STATUS");
+    if (qrz.confirmed) qrz.confirmed_date = date_of(r, "QRZCOM_QSO_DOWNLOAD_DATE");
+}
+
 // The fields the record itself keeps (or the service state does), never written to the row.
-const std::set<std::string>& kept_elsewhere() {
-    static const std::set<std::string> s = {
+const std::unordered_set<std::string_view>& kept_elsewhere() {
+    static const std::unordered_set<std::string_view> s = {
         "CALL",
         "QSO_DATE",
         "TIME_ON",
@@ -110,46 +144,24 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     if (!call.empty() && call != record_call(rec) && call.size() <= EXTENSION_CALL_MAX && is_plain_ascii(call))
         e.call = call;
 
-    bool lotw_report = false, eqsl_inbox = false;
+    bool lotw_report = false, eqsl_inbox = false, service_fields = false;
     for (const Field& f : r.fields) {
         lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
         eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
+        service_fields = service_fields || f.name.rfind("LOTW_", 0) == 0 || f.name.rfind("EQSL_", 0) == 0 ||
+                         f.name.rfind("CLUBLOG_", 0) == 0 || f.name.rfind("QRZCOM_", 0) == 0;
     }
-    ServiceState& lotw = e.of(Service::Lotw);
-    lotw.sent = yes(r, "LOTW_QSL_SENT") || lotw_report;
-    if (lotw.sent) lotw.sent_date = date_of(r, "LOTW_QSLSDATE");
-    lotw.confirmed = yes(r, "LOTW_QSL_RCVD") || (lotw_report && yes(r, "QSL_RCVD"));
-    if (lotw.confirmed) {
-        lotw.confirmed_date = date_of(r, "LOTW_QSLRDATE");
-        if (lotw.confirmed_date.empty() && lotw_report) lotw.confirmed_date = date_of(r, "QSLRDATE");
-    }
-    ServiceState& eqsl = e.of(Service::Eqsl);
-    eqsl.sent = yes(r, "EQSL_QSL_SENT");
-    if (eqsl.sent) eqsl.sent_date = date_of(r, "EQSL_QSLSDATE");
-    eqsl.confirmed = yes(r, "EQSL_QSL_RCVD") || (eqsl_inbox && yes(r, "QSL_SENT"));
-    if (eqsl.confirmed) {
-        eqsl.confirmed_date = date_of(r, "EQSL_QSLRDATE");
-        if (eqsl.confirmed_date.empty() && eqsl_inbox) eqsl.confirmed_date = date_of(r, "QSLSDATE");
-    }
-    ServiceState& clublog = e.of(Service::Clublog);
-    clublog.sent = yes(r, "CLUBLOG_QSO_UPLOAD_STATUS");
-    if (clublog.sent) clublog.sent_date = date_of(r, "CLUBLOG_QSO_UPLOAD_DATE");
-    ServiceState& qrz = e.of(Service::Qrz);
-    qrz.sent = yes(r, "QRZCOM_QSO_UPLOAD_STATUS");
-    if (qrz.sent) qrz.sent_date = date_of(r, "QRZCOM_QSO_UPLOAD_DATE");
-    qrz.confirmed = yes(r, "QRZCOM_QSO_DOWNLOAD_STATUS");
-    if (qrz.confirmed) qrz.confirmed_date = date_of(r, "QRZCOM_QSO_DOWNLOAD_DATE");
-
+    if (service_fields || lotw_report || eqsl_inbox) services_of_adif(r, lotw_report, eqsl_inbox, e);
     // The fields the record does not give back as they came: those without a home, and those
     // whose value the record cannot hold (a report "5NN", an 8-character locator, a CNTY that
     // is no code of the master, a FREQ finer than 7 characters).
     // What the export gives back: reports, FREQ and GRIDSQUARE straight from the record, the
-    // codes' fields through the export's own mapping (made only when a record has them).
+    // codes' fields through the export's own mapping of them (made only when a record has them).
     std::optional<Record> back;
     auto exported = [&](const std::string& name) {
         if (!back) {
-            ExportNotes ignored;
-            back = adif_of_qso(rec, CompanionEntry{}, ExportContext{}, ignored);
+            back.emplace();
+            add_code_fields(rec, ExportContext{}, *back);
         }
         return exported_value(*back, name);
     };
@@ -157,14 +169,14 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     bool real_freq = false;
     const std::string record_band = band_of_log_text(record_freq, &real_freq);
     std::vector<const Field*> wanted;
-    std::set<std::string> seen;
+    std::vector<std::string_view> seen;  // a record has few fields: a list is quicker than a tree
     auto consider = [&](const Field& f) {
-        if (seen.count(f.name) || f.name.rfind("APP_", 0) == 0 || f.name.rfind("USERDEF", 0) == 0 ||
-            kept_elsewhere().count(f.name))
+        if (std::find(seen.begin(), seen.end(), f.name) != seen.end() || f.name.rfind("APP_", 0) == 0 ||
+            f.name.rfind("USERDEF", 0) == 0 || kept_elsewhere().count(f.name))
             return;
         const std::string v = trimmed(f.value);
         if (v.empty()) return;
-        seen.insert(f.name);
+        seen.push_back(f.name);
         if (f.name == "FREQ") {
             const double a = mhz_of_text(v), b = mhz_of_text(record_freq);
             // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
@@ -179,9 +191,17 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
         }
         wanted.push_back(&f);
     };
-    for (const char* name : FIRST_KEPT)
-        for (const Field& f : r.fields)
-            if (f.name == name) consider(f);
+    // The fields of FIRST_KEPT in its order (each name's fields in the record's order), then all.
+    static const std::unordered_map<std::string_view, int> rank_of = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (int k = 0; k < static_cast<int>(std::size(FIRST_KEPT)); ++k) m.emplace(FIRST_KEPT[k], k);
+        return m;
+    }();
+    std::vector<std::pair<int, const Field*>> first;
+    for (const Field& f : r.fields)
+        if (auto it = rank_of.find(f.name); it != rank_of.end()) first.emplace_back(it->second, &f);
+    std::stable_sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, f] : first) consider(*f);
     for (const Field& f : r.fields) consider(f);
     for (const Field* f : wanted) {
         const std::string text = adi_field(f->name, trimmed(f->value));

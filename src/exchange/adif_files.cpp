@@ -1,5 +1,6 @@
 #include "exchange/adif_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -30,6 +31,18 @@ bool ByteSource::fill() {
     pos_ = 0;
     len_ = st.count;
     return len_ > 0;
+}
+
+std::size_t ByteSource::take(std::size_t n, std::string& out, std::size_t keep) {
+    std::size_t done = 0;
+    while (done < n) {
+        if (pos_ == len_ && !fill()) break;
+        const std::size_t part = std::min(n - done, len_ - pos_);
+        if (done < keep) out.append(buf_.data() + pos_, std::min(part, keep - done));
+        pos_ += part;
+        done += part;
+    }
+    return done;
 }
 
 namespace {
@@ -73,11 +86,7 @@ public:
             // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
             std::string value;
             value.reserve(len < 4096 ? len : 4096);
-            for (std::size_t i = 0; i < len; ++i) {
-                const int b = src_.get();
-                if (b < 0) break;
-                if (value.size() < MAX_VALUE) value += static_cast<char>(b);
-            }
+            src_.take(len, value, MAX_VALUE);
             complete_character(value);
             out.add(std::move(name), std::move(value));
         }
@@ -102,7 +111,10 @@ private:
     // After "<": NAME[:LENGTH[:TYPE]]">". False for what is not a tag (the bytes read are
     // dropped as text between fields).
     bool read_tag(std::string& name, std::string& length_text) {
-        std::string raw;
+        name.clear();
+        length_text.clear();
+        std::string& raw = tag_;  // kept between tags: no allocation for each field
+        raw.clear();
         for (;;) {
             const int c = src_.peek();
             if (c < 0 || c == '<') return false;
@@ -112,17 +124,25 @@ private:
             if (raw.size() > 200) return false;
         }
         const std::size_t colon = raw.find(':');
-        name = upper(raw.substr(0, colon));
-        if (name.empty()) return false;
-        for (char c : name)
+        const std::size_t name_end = colon == std::string::npos ? raw.size() : colon;
+        if (name_end == 0) return false;
+        for (std::size_t i = 0; i < name_end; ++i) {
+            const char c = raw[i];
             if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
+            name += upper(c);
+        }
         if (colon == std::string::npos) return true;
         const std::size_t colon2 = raw.find(':', colon + 1);
-        length_text = raw.substr(colon + 1, colon2 == std::string::npos ? std::string::npos : colon2 - colon - 1);
-        if (length_text.empty() || length_text.size() > 9) return false;
-        for (char d : length_text)
+        const std::size_t end = colon2 == std::string::npos ? raw.size() : colon2;
+        if (end == colon + 1 || end - colon - 1 > 9) return false;
+        bool all_zero = true;
+        for (std::size_t i = colon + 1; i < end; ++i) {
+            const char d = raw[i];
             if (d < '0' || d > '9') return false;
-        if (length_text == std::string(length_text.size(), '0')) length_text = "0";
+            all_zero = all_zero && d == '0';
+        }
+        if (all_zero) length_text = "0";
+        else length_text.assign(raw, colon + 1, end - colon - 1);
         return true;
     }
 
@@ -146,6 +166,7 @@ private:
 
     ByteSource src_;
     bool started_ = false;
+    std::string tag_;
 };
 
 // ---- ADX --------------------------------------------------------------------------------------
@@ -372,12 +393,13 @@ int Writer::open() {
 }
 
 int Writer::write(const Record& r) {
-    std::string s;
+    std::string& s = line_;
+    s.clear();
     if (format_ == Format::Adi) {
         for (const Field& f : r.fields) adi_field(s, f.name, f.value);
         s += "<EOR>\r\n";
     } else {
-        s = "    <RECORD>\r\n";
+        s += "    <RECORD>\r\n";
         const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
         for (const Field& f : r.fields) {
             if (f.name.rfind(app, 0) == 0) {

@@ -34,6 +34,9 @@ public:
         if (pos_ == len_ && !fill()) return -1;
         return static_cast<unsigned char>(buf_[pos_]);
     }
+    // The next n bytes (fewer at the end), of which the first `keep` go to the end of out.
+    // Returns how many were read.
+    std::size_t take(std::size_t n, std::string& out, std::size_t keep);
     int error() const { return err_; }
 
 private:
@@ -80,6 +83,7 @@ private:
 
     std::string path_;
     Format format_;
+    std::string line_;  // a record's text, its room kept from one record to the next
     platform::OutputFile out_;
 };
 

@@ -9,6 +9,7 @@
 #include "exchange/adif_rejects.h"
 #include "exchange/adif_text.h"
 #include "exchange/qso_duplicates.h"
+#include "db/append_buffer.h"
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
@@ -40,6 +41,9 @@ std::string shown(const std::string& s) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return out;
 }
+
+// QSOs of an import written to the files at once (about 470 KB of records).
+constexpr std::uint32_t IMPORT_BATCH_QSOS = 8192;
 
 std::string code_message(ErrorCode rc) { return "エラー " + std::to_string(static_cast<int>(rc)); }
 
@@ -204,8 +208,10 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
                 summary.unreadable_texts.push_back(n);
             }
         }
-        const std::string key = extension_key_of_data(raw.data() + 1);
-        const auto ext = extension.find(key);
+        // The key only when there are rows to find or marks to make (most logs have no rows).
+        const bool keyed = !extension.empty() || (for_service && for_service->mark);
+        const std::string key = keyed ? extension_key_of_data(raw.data() + 1) : std::string();
+        const auto ext = keyed ? extension.find(key) : extension.end();
         if (for_service && ext != extension.end() && ext->second.of(for_service->service).sent) {
             ++summary.already_uploaded;
             continue;
@@ -366,11 +372,28 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
     }
     std::erase_if(known, [](const auto& row) { return row.second.call.empty(); });  // the duplicate check's calls
     ExtensionTable dbx;
-    // Each row is written just before its QSO's record and made durable before the log's
-    // commit, so that a QSO the log keeps never lacks its row (a crash may leave a row whose
-    // QSO is gone: harmless, and dropped by the next pack).
+    // The QSOs go to the files in batches (each durable before the headers count it); the two
+    // indexes are built once at the end. They are removed before the first batch, so that a
+    // crash leaves a log without indexes, which the system's start (and the next import)
+    // builds, never indexes that lack QSOs the table holds.
+    // Each batch's extension rows are made durable before its records are written, so that a
+    // QSO the log keeps never lacks its row (a crash may leave a row whose QSO is gone:
+    // harmless, and dropped by the next pack).
+    AppendBuffer batch(files.qso, &files.companion, SIZE_MAX);
+    bool indexes_removed = false;
     auto commit_all = [&] {
+        if (batch.pending() == 0) return;
         if (ErrorCode rc = dbx.commit(); rc != err::OK) raise_fatal(rc, 0, log.extension);
+        if (!indexes_removed) {
+            for (IndexFile* x : {&calls, &code}) {
+                x->dirty = false;
+                ndx_close(*x);
+            }
+            platform::vfs().remove(log.calls);
+            platform::vfs().remove(log.code);
+            indexes_removed = true;
+        }
+        if (ErrorCode rc = batch.flush(); rc != err::OK) raise_fatal(rc, 0, log.table);
         commit_log_files(files);
     };
 
@@ -386,6 +409,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             dups.add(r, ext == known.end() ? std::string() : ext->second.call);
         }
     }
+    ExtensionRows().swap(known);  // the whole calls are in the duplicate check now
 
     const std::uint32_t start_count = files.qso.record_count();
     Record record;
@@ -406,7 +430,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                 continue;
             }
             const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
-            if (dups.contains(rec, ext.call)) {
+            if (!dups.insert(rec, ext.call)) {
                 ++summary.duplicates;
                 continue;
             }
@@ -415,10 +439,10 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                     if (ErrorCode rc = dbx.open(log.extension); rc != err::OK) raise_fatal(rc, 0, log.extension);
                 if (ErrorCode rc = dbx.put(extension_key(rec), ext); rc != err::OK) raise_fatal(rc, 0, log.extension);
             }
-            store_new_qso(files, rec, texts, false);
-            dups.add(rec, ext.call);
+            if (ErrorCode rc = batch.append_contact(rec, texts); rc != err::OK) raise_fatal(rc, 0, log.table);
             if (!ext.call.empty()) ++summary.notes.long_calls;
-            if (++summary.imported % 1000 == 0) commit_all();
+            ++summary.imported;
+            if (batch.pending() >= IMPORT_BATCH_QSOS) commit_all();
         }
         commit_all();
         if (ErrorCode rc = dbx.close(); rc != err::OK) raise_fatal(rc, 0, log.extension);
@@ -429,6 +453,24 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         return false;
     }
     close_all();
+    dups = Duplicates();  // its memory back before the indexes' sort takes its own
+    if (indexes_removed) {
+        std::string told;
+        ErrorCode first = err::OK;
+        for (int k : {SLOT_QSO_CALLS, SLOT_QSO_CODE}) {
+            const std::string& path = k == SLOT_QSO_CALLS ? log.calls : log.code;
+            const ErrorCode rc = build_index(log.table, STANDARD_INDEXES[static_cast<std::size_t>(k)].expression, path);
+            if (rc == err::OK) continue;
+            if (first == err::OK) first = rc;
+            platform::vfs().remove(path);
+            told += "。" + shown(path) + " は作り直せないので削除しました（次の起動で再構築されます）";
+        }
+        if (first != err::OK) {
+            error = "書き込みに失敗しました (" + code_message(first) + ")。" + std::to_string(summary.imported) +
+                    " 件まで取り込みました" + told;
+            return false;
+        }
+    }
     if (reader->error()) {
         error = shown(in) + " の読込みに失敗しました (" + std::strerror(reader->error()) + ")";
         return false;

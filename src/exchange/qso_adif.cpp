@@ -308,8 +308,26 @@ const char* sent_via_of_route(char route) {
 }
 }  // namespace
 
+void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) {
+    const char* code = rec.code.data();
+    const int kind = code_kind(code);
+    if (kind == 3 && ctx.dxcc_of_code) {
+        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
+        if (it != ctx.dxcc_of_code->end()) r.add("DXCC", it->second);
+    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
+        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
+        if (pref >= 1 && pref <= 47) {
+            r.add("DXCC", "339");
+            r.add("STATE", std::string(code, 2));
+            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
+            r.add("CNTY", trimmed_field(std::string_view(code, 6)));
+        }
+    }
+}
+
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
     Record r;
+    r.fields.reserve(24);
     const bool adx = ctx.format == Format::Adx;
     // CALL exactly as stored: the 7 characters and the suffix after a "/".
     std::string call = trimmed_field(rec.call_sign());
@@ -327,8 +345,22 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
             civil_from_days(floor_div(minutes, 1440), y, m, d);
             const long long in_day = minutes - floor_div(minutes, 1440) * 1440;
             char date[16], time[8];
-            std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
-            std::snprintf(time, sizeof time, "%02d%02d", static_cast<int>(in_day / 60), static_cast<int>(in_day % 60));
+            const int hour = static_cast<int>(in_day / 60), minute = static_cast<int>(in_day % 60);
+            if (y >= 0 && y <= 9999) {  // digits by hand: this runs for every QSO of an export
+                const int parts[4] = {y / 100, y % 100, m, d};
+                for (int k = 0; k < 4; ++k) {
+                    date[2 * k] = static_cast<char>('0' + parts[k] / 10);
+                    date[2 * k + 1] = static_cast<char>('0' + parts[k] % 10);
+                }
+                date[8] = '\0';
+            } else {
+                std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
+            }
+            time[0] = static_cast<char>('0' + hour / 10);
+            time[1] = static_cast<char>('0' + hour % 10);
+            time[2] = static_cast<char>('0' + minute / 10);
+            time[3] = static_cast<char>('0' + minute % 10);
+            time[4] = '\0';
             r.add("QSO_DATE", date);
             r.add("TIME_ON", time);
             break;
@@ -372,19 +404,7 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
     if ((gl.size() == 4 || gl.size() == 6) && is_plain_ascii(gl)) r.add("GRIDSQUARE", gl);
 
     const char* code = rec.code.data();
-    const int kind = code_kind(code);
-    if (kind == 3 && ctx.dxcc_of_code) {
-        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
-        if (it != ctx.dxcc_of_code->end()) r.add("DXCC", it->second);
-    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
-        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
-        if (pref >= 1 && pref <= 47) {
-            r.add("DXCC", "339");
-            r.add("STATE", std::string(code, 2));
-            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
-            r.add("CNTY", trimmed_field(std::string_view(code, 6)));
-        }
-    }
+    add_code_fields(rec, ctx, r);
 
     // QSL: the route to QSL_SENT_VIA, a manager's call to QSL_VIA; QSL_SENT Y for a card sent,
     // N only for the route "N" (no card); LoTW and eQSL confirmations to their own fields.

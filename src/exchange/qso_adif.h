@@ -58,6 +58,8 @@ struct ExportContext {
 };
 
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes);
+// The fields of the QSO's code alone (DXCC, STATE and CNTY), as adif_of_qso writes them.
+void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r);
 
 // The RCV marks of a QSO confirmed on LoTW and on eQSL (a paper card has the station's own).
 inline constexpr char LOTW_MARK = 'L', EQSL_MARK = 'E';

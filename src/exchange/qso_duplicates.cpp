@@ -35,19 +35,107 @@ bool same_contact(const QsoRecord& a, const QsoRecord& b) {
            close_in_time(utc_minutes(a), utc_minutes(b));
 }
 
+namespace {
+
+constexpr long long SPAN_MINUTES = 4;  // wider than the window: a contact is in its span or a neighbour
+
+long long span_of(long long minutes) {
+    return minutes >= 0 ? minutes / SPAN_MINUTES : -((-minutes + SPAN_MINUTES - 1) / SPAN_MINUTES);
+}
+
+std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+// The entry of a contact (by the hash of its call, band and mode) in a span: never 0 (a free slot).
+std::uint64_t entry_of(std::uint64_t contact, long long span, long long minute_in_span) {
+    const std::uint64_t h = mix(contact ^ mix(static_cast<std::uint64_t>(span)));
+    std::uint64_t e = (h << 2) | static_cast<std::uint64_t>(minute_in_span);
+    return e == 0 ? 4 : e;
+}
+
+std::string contact_of(const QsoRecord& r, const std::string& whole_call) {
+    std::string s = whole_call.empty() ? call_key(r) : whole_call;
+    s += '\0';
+    s += band_key(r);
+    s += '\0';
+    s.append(r.mode.data(), 3);
+    return s;
+}
+
+}  // namespace
+
+bool Duplicates::holds(std::uint64_t entry) const {
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = mix(entry) & mask;; i = (i + 1) & mask) {
+        if (slots_[i] == 0) return false;
+        if (slots_[i] == entry) return true;
+    }
+}
+
+void Duplicates::grow() {
+    std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint64_t e : old) {
+        if (e == 0) continue;
+        std::size_t i = mix(e) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = e;
+    }
+}
+
+std::uint64_t Duplicates::hash_of(const QsoRecord& r, const std::string& whole_call) {
+    return std::hash<std::string>{}(contact_of(r, whole_call));
+}
+
+void Duplicates::put(std::uint64_t contact, long long m) {
+    const long long span = span_of(m);
+    const std::uint64_t e = entry_of(contact, span, m - span * SPAN_MINUTES);
+    if (holds(e)) return;
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = mix(e) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = e;
+    ++used_;
+}
+
+bool Duplicates::near(std::uint64_t contact, long long m) const {
+    if (used_ == 0) return false;
+    const long long span = span_of(m);
+    for (long long s = span - 1; s <= span + 1; ++s)
+        for (long long k = 0; k < SPAN_MINUTES; ++k) {
+            const long long other = s * SPAN_MINUTES + k;
+            if (close_in_time(other, m) && holds(entry_of(contact, s, k))) return true;
+        }
+    return false;
+}
+
 void Duplicates::add(const QsoRecord& r, const std::string& whole_call) {
-    seen_[whole_call.empty() ? call_key(r) : whole_call].push_back(
-        {band_key(r), std::string(r.mode.data(), 3), utc_minutes(r)});
+    const long long m = utc_minutes(r);
+    if (m == NO_MINUTES) return;  // a QSO without a time is no one's duplicate
+    put(hash_of(r, whole_call), m);
 }
 
 bool Duplicates::contains(const QsoRecord& r, const std::string& whole_call) const {
-    auto it = seen_.find(whole_call.empty() ? call_key(r) : whole_call);
-    if (it == seen_.end()) return false;
     const long long m = utc_minutes(r);
-    const std::string band = band_key(r), mode(r.mode.data(), 3);
-    for (const Key& k : it->second)
-        if (k.band == band && k.mode == mode && close_in_time(k.minutes, m)) return true;
-    return false;
+    return m != NO_MINUTES && near(hash_of(r, whole_call), m);
+}
+
+bool Duplicates::insert(const QsoRecord& r, const std::string& whole_call) {
+    const long long m = utc_minutes(r);
+    if (m == NO_MINUTES) return true;
+    const std::uint64_t contact = hash_of(r, whole_call);
+    if (near(contact, m)) return false;
+    put(contact, m);
+    return true;
 }
 
 bool log_holds_contact(LogFiles& files, const QsoRecord& r) {

@@ -1,0 +1,59 @@
+// The duplicate check of an import: the same call sign (whole, when the record holds only a
+// part of it), band and mode at most two minutes apart, whichever four-minute spans the two
+// times fall in, before 1970 as after.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/qso_record.h"
+#include "exchange/qso_adif.h"
+#include "exchange/qso_duplicates.h"
+
+using namespace tarnik;
+using namespace tarnik::adif;
+
+namespace {
+
+QsoRecord qso(int year, int hour, int minute, const char* freq = "7.025", const char* mode = "CW") {
+    QsoRecord r = QsoRecord::blank();
+    const std::string call = "JA1ABC ";
+    for (int i = 0; i < 6; ++i) r.calls[static_cast<std::size_t>(i)] = call[static_cast<std::size_t>(i)];
+    r.ign = call[6];
+    r.date = date_encode(year, 5, 1);
+    r.time = time_encode(hour, minute, true);
+    r.freq = freq_pack(freq);
+    set_field(r.mode, mode);
+    return r;
+}
+
+TEST(QsoDuplicates, TwoMinutesApartInAnySpanIsTheSameContactAndThreeIsNot) {
+    for (int year : {1955, 1969, 2024}) {
+        for (int start = 0; start < 8; ++start) {
+            SCOPED_TRACE(std::to_string(year) + " 12:0" + std::to_string(start));
+            Duplicates d;
+            d.add(qso(year, 12, start + 10));
+            for (int delta = -4; delta <= 4; ++delta) {
+                const bool same = delta >= -2 && delta <= 2;
+                EXPECT_EQ(d.contains(qso(year, 12, start + 10 + delta)), same) << delta;
+                EXPECT_EQ(same_contact(qso(year, 12, start + 10), qso(year, 12, start + 10 + delta)), same) << delta;
+            }
+        }
+    }
+}
+
+TEST(QsoDuplicates, CallBandModeAndWholeCallEachTellContactsApart) {
+    Duplicates d;
+    d.add(qso(2024, 12, 0));
+    d.add(qso(2024, 13, 0), "JA1ABCDEF");
+    EXPECT_TRUE(d.contains(qso(2024, 12, 1)));
+    EXPECT_TRUE(d.contains(qso(2024, 12, 0, "7.030")));  // the same band
+    EXPECT_FALSE(d.contains(qso(2024, 12, 0, "14.025")));
+    EXPECT_FALSE(d.contains(qso(2024, 12, 0, "7.025", "SSB")));
+    EXPECT_FALSE(d.contains(qso(2024, 12, 0), "JA1ABCXYZ"));
+    EXPECT_TRUE(d.contains(qso(2024, 13, 1), "JA1ABCDEF"));
+    EXPECT_FALSE(d.contains(qso(2024, 13, 1), "JA1ABCDEG"));
+    EXPECT_FALSE(d.contains(qso(2024, 13, 1)));  // the part the record holds is not the whole call
+    EXPECT_FALSE(d.contains(qso(2025, 12, 0)));
+}
+
+}  // namespace
