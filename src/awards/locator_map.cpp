@@ -82,13 +82,14 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
     text_at(cr, L.left, 30, 18, title.c_str(), true);
 
     const int cols = L.columns(), rows = L.rows();
+    // The four-character square of column c and row r of the grid.
+    const auto square_at = [&L](int c, int r) {
+        return std::string{static_cast<char>(L.first_lon_field + c / 10), static_cast<char>(L.first_lat_field + r / 10),
+                           static_cast<char>('0' + c % 10), static_cast<char>('0' + r % 10)};
+    };
     for (int c = 0; c < cols; ++c) {
         for (int r = 0; r < rows; ++r) {
-            std::string sq(4, ' ');
-            sq[0] = static_cast<char>(L.first_lon_field + c / 10);
-            sq[1] = static_cast<char>(L.first_lat_field + r / 10);
-            sq[2] = static_cast<char>('0' + c % 10);
-            sq[3] = static_cast<char>('0' + r % 10);
+            const std::string sq = square_at(c, r);
             const double x = L.left + c * L.cell;
             const double y = L.top + (rows - 1 - r) * L.cell;
             const auto it = squares.find(sq);
@@ -104,11 +105,7 @@ void draw(cairo_t* cr, const MapLayout& L, const WorkedSquares& squares, const s
     draw_coastlines(cr, L);
     for (int c = 0; c < cols; ++c) {
         for (int r = 0; r < rows; ++r) {
-            std::string sq(4, ' ');
-            sq[0] = static_cast<char>(L.first_lon_field + c / 10);
-            sq[1] = static_cast<char>(L.first_lat_field + r / 10);
-            sq[2] = static_cast<char>('0' + c % 10);
-            sq[3] = static_cast<char>('0' + r % 10);
+            const std::string sq = square_at(c, r);
             const double x = L.left + c * L.cell;
             const double y = L.top + (rows - 1 - r) * L.cell;
             const auto it = squares.find(sq);

@@ -10,6 +10,7 @@
 #include "db/qso_record.h"
 #include "exchange/adif_confirm.h"
 #include "exchange/adif_log.h"
+#include "adif_text_records.h"
 #include "support/file_text.h"
 #include "support/synthetic_log.h"
 #include "support/temp_dir.h"
@@ -19,20 +20,9 @@ using namespace tarnik::adif;
 
 namespace {
 
-void write_all(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string f(const std::string& name, const std::string& value) {
-    return "<" + name + ":" + std::to_string(value.size()) + ">" + value + " ";
-}
-
-std::string qso(const std::string& call, const std::string& time, const std::string& band, const std::string& mode,
-                const std::string& extra = "") {
-    return f("CALL", call) + f("QSO_DATE", "20240101") + f("TIME_ON", time) + f("BAND", band) + f("MODE", mode) +
-           extra + "<EOR>\n";
-}
+using tarnik::adif::testing::f;
+using tarnik::adif::testing::qso;
+using tarnik::adif::testing::write_all;
 
 // The RCV mark of each record of the log.
 std::string rcv_marks(const std::string& table) {
