@@ -77,8 +77,12 @@ public:
             if (length_text.empty()) {
                 if (name == "EOR") {
                     if (out.fields.empty()) continue;
+                    records_ = true;
                     return true;
                 }
+                // A header that begins with a field (<ADIF_VER:3>2.2, as some programs write):
+                // what came before its <EOH> is no QSO.
+                if (name == "EOH" && !records_) out.fields.clear();
                 continue;  // <EOH> again, or a tag without data
             }
             std::size_t len = 0;
@@ -95,7 +99,8 @@ public:
 
 private:
     // A file whose first character is "<" has no header; otherwise everything up to <EOH> is
-    // the header (a file without <EOH> then holds no record).
+    // the header (a file without <EOH> then holds no record). A file that starts with "<" may still
+    // begin with header fields: next() drops what comes before an <EOH> that precedes every <EOR>.
     void skip_header() {
         started_ = true;
         if (src_.peek() == '<') return;
@@ -166,6 +171,7 @@ private:
 
     ByteSource src_;
     bool started_ = false;
+    bool records_ = false;  // a record has been given
     std::string tag_;
 };
 
@@ -373,15 +379,15 @@ int Writer::open() {
     std::string h;
     if (format_ == Format::Adi) {
         h = "Kolvo TARNIK ADIF export\r\n";
-        adi_field(h, "ADIF_VER", "3.1.4");
+        adi_field(h, "ADIF_VER", ADIF_VERSION);
         adi_field(h, "PROGRAMID", std::string(PROGRAM_ID));
         adi_field(h, "PROGRAMVERSION", version);
         adi_field(h, "CREATED_TIMESTAMP", timestamp_utc());
         h += "<EOH>\r\n";
     } else {
         h = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ADX>\r\n  <HEADER>\r\n"
-            "    <ADIF_VER>3.1.4</ADIF_VER>\r\n    <PROGRAMID>" +
-            std::string(PROGRAM_ID) +
+            "    <ADIF_VER>" +
+            std::string(ADIF_VERSION) + "</ADIF_VER>\r\n    <PROGRAMID>" + std::string(PROGRAM_ID) +
             "</PROGRAMID>\r\n"
             "    <PROGRAMVERSION>" +
             version +

@@ -3,7 +3,7 @@
 // Readers take what other programs write: a header or none, field names in any case, a type
 // indicator after the length, user-defined and application fields, text between records, a
 // file that ends without its last <EOR>. A length that ends inside a UTF-8 character takes the
-// rest of that character. Writers give ADIF 3.1.4: ADI in ASCII only, ADX in UTF-8.
+// rest of that character. Writers give ADIF_VERSION: ADI in ASCII only, ADX in UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,10 @@
 #include "platform/output_file.h"
 
 namespace tarnik::adif {
+
+// The ADIF version the files are written to: every field and enumeration value the export
+// writes is one of that version's.
+inline constexpr const char* ADIF_VERSION = "3.1.6";
 
 enum class Format { Adi, Adx };
 // By the file name's final extension: ".adx" (any case) is ADX, anything else ADI.

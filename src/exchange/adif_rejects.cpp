@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "exchange/adif_files.h"
 #include "exchange/adif_text.h"
 #include "platform/version.h"
 
@@ -29,7 +30,8 @@ int RejectsFile::add(std::uint64_t number, const std::string& why, const Record&
         started_ = true;
         if (int e = put("Kolvo TARNIK: " + std::string(title_) +
                         "\r\n"
-                        "<ADIF_VER:5>3.1.4 <PROGRAMID:" +
+                        "<ADIF_VER:" +
+                        std::to_string(std::string(ADIF_VERSION).size()) + ">" + ADIF_VERSION + " <PROGRAMID:" +
                         std::to_string(PROGRAM_ID.size()) + ">" + std::string(PROGRAM_ID) + " <EOH>\r\n"))
             return e;
     }
