@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
         say(stdout, u8s(u8"読込み ") + std::to_string(s.read) + u8s(u8" 件, 取込み ") + std::to_string(s.imported) +
                         u8s(u8" 件, 重複 ") + std::to_string(s.duplicates) + u8s(u8" 件, 不可 ") +
                         std::to_string(s.refused) + u8s(u8" 件") + (s.utc ? " (UTC)" : " (JST)") + "\n");
+        if (s.merged)
+            say(stdout, u8s(u8"  重複の持つ LoTW・eQSL・Club Log・QRZ の状態と受領マークをログの QSO ") +
+                            std::to_string(s.merged) + u8s(u8" 件に移しました\n"));
         if (s.notes.replaced_characters)
             say(stdout, u8s(u8"  シフト JIS にない文字 ") + std::to_string(s.notes.replaced_characters) +
                             u8s(u8" 字を 〓 にしました\n"));

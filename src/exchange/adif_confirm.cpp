@@ -62,6 +62,52 @@ std::string date_field(const Record& r, const char* name) {
 
 }  // namespace
 
+bool merge_service_states(ExtensionEntry& into, const ExtensionEntry& from) {
+    bool changed = false;
+    for (std::size_t i = 0; i < into.service.size(); ++i) {
+        ServiceState& to = into.service[i];
+        const ServiceState& st = from.service[i];
+        auto raise = [&](bool& mark, std::string& date, bool their_mark, const std::string& their_date) {
+            if (!their_mark) return;
+            if (!mark) {
+                mark = true;
+                date = their_date;
+                changed = true;
+            } else if (date.empty() && !their_date.empty()) {
+                date = their_date;
+                changed = true;
+            }
+        };
+        raise(to.sent, to.sent_date, st.sent, st.sent_date);
+        raise(to.confirmed, to.confirmed_date, st.confirmed, st.confirmed_date);
+    }
+    return changed;
+}
+
+bool store_confirmations(DbfTable& t, const std::string& extension_path, const ExtensionRows& changes,
+                         const std::vector<std::pair<std::uint32_t, char>>& marks, std::string& error) {
+    if (ErrorCode rc = extension_update(extension_path, changes); rc != err::OK) {
+        error = shown(extension_path) + " に書き込めません (エラー " + std::to_string(static_cast<int>(rc)) + ")";
+        return false;
+    }
+    for (const auto& [n, mark] : marks)
+        if (ErrorCode rc = dbf_write_bytes(t, n, &mark, 1 + qso_ofs::QSL + 2, 1); rc != err::OK) {
+            error = shown(t.path) + " の記録 " + std::to_string(n) + " に書き込めません (エラー " +
+                    std::to_string(static_cast<int>(rc)) + ")";
+            return false;
+        }
+    if (dbf_commit(t) != err::OK) {
+        error = shown(t.path) + " を保存できません";
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t move_marks_start_back(const std::string& settings_path, std::uint32_t first) {
+    if (!first || load_settings(settings_path) != err::OK) return 0;
+    return settings().lower_last_counted_record(first) ? first : 0;
+}
+
 bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOptions& opt, ConfirmSummary& summary,
                  std::string& error) {
     int err_no = 0;
@@ -173,20 +219,21 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         ExtensionEntry ext;
         if (auto it = changes.find(best->key); it != changes.end()) ext = it->second;
         else if (auto k = known.find(best->key); k != known.end()) ext = k->second;
-        const bool new_in_table = service >= 0 && !ext.service[static_cast<std::size_t>(service)].confirmed;
-        const bool new_mark = mark && mark != ' ' && (best->rcv == ' ' || best->rcv == '\0');
         bool was_confirmed = best->rcv != ' ' && best->rcv != '\0';
         for (const ServiceState& st : ext.service) was_confirmed = was_confirmed || st.confirmed;
+        ExtensionEntry reported;
+        if (service >= 0) {
+            ServiceState& st = reported.service[static_cast<std::size_t>(service)];
+            st.confirmed = true;
+            st.confirmed_date = confirmed_on.empty() ? utc_date_today() : confirmed_on;
+        }
+        const bool new_in_table = merge_service_states(ext, reported);
+        const bool new_mark = rcv_mark_rises(best->rcv, mark);
         if (!new_in_table && !new_mark) {
             ++summary.already_confirmed;
             continue;
         }
-        if (new_in_table) {
-            ServiceState& st = ext.service[static_cast<std::size_t>(service)];
-            st.confirmed = true;
-            st.confirmed_date = confirmed_on.empty() ? utc_date_today() : confirmed_on;
-            changes[best->key] = ext;
-        }
+        if (new_in_table) changes[best->key] = ext;
         // Counted as new only for a QSO that had no confirmation of any kind.
         ++(was_confirmed ? summary.already_confirmed : summary.matched);
         if (!new_mark) continue;
@@ -195,31 +242,13 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
         if (!first_confirmed || best->number < first_confirmed) first_confirmed = best->number;
     }
     // The extension table first, whole (as it was or with every confirmation), then the marks,
-    // one byte each in place: an interrupted run leaves each QSO marked or not, and a second
-    // run finishes it.
-    if (!failed)
-        if (ErrorCode rc = extension_update(log.extension, changes); rc != err::OK) {
-            error = shown(log.extension) + " に書き込めません (エラー " + std::to_string(static_cast<int>(rc)) + ")";
-            failed = true;
-        }
-    for (std::size_t i = 0; !failed && i < marks.size(); ++i)
-        if (ErrorCode rc = dbf_write_bytes(t, marks[i].first, &marks[i].second, 1 + qso_ofs::QSL + 2, 1);
-            rc != err::OK) {
-            error = shown(log.table) + " の記録 " + std::to_string(marks[i].first) + " に書き込めません (エラー " +
-                    std::to_string(static_cast<int>(rc)) + ")";
-            failed = true;
-        }
-    if (!failed && dbf_commit(t) != err::OK) {
-        error = shown(log.table) + " を保存できません";
-        failed = true;
-    }
+    // one byte each in place.
+    if (!failed && !store_confirmations(t, log.extension, changes, marks, error)) failed = true;
     dbf_close(t);
-    // The marks pass (H) counts a QSO once; the confirmations of QSOs it has already counted
-    // are taken in when it starts again from the first of them (marks only rise, so the QSOs
-    // after it change nothing). The start number only moves back, after the log is durable.
-    if (!failed && first_confirmed && load_settings(log.settings) == err::OK) {
-        if (settings().lower_last_counted_record(first_confirmed)) summary.marks_from = first_confirmed;
-    }
+    // The confirmations of QSOs the marks pass (H) has already counted are taken in when it
+    // starts again from the first of them (marks only rise, so the QSOs after it change
+    // nothing). The start number only moves back, after the log is durable.
+    if (!failed) summary.marks_from = move_marks_start_back(log.settings, first_confirmed);
     if (not_found.used()) {
         if (int e = not_found.commit()) summary.not_found_error = std::strerror(e);
         else summary.not_found_file = not_found.path();

@@ -15,7 +15,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "db/dbf_table.h"
+#include "db/extension_table.h"
 #include "exchange/adif_log.h"
 
 namespace tarnik::adif {
@@ -41,6 +45,23 @@ struct ConfirmOptions {
     // RCV mark and is kept in the extension table alone.
     bool service_marks = true;
 };
+
+// What a confirmation and a duplicate of an import share: marks are only raised.
+//
+// The service states of from into into: a sent or confirmed mark, and its date, only where into
+// has none (a date fills a mark that had none). True when into changed.
+bool merge_service_states(ExtensionEntry& into, const ExtensionEntry& from);
+// Whether mark goes over the stored RCV mark: only a real mark, only over a blank.
+inline bool rcv_mark_rises(char stored, char mark) { return mark && mark != ' ' && (stored == ' ' || stored == '\0'); }
+// The rows of changes into the extension table (the table written whole beside and renamed
+// in), then each RCV mark (record, mark) in place, then the QSO table committed: an
+// interrupted run leaves each QSO marked or not, and a second run finishes it. False and a
+// message (the table's name) at the first failure.
+bool store_confirmations(DbfTable& t, const std::string& extension_path, const ExtensionRows& changes,
+                         const std::vector<std::pair<std::uint32_t, char>>& marks, std::string& error);
+// The marks pass (H) counts a QSO once: when a mark was set on record first, its start moves
+// back to it (never forward). The record it now starts from, or 0 when it did not move.
+std::uint32_t move_marks_start_back(const std::string& settings_path, std::uint32_t first);
 
 // False and a message when the report or the log cannot be used (the log is then unchanged).
 bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOptions& opt, ConfirmSummary& summary,

@@ -8,6 +8,8 @@
 #include "exchange/adif_extension.h"
 #include "exchange/adif_rejects.h"
 #include "exchange/adif_text.h"
+#include "exchange/adif_confirm.h"
+#include "exchange/adif_merge.h"
 #include "exchange/qso_duplicates.h"
 #include "db/append_buffer.h"
 #include "db/companion_file.h"
@@ -412,6 +414,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
     ExtensionRows().swap(known);  // the whole calls are in the duplicate check now
 
     const std::uint32_t start_count = files.qso.record_count();
+    DuplicateMerges merges;  // duplicates that bring confirmations for the QSO the log holds
     Record record;
     try {
         while (reader->next(record)) {
@@ -432,6 +435,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
             if (!dups.insert(rec, ext.call)) {
                 ++summary.duplicates;
+                merges.note(rec, ext);
                 continue;
             }
             if (!ext.empty()) {
@@ -452,6 +456,9 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                 stop_after_failed_write(files, calls, code, log, start_count, summary);
         return false;
     }
+    std::uint32_t first_marked = 0;
+    std::string merge_error;  // the QSOs taken in stay; the indexes are still built
+    merges.apply(files.qso, log.extension, summary.merged, first_marked, merge_error);
     close_all();
     dups = Duplicates();  // its memory back before the indexes' sort takes its own
     if (indexes_removed) {
@@ -471,6 +478,11 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             return false;
         }
     }
+    if (!merge_error.empty()) {
+        error = merge_error;
+        return false;
+    }
+    move_marks_start_back(log.settings, first_marked);
     if (reader->error()) {
         error = shown(in) + " の読込みに失敗しました (" + std::strerror(reader->error()) + ")";
         return false;

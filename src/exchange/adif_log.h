@@ -56,7 +56,8 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
 
 struct ImportSummary {
     std::uint64_t read = 0, imported = 0, duplicates = 0, refused = 0;
-    std::vector<std::string> refusals;                    // "記録 N: why", the first 100
+    std::uint64_t merged = 0;           // QSOs of the log given a duplicate's service state or card mark
+    std::vector<std::string> refusals;  // "記録 N: why", the first 100
     std::map<std::string, std::uint64_t> refusal_counts;  // why -> how many
     std::string rejects_file;                             // where the refused records were written ("" when none)
     std::string rejects_error;                            // why that file could not be written
@@ -67,7 +68,8 @@ struct ImportSummary {
 // Appends the records of an ADI or ADX file to the log through the registration path (the
 // companion file and both QSO indexes kept in step, committed every 1,000 QSOs and at the
 // end). Duplicates of a QSO in the log or earlier in the file (same call sign, band and mode,
-// times at most two minutes apart) are skipped. The zone of the stored times is the log's
+// times at most two minutes apart) are skipped; the service state and card mark a duplicate
+// carries go to the QSO it duplicates (exchange/adif_merge.h). The zone of the stored times is the log's
 // settings file's (JST when there is none). Refused records go to the rejects file beside the
 // input (rejects_path). False and a message when the log cannot be used.
 bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summary, std::string& error);

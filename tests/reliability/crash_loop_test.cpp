@@ -597,7 +597,9 @@ TEST(CrashLoop, AnAdifImportAndAConfirmationKilledLeaveEveryQsoWithItsRow) {
         const int batch = round / 2;
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) ::_exit(adif_step(p, confirm ? report(batch) : in(batch), confirm) ? 0 : 6);
+        // Every other report comes in through the import: its QSOs are duplicates whose LoTW
+        // confirmations merge into the log's.
+        if (pid == 0) ::_exit(adif_step(p, confirm ? report(batch) : in(batch), confirm && batch % 2 == 0) ? 0 : 6);
         ::usleep(std::uniform_int_distribution<int>(0, confirm ? 3000 : 12000)(rng));
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -613,7 +615,7 @@ TEST(CrashLoop, AnAdifImportAndAConfirmationKilledLeaveEveryQsoWithItsRow) {
     // Once more to the end, unkilled: every QSO there once, and confirmed.
     for (int b = 0; b < ADIF_BATCHES; ++b) {
         ASSERT_TRUE(adif_step(p, in(b), false));
-        ASSERT_TRUE(adif_step(p, report(b), true));
+        ASSERT_TRUE(adif_step(p, report(b), b % 2 == 0));
     }
     EXPECT_EQ(check_adif_qsos(p, "at the end"), ADIF_BATCHES * ADIF_QSOS);
     ExtensionRows rows;

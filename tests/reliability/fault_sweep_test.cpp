@@ -130,6 +130,28 @@ std::string adif_qsos() {
     return out;
 }
 
+// The QSOs of a LoTW report in the log (through the import), one row already there, and the
+// report confirming three of them in /log/REPORT.ADI.
+void prepare_lotw_report(Session& s, const CheckPaths& p) {
+    s.close();
+    write_text("/log/IN.ADI", adif_qsos());
+    adif::ImportSummary im;
+    std::string error;
+    if (!adif::import_log("/log/IN.ADI", adif::log_paths(p.qso_table), im, error) || im.imported != 4)
+        raise_fatal(err::DB_WRITE, 0, error);
+    s.open(p);
+    std::string report = "<PROGRAMID:4>LoTW<EOH>\n";
+    for (const char* q : {"8J3OLYMPIC|0100|20M|SSB", "HB0/OK6DJ/P|0200|40M|CW", "FP/G4EAG|0400|2M|FM"}) {
+        const std::string t = q;
+        const std::size_t a = t.find('|'), b = t.find('|', a + 1), c = t.find('|', b + 1);
+        report += adif_field("CALL", t.substr(0, a)) + adif_field("QSO_DATE", "20240301") +
+                  adif_field("TIME_ON", t.substr(a + 1, b - a - 1)) + adif_field("BAND", t.substr(b + 1, c - b - 1)) +
+                  adif_field("MODE", t.substr(c + 1)) + adif_field("APP_LOTW_OWNCALL", "JA1ZZZ") +
+                  adif_field("QSL_RCVD", "Y") + "<EOR>\n";
+    }
+    write_text("/log/REPORT.ADI", report);
+}
+
 ErrorCode restore_code(maint::RestoreBuild::FileResult r) {
     switch (r) {
         case maint::RestoreBuild::FileResult::Added: return err::OK;
@@ -386,33 +408,23 @@ const std::vector<PathCase>& cases() {
                         : err::DB_WRITE;
          },
          false, true},
-        {"ADIF confirm",
-         [](Session& s, const CheckPaths& p) {
-             // The QSOs of the report in the log (through the import), one row already there.
-             s.close();
-             write_text("/log/IN.ADI", adif_qsos());
-             adif::ImportSummary im;
-             std::string error;
-             if (!adif::import_log("/log/IN.ADI", adif::log_paths(p.qso_table), im, error) || im.imported != 4)
-                 raise_fatal(err::DB_WRITE, 0, error);
-             s.open(p);
-             std::string report = "<PROGRAMID:4>LoTW<EOH>\n";
-             for (const char* q : {"8J3OLYMPIC|0100|20M|SSB", "HB0/OK6DJ/P|0200|40M|CW", "FP/G4EAG|0400|2M|FM"}) {
-                 const std::string t = q;
-                 const std::size_t a = t.find('|'), b = t.find('|', a + 1), c = t.find('|', b + 1);
-                 report += adif_field("CALL", t.substr(0, a)) + adif_field("QSO_DATE", "20240301") +
-                           adif_field("TIME_ON", t.substr(a + 1, b - a - 1)) +
-                           adif_field("BAND", t.substr(b + 1, c - b - 1)) + adif_field("MODE", t.substr(c + 1)) +
-                           adif_field("APP_LOTW_OWNCALL", "JA1ZZZ") + adif_field("QSL_RCVD", "Y") + "<EOR>\n";
-             }
-             write_text("/log/REPORT.ADI", report);
-         },
+        {"ADIF confirm", prepare_lotw_report,
          [](Session&, const CheckPaths& p) -> ErrorCode {
              adif::ConfirmSummary s;
              std::string error;
              return adif::confirm_log("/log/REPORT.ADI", adif::log_paths(p.qso_table), adif::ConfirmOptions{}, s,
                                       error) &&
                             s.matched == 3
+                        ? err::OK
+                        : err::DB_WRITE;
+         },
+         false, false, true},
+        // The report imported instead: its QSOs are duplicates whose LoTW confirmations merge.
+        {"ADIF import merging duplicates", prepare_lotw_report,
+         [](Session&, const CheckPaths& p) -> ErrorCode {
+             adif::ImportSummary s;
+             std::string error;
+             return adif::import_log("/log/REPORT.ADI", adif::log_paths(p.qso_table), s, error) && s.merged == 3
                         ? err::OK
                         : err::DB_WRITE;
          },
