@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/qso_record.h"
+#include "db/whole_calls.h"
 
 namespace tarnik {
 
@@ -13,6 +14,8 @@ namespace tarnik {
 void reload_whole_calls();
 // The whole call of the record, or "" when its record holds the call.
 std::string whole_call_of(const QsoRecord& rec);
+// The whole calls as last read (for the lookups of a search).
+const WholeCalls& run_whole_calls();
 // The call as a screen shows it in `width` columns: the whole call when there is one (cut
 // with ">" at the end when longer), else empty.
 std::string whole_call_shown(const QsoRecord& rec, std::size_t width);

@@ -126,8 +126,17 @@ namespace {
 
 std::string text_of(const char* bytes, std::size_t n) { return std::string(bytes, n); }
 
-// The call sign and its portable suffix as a list shows them, cut to 10 (or d) characters.
-std::string call_with_suffix(const LogListRecord& r, int d) {
+// A whole call in width characters: cut with ">" at the end when longer, else padded.
+std::string whole_call_in(std::string_view call, std::size_t width) {
+    std::string out = call.size() <= width ? std::string(call) : std::string(call.substr(0, width - 1)) + ">";
+    out.resize(width, ' ');
+    return out;
+}
+
+// The call sign and its portable suffix as a list shows them, cut to 10 (or d) characters;
+// a whole call kept beside the log in their place.
+std::string call_with_suffix(const LogListRecord& r, int d, std::string_view whole_call) {
+    if (!whole_call.empty()) return whole_call_in(whole_call, d > 0 ? static_cast<std::size_t>(d) : 10);
     const QsoRecord& q = *r.qso;
     std::string potbl = text_of(q.potbl.data(), 3);
     int p = (potbl[0] == ' ' && potbl[1] == ' ') ? 0 : 1;
@@ -173,7 +182,8 @@ std::string remarks_part(std::string_view remarks, std::string_view t, std::size
     return padded(remarks, COMPANION_RMKS_MAX).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
 }
 
-std::string directive(char letter, const LogListRecord& r, std::string_view t, std::size_t& pos) {
+std::string directive(char letter, const LogListRecord& r, std::string_view t, std::size_t& pos,
+                      std::string_view whole_call) {
     const QsoRecord& q = *r.qso;
     static const CompanionEntry no_texts{};
     const CompanionEntry& texts = r.texts ? *r.texts : no_texts;
@@ -183,9 +193,9 @@ std::string directive(char letter, const LogListRecord& r, std::string_view t, s
         case 'c': {
             int d = 0;
             if (pos < t.size() && t[pos] >= '1' && t[pos] <= '9') d = t[pos++] - '0';
-            return call_with_suffix(r, d);
+            return call_with_suffix(r, d, whole_call);
         }
-        case 'C': return full_width_text(call_with_suffix(r, 0));
+        case 'C': return full_width_text(call_with_suffix(r, 0, whole_call));
         case 'd':
             std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", q.date[0] & 0x7F, q.date[1] % 100, q.date[2] % 100);
             return buf;
@@ -246,14 +256,14 @@ constexpr std::string_view DIRECTIVE_LETTERS = "ncCdtThmfFMjJgqsrNQRKX";
 
 }  // namespace
 
-std::string log_list_record_line(std::string_view t, const LogListRecord& r) {
+std::string log_list_record_line(std::string_view t, const LogListRecord& r, std::string_view whole_call) {
     std::string out;
     std::size_t pos = 0;
     while (pos < t.size() && out.size() < LOG_LIST_LINE_MAX) {
         char c = t[pos++];
         if (c == '!' && pos < t.size() && DIRECTIVE_LETTERS.find(t[pos]) != std::string_view::npos) {
             char letter = t[pos++];
-            out += directive(letter, r, t, pos);
+            out += directive(letter, r, t, pos, whole_call);
         } else {
             out.push_back(c);
         }
@@ -324,7 +334,8 @@ void LogListEngine::emit_footer() {
 }
 
 void LogListEngine::emit_record(const LogListRecord& r) {
-    std::string line = log_list_record_line(def_.record_template, r);
+    std::string line = log_list_record_line(def_.record_template, r,
+                                            whole_calls && r.qso ? whole_calls->of(*r.qso) : std::string_view());
     if (target_.to_file()) {
         write_file_line(def_.keep_trailing_blanks ? line : platform::trimmed(line));
     } else {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/whole_calls.h"
 #include "db/companion_file.h"
 #include "db/qso_record.h"
 #include "platform/clock.h"
@@ -71,8 +72,10 @@ struct LogListRecord {
     std::string form;
 };
 
-// The record line of a template (directives replaced), at most 255 bytes.
-std::string log_list_record_line(std::string_view tmpl, const LogListRecord& r);
+// The record line of a template (directives replaced), at most 255 bytes. whole_call: the
+// whole call the extension table keeps when the record holds only a part of it; the call
+// directives then give it.
+std::string log_list_record_line(std::string_view tmpl, const LogListRecord& r, std::string_view whole_call = {});
 // A header or footer line with !D and !T replaced.
 std::string log_list_page_line(std::string_view line, const platform::DateTime& now);
 
@@ -99,6 +102,8 @@ public:
     bool list_record_paged(const LogListRecord& r, long n);
     // The clock of !D and !T (the system clock unless a test sets one).
     std::function<platform::DateTime()> now = [] { return platform::jst_now(); };
+    // The whole calls of the log the records come from (none: the records' calls).
+    const WholeCalls* whole_calls = nullptr;
 
 private:
     void page_part(const std::string& prefix, const std::vector<std::string>& lines);

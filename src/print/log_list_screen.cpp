@@ -11,6 +11,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_utils.h"
+#include "db/whole_calls.h"
 #include "print/print_job.h"
 #include "console/palette.h"
 
@@ -19,6 +20,13 @@ namespace tarnik {
 ListRangeResult list_range(LogListEngine& engine, DbfTable& qso, CompanionFile& companion, std::uint32_t start,
                            std::uint32_t end, const ListRangeHooks& hooks) {
     ListRangeResult result;
+    WholeCalls whole_calls;  // the calls the records hold only in part
+    whole_calls.load(qso.path);
+    struct Lookup {  // for this range only
+        LogListEngine& e;
+        ~Lookup() { e.whole_calls = nullptr; }
+    } lookup{engine};
+    engine.whole_calls = &whole_calls;
     std::vector<std::uint8_t> data(qso.data_length());
     long counter = 1;
     while (start <= end) {
@@ -180,8 +188,8 @@ void log_list_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion) 
     if (file.is_open()) {
         int err = file.commit();
         if (err != 0) {
-            put_textf(6, position_word(22, palette::YELLOW_REVERSE), " ※ %s を書き込めません：%s ※ \a", file_name.c_str(),
-                      output_failure_reason(err, 30).c_str());
+            put_textf(6, position_word(22, palette::YELLOW_REVERSE), " ※ %s を書き込めません：%s ※ \a",
+                      file_name.c_str(), output_failure_reason(err, 30).c_str());
             flush_and_read_key();
         }
     }

@@ -8,6 +8,7 @@
 #include "console/charset.h"
 #include "console/field_editor.h"
 #include "console/keyboard.h"
+#include "db/whole_calls.h"
 #include "console/screen.h"
 #include "console/text_utils.h"
 #include "platform/clock.h"
@@ -43,11 +44,12 @@ const char* const VRULE = "\x86\xA5";
 
 }  // namespace
 
-std::string qsl_check_line_text(const QsoRecord& q, const CompanionEntry& texts) {
+std::string qsl_check_line_text(const QsoRecord& q, const CompanionEntry& texts, const std::string& whole_call) {
     std::string call = q.call_sign();
     if (call[6] == ' ') call.pop_back();
     std::string potbl(q.potbl.data(), 3);
     if (potbl != "   ") call += "/" + potbl;
+    if (!whole_call.empty()) call = whole_call.size() <= 11 ? whole_call : whole_call.substr(0, 10) + ">";
     const std::string d = date_text(q.date.data());
     const std::string t = time_text(q.time.data());
     std::string freq = padded(freq_text(q.freq.data(), 4), 4);
@@ -154,6 +156,9 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
 
     long listed = 0;
     int row = 5;
+    WholeCalls whole_calls;  // the calls the records hold only in part
+    whole_calls.load(qso.path);
+    engine.whole_calls = &whole_calls;
     std::uint32_t n = qso.record_count();
     std::vector<std::uint8_t> data(qso.data_length());
     for (;;) {
@@ -188,7 +193,7 @@ void qsl_check_screen(PrintSettings& s, DbfTable& qso, CompanionFile& companion)
         if (companion.is_open() && q.ofs != 0) companion_read(companion, q.ofs, texts);
         ++listed;
         if (output == Output::Screen) {
-            put_text(1, position_word(row), qsl_check_line_text(q, texts));
+            put_text(1, position_word(row), qsl_check_line_text(q, texts, whole_calls.of(q)));
             ++row;
             continue;
         }

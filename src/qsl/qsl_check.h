@@ -18,7 +18,8 @@ enum class QslCheckList { NotReceived, NotSent };
 bool qsl_check_listed(const QsoRecord& q, QslCheckList list);
 // The 80 columns of a screen line: call sign and suffix, date, time and zone, frequency,
 // mode, name, code and QTH.
-std::string qsl_check_line_text(const QsoRecord& q, const CompanionEntry& texts);
+// whole_call: the whole call kept beside the log when the record holds only a part of it.
+std::string qsl_check_line_text(const QsoRecord& q, const CompanionEntry& texts, const std::string& whole_call = {});
 // The column header of the screen (row 4).
 std::string qsl_check_header();
 

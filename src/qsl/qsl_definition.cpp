@@ -214,6 +214,12 @@ struct CardFields {
     }
 
     std::string call_with_suffix() const {
+        // A whole call kept beside the log, in the same 10 characters (">" when cut).
+        if (!c.whole_call.empty()) {
+            std::string whole = c.whole_call.size() <= 10 ? c.whole_call : c.whole_call.substr(0, 9) + ">";
+            whole.resize(10, ' ');
+            return whole;
+        }
         std::string call = q().call_sign();
         std::string p = potbl();
         std::string out;

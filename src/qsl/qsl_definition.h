@@ -69,6 +69,7 @@ struct QslCardContext {
     std::string comment;   // the current comment line
     bool confirm = false;  // the run confirms each QSO (!K prints)
     platform::DateTime today{};
+    std::string whole_call;  // the whole call kept beside the log when the record holds a part
 };
 
 // Prints one card. The pending text between two flushes is kept within 255 bytes: a longer

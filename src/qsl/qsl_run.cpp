@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/whole_calls.h"
 #include "db/band_marks.h"
 #include "db/error_code.h"
 #include "entry/backup_mark.h"
@@ -119,6 +120,8 @@ QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, 
                                     long count, const QslRunHooks& hooks) {
     QslRunResult r;
     long remaining = count;
+    WholeCalls whole_calls;  // the calls the records hold only in part
+    whole_calls.load(in.qso.path);
     for (const PrintListEntry& e : list) {
         if (e.record == 0) break;
         if (!may_go_on(in, hooks, r)) break;
@@ -143,6 +146,7 @@ QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, 
         if (cards.comments && cards.comment_index)
             c.comment = cards.comments->line[*cards.comment_index % QSL_COMMENT_LINES];
         c.today = cards.today;
+        c.whole_call = whole_calls.of(s.q);
         render_qsl_template(in.printer, cards.definition, c);
         r.taken = true;
         r.printed.push_back(e.record);

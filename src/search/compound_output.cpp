@@ -12,6 +12,7 @@
 #include "console/text_utils.h"
 #include "db/qso_text_line.h"
 #include "entry/entry_screen.h"
+#include "entry/extension_calls.h"
 #include "entry/record_browse.h"
 #include "platform/file.h"
 #include "search/criteria_form.h"
@@ -236,6 +237,7 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
     LogFiles& f = entry_run().log();
     const int order = walk_order(a.order);
     IndexFile* index = order == 0 ? f.calls() : order == 1 ? f.code() : nullptr;
+    reload_whole_calls();  // the criteria and the lines take the whole call where the record holds a part
     SearchWalk walk({f.open_qso(), f.open_companion(), index}, order);
     walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
     const bool once_per_key = a.order == 'S' || a.order == 'D';

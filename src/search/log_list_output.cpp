@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console/keyboard.h"
+#include "entry/extension_calls.h"
 #include "print/log_list.h"
 #include "print/print_job.h"
 
@@ -33,7 +34,9 @@ public:
           job_(*sink_),
           printer_{job_, state_->settings.printer_type},
           engine_(state_->definition, ListTarget{&printer_, state_->settings.margin(), nullptr, {}},
-                  state_->settings.records_per_page()) {}
+                  state_->settings.records_per_page()) {
+        engine_.whole_calls = &run_whole_calls();
+    }
 
     bool list_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, long counter) override {
         if (job_.abandoned()) return false;
@@ -71,7 +74,9 @@ public:
                              [this](std::string_view bytes) {
                                  if (!failed_ && !sink_(bytes)) failed_ = true;
                              }},
-                  state_->settings.records_per_page()) {}
+                  state_->settings.records_per_page()) {
+        engine_.whole_calls = &run_whole_calls();
+    }
 
     bool list_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, long counter) override {
         if (failed_) return false;

@@ -94,7 +94,22 @@ bool prepare_criteria(const SearchCriteria& c, PreparedCriteria& p) {
     return used;
 }
 
-bool record_matches(const PreparedCriteria& p, const QsoRecord& rec) {
+namespace {
+
+// The call criterion against a whole call the record holds only in part: against the whole
+// call and against each of its parts after a "/" (G4EAG finds FP/G4EAG).
+bool whole_call_matches(const std::string& criterion, std::string_view whole) {
+    for (std::size_t from = 0;;) {
+        if (positional_match(criterion, whole.substr(from))) return true;
+        const std::size_t slash = whole.find('/', from);
+        if (slash == std::string_view::npos) return false;
+        from = slash + 1;
+    }
+}
+
+}  // namespace
+
+bool record_matches(const PreparedCriteria& p, const QsoRecord& rec, std::string_view whole_call) {
     using P = PreparedCriteria;
     if (p.has_from && compare_dates(rec.date.data(), p.from.data()) < 0) return false;
     if (p.has_to && compare_dates(rec.date.data(), p.to.data()) > 0) return false;
@@ -105,7 +120,9 @@ bool record_matches(const PreparedCriteria& p, const QsoRecord& rec) {
     const auto stored = [](const auto& a) {
         return std::string_view(reinterpret_cast<const char*>(a.data()), a.size());
     };
-    if (!positional_match(p.positional[P::CALL], std::string_view(call, 7))) return false;
+    if (!positional_match(p.positional[P::CALL], std::string_view(call, 7)) &&
+        (whole_call.empty() || !whole_call_matches(p.positional[P::CALL], whole_call)))
+        return false;
     if (!positional_match(p.positional[P::SUFFIX], stored(rec.potbl))) return false;
     if (!positional_match(p.positional[P::MODE], stored(rec.mode))) return false;
     if (!positional_match(p.positional[P::CODE], stored(rec.code))) return false;

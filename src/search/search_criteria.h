@@ -5,7 +5,8 @@
 //   date range        from (unless "000000") <= QSO date <= to, as year byte with its 2000s
 //                     bit, month, day
 //   call sign, suffix, date, time, HIS, MY, mode, code, grid locator
-//                     position by position; a blank in the criterion matches any character,
+//                     position by position (the call sign also against the whole call of
+//                     the extension table and its parts after "/"); a blank in the criterion matches any character,
 //                     and only the criterion's positions up to its last non-blank count
 //   frequency         a criterion that names a band matches every QSO of that band; otherwise
 //                     the positional rule on the 7-character frequency text
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "db/band_marks.h"
 #include "db/companion_file.h"
@@ -63,7 +65,9 @@ void clear_criteria(SearchCriteria& c, const std::string& today);
 bool prepare_criteria(const SearchCriteria& c, PreparedCriteria& out);
 
 // The record's own fields against the criteria (date range, positional, name, marks).
-bool record_matches(const PreparedCriteria& p, const QsoRecord& rec);
+// whole_call: the whole call the extension table keeps when the record holds only a part of
+// it; the call criterion then also matches it, or any part of it after a "/".
+bool record_matches(const PreparedCriteria& p, const QsoRecord& rec, std::string_view whole_call = {});
 // The companion texts against the QTH and remark criteria.
 bool texts_match(const PreparedCriteria& p, const CompanionEntry& texts);
 

@@ -5,6 +5,7 @@
 
 #include "db/error_code.h"
 #include "db/index_slots.h"
+#include "entry/extension_calls.h"
 
 namespace tarnik {
 
@@ -136,7 +137,12 @@ int SearchWalk::find_match(const PreparedCriteria& criteria, int step) {
         const int c = started_ ? skip(step) : start(step);
         started_ = true;
         if (c != err::OK) return c;
-        if (!record_matches(criteria, record_)) continue;
+        // The whole call is looked up only for a call criterion (and only where the log
+        // keeps whole calls).
+        const std::string* whole = nullptr;
+        if (!criteria.positional[PreparedCriteria::CALL].empty() && !run_whole_calls().empty())
+            whole = &run_whole_calls().of(record_);
+        if (!record_matches(criteria, record_, whole ? std::string_view(*whole) : std::string_view())) continue;
         if (wants_texts && !texts_match(criteria, texts())) continue;
         return MATCH_FOUND;
     }

@@ -6,11 +6,13 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/text_utils.h"
+#include "db/extension_table.h"
 #include "db/master_lookup.h"
 #include "db/ndx_file.h"
 #include "entry/call_history.h"
 #include "entry/code_window.h"
 #include "entry/entry_screen.h"
+#include "entry/extension_calls.h"
 #include "entry/field_clipboard.h"
 #include "entry/field_hooks.h"
 #include "entry/record_browse.h"
@@ -63,6 +65,24 @@ std::uint32_t seek_code(IndexFile& x, const std::string& code) {
     return 0;
 }
 
+// A call the records hold only in part (FP/G4EAG kept as FP/G4EA, HB0/OK6DJ/P as HB0/OK6): the
+// first QSO whose whole call is the typed call or has it as a part between "/", found through
+// its record's own call in the index (which is left on it); 0 when none.
+std::uint32_t seek_whole_call(IndexFile& x, const std::string& call) {
+    reload_whole_calls();
+    const std::string key = run_whole_calls().key_of_part(call);
+    if (key.empty()) return 0;
+    std::string stored = key.substr(0, std::min<std::size_t>(7, x.key_length()));
+    trim_right(stored);
+    std::uint8_t data[QSO_DATA_LENGTH];
+    for (std::uint32_t r = ndx_seek(x, stored, static_cast<int>(stored.size())); r != 0; r = ndx_next(x)) {
+        if (!key_begins_with(ndx_current_key(x), stored)) return 0;
+        if (dbf_read(entry_run().log().qso, r, data) != err::OK) return 0;
+        if (extension_key_of_data(data) == key) return r;
+    }
+    return 0;
+}
+
 // The browser on the hit in an index order, with the notice when more QSOs share the text.
 void browse_hit(int order, std::uint32_t n, const std::string& key) {
     note_several_matches(order, key);
@@ -101,9 +121,11 @@ void search_by_call(RunContext& run) {
         trim_right(call);
         if (call.empty()) return;
         IndexFile& x = index_of(BROWSE_BY_CALL);
-        const std::uint32_t r = ndx_seek(x, call, static_cast<int>(std::min(call.size(), x.key_length())));
+        std::uint32_t r = ndx_seek(x, call, static_cast<int>(std::min(call.size(), x.key_length())));
+        std::string hit = call;
+        if (r == 0 && (r = seek_whole_call(x, call)) != 0) hit = ndx_current_key(x);
         clear_rows(16, 25);
-        if (r != 0) browse_hit(BROWSE_BY_CALL, r, call);
+        if (r != 0) browse_hit(BROWSE_BY_CALL, r, hit);
         else not_found_notice(" この局とは交信していません  Press any key \a");
     }
 }

@@ -25,6 +25,7 @@ struct Card {
     int band = 2;
     bool confirm = false;
     std::string comment;
+    std::string whole_call;
 
     std::string bytes(const QslTemplate& t, int type = PRINTER_ESCP) {
         QsoRecord r = record_of(qso);
@@ -37,6 +38,7 @@ struct Card {
         c.adjustments = &bands;
         c.confirm = confirm;
         c.comment = comment;
+        c.whole_call = whole_call;
         c.today = {2024, 5, 6, 1, 9, 30, 0, 0};
         MemoryPrinterPort port;
         Printer p{port, type};
@@ -181,6 +183,19 @@ TEST(QslDefinitionCard, CallSignDirectives) {
     }
     console_run_state().zero_slash = true;
     EXPECT_NE(full_width_call("JA1ZZ0").find(sjis(u8"φ")), std::string::npos);
+}
+
+// A call the record holds only in part: the whole call the extension table keeps, in the same
+// ten characters.
+TEST(QslDefinitionCard, AWholeCallKeptBesideTheLogTakesTheCallsPlace) {
+    Card card;
+    card.qso.call = "8J3OLYM";
+    for (const auto& [whole, want] : {std::pair{"8J3OLYMPIC", "8J3OLYMPIC"}, std::pair{"FP/G4EAG", "FP/G4EAG  "},
+                                      std::pair{"HB0/OK6DJ/P", "HB0/OK6DJ>"}}) {
+        card.whole_call = whole;
+        EXPECT_EQ(card.bytes(parsed("**!c^R")), printer_text_bytes(PRINTER_ESCP, 1, std::string(want) + "\r\n"))
+            << whole;
+    }
 }
 
 TEST(QslDefinitionCard, CommentOnlyInConfirmedRunsAndTextAfterTheEndIsDropped) {
