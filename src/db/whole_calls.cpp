@@ -39,7 +39,7 @@ bool call_has_part(std::string_view whole, std::string_view part) {
         const std::size_t slash = whole.find('/', from);
         const std::string_view piece = whole.substr(from, slash == std::string_view::npos ? whole.npos : slash - from);
         if (piece == part) return true;
-        if (slash == std::string_view::npos) return whole == part;
+        if (slash == std::string_view::npos) return false;
         from = slash + 1;
     }
 }

@@ -30,7 +30,7 @@ private:
     std::unordered_map<std::string, std::string> calls_;  // key -> whole call
 };
 
-// Whether call is whole or one of its parts between "/".
+// Whether part is the whole call or one of its parts between "/".
 bool call_has_part(std::string_view whole, std::string_view part);
 
 }  // namespace tarnik

@@ -1,6 +1,8 @@
 #include "exchange/adif_merge.h"
 
+#include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "db/error_code.h"
@@ -37,10 +39,36 @@ std::string shown(const std::string& s) {
 void DuplicateMerges::note(const QsoRecord& rec, const ExtensionEntry& ext) {
     const char rcv = rec.qsl[2];
     if (!carries_state(ext) && (rcv == ' ' || rcv == '\0')) return;
-    Carried c{rec, ExtensionEntry{}};
-    c.ext.call = ext.call;
-    c.ext.service = ext.service;
-    carried_.push_back(std::move(c));
+    Carried c;
+    c.rec = rec;
+    auto number = [](const std::string& date) {
+        return static_cast<std::uint32_t>(date.size() == 8 ? std::strtoul(date.c_str(), nullptr, 10) : 0);
+    };
+    for (std::size_t i = 0; i < ext.service.size(); ++i) {
+        const ServiceState& st = ext.service[i];
+        c.marks |= static_cast<std::uint8_t>(((st.sent ? 1 : 0) | (st.confirmed ? 2 : 0)) << (2 * i));
+        c.dates[2 * i] = number(st.sent_date);
+        c.dates[2 * i + 1] = number(st.confirmed_date);
+    }
+    if (!ext.call.empty()) {
+        whole_calls_.push_back(ext.call);
+        c.whole_call = static_cast<std::uint32_t>(whole_calls_.size());
+    }
+    carried_.push_back(c);
+}
+
+ExtensionEntry DuplicateMerges::entry_of(const Carried& c) const {
+    ExtensionEntry e;
+    if (c.whole_call) e.call = whole_calls_[c.whole_call - 1];
+    auto text = [](std::uint32_t date) { return date ? std::to_string(date) : std::string(); };
+    for (std::size_t i = 0; i < e.service.size(); ++i) {
+        ServiceState& st = e.service[i];
+        st.sent = (c.marks >> (2 * i)) & 1;
+        st.confirmed = (c.marks >> (2 * i)) & 2;
+        st.sent_date = text(c.dates[2 * i]);
+        st.confirmed_date = text(c.dates[2 * i + 1]);
+    }
+    return e;
 }
 
 bool DuplicateMerges::apply(DbfTable& t, const std::string& extension_path, std::uint64_t& merged,
@@ -53,7 +81,7 @@ bool DuplicateMerges::apply(DbfTable& t, const std::string& extension_path, std:
     }
     std::unordered_map<std::string, std::vector<std::size_t>> by_station;
     for (std::size_t i = 0; i < carried_.size(); ++i)
-        by_station[station_of(carried_[i].rec, carried_[i].ext.call)].push_back(i);
+        by_station[station_of(carried_[i].rec, entry_of(carried_[i]).call)].push_back(i);
 
     // The QSO of the log each duplicate goes to: the nearest in time of the same contact.
     struct Target {
@@ -88,22 +116,22 @@ bool DuplicateMerges::apply(DbfTable& t, const std::string& extension_path, std:
 
     ExtensionRows changes;
     std::unordered_map<std::uint32_t, char> marks_by_record;
-    std::unordered_map<std::uint32_t, bool> changed;
+    std::unordered_set<std::uint32_t> changed;  // the QSOs merged into
     for (std::size_t i = 0; i < carried_.size(); ++i) {
         const Target& to = target[i];
         if (!to.number) continue;  // not in the log after all (a record that could not be read)
         ExtensionEntry e;
         if (auto c = changes.find(to.key); c != changes.end()) e = c->second;
         else if (auto k = rows.find(to.key); k != rows.end()) e = k->second;
-        if (merge_service_states(e, carried_[i].ext)) {
+        if (merge_service_states(e, entry_of(carried_[i]))) {
             changes[to.key] = e;
-            changed[to.number] = true;
+            changed.insert(to.number);
         }
         auto m = marks_by_record.find(to.number);
         const char stored = m == marks_by_record.end() ? to.rcv : m->second;
         if (rcv_mark_rises(stored, carried_[i].rec.qsl[2])) {
             marks_by_record[to.number] = carried_[i].rec.qsl[2];
-            changed[to.number] = true;
+            changed.insert(to.number);
             if (!first_marked || to.number < first_marked) first_marked = to.number;
         }
     }

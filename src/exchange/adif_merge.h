@@ -4,6 +4,7 @@
 // `tarnik_adif confirm` does: a state or mark is only raised, never lowered.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,11 +30,17 @@ public:
                std::string& error);
 
 private:
+    // About 100 bytes a duplicate that carries something (a re-import of a whole log's export
+    // keeps one for each of its QSOs uploaded somewhere).
     struct Carried {
         QsoRecord rec;
-        ExtensionEntry ext;
+        std::uint8_t marks = 0;                                // per service: bit 0 sent, bit 1 confirmed
+        std::array<std::uint32_t, 2 * SERVICE_COUNT> dates{};  // YYYYMMDD as a number, 0: none
+        std::uint32_t whole_call = 0;                          // 1 + its index in whole_calls_, 0: none
     };
+    ExtensionEntry entry_of(const Carried& c) const;
     std::vector<Carried> carried_;
+    std::vector<std::string> whole_calls_;
 };
 
 }  // namespace tarnik::adif
