@@ -22,21 +22,8 @@ namespace {
 
 using tarnik::adif::testing::f;
 using tarnik::adif::testing::qso;
+using tarnik::adif::testing::rcv_marks;
 using tarnik::adif::testing::write_all;
-
-// The RCV mark of each record of the log.
-std::string rcv_marks(const std::string& table) {
-    DbfTable t;
-    EXPECT_EQ(dbf_open(table, t, DbfAccess::ReadOnly), err::OK);
-    std::vector<std::uint8_t> data(t.data_length());
-    std::string marks;
-    for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
-        EXPECT_EQ(dbf_read(t, n, data.data()), err::OK);
-        marks += static_cast<char>(data[qso_ofs::QSL + 2]);
-    }
-    dbf_close(t);
-    return marks;
-}
 
 }  // namespace
 

@@ -22,20 +22,8 @@ namespace {
 
 using tarnik::adif::testing::f;
 using tarnik::adif::testing::qso;
+using tarnik::adif::testing::rcv_marks;
 using tarnik::adif::testing::write_all;
-
-std::string rcv_marks(const std::string& table) {
-    DbfTable t;
-    EXPECT_EQ(dbf_open(table, t, DbfAccess::ReadOnly), err::OK);
-    std::vector<std::uint8_t> data(t.data_length());
-    std::string marks;
-    for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
-        EXPECT_EQ(dbf_read(t, n, data.data()), err::OK);
-        marks += static_cast<char>(data[qso_ofs::QSL + 2]);
-    }
-    dbf_close(t);
-    return marks;
-}
 
 ImportSummary import(const TempDir& dir, const std::string& name, const std::string& text) {
     write_all(dir.file(name), "<EOH>\n" + text);

@@ -25,21 +25,9 @@ using namespace tarnik::adif;
 
 namespace {
 
+using tarnik::adif::testing::records_of;
+using tarnik::adif::testing::upper_text;
 using tarnik::adif::testing::write_all;
-
-std::string upper_text(std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return s;
-}
-
-std::vector<Record> records_of(const std::string& path) {
-    int err = 0;
-    auto reader = open_reader(path, format_of_name(path), err);
-    std::vector<Record> out;
-    Record r;
-    while (reader && reader->next(r)) out.push_back(r);
-    return out;
-}
 
 // Each record of an ADI file as "NAME=value" pairs, sorted and joined by tabs: as our reader
 // sees it, and (when adif-parser-ts is installed under build/npm) as it does; false without it.
@@ -138,6 +126,9 @@ TEST(AdifSamples, PublicFilesOfThreeMoreKindsComeInWholeAndGoOutWithTheirValues)
         expect_valid_adif(dir.file("out.adi"));
         EXPECT_NE(read_whole_file(dir.file("out.adi")).find("<ADIF_VER:5>3.1.6 "), std::string::npos)
             << "the version of the tables the export is checked against";
+        ASSERT_TRUE(export_log(log_paths(dir.file("into")), dir.file("out.adx"), 0, 0, ex, error)) << error;
+        expect_valid_adif(dir.file("out.adx"));
+        EXPECT_NE(read_whole_file(dir.file("out.adx")).find("<ADIF_VER>3.1.6</ADIF_VER>"), std::string::npos);
 
         const std::vector<Record> source = records_of(name), back = records_of(dir.file("out.adi"));
         ASSERT_EQ(back.size(), c.imported);
