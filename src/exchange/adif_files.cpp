@@ -77,12 +77,15 @@ public:
             if (length_text.empty()) {
                 if (name == "EOR") {
                     if (out.fields.empty()) continue;
-                    records_ = true;
+                    maybe_header_ = false;
                     return true;
                 }
-                // A header that begins with a field (<ADIF_VER:3>2.2, as some programs write):
+                // A header that begins with a field (<ADIF_VERS:3>2.2, as some programs write):
                 // what came before its <EOH> is no QSO.
-                if (name == "EOH" && !records_) out.fields.clear();
+                if (name == "EOH" && maybe_header_) {
+                    out.fields.clear();
+                    maybe_header_ = false;
+                }
                 continue;  // <EOH> again, or a tag without data
             }
             std::size_t len = 0;
@@ -103,7 +106,10 @@ private:
     // begin with header fields: next() drops what comes before an <EOH> that precedes every <EOR>.
     void skip_header() {
         started_ = true;
-        if (src_.peek() == '<') return;
+        if (src_.peek() == '<') {
+            maybe_header_ = true;
+            return;
+        }
         for (;;) {
             const int c = src_.get();
             if (c < 0) return;
@@ -171,7 +177,7 @@ private:
 
     ByteSource src_;
     bool started_ = false;
-    bool records_ = false;  // a record has been given
+    bool maybe_header_ = false;  // the file began with "<": an <EOH> before the first <EOR> ends a header
     std::string tag_;
 };
 
