@@ -115,8 +115,9 @@ TEST(Paper, ThePrinterSinkTakesThePaperOfTheRun) {
     EXPECT_NEAR(sheets[0].height, 419.53, 0.01);
 }
 
-// A wide list (136 columns, 100 lines) on A4: the sheet is turned, every column is on it,
-// and a new sheet starts when the last line of one is full; row 25 tells the sheets.
+// A wide list (160 characters of mode 1, 14/180 inch each: 12.4 inches; 100 lines) on A4: the
+// sheet is turned, every column is on it, and a new sheet starts when the last line of one is
+// full; row 25 tells the sheets.
 TEST(Paper, WideListOnA4KeepsEveryColumnAndLine) {
     TempDir dir;
     Paper a4;
@@ -127,7 +128,7 @@ TEST(Paper, WideListOnA4KeepsEveryColumnAndLine) {
     for (int i = 1; i <= 100; ++i) {
         char edge[8];
         std::snprintf(edge, sizeof edge, "%03d", i);
-        printer_write_text(p, 1, "L" + std::string(edge) + std::string(128, '.') + "R" + edge);
+        printer_write_text(p, 1, "L" + std::string(edge) + std::string(152, '.') + "R" + edge);
         printer_byte(p, '\r');
         printer_byte(p, '\n');
     }
@@ -174,7 +175,8 @@ TEST(Paper, FormFeedStartsASheetAndShortPagesKeepTheirSize) {
     EXPECT_NEAR(sheets[0].height, 792, 0.01);
     ASSERT_EQ(sheets[1].words.size(), 1u);
     EXPECT_EQ(sheets[1].words[0].text, "SECOND");
-    EXPECT_NEAR(sheets[1].words[0].x1 - sheets[1].words[0].x0, 6 * 7.2, 0.1);  // 1/10 inch a column
+    // Mode 1 on the FM family: half the 3/20 inch kanji pitch a character, 5.4 points.
+    EXPECT_NEAR(sheets[1].words[0].x1 - sheets[1].words[0].x0, 6 * 5.4, 0.1);
 }
 
 }  // namespace
