@@ -461,7 +461,7 @@ TEST(VirtualPrinter, FmStyleLettersSetTheKanjiPitch) {
 }
 
 // ESC/P's FS ! n: bit 2 double width, bit 3 double height, bit 7 underline of kanji, as a
-// definition file's "^\!<" (12) sends it; FS ! 0 ends them.
+// definition file's "&H1C!<" (12) sends it; FS ! 0 ends them.
 TEST(VirtualPrinter, EscpKanjiPrintModeDoublesAndUnderlines) {
     const std::string call = sjis(u8"ＪＡ");
     const std::string text = "\x1c!<" + call + "\x1c!0" + call;
