@@ -255,11 +255,11 @@ void VirtualPrinter::feed_fm(std::uint8_t b) {
                 switch (b) {
                     case 'A':
                     case 'B': fm_kanji_pitch_ = fm_kanji_width_ = 54; break;  // 3/20 inch
-                    case 'C': fm_kanji_pitch_ = fm_kanji_width_ = 48; break;  // 2/15 inch
-                    case 'D':
+                    case 'C':
                         fm_kanji_pitch_ = 60;  // 1/6 inch
                         fm_kanji_width_ = 48;
                         break;
+                    case 'D': fm_kanji_pitch_ = fm_kanji_width_ = 48; break;  // 2/15 inch
                     case 'F': fm_kanji_pitch_ = fm_kanji_width_ = 36; break;  // 1/10 inch
                     default: break;
                 }

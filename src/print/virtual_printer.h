@@ -12,7 +12,7 @@
 //
 // Understood, FM / PC-PR series: ESC K kanji mode, ESC H and ESC N pica (10 cpi), ESC E elite
 // (12 cpi), ESC Q condensed (17 cpi), each back to ANK; in kanji mode FS and a letter the
-// kanji pitch (A 3/20, C 2/15, D 1/6, F 1/10 inch; B as A), 0x00 and a byte an ANK character
+// kanji pitch (A 3/20, C 1/6, D 2/15, F 1/10 inch; B as A), 0x00 and a byte an ANK character
 // of half the kanji pitch, ESC and a byte 1-8 the next kanji enlarged that many times;
 // ESC A 1/6 inch and ESC B 1/8 inch lines, ESC T nn lines of nn/120 inch, ESC e v h character
 // scale. ESC/P series: ESC P / ESC M / ESC g 10, 12 and 15 cpi, SI, ESC SI and DC2 condensed

@@ -114,12 +114,12 @@ TEST(VirtualPrinter, PitchCommandsSetEachCharactersAdvance) {
          "\x1bK\x1c"
          "C" +
              jj,
-         48},
+         60},
         {"FM kanji, FS D", PRINTER_FM,
          "\x1bK\x1c"
          "D" +
              jj,
-         60},
+         48},
         {"FM kanji, FS F", PRINTER_FM,
          "\x1bK\x1c"
          "F" +
@@ -129,7 +129,7 @@ TEST(VirtualPrinter, PitchCommandsSetEachCharactersAdvance) {
          std::string("\x1bK\x1c"
                      "D\0A\0B",
                      8),
-         30},
+         24},
         {"FM kanji, FS A, ESC e 1 2", PRINTER_FM,
          "\x1b"
          "e12\x1bK\x1c"
@@ -438,8 +438,8 @@ TEST(VirtualPrinter, EachLabelsToRadioSitsInItsBox) {
 
 // The FM family's style letters are kanji pitches (the glyph's 24 dots at 160, 180 or 240 dots
 // an inch, the height unchanged): mode 1 ("A", 3/20 inch) draws a call sign half as wide again
-// as mode 9 ("F", 1/10 inch); mode 2 ("C", 2/15 inch) and mode 0 ("D", 2/15 inch and 1/30 of
-// space) lie between.
+// as mode 9 ("F", 1/10 inch); mode 0 ("D", 2/15 inch) lies between, mode 2 ("C", 2/15 inch and
+// 1/30 of space) is the widest.
 TEST(VirtualPrinter, FmStyleLettersSetTheKanjiPitch) {
     const std::string call = sjis(u8"ＪＡ１");
     TempDir dir;
@@ -454,9 +454,9 @@ TEST(VirtualPrinter, FmStyleLettersSetTheKanjiPitch) {
     auto height_of = [&](int line) { return pic.ink_rows(12 + 12.0 * line, 24 + 12.0 * line); };
     const int f = width_of(0), a = width_of(1), c = width_of(2), d = width_of(3);
     EXPECT_NEAR(static_cast<double>(a) / f, 1.5, 0.12) << f << " " << a;
-    EXPECT_GT(c, f) << f << " " << c;
-    EXPECT_LT(c, a) << c << " " << a;
-    EXPECT_GT(d, c) << c << " " << d;
+    EXPECT_GT(d, f) << f << " " << d;
+    EXPECT_LT(d, a) << d << " " << a;
+    EXPECT_GT(c, a) << a << " " << c;
     EXPECT_NEAR(static_cast<double>(height_of(1)) / height_of(0), 1.0, 0.1);
 }
 
