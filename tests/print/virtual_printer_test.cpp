@@ -7,6 +7,7 @@
 #include "print/print_job.h"
 #include "print/printer.h"
 #include "print/virtual_printer.h"
+#include "pdf_read_back.h"
 #include "support/file_text.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
@@ -223,33 +224,6 @@ TEST(VirtualPrinter, ContinuousPaperRunsOntoTheNextSheet) {
     EXPECT_EQ(pages[1].glyphs.size(), 5u);
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
-    char buf[4096];
-    std::size_t n = 0;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
-
-struct Box {
-    double x0 = 0, y0 = 0;
-    std::string text;
-};
-
-std::vector<Box> words_of(const std::string& pdf) {
-    const std::string xml = run("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-    std::vector<Box> out;
-    for (std::size_t w = xml.find("<word "); w != std::string::npos; w = xml.find("<word ", w + 1)) {
-        Box b;
-        std::sscanf(xml.c_str() + w, "<word xMin=\"%lf\" yMin=\"%lf\"", &b.x0, &b.y0);
-        const std::size_t open = xml.find('>', w) + 1;
-        b.text = xml.substr(open, xml.find("</word>", open) - open);
-        out.push_back(b);
-    }
-    return out;
-}
-
 TEST(VirtualPrinter, PdfShowsTheTextsAtTheirColumnsOnWidePaper) {
     TempDir dir;
     PdfSink sink(dir.file("list.pdf"), PRINTER_ESCP);
@@ -280,9 +254,9 @@ TEST(VirtualPrinter, PdfShowsTheTextsAtTheirColumnsOnWidePaper) {
                 {"599", 92, 11.9},
                 {"JH2XYZ", 92, 23.9},
                 {reinterpret_cast<const char*>(u8"東京都"), 114.4, 11.9}};
-    const std::vector<Box> words = words_of(dir.file("list.pdf"));
+    const std::vector<Word> words = sheets_of(dir.file("list.pdf"))[0].words;
     for (const auto& w : want) {
-        auto it = std::find_if(words.begin(), words.end(), [&](const Box& b) { return b.text == w.word; });
+        auto it = std::find_if(words.begin(), words.end(), [&](const Word& b) { return b.text == w.word; });
         ASSERT_NE(it, words.end()) << w.word;
         EXPECT_NEAR(it->x0, w.x0, 0.01) << w.word;
         EXPECT_NEAR(it->y0, w.y0, 0.05) << w.word;
@@ -419,9 +393,10 @@ TEST(VirtualPrinter, EachLabelsToRadioSitsInItsBox) {
         TempDir dir;
         PdfSink sink(dir.file("pair.pdf"), c.type);
         ASSERT_TRUE(sink.deliver(bytes).ok);
-        std::vector<const Box*> to, corner;
-        const std::vector<Box> words = words_of(dir.file("pair.pdf"));
-        for (const Box& b : words) {
+        std::vector<const Word*> to, corner;
+        const std::vector<Sheet> sheets = sheets_of(dir.file("pair.pdf"));
+        ASSERT_EQ(sheets.size(), 1u) << c.file;
+        for (const Word& b : sheets[0].words) {
             if (b.text == "To") to.push_back(&b);
             if (b.text.rfind(reinterpret_cast<const char*>(u8"┌"), 0) == 0) corner.push_back(&b);
         }
