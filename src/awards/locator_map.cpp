@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -247,7 +248,7 @@ int write_map_file(const std::string& path, MapFormat format, double width, doub
 
 MapPage locator_map_page(const MapLayout& L, MapFormat format, const Paper& paper) {
     MapPage page{L.width, L.height};
-    if (paper.continuous() || format != MapFormat::Pdf) return page;
+    if (paper.continuous()) return page;
     const double long_side = std::max(paper.width_in, paper.height_in) * 72;
     const double short_side = std::min(paper.width_in, paper.height_in) * 72;
     const double m = paper.margin_in * 72;
@@ -260,6 +261,14 @@ MapPage locator_map_page(const MapLayout& L, MapFormat format, const Paper& pape
     page.scale = fit(page.width, page.height);
     page.x = (page.width - L.width * page.scale) / 2;
     page.y = (page.height - L.height * page.scale) / 2;
+    if (format == MapFormat::Png) {
+        const double k = MAP_PNG_DPI / 72;
+        page.width = std::round(page.width * k);
+        page.height = std::round(page.height * k);
+        page.scale *= k;
+        page.x *= k;
+        page.y *= k;
+    }
     return page;
 }
 

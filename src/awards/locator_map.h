@@ -37,14 +37,19 @@ struct MapSummary {
 
 // Writes the picture beside the file and renames it in when complete; false (and errno in
 // error) when it cannot be written, the file that was there then left as it was. title is
-// plain ASCII/UTF-8. A PDF on a cut sheet (paper other than continuous) has the sheet's size,
-// landscape unless upright shows the map a good deal larger, the whole map scaled into the
-// printable area; a PNG keeps the map's own size in pixels (a picture has no paper).
+// plain ASCII/UTF-8. On a cut sheet (paper other than continuous) the page has the sheet's
+// size, landscape unless upright shows the map a good deal larger, the whole map scaled into
+// the printable area: a PDF in points, a PNG in pixels at MAP_PNG_DPI. On continuous paper
+// both keep the map's own size (points, or as many pixels).
 bool write_locator_map(const WorkedSquares& squares, const std::string& path, MapFormat format,
                        const std::string& title, MapSummary* summary = nullptr, int* error = nullptr,
                        const Paper& paper = {});
 
-// The page of the map on the paper: its size and the scale and offset of the map on it.
+// The dots an inch of a PNG on a cut sheet (A4 landscape: 1754 x 1240 pixels).
+constexpr double MAP_PNG_DPI = 150;
+
+// The page of the map on the paper: its size and the scale and offset of the map on it (points
+// for a PDF, pixels for a PNG).
 struct MapPage {
     double width = 0, height = 0;
     double scale = 1, x = 0, y = 0;

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -210,6 +211,13 @@ int write_prefecture_map(const WorkedPrefectures& prefectures, const std::string
         auto fit = [&](double w, double h) { return std::min((w - 2 * m) / L.width, (h - 2 * m) / L.height); };
         if (fit(height, width) > fit(width, height)) std::swap(width, height);
         scale = fit(width, height);
+        if (format == MapFormat::Png) {
+            // A picture of the sheet at the grid map's dots an inch.
+            const double k = MAP_PNG_DPI / 72;
+            width = std::round(width * k);
+            height = std::round(height * k);
+            scale *= k;
+        }
     }
     platform::DurableReplace out;
     if (const int err = out.begin(path); err != 0) return err;

@@ -48,7 +48,7 @@ std::string prefecture_map_path(const std::string& grid_map_path);
 // Writes the map, through a new file beside the target that replaces it when complete. 0 or
 // errno. title is UTF-8; summary gets the counts (worked not confirmed, and confirmed).
 // On a cut sheet (paper other than continuous) the page has the paper's size, the map scaled to
-// fit it.
+// fit it: a PDF in points, a PNG in pixels at MAP_PNG_DPI.
 int write_prefecture_map(const WorkedPrefectures& prefectures, const std::string& path, MapFormat format,
                          const std::string& title, MapSummary* summary = nullptr, const Paper& paper = {});
 

@@ -7,9 +7,9 @@
 //   labels:CxR      a sheet of C x R labels or cards (A4; "labels:2x5:letter" on Letter):
 //                   each label or card in its own cell
 //
-// The cell grid of the printer (1/10 inch columns) is kept on every paper: a cut sheet shows
-// the whole width of the widest line at one scale, and a new sheet starts at a form feed or
-// when the page's last line is full.
+// The page keeps its frame of 1/10 inch columns on every paper: a cut sheet shows the whole
+// width of the widest line (in whole columns) at one scale, and a new sheet starts at a form
+// feed or when the page's last line is full.
 #pragma once
 
 #include <climits>
@@ -45,8 +45,8 @@ Paper choose_paper(const std::string& home, std::string* error = nullptr);
 // One page, or one side of a page of labels, placed on a sheet.
 struct PlacedPart {
     std::size_t page = 0;
-    int first_column = 0;       // the columns from here
-    int end_column = INT_MAX;   // to before here
+    int first_x = 0;            // what begins from here (1/360 inch)
+    int end_x = INT_MAX;        // to before here
     int top = 0;                // and this line height (1/360 inch) of the page
     double x_pt = 0, y_pt = 0;  // go here, in points from the sheet's top left corner
 };

@@ -9,7 +9,8 @@ namespace {
 
 constexpr double POINTS_PER_INCH = 72.0;
 
-// How far a part reaches: its columns and its height below its top line (1/360 inch).
+// How far a part reaches: its width in whole columns and its height below its top line
+// (1/360 inch).
 struct Extent {
     int columns = 0;
     int top = INT_MAX;
@@ -18,15 +19,18 @@ struct Extent {
 
 Extent extent_of(const PrintedPage& page, int first, int end) {
     Extent e;
-    auto take = [&](int column, int cells, int y, int height) {
-        if (column < first || column >= end) return;
-        e.columns = std::max(e.columns, column - first + cells);
+    int width = 0;
+    auto take = [&](int x, int w, int y, int height) {
+        if (x < first || x >= end) return;
+        width = std::max(width, x - first + w);
         e.top = std::min(e.top, y);
         e.bottom = std::max(e.bottom, y + height);
     };
-    for (const PrintedGlyph& g : page.glyphs) take(g.column, g.cells, g.y, VP_LINE_DEFAULT * g.y_scale);
-    for (const PrintedRule& r : page.rules) take(r.column, r.cells, r.y, VP_LINE_DEFAULT);
+    for (const PrintedGlyph& g : page.glyphs) take(g.x, g.width, g.y, VP_LINE_DEFAULT * g.y_scale);
+    for (const PrintedRule& r : page.rules) take(r.x, r.width, r.y, VP_LINE_DEFAULT);
+    for (const PrintedRule& r : page.underlines) take(r.x, r.width, r.y, VP_LINE_DEFAULT);
     if (e.top == INT_MAX) e.top = 0;
+    e.columns = (width + VP_COLUMN - 1) / VP_COLUMN;
     return e;
 }
 
@@ -73,7 +77,7 @@ PaperJob print_on_paper(int type, std::string_view job, const std::vector<platfo
         // One page a sheet, the widest line across the printable area; the sheet turned when
         // that shows the page larger.
         const int columns = widest(fed(type, job, VP_PAGE_LENGTH, nullptr).pages());
-        const double need_in = columns * VP_COLUMN_IN;
+        const double need_in = columns * VP_COLUMN / static_cast<double>(VP_UNITS_PER_INCH);
         double w = paper.width_in, h = paper.height_in;
         auto scale_of = [&](double width) { return std::min(1.0, (width - 2 * margin) / need_in); };
         if (scale_of(h) > scale_of(w) + 1e-9) std::swap(w, h);
@@ -93,7 +97,7 @@ PaperJob print_on_paper(int type, std::string_view job, const std::vector<platfo
     out.pages = fed(type, job, VP_PAGE_LENGTH, &pieces).pages();
     std::vector<PlacedPart> parts;
     for (std::size_t i = 0; i < out.pages.size(); ++i) {
-        const int split = out.pages[i].split_column;
+        const int split = out.pages[i].split_x;
         if (split > 0) {
             parts.push_back({i, 0, split});
             parts.push_back({i, split, INT_MAX});
@@ -107,9 +111,9 @@ PaperJob print_on_paper(int type, std::string_view job, const std::vector<platfo
     const double inset = std::min(cell_w, cell_h) * 0.04;
     l.scale = 1;
     for (PlacedPart& p : parts) {
-        const Extent e = extent_of(out.pages[p.page], p.first_column, p.end_column);
+        const Extent e = extent_of(out.pages[p.page], p.first_x, p.end_x);
         p.top = e.top;
-        const double w_in = std::max(1, e.columns) * VP_COLUMN_IN;
+        const double w_in = std::max(1, e.columns) * VP_COLUMN / static_cast<double>(VP_UNITS_PER_INCH);
         const double h_in = std::max(1, e.bottom - e.top) / static_cast<double>(VP_UNITS_PER_INCH);
         l.scale = std::min({l.scale, (cell_w - 2 * inset) / w_in, (cell_h - 2 * inset) / h_in});
     }

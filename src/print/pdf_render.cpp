@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -19,14 +20,14 @@ namespace {
 
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr double POINTS_PER_UNIT = POINTS_PER_INCH / VP_UNITS_PER_INCH;
-constexpr double COLUMN_POINTS = VP_COLUMN_IN * POINTS_PER_INCH;
-// The glyphs are drawn as wide as their cells (an ANK character 0.1 inch, a kanji 0.2 inch),
-// as a 10-cpi dot printer draws them, and 11 points high, so each glyph's advance is its cell
-// and text tools read the columns back as printed.
-constexpr double FONT_WIDTH_POINTS = 2 * COLUMN_POINTS;
+// A glyph is drawn as wide as the printer draws it (its width in the page) and 11 points high
+// times its scale; the font's full-width em is 0.2 inch at scale 1 (an ANK glyph 0.1 inch),
+// so each glyph's advance is its width and text tools read the places back as printed.
+constexpr double FONT_WIDTH_POINTS = 2 * VP_COLUMN * POINTS_PER_UNIT;
 constexpr double FONT_HEIGHT_POINTS = 11.0;
 constexpr double BASELINE_POINTS = 9.6;
-constexpr double RULE_POINTS = 6.0;  // the rule's height within its line
+constexpr double RULE_POINTS = 6.0;        // the rule's height within its line
+constexpr double UNDERLINE_POINTS = 11.0;  // an underline's, below the line's top
 
 // The IPA fonts of the Debian archive (fonts-ipafont-gothic, fonts-ipaexfont-gothic), found
 // through fontconfig by family name; IPAGothic has the fixed-pitch ANK forms.
@@ -98,11 +99,11 @@ int render_pdf(const std::vector<PrintedPage>& pages, const SheetLayout& layout,
     cairo_matrix_init_scale(&font_matrix, FONT_WIDTH_POINTS, FONT_HEIGHT_POINTS);
     cairo_set_font_matrix(cr, &font_matrix);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    // Glyph indexes by character, looked up once; glyphs drawn at their own size go out in one
-    // call per part.
+    // Glyph indexes by character, looked up once (they do not depend on the size); the glyphs
+    // of one size go out in one call per part.
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
     std::unordered_map<std::string, unsigned long> index_of;
-    auto glyph_index = [&](const std::string& utf8, unsigned long& out) {
+    auto glyph_index = [&](const std::string& utf8) {
         auto it = index_of.find(utf8);
         if (it == index_of.end()) {
             cairo_glyph_t* glyphs = nullptr;
@@ -116,47 +117,48 @@ int render_pdf(const std::vector<PrintedPage>& pages, const SheetLayout& layout,
             cairo_glyph_free(glyphs);
             it = index_of.emplace(utf8, index).first;
         }
-        out = it->second;
-        return out != 0;
+        return it->second;
     };
-    std::vector<cairo_glyph_t> run;
+    // Runs by size: the width of the font's em in 1/360 inch and the height scale.
+    std::map<std::pair<int, int>, std::vector<cairo_glyph_t>> runs;
     for (const std::vector<PlacedPart>& sheet : layout.sheets) {
         for (const PlacedPart& part : sheet) {
             if (part.page >= pages.size()) continue;
             const PrintedPage& page = pages[part.page];
             const double top = part.top * POINTS_PER_UNIT;
+            const double left = part.first_x * POINTS_PER_UNIT;
+            auto inside = [&](int x) { return x >= part.first_x && x < part.end_x; };
             cairo_save(cr);
             cairo_translate(cr, part.x_pt, part.y_pt);
             cairo_scale(cr, layout.scale, layout.scale);
-            run.clear();
+            for (auto& [size, run] : runs) run.clear();
             for (const PrintedGlyph& g : page.glyphs) {
-                if (g.column < part.first_column || g.column >= part.end_column) continue;
-                const int natural = g.jis != 0 ? 2 : 1;
-                const double sx = static_cast<double>(g.cells) / natural;
-                const double x = (g.column - part.first_column) * COLUMN_POINTS;
-                const double y = g.y * POINTS_PER_UNIT - top;
-                const std::string text = utf8_of(g);
-                unsigned long index = 0;
-                if (sx == 1.0 && g.y_scale == 1 && glyph_index(text, index)) {
-                    run.push_back({index, x, y + BASELINE_POINTS});
-                    continue;
-                }
-                cairo_save(cr);
-                cairo_translate(cr, x, y + BASELINE_POINTS * g.y_scale);
-                cairo_scale(cr, sx, g.y_scale);
-                cairo_move_to(cr, 0, 0);
-                cairo_show_text(cr, text.c_str());
-                cairo_restore(cr);
+                if (!inside(g.x)) continue;
+                const int em = g.jis != 0 ? g.width : 2 * g.width;
+                const double x = g.x * POINTS_PER_UNIT - left;
+                const double y = g.y * POINTS_PER_UNIT - top + BASELINE_POINTS * g.y_scale;
+                const unsigned long index = glyph_index(utf8_of(g));
+                runs[{em, g.y_scale}].push_back({index, x, y});
             }
-            if (!run.empty()) cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+            for (auto& [size, run] : runs) {
+                if (run.empty()) continue;
+                cairo_matrix_t m;
+                cairo_matrix_init_scale(&m, size.first * POINTS_PER_UNIT, FONT_HEIGHT_POINTS * size.second);
+                cairo_set_font_matrix(cr, &m);
+                cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+            }
             cairo_set_line_width(cr, 0.6);
-            for (const PrintedRule& r : page.rules) {
-                if (r.column < part.first_column || r.column >= part.end_column) continue;
-                const double y = r.y * POINTS_PER_UNIT - top + RULE_POINTS;
-                cairo_move_to(cr, (r.column - part.first_column) * COLUMN_POINTS, y);
-                cairo_line_to(cr, (r.column - part.first_column + r.cells) * COLUMN_POINTS, y);
-                cairo_stroke(cr);
-            }
+            auto stroke = [&](const std::vector<PrintedRule>& lines, double below) {
+                for (const PrintedRule& r : lines) {
+                    if (!inside(r.x)) continue;
+                    const double y = r.y * POINTS_PER_UNIT - top + below;
+                    cairo_move_to(cr, r.x * POINTS_PER_UNIT - left, y);
+                    cairo_line_to(cr, (r.x + r.width) * POINTS_PER_UNIT - left, y);
+                    cairo_stroke(cr);
+                }
+            };
+            stroke(page.rules, RULE_POINTS);
+            stroke(page.underlines, UNDERLINE_POINTS);
             cairo_restore(cr);
         }
         cairo_show_page(cr);

@@ -12,6 +12,7 @@
 #include "awards/locator_map.h"
 #include "awards_fixture.h"
 #include "console/key_codes.h"
+#include "support/file_text.h"
 #include "support/headless_console.h"
 #include "support/synthetic_log.h"
 
@@ -201,6 +202,20 @@ TEST(LocatorIndexSlot, AKeyOutOfStepWithItsRecordStopsTheCount) {
     EXPECT_EQ(count_locators(gl.index(), log.qso, 4, {}).result, LocatorWalk::OutOfStep);
 }
 
+// The width and height of a PNG file's header (IHDR, big-endian, at bytes 16-23).
+bool png_size(const std::string& path, int& width, int& height) {
+    const std::string b = read_whole_file(path);
+    if (b.size() < 24 || b.compare(1, 3, "PNG") != 0 || b.compare(12, 4, "IHDR") != 0) return false;
+    auto be32 = [&](std::size_t at) {
+        int v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
 TEST(LocatorMap, PngColoursEverySquareByItsState) {
     TempDir dir;
     const WorkedSquares squares = {{"PM95", SquareState::Confirmed},
@@ -366,14 +381,25 @@ TEST(LocatorMap, APdfOnACutSheetHasTheSheetsSizeAndTheWholeMapInside) {
         for (const char* want : {"map", first_lon, last_lat, reinterpret_cast<const char*>(u8"未交信")})
             EXPECT_TRUE(seen.count(want)) << want;
     }
-    // A PNG has no paper: it keeps the map's own pixels.
-    Paper a4;
-    ASSERT_TRUE(parse_paper("a4", a4));
-    const std::string png = dir.file("GLMAP.PNG");
-    ASSERT_TRUE(write_locator_map(japan, png, MapFormat::Png, "map", nullptr, nullptr, a4));
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    EXPECT_EQ(cairo_image_surface_get_width(image), static_cast<int>(locator_map_layout(japan).width));
-    cairo_surface_destroy(image);
+    // A PNG is a picture of the sheet at 150 dots an inch, landscape; on continuous paper it
+    // keeps the map's own pixels. The sizes are those of the PNG header.
+    const struct {
+        const char* paper;
+        int width, height;
+    } pngs[] = {{"a4", 1754, 1240},
+                {"letter", 1650, 1275},
+                {"continuous", static_cast<int>(locator_map_layout(japan).width),
+                 static_cast<int>(locator_map_layout(japan).height)}};
+    for (const auto& c : pngs) {
+        Paper paper;
+        ASSERT_TRUE(parse_paper(c.paper, paper));
+        const std::string png = dir.file("GLMAP.PNG");
+        ASSERT_TRUE(write_locator_map(japan, png, MapFormat::Png, "map", nullptr, nullptr, paper));
+        int w = 0, h = 0;
+        ASSERT_TRUE(png_size(png, w, h)) << c.paper;
+        EXPECT_EQ(w, c.width) << c.paper;
+        EXPECT_EQ(h, c.height) << c.paper;
+    }
 }
 
 }  // namespace

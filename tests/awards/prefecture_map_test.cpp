@@ -102,6 +102,18 @@ TEST(PrefectureMap, ColoursAndCountsInThePictures) {
         ::pclose(p);
     }
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+    // Its PNG is the same sheet at 150 dots an inch (it was the map's own 72-dpi points).
+    ASSERT_EQ(write_prefecture_map(prefs, png, MapFormat::Png, "map", nullptr, a4), 0);
+    const std::string header = read_whole_file(png);
+    ASSERT_GE(header.size(), 24u);
+    auto be32 = [&](std::size_t at) {
+        int v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(header[at + i]);
+        return v;
+    };
+    EXPECT_EQ(header.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(16), 1240);
+    EXPECT_EQ(be32(20), 1754);
 
     platform::FaultVfs fs;
     fs.put("/out/PREF.PDF", {'o', 'l', 'd'});

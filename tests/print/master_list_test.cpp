@@ -133,23 +133,25 @@ TEST(MasterList, StartKeys) {
     }
 }
 
-// The texts the virtual printer puts on each sheet, one string per line.
+// The texts the virtual printer puts on each sheet, one string per line, each character at
+// its place on the line (a kanji two places, "##"; a rule byte "_").
 std::vector<std::vector<std::string>> sheets(int type, const std::string& bytes) {
     VirtualPrinter vp(type);
     vp.feed(bytes);
     std::vector<std::vector<std::string>> out;
     for (const PrintedPage& p : vp.pages()) {
         std::map<int, std::string> lines;
-        for (const PrintedGlyph& g : p.glyphs) {
-            std::string& l = lines[g.y];
-            if (static_cast<int>(l.size()) < g.column) l.resize(static_cast<std::size_t>(g.column), ' ');
-            l += g.jis ? std::string(static_cast<std::size_t>(g.cells), '#') : std::string(1, static_cast<char>(g.ank));
-        }
-        for (const PrintedRule& r : p.rules) {
-            std::string& l = lines[r.y];
-            if (static_cast<int>(l.size()) < r.column) l.resize(static_cast<std::size_t>(r.column), ' ');
-            l += "_";
-        }
+        std::map<int, int> kanji_before;
+        auto place = [&](int y, int index, const std::string& text, bool kanji) {
+            std::string& l = lines[y];
+            const auto at = static_cast<std::size_t>(index + kanji_before[y]);
+            if (l.size() < at) l.resize(at, ' ');
+            l += text;
+            if (kanji) ++kanji_before[y];
+        };
+        for (const PrintedGlyph& g : p.glyphs)
+            place(g.y, g.index, g.jis ? std::string("##") : std::string(1, static_cast<char>(g.ank)), g.jis != 0);
+        for (const PrintedRule& r : p.rules) place(r.y, r.index, "_", false);
         out.emplace_back();
         for (auto& [y, l] : lines) out.back().push_back(l);
     }

@@ -9,50 +9,12 @@
 #include "print/paper.h"
 #include "print/print_job.h"
 #include "print/printer.h"
+#include "pdf_read_back.h"
 #include "support/headless_console.h"
 #include "support/temp_dir.h"
 
 namespace tarnik {
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
-    char buf[4096];
-    std::size_t n = 0;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
-
-struct Word {
-    double x0, y0, x1, y1;
-    std::string text;
-};
-struct Sheet {
-    double width = 0, height = 0;
-    std::vector<Word> words;
-};
-
-// The sheets and their words as pdftotext -bbox gives them.
-std::vector<Sheet> sheets_of(const std::string& pdf) {
-    const std::string xml = run("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
-    std::vector<Sheet> out;
-    for (std::size_t at = xml.find("<page "); at != std::string::npos; at = xml.find("<page ", at + 1)) {
-        Sheet s;
-        std::sscanf(xml.c_str() + at, "<page width=\"%lf\" height=\"%lf\"", &s.width, &s.height);
-        const std::size_t end = xml.find("</page>", at);
-        for (std::size_t w = xml.find("<word ", at); w != std::string::npos && w < end; w = xml.find("<word ", w + 1)) {
-            Word word{};
-            std::sscanf(xml.c_str() + w, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &word.x0,
-                        &word.y0, &word.x1, &word.y1);
-            const std::size_t open = xml.find('>', w) + 1;
-            word.text = xml.substr(open, xml.find("</word>", open) - open);
-            s.words.push_back(word);
-        }
-        out.push_back(s);
-    }
-    return out;
-}
 
 TEST(Paper, NamesAndGrids) {
     struct Case {
@@ -115,8 +77,9 @@ TEST(Paper, ThePrinterSinkTakesThePaperOfTheRun) {
     EXPECT_NEAR(sheets[0].height, 419.53, 0.01);
 }
 
-// A wide list (136 columns, 100 lines) on A4: the sheet is turned, every column is on it,
-// and a new sheet starts when the last line of one is full; row 25 tells the sheets.
+// A wide list (160 characters of mode 1, 14/180 inch each: 12.4 inches; 100 lines) on A4: the
+// sheet is turned, every column is on it, and a new sheet starts when the last line of one is
+// full; row 25 tells the sheets.
 TEST(Paper, WideListOnA4KeepsEveryColumnAndLine) {
     TempDir dir;
     Paper a4;
@@ -127,7 +90,7 @@ TEST(Paper, WideListOnA4KeepsEveryColumnAndLine) {
     for (int i = 1; i <= 100; ++i) {
         char edge[8];
         std::snprintf(edge, sizeof edge, "%03d", i);
-        printer_write_text(p, 1, "L" + std::string(edge) + std::string(128, '.') + "R" + edge);
+        printer_write_text(p, 1, "L" + std::string(edge) + std::string(152, '.') + "R" + edge);
         printer_byte(p, '\r');
         printer_byte(p, '\n');
     }
@@ -174,7 +137,8 @@ TEST(Paper, FormFeedStartsASheetAndShortPagesKeepTheirSize) {
     EXPECT_NEAR(sheets[0].height, 792, 0.01);
     ASSERT_EQ(sheets[1].words.size(), 1u);
     EXPECT_EQ(sheets[1].words[0].text, "SECOND");
-    EXPECT_NEAR(sheets[1].words[0].x1 - sheets[1].words[0].x0, 6 * 7.2, 0.1);  // 1/10 inch a column
+    // Mode 1 on the FM family: half the 3/20 inch kanji pitch a character, 5.4 points.
+    EXPECT_NEAR(sheets[1].words[0].x1 - sheets[1].words[0].x0, 6 * 5.4, 0.1);
 }
 
 }  // namespace

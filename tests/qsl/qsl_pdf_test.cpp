@@ -102,6 +102,19 @@ bool has(const std::string& text, const std::u8string& what) {
     return text.find(std::string(what.begin(), what.end())) != std::string::npos;
 }
 
+// The text without the blanks pdftotext puts between full-width characters that stand apart
+// by their kanji spacing (a double-width call sign: 4 dots between 48-dot glyphs).
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool wide_before = !out.empty() && static_cast<unsigned char>(out.back()) >= 0x80;
+        const bool wide_after = i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        if (text[i] == ' ' && wide_before && wide_after) continue;
+        out += text[i];
+    }
+    return out;
+}
+
 TEST(QslPdf, TenLabelsShowTheirQsoDataInTheGrid) {
     SmallLog log(ten_qsos());
     PdfRun run;
@@ -109,7 +122,8 @@ TEST(QslPdf, TenLabelsShowTheirQsoDataInTheGrid) {
         const std::string text = run.print(log, type, false);
         ASSERT_FALSE(text.empty()) << "pdftotext gave nothing";
         for (const char8_t* call : {u8"ＪＡ１ＡＡＡ", u8"ＪＨ２ＢＢＢ", u8"ＪＮφＪＪＪ"})
-            EXPECT_TRUE(has(text, call)) << type << " " << reinterpret_cast<const char*>(call) << "\n" << text;
+            EXPECT_TRUE(has(squeezed(text), call)) << type << " " << reinterpret_cast<const char*>(call) << "\n"
+                                                   << text;
         // Each data line: date, time, report, band and mode of the left label, then the right.
         EXPECT_TRUE(
             in_order(text, {"10-MAY 2024", "09:00", "59", "7.05", "SSB", "11-MAY 2024", "10:05", "599", "14.2", "CW"}))
@@ -222,9 +236,10 @@ TEST(QslPdf, CardsOnPostcardsAndOnACardSheet) {
     std::vector<Sheet> sheets = sheets_of(run.out.file("run.pdf"));
     ASSERT_EQ(sheets.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        // The card is wider than a standing postcard: the sheet is turned.
-        EXPECT_NEAR(sheets[i].width, 419.53, 0.01);
-        EXPECT_NEAR(sheets[i].height, 283.46, 0.01);
+        // The card's widest line (40 characters of mode 1, 14/180 inch each) fits a standing
+        // postcard.
+        EXPECT_NEAR(sheets[i].width, 283.46, 0.01);
+        EXPECT_NEAR(sheets[i].height, 419.53, 0.01);
         EXPECT_NE(word_of(sheets[i], calls[i]), nullptr) << i;
     }
     SmallLog again(qsos);
