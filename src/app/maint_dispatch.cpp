@@ -45,7 +45,6 @@ maint::MaintContext maint_context(AppState& state) {
 void add_maint_screens(DispatchTable& table) {
     auto run = [](void (*screen)(maint::MaintContext&)) {
         return [screen](AppState& state) {
-            EntryRunScope bound(run_context(state));  // commit_log and the backup start number
             maint::MaintContext ctx = maint_context(state);
             screen(ctx);
             note_data_state(state);
@@ -58,7 +57,6 @@ void add_maint_screens(DispatchTable& table) {
 
 void backup_at_exit_if_set(AppState& state) {
     if (!settings().backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
-    EntryRunScope bound(run_context(state));
     maint::MaintContext ctx = maint_context(state);
     const BackupChoice stored = backup_choice_of(settings());
     maint::BackupSettings s;

@@ -36,9 +36,10 @@ QslSettings qsl_settings_of(AppState& state) {
     s.read_comments = [] { return settings().read_text_area(SETTINGS_QSL_COMMENTS); };
     s.store_comments = [](const std::string& bytes) { (void)settings().store_text_area(SETTINGS_QSL_COMMENTS, bytes); };
     DbfTable* qso = &state.files.qso;
-    s.browse = [qso](std::uint32_t start) {
+    RunContext* run = &run_context(state);
+    s.browse = [qso, run](std::uint32_t start) {
         qso->current_record = start;
-        browse_records(BROWSE_BY_NUMBER);
+        browse_records(*run, BROWSE_BY_NUMBER);
         return qso->current_record;
     };
     return s;
@@ -47,7 +48,7 @@ QslSettings qsl_settings_of(AppState& state) {
 void add_qsl_screens(DispatchTable& table) {
     table['Q'] = [](AppState& state) {
         // The record browser of the entry screen is lent to the card list.
-        EntryRunScope bound(run_context(state));
+        take_entry_options(run_context(state));
         QslSettings s = qsl_settings_of(state);
         // The sample card as shipped gets the station's own call once the settings hold it.
         if (s.by_definition && s.definition_stem == SAMPLE_DEFINITION_STEM)

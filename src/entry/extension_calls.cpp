@@ -12,10 +12,10 @@ ExtensionRows& whole_calls() {
 }
 }  // namespace
 
-void reload_whole_calls() {
+void reload_whole_calls(RunContext& run) {
     ExtensionRows& rows = whole_calls();
     rows.clear();
-    const DbfTable& t = entry_run().log().qso;
+    const DbfTable& t = run.log().qso;
     if (!t.is_open() || t.path.empty()) return;
     ExtensionRows all;
     extension_load(extension_path_of(t.path), all);  // an unreadable table shows the records' calls

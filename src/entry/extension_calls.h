@@ -5,12 +5,13 @@
 #include <string>
 
 #include "db/qso_record.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
 // Reads the extension table of the run's QSO table again (a screen that shows calls calls it
 // when it starts); a log without one has no whole calls.
-void reload_whole_calls();
+void reload_whole_calls(RunContext& run);
 // The whole call of the record, or "" when its record holds the call.
 std::string whole_call_of(const QsoRecord& rec);
 // The call as a screen shows it in `width` columns: the whole call when there is one (cut

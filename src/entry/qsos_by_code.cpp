@@ -179,9 +179,9 @@ std::string qsos_by_code_key(const char code[6], bool wide) {
     return std::string(code, length);
 }
 
-int qsos_by_code(bool wide) {
+int qsos_by_code(RunContext& run, bool wide) {
     EntryState& st = entry_state();
-    LogFiles& files = entry_run().log();
+    LogFiles& files = run.log();
     if (!files.open_qso() || !files.code()) return 1;
     const std::string key = qsos_by_code_key(st.form.field(form::CODE), wide);
 

@@ -54,7 +54,7 @@ void fill_page(BrowseOrder& cursor, int last_row) {
     clear_region();
     const std::uint32_t kept = cursor.current();
     for (int row = LIST_TOP; row <= last_row; ++row) {
-        draw_line(row, cursor.current(), cursor.record(), browse_read_texts(cursor.record()), ATTR_LINE);
+        draw_line(row, cursor.current(), cursor.record(), browse_read_texts(cursor.run(), cursor.record()), ATTR_LINE);
         if (row == last_row || !cursor.skip(+1)) break;
     }
     cursor.go_to(kept);
@@ -80,7 +80,7 @@ void list_window(BrowseOrder& cursor) {
 
     int row = LIST_TOP;
     for (;;) {
-        const CompanionEntry texts = browse_read_texts(cursor.record());
+        const CompanionEntry texts = browse_read_texts(cursor.run(), cursor.record());
         show_record(cursor.current(), cursor.record(), texts);
         draw_line(row, cursor.current(), cursor.record(), texts, ATTR_HIGHLIGHT);
         const KeyCode key = read_key();

@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "console/text_utils.h"
 #include "db/band_marks.h"
+#include "db/free_space.h"
 #include "entry/entry_screen.h"
 #include "entry/record_browse.h"
 #include "platform/clock.h"
@@ -224,7 +225,7 @@ namespace {
 bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& start, long& end, std::string& note) {
     for (;;) {
         clear_row(4);
-        draw_entry_form();
+        draw_entry_form(static_cast<long>(qso.record_count()), disk_free_bytes(qso.path.empty() ? "." : qso.path));
         flush_keys();
         clear_rows(16, 24);  // row 25 keeps where the last job went
         std::string end_text = number_text(static_cast<long>(qso.record_count()));

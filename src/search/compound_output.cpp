@@ -232,8 +232,8 @@ int walk_order(char order) {
 }
 
 // One search written to the output; false when the output is to stop.
-bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& out) {
-    LogFiles& f = entry_run().log();
+bool write_matches(RunContext& run, const PreparedCriteria& criteria, const Answers& a, Output& out) {
+    LogFiles& f = run.log();
     const int order = walk_order(a.order);
     IndexFile* index = order == 0 ? f.calls() : order == 1 ? f.code() : nullptr;
     SearchWalk walk({f.open_qso(), f.open_companion(), index}, order);
@@ -276,28 +276,28 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
 }  // namespace
 
 void compound_output(RunContext& run, SearchSettings& s) {
-    EntryRunScope bound(run);
-    require_files(ORDER_NATURAL);
+    take_entry_options(run);
+    require_files(run, ORDER_NATURAL);
     BorrowedForm borrowed;
-    start_query(TITLE);
+    start_query(run, TITLE);
     if (s.log_list.load_definition && !s.log_list.load_definition()) return;
 
     Answers answers;
     Output out;
     if (!ask_questions(s, answers, out)) return;
-    require_files(walk_order(answers.order));
+    require_files(run, walk_order(answers.order));
     clear_row(24);
     put_text(30, position_word(24, ATTR_END), "  確定しました  \a");
     pause_seconds(2);
 
     SearchCriteria criteria;
     for (;;) {
-        if (edit_criteria(criteria, TITLE) == CriteriaEnd::Cancel) break;
+        if (edit_criteria(run, criteria, TITLE) == CriteriaEnd::Cancel) break;
         PreparedCriteria prepared;
         if (!prepare_criteria(criteria, prepared)) continue;
         clear_row(25);
         put_text(28, position_word(19, palette::WHITE_BLINK), "検  索  出  力  中  ！");
-        if (!write_matches(prepared, answers, out)) break;
+        if (!write_matches(run, prepared, answers, out)) break;
     }
     if (!out.finish()) {
         clear_rows(16, 25);

@@ -69,6 +69,6 @@ void compound_output(RunContext& run, SearchSettings& settings);
 // `note_several_matches`(order, key): after a successful seek in that index (0 "CALLS",
 // 1 "CODE") shows the several-matches notice when the next entry's key also begins with
 // key, and leaves the index on the found entry again.
-void note_several_matches(int order, std::string_view key);
+void note_several_matches(RunContext& run, int order, std::string_view key);
 
 }  // namespace tarnik

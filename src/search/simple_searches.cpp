@@ -24,16 +24,16 @@ using namespace search_detail;
 
 namespace {
 
-IndexFile& index_of(int order) {
-    LogFiles& f = entry_run().log();
+IndexFile& index_of(RunContext& run, int order) {
+    LogFiles& f = run.log();
     return order == BROWSE_BY_CODE ? *f.code() : *f.calls();
 }
 
 // Makes record n the QSO table's current record, as the browser starts from it.
-void read_hit(std::uint32_t n) {
+void read_hit(RunContext& run, std::uint32_t n) {
     std::uint8_t data[QSO_DATA_LENGTH];
-    const ErrorCode c = dbf_read(entry_run().log().qso, n, data);
-    if (c != err::OK) raise_fatal(err::NEEDS_REBUILD, 0, index_of(BROWSE_BY_CALL).path);
+    const ErrorCode c = dbf_read(run.log().qso, n, data);
+    if (c != err::OK) raise_fatal(err::NEEDS_REBUILD, 0, index_of(run, BROWSE_BY_CALL).path);
 }
 
 bool key_begins_with(std::string_view key, std::string_view text) {
@@ -64,16 +64,16 @@ std::uint32_t seek_code(IndexFile& x, const std::string& code) {
 }
 
 // The browser on the hit in an index order, with the notice when more QSOs share the text.
-void browse_hit(int order, std::uint32_t n, const std::string& key) {
-    note_several_matches(order, key);
-    read_hit(n);
-    browse_records(order);
+void browse_hit(RunContext& run, int order, std::uint32_t n, const std::string& key) {
+    note_several_matches(run, order, key);
+    read_hit(run, n);
+    browse_records(run, order);
 }
 
 }  // namespace
 
-void note_several_matches(int order, std::string_view key) {
-    IndexFile& x = index_of(order);
+void note_several_matches(RunContext& run, int order, std::string_view key) {
+    IndexFile& x = index_of(run, order);
     const std::string_view text = key.substr(0, std::min(key.size(), x.key_length()));
     if (ndx_next(x) != 0) {
         if (key_begins_with(ndx_current_key(x), text))
@@ -86,12 +86,12 @@ void note_several_matches(int order, std::string_view key) {
 }
 
 void search_by_call(RunContext& run) {
-    EntryRunScope bound(run);
-    require_files(BROWSE_BY_CALL);
+    take_entry_options(run);
+    require_files(run, BROWSE_BY_CALL);
     BorrowedForm borrowed;
     for (;;) {
         entry_state().form.clear();
-        start_query(" 《  コールサインによる検索（訂正）  》 ");
+        start_query(run, " 《  コールサインによる検索（訂正）  》 ");
         draw_box(17, 18, 61, 20, 2, palette::BLUE);
         put_text(21, position_word(18, ATTR_PROMPT), "★  コールサインを入力してください  ★");
         put_text(25, position_word(19, ATTR_PROMPT), "[↑]･[↓]検索ヒストリー");
@@ -100,22 +100,22 @@ void search_by_call(RunContext& run) {
         if ((key & 0xFF) == KEY_ESC) return;
         trim_right(call);
         if (call.empty()) return;
-        IndexFile& x = index_of(BROWSE_BY_CALL);
+        IndexFile& x = index_of(run, BROWSE_BY_CALL);
         const std::uint32_t r = ndx_seek(x, call, static_cast<int>(std::min(call.size(), x.key_length())));
         clear_rows(16, 25);
-        if (r != 0) browse_hit(BROWSE_BY_CALL, r, call);
+        if (r != 0) browse_hit(run, BROWSE_BY_CALL, r, call);
         else not_found_notice(" この局とは交信していません  Press any key \a");
     }
 }
 
 void search_by_code(RunContext& run) {
-    EntryRunScope bound(run);
-    require_files(BROWSE_BY_CODE);
+    take_entry_options(run);
+    require_files(run, BROWSE_BY_CODE);
     BorrowedForm borrowed;
     EntryState& st = entry_state();
     for (;;) {
         st.form.clear();
-        start_query(" 《  ＪＣＣコードによる検索（訂正）  》 ");
+        start_query(run, " 《  ＪＣＣコードによる検索（訂正）  》 ");
         draw_box(11, 17, 69, 21, 2, palette::YELLOW);
         put_text(13, position_word(18, ATTR_PROMPT), "☆  コードを入力してください  ☆");
         put_text(50, position_word(18, ATTR_TITLE), "[HOME]=ＤＸコード");
@@ -143,29 +143,29 @@ void search_by_code(RunContext& run) {
         }
         if (plain == KEY_ESC) return;
         if (window != 0) {
-            if (code_window(window) != CODE_WINDOW_CHOSEN) continue;
+            if (code_window(run, window) != CODE_WINDOW_CHOSEN) continue;
         } else if (st.form.is_blank(form::CODE)) {
             return;
         }
         std::string code(st.form.text(form::CODE));
         trim_right(code);
         if (code.empty()) continue;
-        IndexFile& x = index_of(BROWSE_BY_CODE);
+        IndexFile& x = index_of(run, BROWSE_BY_CODE);
         const std::uint32_t r = seek_code(x, code);
         clear_rows(16, 25);
-        if (r != 0) browse_hit(BROWSE_BY_CODE, r, code);
+        if (r != 0) browse_hit(run, BROWSE_BY_CODE, r, code);
         else not_found_notice(" この地域とは交信していません  Press any key \a");
     }
 }
 
 void search_by_number(RunContext& run) {
-    EntryRunScope bound(run);
-    require_files(BROWSE_BY_NUMBER);
+    take_entry_options(run);
+    require_files(run, BROWSE_BY_NUMBER);
     BorrowedForm borrowed;
-    DbfTable& qso = entry_run().log().qso;
+    DbfTable& qso = run.log().qso;
     for (;;) {
         entry_state().form.clear();
-        start_query("《 レコードナンバーによる検索（修正） 》");
+        start_query(run, "《 レコードナンバーによる検索（修正） 》");
         draw_box(16, 17, 63, 19, 2, palette::RED);
         put_text(19, position_word(18, ATTR_PROMPT), "★  レコードナンバーを入力してください  ★");
         std::string digits(6, ' ');
@@ -179,7 +179,7 @@ void search_by_number(RunContext& run) {
             not_found_notice(" このレコードナンバーはありません  Press any key \a");
             continue;
         }
-        browse_records(BROWSE_BY_NUMBER);
+        browse_records(run, BROWSE_BY_NUMBER);
     }
 }
 

@@ -52,6 +52,11 @@ struct RunContext {
         static LogFiles none;
         return files ? *files : none;
     }
+    // The settings; a context without settings reads as settings never loaded (all blank).
+    Settings& loaded_settings() const {
+        static Settings none;
+        return settings ? *settings : none;
+    }
 };
 
 }  // namespace tarnik

@@ -146,7 +146,7 @@ TEST_F(BrowseTest, CodeOrderContinuesAtTheCorrectedQsoAfterTheListOfQsosByCode) 
     add("JA1BBB", "100101");
     add("JA1CCC", "100102");
     add("JA1DDD", "100101");
-    field_hooks().qsos_by_code = [](bool wide) { return qsos_by_code(wide); };
+    field_hooks().qsos_by_code = [](RunContext& run, bool wide) { return qsos_by_code(run, wide); };
     key(KEY_F8);
     text("HANAKO");
     key(KEY_RETURN);

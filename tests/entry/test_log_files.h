@@ -18,17 +18,17 @@ inline LogFiles& test_log_files() {
     return files;
 }
 
-// A run context on the test's log files and the loaded settings (options stay those of the
-// entry state, which the tests set directly).
+// The run context the entry tests hand to the screen: the loaded settings, and the test's log
+// files once a fixture attached them (before that, and after detaching, a log with every file
+// closed). The options stay those of the entry state, which the tests set directly.
 inline RunContext& test_run_context() {
     static RunContext run;
-    run.files = &test_log_files();
     run.settings = &settings();
     return run;
 }
 
-// The entry state given the test's log files.
-inline void attach_test_log_files() { entry_state().run = &test_run_context(); }
+inline void attach_test_log_files() { test_run_context().files = &test_log_files(); }
+inline void detach_test_log_files() { test_run_context().files = nullptr; }
 
 // Settings as a new station starts with them and no settings file loaded: main band 7, SSB,
 // report 59, no QSL mark, JST, written after every QSO, every entry field visited, no band
