@@ -60,8 +60,7 @@ void register_into_big_log(benchmark::State& state, bool write_at_exit) {
     }
     RunContext run;
     run.files = &files;
-    run.settings = &settings();
-    field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = write_at_exit ? '*' : ' ';
+    field_byte(run.settings.main, settings_field::QSO_WRITE_TIMING) = write_at_exit ? '*' : ' ';
 
     const std::vector<EntryForm> forms = entry_forms(4096);
     std::size_t i = 0;

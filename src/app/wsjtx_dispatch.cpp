@@ -77,8 +77,8 @@ struct WsjtxSession::Run {
     std::vector<wsjtx::RegisteredQso> register_some(std::size_t limit) {
         if (!feed.queued() || !log_open()) return {};
         adif::ImportOptions options;
-        options.utc = settings().utc();
-        return feed.register_queued(state.files, options, !settings().write_at_exit(), limit);
+        options.utc = state.run.settings.utc();
+        return feed.register_queued(state.files, options, !state.run.settings.write_at_exit(), limit);
     }
 
     void idle() {

@@ -82,7 +82,7 @@ void adjust_rst_for_mode(EntryForm& form) {
 }
 
 void show_band_memories(RunContext& run) {
-    const Settings& s = run.loaded_settings();
+    const Settings& s = run.settings;
     clear_row(24);
     put_text(1, position_word(24, ATTR_GUIDE), "SHIFT →");
     for (int k = 0; k < BAND_MEMORY_COUNT; ++k) {

@@ -187,7 +187,7 @@ FieldLetter look_up_station(RunContext& run, FieldLetter letter, bool ended_with
 
 FieldLetter call_sign_step(RunContext& run) {
     EntryState& st = entry_state();
-    const Settings& s = run.loaded_settings();
+    const Settings& s = run.settings;
     for (;;) {
         st.current_flags().earlier_shown = false;
         clear_rows(2, 3);

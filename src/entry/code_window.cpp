@@ -136,7 +136,7 @@ void show_prompt(RunContext& run, bool dx, bool by_prefecture, int kind, char ar
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "都道府県ナンバー [   ]");
         show_prefectures(area);
     } else {
-        if (run.loaded_settings().fep_fields() & FEP_CODE) fep_on();
+        if (run.settings.fep_fields() & FEP_CODE) fep_on();
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "頭文字を入力  => [   ]");
     }
     put_text(28, position_word(23, ATTR_GUIDE), "[↑]･[↓]・[Roll UP]･[Roll DOWN]キーで前後");
@@ -195,9 +195,7 @@ int code_window(RunContext& run, int n) {
     const bool dx = !domestic || n == CODE_WINDOW_DX;
     int kind = dx ? CODE_WINDOW_DX : (n >= CODE_WINDOW_CITY && n <= CODE_WINDOW_VILLAGE ? n : CODE_WINDOW_CITY);
     char& area = code_window_area();
-    if (!dx)
-        area =
-            propose_area_digit(form, field_text(run.loaded_settings().area, settings_field::AREA1_PREFIX_LIST), area);
+    if (!dx) area = propose_area_digit(form, field_text(run.settings.area, settings_field::AREA1_PREFIX_LIST), area);
     bool by_prefecture = false;
 
     for (;;) {

@@ -116,7 +116,7 @@ void take_over(RunContext& run, const QsoRecord& r, const CompanionEntry& texts)
     form_from_record(form, r, texts);
     for (EntryFieldSpan f : {form::DATE, form::TIME, form::HIS, form::MY, form::FREQ, form::MODE})
         std::copy_n(kept.field(f), f.width, form.field(f));
-    const char qsl = run.loaded_settings().qsl_initial();
+    const char qsl = run.settings.qsl_initial();
     form.set(form::QSL, std::string(1, qsl == '\0' ? ' ' : qsl));
     form.set(form::SEND, " ");
     form.set(form::RCV, " ");

@@ -44,8 +44,8 @@ void restore_page_rows(const EntryPageBlock& b) {
 // blanks, and the mode, each followed by its NUL.
 BandAndMode initial_band_and_mode(RunContext& run) {
     EntryForm f;
-    f.set(form::FREQ, run.loaded_settings().main_band() + "   ");
-    f.set(form::MODE, run.loaded_settings().default_mode());
+    f.set(form::FREQ, run.settings.main_band() + "   ");
+    f.set(form::MODE, run.settings.default_mode());
     BandAndMode bm;
     std::memcpy(bm.data(), f.field(form::BAND_AND_MODE), bm.size());
     return bm;

@@ -255,7 +255,7 @@ void show_form_values() {
 
 void clear_entry_form(RunContext& run) {
     EntryForm& form = entry_state().form;
-    const Settings& s = run.loaded_settings();
+    const Settings& s = run.settings;
     BandAndMode band_mode;
     std::memcpy(band_mode.data(), form.field(form::BAND_AND_MODE), band_mode.size());
     form.clear();

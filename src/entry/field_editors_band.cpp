@@ -17,7 +17,7 @@ using namespace field_detail;
 
 FieldLetter edit_freq_field(RunContext& run) {
     EntryState& st = entry_state();
-    const Settings& s = run.loaded_settings();
+    const Settings& s = run.settings;
     char* freq = st.form.field(form::FREQ);
     for (;;) {
         show_band_memories(run);
@@ -46,7 +46,7 @@ FieldLetter edit_mode_field(RunContext& run) {
     clear_row(24);
     if (is_help_key(key)) return help_result(LETTER_MODE, HELP_TOPIC_FREQ_MODE);
     if (const int k = band_memory_of_key(key); k >= 0) {
-        st.form.set(form::MODE, run.loaded_settings().band_memory(k).substr(0, 3));
+        st.form.set(form::MODE, run.settings.band_memory(k).substr(0, 3));
         show_field_value(LETTER_MODE);
         key = KEY_RETURN;
     }

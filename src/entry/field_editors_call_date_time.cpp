@@ -79,7 +79,7 @@ FieldLetter edit_time_field(RunContext& run) {
         if (is_help_key(key)) return help_result(LETTER_TIME, HELP_TOPIC_DATE_TIME);
         // ↓ takes the clock in the zone of the settings, SHIFT+↓ in the other zone.
         if (key == KEY_ARROW_DOWN || key == (KEY_SHIFT_FLAG | KEY_ARROW_DOWN)) {
-            const bool utc = run.loaded_settings().utc() != (key != KEY_ARROW_DOWN);
+            const bool utc = run.settings.utc() != (key != KEY_ARROW_DOWN);
             fill_date_time_from_clock(f, utc);
             show_field_value(LETTER_DATE);
             show_field_value(LETTER_TIME);

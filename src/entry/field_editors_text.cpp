@@ -42,7 +42,7 @@ void list_qsos_with_code(RunContext& run, KeyCode key) {
 FieldLetter edit_text_field(RunContext& run, const TextField& t) {
     EntryState& st = entry_state();
     for (;;) {
-        const bool fep = domestic_entry(st.form) && (run.loaded_settings().fep_fields() & t.fep_bit);
+        const bool fep = domestic_entry(st.form) && (run.settings.fep_fields() & t.fep_bit);
         const KeyCode key = edit_free_text(t.letter, t.field, fep, t.prompt);
         if (is_help_key(key)) return help_result(t.letter, t.help_topic);
         if (handle_clipboard_key(key, t.letter, st.form, st.clipboard)) continue;

@@ -23,7 +23,7 @@ FieldLetter walk_field_order(RunContext& run, FieldLetter target, int direction)
     if (st.mode != EntryMode::Entry) return target;
     int i = field_order_index(target);
     if (i < 0) return target;
-    const auto& flags = run.loaded_settings().edit_item_flags;
+    const auto& flags = run.settings.edit_item_flags;
     for (; i >= 0 && i < EDIT_ITEM_COUNT; i += direction) {
         if (flags[static_cast<std::size_t>(i)] != ' ') return FIELD_ORDER[i];
     }

@@ -20,7 +20,7 @@ void set_qsl_received_mark(RunContext& run, std::uint32_t n, char c, QsoRecord* 
     if (!qso) raise_fatal(err::CANNOT_OPEN);
     if (ErrorCode rc = dbf_write_bytes(*qso, n, &c, RCV_RECORD_OFFSET, 1); rc != err::OK) raise_fatal(rc, 0, qso->path);
     if (buffer) buffer->qsl[2] = c;
-    lower_first_changed_record(n);
+    lower_first_changed_record(run.settings, n);
 }
 
 }  // namespace tarnik

@@ -77,7 +77,7 @@ std::uint32_t register_qso(RunContext& run) {
     QsoRecord rec = QsoRecord::blank();
     record_from_form(st.form, rec);
     CompanionEntry texts = companion_from_form(st.form, st.options.clear_qth_after_copy);
-    return store_new_qso(run.log(), rec, texts, !run.loaded_settings().write_at_exit());
+    return store_new_qso(run.log(), rec, texts, !run.settings.write_at_exit());
 }
 
 }  // namespace tarnik

@@ -44,10 +44,10 @@ void write_correction(RunContext& run, const CorrectionOriginal& o, QsoRecord re
     }
     const auto data = qso_pack(rec);
     if (ErrorCode rc = dbf_write(f.qso, o.record, data.data()); rc != err::OK) raise_fatal(rc, 0, f.qso.path);
-    lower_first_changed_record(o.record);
+    lower_first_changed_record(run.settings, o.record);
     index_replace_key(*f.calls(), o.record, key_bytes(o.call_key), key_bytes(rec.calls));
     index_replace_key(*f.code(), o.record, key_bytes(o.code), key_bytes(rec.code));
-    if (!run.loaded_settings().write_at_exit()) commit_log(run);
+    if (!run.settings.write_at_exit()) commit_log(run);
 }
 
 }  // namespace

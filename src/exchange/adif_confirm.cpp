@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -217,8 +218,10 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
     // The marks pass (H) counts a QSO once; the confirmations of QSOs it has already counted
     // are taken in when it starts again from the first of them (marks only rise, so the QSOs
     // after it change nothing). The start number only moves back, after the log is durable.
-    if (!failed && first_confirmed && load_settings(log.settings) == err::OK) {
-        if (settings().lower_last_counted_record(first_confirmed)) summary.marks_from = first_confirmed;
+    if (!failed && first_confirmed) {
+        if (std::optional<Settings> set = read_settings(log.settings);
+            set && set->lower_last_counted_record(first_confirmed))
+            summary.marks_from = first_confirmed;
     }
     if (not_found.used()) {
         if (int e = not_found.commit()) summary.not_found_error = std::strerror(e);

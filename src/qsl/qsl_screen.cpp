@@ -380,7 +380,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         if (r.aborted) job.abandon();
         // The marks follow the job: only what reached the sink is marked.
         if (!r.printed.empty() && finish_print_job(job)) {
-            write_issued_marks(qso, r.printed, s.bands.issued_mark());
+            write_issued_marks(qso, r.printed, s.bands.issued_mark(), s.record_changed);
             s.start_number = static_cast<long>(next_start_after(r.printed));
             start_text = offer_start(qso, s.start_number, note);
         }

@@ -54,7 +54,7 @@ void draw_criteria_form(RunContext& run, const SearchCriteria& c, std::string_vi
 }
 
 KeyCode edit_criterion(RunContext& run, FieldLetter l, SearchCriteria& c) {
-    const std::uint8_t fep = run.loaded_settings().fep_fields();
+    const std::uint8_t fep = run.settings.fep_fields();
     switch (l) {
         case LETTER_CALLSIGN: return edit_masked(l, form::CALLSIGN, "!!!!!!!", FIXED_MODE_STAY);
         case LETTER_IGN: return edit_masked(l, form::IGN, "!!!", FIXED_MODE_STAY);

@@ -6,7 +6,8 @@
 //   MEMBER           FILLED FROM
 //   files            the data files opened at start-up (closed and opened again around the
 //                    shell escape and a fatal error; the object stays the same)
-//   settings         the settings file loaded at start-up (its named setters write it)
+//   settings         the settings file, loaded into it at start-up (its named setters write
+//                    the file; the settings screens edit it in place)
 //   options          the command line (-p -o -q -i)
 //   home             the home folder (help texts, the printer file, the print folder)
 //   printer          the printer the operator chose (TARNIK_PRINTER or the printer file),
@@ -39,7 +40,7 @@ struct RunOptions {
 
 struct RunContext {
     LogFiles* files = nullptr;
-    Settings* settings = nullptr;
+    Settings settings;
     RunOptions options;
     std::string home;
     std::function<platform::SinkChoice()> printer;
@@ -51,11 +52,6 @@ struct RunContext {
     LogFiles& log() const {
         static LogFiles none;
         return files ? *files : none;
-    }
-    // The settings; a context without settings reads as settings never loaded (all blank).
-    Settings& loaded_settings() const {
-        static Settings none;
-        return settings ? *settings : none;
     }
 };
 

@@ -25,7 +25,7 @@ TEST(RunContext, BuiltOnceOnTheRunsFilesAndFollowsAReplacedQsoTable) {
 
     RunContext& first = run_context(h.state);
     EXPECT_EQ(first.files, &h.state.files);
-    EXPECT_EQ(first.settings, &settings());
+    EXPECT_EQ(first.settings.path, h.state.paths.settings);
     EXPECT_EQ(first.home, h.state.home);
     EXPECT_EQ(first.to_path("C:\\LOG\\A.TXT").substr(0, 1), "/");
     EXPECT_TRUE(first.protected_files.contains(h.state.paths.qso_table));
@@ -59,7 +59,7 @@ TEST(RunContext, AQslDefinitionRenamedInKIsProtectedAsItIsNow) {
     const std::string folder = fs::path(h.state.paths.settings).parent_path().string() + "/";
     const std::string first = folder + "CARD1.QSL", second = folder + "CARD2.QSL";
     tarnik::testing::write_bytes(first, "a card definition");
-    Settings& s = settings();
+    Settings& s = h.state.run.settings;
     s.set_qsl_definition_text("CARD1");
     derive_key_settings(s);
     EXPECT_TRUE(run_context(h.state).protected_files.contains(first));

@@ -259,7 +259,7 @@ TEST_F(CodeWindowTest, InputMethodIsOnForFirstLettersOnlyAndOffAfterTheWindow) {
     RecordingFep fep;
     ScopedFepDevice use(fep);
     fep_start(false);
-    field_byte(settings().main, settings_field::FEP_FIELDS) = FEP_CODE;
+    field_byte(tarnik::testing::test_settings().main, settings_field::FEP_FIELDS) = FEP_CODE;
     std::vector<bool> on_while_waiting;
     hc.console.idle_hook = [&] { on_while_waiting.push_back(fep_state_is_on(fep.state)); };
     type({KEY_RETURN, KEY_ESC});  // first letters, then prefectures
@@ -270,7 +270,7 @@ TEST_F(CodeWindowTest, InputMethodIsOnForFirstLettersOnlyAndOffAfterTheWindow) {
     EXPECT_FALSE(fep_state_is_on(fep.state));
 
     // Without the switch it stays off.
-    field_byte(settings().main, settings_field::FEP_FIELDS) = 0;
+    field_byte(tarnik::testing::test_settings().main, settings_field::FEP_FIELDS) = 0;
     on_while_waiting.clear();
     type({KEY_ESC});
     EXPECT_EQ(code_window(tarnik::testing::test_run_context(), CODE_WINDOW_CITY), CODE_WINDOW_ESC);

@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         reset_entry_state();
         testing::reset_test_settings();
-        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) =
+        field_byte(tarnik::testing::test_settings().main, settings_field::QSO_WRITE_TIMING) =
             '*';  // no commit after every QSO of the fixture
         log = std::make_unique<EntryLog>();
         hc.console.idle_hook = [this] { shots.push_back(hc.screen()); };
@@ -290,7 +290,7 @@ TEST_F(EarlierQsosTest, ReturnOnTheThirdLineTakesItsStationOver) {
          .remarks1 = "RIG 100W",
          .remarks2 = "ANT DP"});
     add({.name = "SHIRO", .qth = "QTH-4", .code = "0104"});
-    field_byte(settings().main, settings_field::QSL_INITIAL) = 'J';
+    field_byte(tarnik::testing::test_settings().main, settings_field::QSL_INITIAL) = 'J';
     EntryForm& f = form();
     f.set(form::DATE, "240506");
     f.set(form::TIME, "1200J");

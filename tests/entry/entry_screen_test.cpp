@@ -145,7 +145,7 @@ TEST_F(EntryScreenTest, ReferenceHitsFillBlankFieldsOnly) {
         EntryReferenceHit w{"W", 0xA5, "OTHER", "110101", "Elsewhere", "second set"};
         return std::vector<EntryReferenceHit>{v, w};
     };
-    set_field_text(settings().remarks, settings_field::REMARKS1_DEFAULT, "");
+    set_field_text(tarnik::testing::test_settings().remarks, settings_field::REMARKS1_DEFAULT, "");
     call("JA1ABCD");
     key(KEY_F2);
     call("JA1XYZ");  // now with a suffix: a portable station gets no code, QTH or grid
@@ -346,8 +346,8 @@ TEST_F(EntryScreenTest, ReopeningBringsBackEachPagesBandAndModeButNotTheForms) {
 }
 
 TEST_F(EntryScreenTest, SwitchedOffFieldsAreSkippedOnTheScreen) {
-    settings().edit_item_flags[3] = ' ';  // MY
-    settings().edit_item_flags[4] = ' ';  // FREQ
+    tarnik::testing::test_settings().edit_item_flags[3] = ' ';  // MY
+    tarnik::testing::test_settings().edit_item_flags[4] = ' ';  // FREQ
     call("JA1ABC");
     key(KEY_RETURN);    // IGN
     key(KEY_RETURN);    // DATE

@@ -9,8 +9,8 @@ namespace {
 class FieldBand : public FieldEditorTest {
 protected:
     FieldBand() {
-        set_field_text(settings().main, settings_field::BAND_MEMORY, "430 1200CW  SSB 7   FM  ");
-        set_field_text(settings().main, settings_field::MAIN_BAND, "21");
+        set_field_text(tarnik::testing::test_settings().main, settings_field::BAND_MEMORY, "430 1200CW  SSB 7   FM  ");
+        set_field_text(tarnik::testing::test_settings().main, settings_field::MAIN_BAND, "21");
     }
 };
 

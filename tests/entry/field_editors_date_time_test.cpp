@@ -58,7 +58,8 @@ TEST_F(FieldDateTime, DownTakesTheClockShiftDownTheOtherZone) {
     EXPECT_EQ(text(form::TIME), "2330U");
     EXPECT_EQ(hc.text_at(8, 17, 8), u8"23-12-31");
 
-    field_byte(settings().main, settings_field::TIME_ZONE) = '*';  // the setting's zone is UTC: SHIFT+↓ gives JST
+    field_byte(tarnik::testing::test_settings().main, settings_field::TIME_ZONE) =
+        '*';  // the setting's zone is UTC: SHIFT+↓ gives JST
     hc.push_key(KEY_ARROW_DOWN, true);
     edit_time_field(tarnik::testing::test_run_context());
     EXPECT_EQ(text(form::TIME), "0830J");

@@ -104,7 +104,7 @@ TEST_F(FieldText, QthDownListsTheQsosWithTheCode) {
     log.qso.header.record_count = 1;
     RunContext run;
     run.files = &log;
-    run.settings = &settings();
+    run.settings = tarnik::testing::test_settings();
 
     form().set(form::CODE, "  01");  // CODE beginning with two blanks: no list
     typed_after_start();
@@ -145,7 +145,7 @@ TEST_F(FieldText, InputMethodForDomesticTextFieldsThatAskForIt) {
     RecordingFep fep;
     ScopedFepDevice scoped(fep);
     fep_start(false);
-    field_byte(settings().main, settings_field::FEP_FIELDS) = FEP_NAME | FEP_RMKS2;
+    field_byte(tarnik::testing::test_settings().main, settings_field::FEP_FIELDS) = FEP_NAME | FEP_RMKS2;
     bool on_while_editing = false;
     hc.console.idle_hook = [&] { on_while_editing = fep_state_is_on(fep.state); };
 

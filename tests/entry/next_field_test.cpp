@@ -20,7 +20,7 @@ protected:
     // Switches off the fields of FIELD_ORDER named in `letters`.
     void switch_off(const char* letters) {
         for (const char* c = letters; *c; ++c)
-            settings().edit_item_flags[static_cast<std::size_t>(field_order_index(*c))] = ' ';
+            tarnik::testing::test_settings().edit_item_flags[static_cast<std::size_t>(field_order_index(*c))] = ' ';
     }
     testing::HeadlessConsole hc;
 };

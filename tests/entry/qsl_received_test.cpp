@@ -48,8 +48,8 @@ TEST_F(BrowseTest, OneKeyMarksTheCardReceivedAtOnce) {
 
 // The backup start number of settings record 4 goes down to a changed QSO, never up.
 TEST_F(BrowseTest, ChangedQsosLowerTheBackupStartNumber) {
-    reset_settings();  // no settings file: the number is kept in the loaded record
-    SettingsRecord& record4 = settings().backup;
+    tarnik::testing::test_settings() = Settings{};  // no settings file: the number is kept in the loaded record
+    SettingsRecord& record4 = tarnik::testing::test_settings().backup;
     for (int i = 0; i < 5; ++i) add("JA1AA" + std::string(1, static_cast<char>('A' + i)));
 
     struct Case {

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         reset_entry_state();
         testing::reset_test_settings();
-        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';  // no commit after every QSO
+        field_byte(tarnik::testing::test_settings().main, settings_field::QSO_WRITE_TIMING) =
+            '*';  // no commit after every QSO
         qsos_by_code_choice() = 1;
         log = std::make_unique<EntryLog>();
         master = std::make_unique<SeededMasterFiles>();

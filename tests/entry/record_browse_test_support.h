@@ -30,12 +30,12 @@ protected:
         entry_state().hooks = bare_entry_hooks();
         reset_test_settings();
         field_hooks() = bare_field_hooks();
-        reset_settings();
+        tarnik::testing::test_settings() = Settings{};
         reset_field_editor_state();
         log = std::make_unique<EntryLog>();
     }
     void TearDown() override {
-        reset_settings();
+        tarnik::testing::test_settings() = Settings{};
         field_hooks() = bare_field_hooks();
         entry_state().hooks = bare_entry_hooks();
         log.reset();

@@ -220,7 +220,7 @@ TEST_F(RegistrationTest, AtEveryUpdateTheTextsThenTheRecordAreSyncedAndNothingEl
 }
 
 TEST_F(RegistrationTest, AtExitTheStaleHeaderIsDetectedAndTheCloseStoresIt) {
-    field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';
+    field_byte(tarnik::testing::test_settings().main, settings_field::QSO_WRITE_TIMING) = '*';
     entry_state().form = full_form();
     register_qso(tarnik::testing::test_run_context());
     // The record is in the file, its count not yet in the header: the next start sees it.

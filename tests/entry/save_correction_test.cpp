@@ -48,7 +48,7 @@ TEST_F(CorrectionTest, NameOnlyWritesTheRecordButNeitherTheCompanionNorTheIndexe
 // A switched-off field is still visited in a correction, and option -q (new QSOs without QTH)
 // does not take the stored QTH away.
 TEST_F(CorrectionTest, ReturnFromNameReachesASwitchedOffQthWhichIsStored) {
-    settings().edit_item_flags[static_cast<std::size_t>(field_order_index(LETTER_QTH))] = ' ';
+    tarnik::testing::test_settings().edit_item_flags[static_cast<std::size_t>(field_order_index(LETTER_QTH))] = ' ';
     entry_state().options.clear_qth_after_copy = true;
     key(KEY_F8);
     key(KEY_RETURN);

@@ -18,14 +18,15 @@ inline LogFiles& test_log_files() {
     return files;
 }
 
-// The run context the entry tests hand to the screen: the loaded settings, and the test's log
+// The run context the entry tests hand to the screen: its settings, and the test's log
 // files once a fixture attached them (before that, and after detaching, a log with every file
 // closed). The options stay those of the entry state, which the tests set directly.
 inline RunContext& test_run_context() {
     static RunContext run;
-    run.settings = &settings();
     return run;
 }
+// The settings of that context, which the tests set as the settings file would.
+inline Settings& test_settings() { return test_run_context().settings; }
 
 inline void attach_test_log_files() { test_run_context().files = &test_log_files(); }
 inline void detach_test_log_files() { test_run_context().files = nullptr; }
@@ -34,8 +35,8 @@ inline void detach_test_log_files() { test_run_context().files = nullptr; }
 // report 59, no QSL mark, JST, written after every QSO, every entry field visited, no band
 // memories, no input method, no remark defaults or area-1 prefixes; and no start-up options.
 inline void reset_test_settings() {
-    reset_settings();
-    Settings& s = settings();
+    Settings& s = test_settings();
+    s = Settings{};
     set_field_text(s.main, settings_field::MAIN_BAND, "7");
     set_field_text(s.main, settings_field::DEFAULT_MODE, "SSB");
     set_field_text(s.main, settings_field::DEFAULT_RST, "59");
