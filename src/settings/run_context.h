@@ -1,7 +1,9 @@
 // What one run of the system gives every screen and engine call: the open data files, the
 // loaded settings, the start-up options, the printer choice, the path mapping and the files
-// no output may replace. The application builds it once the data files are open and hands it
-// to each screen it opens; a screen never reaches for these through a global.
+// no output may replace. The application holds it for the run (the settings are loaded into
+// it at start-up, the rest is filled once the data files are open) and hands it to each
+// screen it opens, which passes it down as a parameter; a screen never reaches for these
+// through a global.
 //
 //   MEMBER           FILLED FROM
 //   files            the data files opened at start-up (closed and opened again around the
@@ -15,7 +17,8 @@
 //   to_path          a name as the operator types it (drive letter, "\") to its POSIX path
 //   output_folder    the folder a drive letter of the settings stands for, for outputs
 //   protected_files  the run's data files by device and inode, taken again each time a
-//                    screen opens (a sort or a join puts a new QSO table in place)
+//                    screen opens (a sort or a join puts a new QSO table in place) and
+//                    compared with the files under their names at each check
 #pragma once
 
 #include <cstdint>
