@@ -1,7 +1,8 @@
 // The state of the QSO entry screen for the run: the one EntryForm, the ten entry pages, the
 // band-and-mode defaults, entry or correction mode, the current field letter, the run-wide
-// helpers of the field editors (clipboard, call-sign history, memo), the open files the screen
-// works on, and the hooks through which screens built elsewhere are reached.
+// helpers of the field editors (clipboard, call-sign history, memo) and the hooks through
+// which screens built elsewhere are reached. The files and settings it works on are the run
+// context's, given to every function that needs them.
 #pragma once
 
 #include <array>

@@ -29,7 +29,7 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth);
 // FatalError.
 std::uint32_t register_qso(RunContext& run);
 
-// commit_log_files on the entry state's files.
+// commit_log_files on the run's files.
 void commit_log(RunContext& run);
 
 // Corrections (save_correction) and the QSL-received mark (set_qsl_received_mark) come with

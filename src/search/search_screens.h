@@ -1,7 +1,7 @@
 // The search screens of the main menu: C by call sign, J by award code, N by record number
 // (each handing its hit to the record browser), F the compound partial-string search and L
 // its output to the printer, a log-list text, K3 lines or a dBASE table. They work on the
-// entry state's open files (LogFiles) and the run's search settings.
+// run context's open files (LogFiles) and the run's search settings.
 #pragma once
 
 #include <cstdint>

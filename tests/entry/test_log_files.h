@@ -1,6 +1,6 @@
 // The log files the entry tests work on: one set per test program, with index slots of its
-// own, handed to the entry state. The fixtures open their files into
-// it and close them again; what a fixture does not open stays closed.
+// own, given to the screens in the test's run context. The fixtures open their files into it
+// and close them again; what a fixture does not open stays closed.
 #pragma once
 
 #include "db/index_slots.h"
