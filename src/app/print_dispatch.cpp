@@ -45,7 +45,7 @@ PrintSettings print_settings_of(AppState& state) {
     s.output_drive = set.output_drive;
     s.definition_stem = set.log_list_definition;
     s.definition_folder = folder_of(state.paths.settings);
-    s.log_list_start = field_number(set.main, settings_field::LOG_LIST_START_NUMBER);
+    s.log_list_start = set.log_list_start_number();
     s.store_log_list_start = [&set](long n) { (void)set.store_log_list_start_number(n); };
     const std::string home = state.home;
     s.map_path = [home](const std::string& p) { return output_path(p, home); };

@@ -21,7 +21,6 @@ static_assert(SETTINGS_QSL_COMMENTS.length == QSL_COMMENTS_SIZE);
 
 QslSettings qsl_settings_of(AppState& state) {
     Settings& set = run_context(state).settings;
-    namespace sf = settings_field;
     QslSettings s;
     s.print = print_settings_of(state);
     s.by_definition = set.qsl_by_definition();
@@ -29,9 +28,9 @@ QslSettings qsl_settings_of(AppState& state) {
     s.definition_folder = s.print.definition_folder;
     s.bands = band_texts_from_bytes(set.read_text_area(SETTINGS_BAND_TEXTS));
     s.comments = comments_from_bytes(set.read_text_area(SETTINGS_QSL_COMMENTS));
-    s.start_number = field_number(set.main, sf::QSL_START_NUMBER);
+    s.start_number = set.qsl_start_number();
     if (s.start_number < 1) s.start_number = 1;
-    s.area1_prefix_list = field_text(set.area, sf::AREA1_PREFIX_LIST);
+    s.area1_prefix_list = set.area1_prefix_list();
     s.store_start_number = [&set](long n) { (void)set.store_qsl_start_number(n); };
     s.store_band_texts = [&set](const std::string& bytes) { (void)set.store_text_area(SETTINGS_BAND_TEXTS, bytes); };
     s.read_comments = [&set] { return set.read_text_area(SETTINGS_QSL_COMMENTS); };

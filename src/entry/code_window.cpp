@@ -195,7 +195,7 @@ int code_window(RunContext& run, int n) {
     const bool dx = !domestic || n == CODE_WINDOW_DX;
     int kind = dx ? CODE_WINDOW_DX : (n >= CODE_WINDOW_CITY && n <= CODE_WINDOW_VILLAGE ? n : CODE_WINDOW_CITY);
     char& area = code_window_area();
-    if (!dx) area = propose_area_digit(form, field_text(run.settings.area, settings_field::AREA1_PREFIX_LIST), area);
+    if (!dx) area = propose_area_digit(form, run.settings.area1_prefix_list(), area);
     bool by_prefecture = false;
 
     for (;;) {

@@ -171,6 +171,9 @@ struct Settings {
     std::string default_mode() const { return field_text(main, settings_field::DEFAULT_MODE); }
     std::string default_rst() const { return field_text(main, settings_field::DEFAULT_RST); }
     int print_lines() const { return field_number(main, settings_field::PRINT_LINES); }
+    std::string last_counted_record_text() const { return field_text(main, settings_field::LAST_COUNTED_RECORD); }
+    int log_list_start_number() const { return field_number(main, settings_field::LOG_LIST_START_NUMBER); }
+    int qsl_start_number() const { return field_number(main, settings_field::QSL_START_NUMBER); }
     std::uint8_t fep_fields() const { return static_cast<std::uint8_t>(field_byte(main, settings_field::FEP_FIELDS)); }
     bool utc() const { return field_byte(main, settings_field::TIME_ZONE) == '*'; }
     bool write_at_exit() const { return field_byte(main, settings_field::QSO_WRITE_TIMING) == '*'; }
