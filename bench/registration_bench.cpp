@@ -60,15 +60,13 @@ void register_into_big_log(benchmark::State& state, bool write_at_exit) {
     }
     RunContext run;
     run.files = &files;
-    run.settings = &settings();
-    EntryRunScope bound(run);
-    field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = write_at_exit ? '*' : ' ';
+    field_byte(run.settings.main, settings_field::QSO_WRITE_TIMING) = write_at_exit ? '*' : ' ';
 
     const std::vector<EntryForm> forms = entry_forms(4096);
     std::size_t i = 0;
     for (auto _ : state) {
         entry_state().form = forms[i++ % forms.size()];
-        benchmark::DoNotOptimize(register_qso());
+        benchmark::DoNotOptimize(register_qso(run));
     }
     ndx_close(calls);
     ndx_close(code);

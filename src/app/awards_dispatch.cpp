@@ -36,14 +36,14 @@ AwardsFiles awards_files(AppState& state) {
 using platform::folder_of;
 
 AwardsSettings awards_settings(AppState& state) {
-    const Settings& set = settings();
+    Settings& set = run_context(state).settings;
     AwardsSettings s;
-    s.last_counted_record = field_text(set.main, settings_field::LAST_COUNTED_RECORD);
+    s.last_counted_record = set.last_counted_record_text();
     // A settings file that cannot be written keeps the number for this run.
-    s.store_last_counted = [](const std::string& text) { (void)settings().store_last_counted_record(text); };
+    s.store_last_counted = [&set](const std::string& text) { (void)set.store_last_counted_record(text); };
     s.main_band = set.main_band();
     s.mode = set.default_mode();
-    s.area1_prefix_list = field_text(set.area, settings_field::AREA1_PREFIX_LIST);
+    s.area1_prefix_list = set.area1_prefix_list();
     s.output_drive = set.output_drive;
     s.left_margin = set.left_margin;
     s.print_lines = set.print_lines();

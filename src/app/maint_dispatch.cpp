@@ -7,6 +7,7 @@
 #include "settings/settings_file.h"
 #include "console/text_utils.h"
 #include "settings/backup_state.h"
+#include "entry/backup_mark.h"
 #include "entry/entry_state.h"
 
 #include <cstdio>
@@ -30,13 +31,15 @@ maint::MaintContext maint_context(AppState& state) {
     f.rebuild.work_dir = work_folder(state);
     f.rebuild.progress = &maint::screen_build_progress();
     f.qso_table_replaced = [&state] { state.files.qso_lock.acquire(state.paths.qso_table); };
-    f.records_renumbered = [](std::uint32_t n) {
-        lower_backup_start(n);
-        (void)settings().lower_last_counted_record(n);
+    RunContext& run = run_context(state);
+    Settings& set = run.settings;
+    f.records_renumbered = [&set](std::uint32_t n) {
+        lower_backup_start(set, n);
+        (void)set.lower_last_counted_record(n);
     };
-    f.counting_restarts = [] { (void)settings().store_last_counted_record("1"); };
+    f.counting_restarts = [&set] { (void)set.store_last_counted_record("1"); };
+    f.record_changed = [&set](std::uint32_t n) { lower_first_changed_record(set, n); };
     ctx.work_buffer = &state.work_buffer;
-    const RunContext& run = run_context(state);
     ctx.drive_folder = run.output_folder;
     ctx.open_data_files = run.protected_files;
     return ctx;
@@ -45,7 +48,6 @@ maint::MaintContext maint_context(AppState& state) {
 void add_maint_screens(DispatchTable& table) {
     auto run = [](void (*screen)(maint::MaintContext&)) {
         return [screen](AppState& state) {
-            EntryRunScope bound(run_context(state));  // commit_log and the backup start number
             maint::MaintContext ctx = maint_context(state);
             screen(ctx);
             note_data_state(state);
@@ -57,10 +59,10 @@ void add_maint_screens(DispatchTable& table) {
 }
 
 void backup_at_exit_if_set(AppState& state) {
-    if (!settings().backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
-    EntryRunScope bound(run_context(state));
+    Settings& set = state.run.settings;
+    if (!set.backup_on_exit() || !state.files.qso.is_open() || !state.files.companion.is_open()) return;
     maint::MaintContext ctx = maint_context(state);
-    const BackupChoice stored = backup_choice_of(settings());
+    const BackupChoice stored = backup_choice_of(set);
     maint::BackupSettings s;
     s.drive = stored.drive;
     s.batch = stored.batch;
@@ -68,7 +70,7 @@ void backup_at_exit_if_set(AppState& state) {
     if (s.start == 0 || s.start > state.files.qso.record_count()) s.start = state.files.qso.record_count();
     const bool write = maint::backup_at_exit(ctx, s);
     if (!write) return;
-    (void)store_backup_choice(settings(), BackupChoice{s.drive, s.batch, s.start});
+    (void)store_backup_choice(set, BackupChoice{s.drive, s.batch, s.start});
 }
 
 }  // namespace tarnik

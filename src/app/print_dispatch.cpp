@@ -36,8 +36,8 @@ std::string output_path(const std::string& dos_path, const std::string& home) {
 }  // namespace
 
 PrintSettings print_settings_of(AppState& state) {
-    const RunContext& run = run_context(state);
-    const Settings& set = *run.settings;
+    RunContext& run = run_context(state);
+    Settings& set = run.settings;
     PrintSettings s;
     s.printer_type = set.printer_type;
     s.left_margin = set.left_margin;
@@ -45,8 +45,8 @@ PrintSettings print_settings_of(AppState& state) {
     s.output_drive = set.output_drive;
     s.definition_stem = set.log_list_definition;
     s.definition_folder = folder_of(state.paths.settings);
-    s.log_list_start = field_number(set.main, settings_field::LOG_LIST_START_NUMBER);
-    s.store_log_list_start = [](long n) { (void)settings().store_log_list_start_number(n); };
+    s.log_list_start = set.log_list_start_number();
+    s.store_log_list_start = [&set](long n) { (void)set.store_log_list_start_number(n); };
     const std::string home = state.home;
     s.map_path = [home](const std::string& p) { return output_path(p, home); };
     s.data_files = run.protected_files;

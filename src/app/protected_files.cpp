@@ -23,7 +23,7 @@ ProtectedFiles run_protected_files(const AppState& state) {
     p.add(definition_file_path(state));
     std::string folder = platform::folder_of(d.settings);
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    const Settings& set = settings();
+    const Settings& set = state.run.settings;
     if (!set.log_list_definition.empty()) p.add(folder + set.log_list_definition + ".CFG");
     if (!set.qsl_definition.empty()) p.add(folder + set.qsl_definition + ".QSL");
     return p;

@@ -11,7 +11,6 @@ RunContext& run_context(AppState& state) {
     RunContext& run = state.run;
     if (!run.files) {
         run.files = &state.files;
-        run.settings = &settings();
         const std::string home = state.home;
         run.home = home;
         run.printer = [home] { return platform::choose_sink(home); };

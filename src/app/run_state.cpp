@@ -38,7 +38,7 @@ std::string drive_folder(char letter, DriveRole role, const std::string& home) {
 }
 
 std::string work_folder(const AppState& state) {
-    return drive_folder(settings().work_drive, DriveRole::Work, state.home);
+    return drive_folder(state.run.settings.work_drive, DriveRole::Work, state.home);
 }
 
 void note_data_state(AppState& state) {
@@ -47,7 +47,7 @@ void note_data_state(AppState& state) {
         state.record_count = static_cast<long>(qso.record_count());
         state.last_update = {qso.header.date[0], qso.header.date[1], qso.header.date[2]};
     }
-    std::string call = settings().my_call();
+    std::string call = state.run.settings.my_call();
     for (char& c : call) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';  // no bell or escape from the file
     }

@@ -16,10 +16,6 @@ namespace tarnik {
 
 namespace {
 
-ExportWidths loaded_export_widths() { return loaded_search_settings().export_widths; }
-
-bool store_export_widths(const ExportWidths& w) { return store_settings_export_widths(w); }
-
 // Runs one search screen on the run's files and settings.
 ScreenFunction search_screen(void (*screen)(RunContext&)) {
     return [screen](AppState& state) {
@@ -32,12 +28,14 @@ ScreenFunction search_screen(void (*screen)(RunContext&)) {
 }  // namespace
 
 SearchSettings search_settings_of(AppState& state) {
-    const RunContext& run = run_context(state);
+    RunContext& run = run_context(state);
     SearchSettings s;
-    const SearchSettingsValues set = loaded_search_settings();
+    const SearchSettingsValues set = loaded_search_settings(run.settings);
     s.output_drive = set.output_drive;
     s.export_widths = set.export_widths;
-    s.store_export_widths = store_export_widths;
+    s.store_export_widths = [&loaded = run.settings](const ExportWidths& w) {
+        return store_settings_export_widths(loaded, w);
+    };
     s.to_path = run.to_path;
     const PrintSettings print = print_settings_of(state);
     s.open_data_files = print.data_files;
@@ -45,9 +43,10 @@ SearchSettings search_settings_of(AppState& state) {
     return s;
 }
 
-void edit_export_widths_of_settings() {
-    ExportWidths w = loaded_export_widths();
-    edit_export_widths(w, store_export_widths);
+void edit_export_widths_of_settings(Settings& settings) {
+    ExportWidths w = loaded_search_settings(settings).export_widths;
+    edit_export_widths(
+        w, [&settings](const ExportWidths& widths) { return store_settings_export_widths(settings, widths); });
 }
 
 void add_search_screens(DispatchTable& table) {

@@ -11,7 +11,7 @@ namespace tarnik {
 // export widths and their store, file-name mapping, the open data files, the log-list hooks).
 SearchSettings search_settings_of(AppState& state);
 // Opens the export-width editor of the dBASE output on the loaded settings (the K screen).
-void edit_export_widths_of_settings();
+void edit_export_widths_of_settings(Settings& settings);
 // Letters C, J, N, F and L in the dispatch table.
 void add_search_screens(DispatchTable& table);
 

@@ -15,9 +15,11 @@ struct SearchSettingsValues {
     SettingsExportWidths export_widths{};
 };
 
-SearchSettingsValues loaded_search_settings();
+struct Settings;
+
+SearchSettingsValues loaded_search_settings(const Settings& settings);
 // The widths into the loaded settings record 1 and the settings file; false when the file
 // could not be written.
-bool store_settings_export_widths(const SettingsExportWidths& widths);
+bool store_settings_export_widths(Settings& settings, const SettingsExportWidths& widths);
 
 }  // namespace tarnik

@@ -84,8 +84,9 @@ void ConsoleDefinitionChooser::show_place(int j, std::string_view text, bool cur
 
 std::uint16_t ConsoleDefinitionChooser::read_key() { return flush_and_read_key(); }
 
-bool check_definition_name(std::string& stem, std::string_view extension, bool asked) {
-    const std::string dir = definition_directory(settings().path);
+bool check_definition_name(std::string& stem, std::string_view extension, bool asked,
+                           const std::string& settings_path) {
+    const std::string dir = definition_directory(settings_path);
     if (!asked && definition_file_exists(dir, extension, stem) == 0) return false;
     SavedArea rows(1, 16, 80, 24);
     clear_rows(16, 24);

@@ -57,6 +57,6 @@ std::string shown_pattern(std::string_view pattern);
 // the stem exists beside the settings file, rows 16-24 are saved and cleared, the chooser runs
 // over "*" + extension, the keyboard is flushed and the rows come back. extension comes with
 // its point (".CFG"). Returns whether the chooser ran.
-bool check_definition_name(std::string& stem, std::string_view extension, bool asked);
+bool check_definition_name(std::string& stem, std::string_view extension, bool asked, const std::string& settings_path);
 
 }  // namespace tarnik

@@ -9,10 +9,10 @@ void apply_function_key_strings(const Settings& s) {
         set_function_key_string(i, s.function_key_strings[static_cast<std::size_t>(i)]);
 }
 
-ErrorCode settings_load(const std::string& path) {
-    if (ErrorCode c = load_settings(path); c != err::OK) return c;
-    load_settings_records_2_3();
-    apply_function_key_strings(settings());
+ErrorCode settings_load(Settings& s, const std::string& path) {
+    if (ErrorCode c = load_settings(s, path); c != err::OK) return c;
+    load_settings_records_2_3(s);
+    apply_function_key_strings(s);
     return err::OK;
 }
 

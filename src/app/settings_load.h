@@ -13,6 +13,6 @@ namespace tarnik {
 void apply_function_key_strings(const Settings& s);
 
 // load_settings, load_settings_records_2_3, then apply_function_key_strings.
-ErrorCode settings_load(const std::string& path);
+ErrorCode settings_load(Settings& s, const std::string& path);
 
 }  // namespace tarnik

@@ -360,13 +360,12 @@ KeyCode choose_setting(char& byte, int first, std::span<const SettingChoice> tab
     }
 }
 
-std::function<void()>& settings_export_width_key() {
-    static std::function<void()> f;
+std::function<void(Settings& settings)>& settings_export_width_key() {
+    static std::function<void(Settings & settings)> f;
     return f;
 }
 
-int settings_screen() {
-    Settings& s = settings();
+int settings_screen(Settings& s) {
     clear_screen();
     const SettingsRecord stored = s.main_record_in_file();
     if (static_cast<unsigned char>(s.choice(SettingsChoice::PrinterType)) < '0')
@@ -379,11 +378,11 @@ int settings_screen() {
     for (;;) {
         key = edit_first_screen_field(field, v);
         if ((key & 0xFF) == KEY_F9 && settings_export_width_key()) {
-            settings_export_width_key()();
+            settings_export_width_key()(s);
             continue;
         }
         if (field == 17 && (key & 0xFF) != KEY_ESC) {
-            if (check_definition_name(v.log_list, ".CFG", (key & 0xFF) == KEY_HELP_KEY))
+            if (check_definition_name(v.log_list, ".CFG", (key & 0xFF) == KEY_HELP_KEY, s.path))
                 put_text(27, value_at(19), v.log_list);
         }
         if (!advance(field, FIRST_SCREEN_LAST_FIELD, step_of(key, true))) break;
@@ -400,12 +399,11 @@ int settings_screen() {
     return 0;
 }
 
-void settings_screen_2(bool load_only) {
+void settings_screen_2(Settings& s, bool load_only) {
     if (load_only) {
-        load_settings_records_2_3();
+        load_settings_records_2_3(s);
         return;
     }
-    Settings& s = settings();
     put_text(68, position_word(1, ATTR_HEAD), blanks(12));
     clear_rows(2, 25);
     draw_second_form();
@@ -419,7 +417,8 @@ void settings_screen_2(bool load_only) {
         // The form names SHIFT+f･2 (PF12) for the list; HELP lists as on the first screen.
         if (field == 0 && (key & 0xFF) != KEY_ESC) {
             const bool asked = (key & 0xFF) == KEY_HELP_KEY || key == (KEY_F2 | KEY_SHIFT_FLAG);
-            if (check_definition_name(v.qsl_definition, ".QSL", asked)) put_text(27, value_at(3), v.qsl_definition);
+            if (check_definition_name(v.qsl_definition, ".QSL", asked, s.path))
+                put_text(27, value_at(3), v.qsl_definition);
         }
         if (!advance(field, SECOND_SCREEN_LAST_FIELD, step_of(key, false))) break;
     }
@@ -434,8 +433,9 @@ void settings_screen_2(bool load_only) {
 }
 
 void run_settings_screens(AppState& state) {
-    if (settings_screen()) settings_screen_2(false);
-    state.my_call = settings().my_call();
+    Settings& s = state.run.settings;
+    if (settings_screen(s)) settings_screen_2(s, false);
+    state.my_call = s.my_call();
 }
 
 }  // namespace tarnik

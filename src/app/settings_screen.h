@@ -12,6 +12,7 @@
 namespace tarnik {
 
 struct AppState;
+struct Settings;
 
 // One choice of a setting byte: the row it is shown on (at column 34) and its text.
 struct SettingChoice {
@@ -30,12 +31,13 @@ KeyCode choose_setting(char& byte, int first, std::span<const SettingChoice> tab
 
 // f･9 on the first screen opens this (the export-width editor of the search output, set with
 // the search screens); the field is edited again afterwards.
-std::function<void()>& settings_export_width_key();
+std::function<void(Settings& settings)>& settings_export_width_key();
 
-// The first screen; 1 when it was left with f･10 (the second screen follows), else 0.
-int settings_screen();
+// The first screen on the run's settings; 1 when it was left with f･10 (the second screen
+// follows), else 0.
+int settings_screen(Settings& settings);
 // The second screen; with load_only the records 2 and 3 are loaded without a screen.
-void settings_screen_2(bool load_only);
+void settings_screen_2(Settings& settings, bool load_only);
 
 // Menu letter K: the first screen, the second when asked for, then the title line's station
 // text and the entry screen's copy of the settings brought up to date.

@@ -312,7 +312,8 @@ void open_indexes(AppState& state, bool unchanged, const QsoKeyDigests& digests)
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && (unchanged || index_agrees(f.indexes(), k, on_master ? f.master : f.qso, digests))) continue;
+        if (c == err::OK && (unchanged || index_agrees(f.indexes(), k, on_master ? f.master : f.qso, digests)))
+            continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);
@@ -355,7 +356,8 @@ OpenOutcome open_data_files(AppState& state) {
 
     // The settings' first half (records 1, 4 and 30), then the master file.
     if (!repair_settings_count(p.settings)) return declined;
-    if (ErrorCode c = load_settings(p.settings); c != err::OK) fail_with_name(p.settings, c);
+    Settings& set = state.run.settings;
+    if (ErrorCode c = load_settings(set, p.settings); c != err::OK) fail_with_name(p.settings, c);
     if (!open_existing_table(p.master, f.master, MASTER_RECORD_LENGTH)) return declined;
     // The QSO table and its companion file, created when missing; their counts must agree.
     if (!open_qso_table(state, outcome)) return outcome.result == OpenResult::Opened ? declined : outcome;
@@ -372,10 +374,10 @@ OpenOutcome open_data_files(AppState& state) {
         state.companion_short = !check_companion_extent(f, p, extent);
     }
     // The drives preset, then the settings' records 2 and 3.
-    settings().work_drive = 'A';
-    settings().output_drive = 'A';
-    load_settings_records_2_3();
-    apply_function_key_strings(settings());
+    set.work_drive = 'A';
+    set.output_drive = 'A';
+    load_settings_records_2_3(set);
+    apply_function_key_strings(set);
     // The five indexes, rebuilt when damaged; from here on a fatal error may be survived.
     open_indexes(state, unchanged, digests);
     outcome.keys_checked = !unchanged;

@@ -77,8 +77,8 @@ struct WsjtxSession::Run {
     std::vector<wsjtx::RegisteredQso> register_some(std::size_t limit) {
         if (!feed.queued() || !log_open()) return {};
         adif::ImportOptions options;
-        options.utc = settings().utc();
-        return feed.register_queued(state.files, options, !settings().write_at_exit(), limit);
+        options.utc = state.run.settings.utc();
+        return feed.register_queued(state.files, options, !state.run.settings.write_at_exit(), limit);
     }
 
     void idle() {
@@ -95,10 +95,10 @@ struct WsjtxSession::Run {
                     std::string notice =
                         "WSJT-X から登録: " + shown(q.call) + " " + shown(q.freq) + " " + shown(q.mode);
                     if (done.size() > 1) notice += " ほか " + std::to_string(done.size() - 1) + " 件";
-                    show_registered_behind(notice);
+                    show_registered_behind(state.run, notice);
                 } else if (feed.counts().dropped != dropped_shown) {
-                    show_registered_behind("WSJT-X から受け取れないデータ: " + std::to_string(feed.counts().dropped) +
-                                           " 件");
+                    show_registered_behind(
+                        state.run, "WSJT-X から受け取れないデータ: " + std::to_string(feed.counts().dropped) + " 件");
                 }
                 dropped_shown = feed.counts().dropped;
                 expire_registered_notice();

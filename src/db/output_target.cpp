@@ -33,12 +33,20 @@ void ProtectedFiles::add(const std::string& path) {
 
 bool ProtectedFiles::contains(const std::string& path) const {
     Id id{};
-    if (identity_of(path, id.device, id.inode)) {
+    const bool known = identity_of(path, id.device, id.inode);
+    if (known) {
         for (const Id& p : ids_)
             if (p.device == id.device && p.inode == id.inode) return true;
     }
     const std::string name = platform::vfs().resolve(path);
-    return std::find(names_.begin(), names_.end(), name) != names_.end();
+    if (std::find(names_.begin(), names_.end(), name) != names_.end()) return true;
+    if (!known) return false;
+    // The files under the names as they are now.
+    for (const std::string& n : names_) {
+        Id now{};
+        if (identity_of(n, now.device, now.inode) && now.device == id.device && now.inode == id.inode) return true;
+    }
+    return false;
 }
 
 bool has_data_extension(const std::string& path) {

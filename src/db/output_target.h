@@ -17,9 +17,12 @@ namespace tarnik {
 inline constexpr const char* OUTPUT_DATA_FILE_REFUSAL = "ログのデータファイルには書き出しません";
 inline constexpr const char* OUTPUT_IN_USE_REFUSAL = "ほかの TARNIK が使用中です";
 
-// The files of a run that no output may replace, taken once: a file is known by its device
-// and inode, so another spelling of its name, a link to it or a name of another case is the
-// same file. A file that is not there (yet) is known by its name.
+// The files of a run that no output may replace: a file is known by its device and inode, so
+// another spelling of its name, a link to it or a name of another case is the same file. Each
+// is known as it was when it was added (a file renamed away since) and as its name stands at
+// the time of the check (a file created or written anew under that name since: a definition
+// named in the settings screens, a sample card given the station's call); a file that is not
+// there is known by its name.
 class ProtectedFiles {
 public:
     ProtectedFiles() = default;

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "settings/settings_file.h"
+
 namespace tarnik {
 
-// QSO record n was changed in place: the backup start number of the settings becomes n when
-// that is lower (settings/backup_state.h), and the entry state's first_changed_record (the
+// QSO record n was changed in place: the backup start number of the run's settings becomes n
+// when that is lower (settings/backup_state.h), and the entry state's first_changed_record (the
 // lowest record changed in this run) follows.
-void lower_first_changed_record(std::uint32_t n);
+void lower_first_changed_record(Settings& settings, std::uint32_t n);
 
 }  // namespace tarnik

@@ -81,8 +81,8 @@ void adjust_rst_for_mode(EntryForm& form) {
     show_form_field(form, form::MY, 8, 42);
 }
 
-void show_band_memories() {
-    const Settings& s = entry_settings();
+void show_band_memories(RunContext& run) {
+    const Settings& s = run.settings;
     clear_row(24);
     put_text(1, position_word(24, ATTR_GUIDE), "SHIFT →");
     for (int k = 0; k < BAND_MEMORY_COUNT; ++k) {

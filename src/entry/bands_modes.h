@@ -11,6 +11,7 @@
 #include "console/key_codes.h"
 #include "entry/entry_form.h"
 #include "settings/settings_file.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -48,7 +49,7 @@ void adjust_rst_for_mode(EntryForm& form);
 
 // `show_band_memories`: the guide on row 24, "SHIFT →" and memories 0 to 8 under the labels of
 // f･2 to f･10, as the settings hold them.
-void show_band_memories();
+void show_band_memories(RunContext& run);
 
 // Shows one value of the form at its place in the normal value attribute (0xE1); control
 // bytes show as blanks.

@@ -116,8 +116,8 @@ void warn_same_call_on_other_pages() {
     }
 }
 
-bool newest_record(QsoRecord& out) {
-    LogFiles& f = entry_run().log();
+bool newest_record(RunContext& run, QsoRecord& out) {
+    LogFiles& f = run.log();
     if (!f.open_qso() || f.qso.record_count() == 0) return false;
     std::uint8_t data[QSO_DATA_LENGTH];
     if (f.qso.data_length() != QSO_DATA_LENGTH || dbf_read(f.qso, f.qso.record_count(), data) != err::OK) return false;
@@ -136,14 +136,14 @@ void place_suffix_only_call(char* c) {
     c[0] = c[1] = c[2] = ' ';
 }
 
-FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& final) {
+FieldLetter look_up_station(RunContext& run, FieldLetter letter, bool ended_with_down, bool& final) {
     EntryState& st = entry_state();
     const EntryOptions& o = st.options;
     final = false;
     std::string kept_date, kept_time;
     if (o.reuse_last_date_time) {
         QsoRecord newest;
-        if (newest_record(newest)) {
+        if (newest_record(run, newest)) {
             st.form.set(form::DATE, date_text(newest.date.data()));
             st.form.set(form::TIME, time_text(newest.time.data()));
         }
@@ -155,13 +155,13 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
     warn_same_call_on_other_pages();
     const int sets_holding = take_reference_hits();
 
-    IndexFile* calls = entry_run().log().calls();
+    IndexFile* calls = run.log().calls();
     std::uint32_t found = calls ? ndx_seek(*calls, st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;
     if (found != 0) {
         if (ended_with_down) st.current_flags().earlier_shown = true;
         // Without the earlier-QSO window the step goes on with its next field.
         if (st.hooks.show_earlier_qsos) {
-            FieldLetter r = st.hooks.show_earlier_qsos(found);
+            FieldLetter r = st.hooks.show_earlier_qsos(run, found);
             if (r == LETTER_CALLSIGN || r == LETTER_NEW_ENTRY) {
                 final = true;
                 return r;
@@ -185,9 +185,9 @@ FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& fina
     return letter;
 }
 
-FieldLetter call_sign_step() {
+FieldLetter call_sign_step(RunContext& run) {
     EntryState& st = entry_state();
-    const Settings& s = entry_settings();
+    const Settings& s = run.settings;
     for (;;) {
         st.current_flags().earlier_shown = false;
         clear_rows(2, 3);
@@ -227,12 +227,12 @@ FieldLetter call_sign_step() {
             case SHIFTED_ROLL_UP:
             case SHIFTED_ROLL_DOWN: handle_clipboard_key(key, LETTER_CALLSIGN, st.form, st.clipboard); continue;
             case KEY_ARROW_UP:
-                if (entry_run().log().record_count() >= 1 && st.hooks.correct_record) {
+                if (run.log().record_count() >= 1 && st.hooks.correct_record) {
                     st.pages[static_cast<std::size_t>(st.current_page)].form = st.form;
-                    draw_entry_form();
+                    draw_entry_form(run);
                     put_text(48, position_word(4, palette::GREEN), "修 正");
                     st.mode = EntryMode::Correction;
-                    st.hooks.correct_record(static_cast<std::uint32_t>(entry_run().log().record_count()));
+                    st.hooks.correct_record(run, static_cast<std::uint32_t>(run.log().record_count()));
                     st.mode = EntryMode::Entry;
                     st.form = st.pages[static_cast<std::size_t>(st.current_page)].form;
                     return STEP_REDRAW;
@@ -249,12 +249,12 @@ FieldLetter call_sign_step() {
             default: break;
         }
 
-        letter = next_field(key, LETTER_REMARKS2, LETTER_IGN);
+        letter = next_field(run, key, LETTER_REMARKS2, LETTER_IGN);
         if (letter == LETTER_CALLSIGN && key != KEY_ROLL_UP && key != KEY_ROLL_DOWN) continue;
         if (letter == LETTER_CALLSIGN || key == KEY_ROLL_UP || key == KEY_ROLL_DOWN) return letter;
-        if (letter == LETTER_IGN && entry_run().log().record_count() >= 1) {
+        if (letter == LETTER_IGN && run.log().record_count() >= 1) {
             bool final = false;
-            letter = look_up_station(letter, key == KEY_ARROW_DOWN, final);
+            letter = look_up_station(run, letter, key == KEY_ARROW_DOWN, final);
             if (final) return letter;
         }
         if (st.current_flags().date_pending && !st.options.reuse_last_date_time) {

@@ -123,7 +123,7 @@ CursorEnd list_and_choose(MasterFiles& m, const CodeWindowListing& listing, int 
     }
 }
 
-void show_prompt(bool dx, bool by_prefecture, int kind, char area) {
+void show_prompt(RunContext& run, bool dx, bool by_prefecture, int kind, char area) {
     if (dx) {
         put_text(36, position_word(13, ATTR_TITLE), "【 ＤＸＣＣウインドウ 】");
         put_text(35, position_word(TYPED_ROW, ATTR_TITLE), "プリフィックス =>[   ]");
@@ -136,7 +136,7 @@ void show_prompt(bool dx, bool by_prefecture, int kind, char area) {
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "都道府県ナンバー [   ]");
         show_prefectures(area);
     } else {
-        if (entry_settings().fep_fields() & FEP_CODE) fep_on();
+        if (run.settings.fep_fields() & FEP_CODE) fep_on();
         put_text(35, position_word(TYPED_ROW, ATTR_PROMPT), "頭文字を入力  => [   ]");
     }
     put_text(28, position_word(23, ATTR_GUIDE), "[↑]･[↓]・[Roll UP]･[Roll DOWN]キーで前後");
@@ -177,10 +177,10 @@ void show_prefectures(char area) {
     }
 }
 
-int code_window(int n) {
+int code_window(RunContext& run, int n) {
     EntryState& st = entry_state();
-    if (!entry_run().log().has_master()) return CODE_WINDOW_ESC;
-    MasterFiles m = entry_run().log().master_files();
+    if (!run.log().has_master()) return CODE_WINDOW_ESC;
+    MasterFiles m = run.log().master_files();
     EntryForm& form = st.form;
     const BandIndex band = band_of_frequency(form.text(form::FREQ));
 
@@ -195,14 +195,13 @@ int code_window(int n) {
     const bool dx = !domestic || n == CODE_WINDOW_DX;
     int kind = dx ? CODE_WINDOW_DX : (n >= CODE_WINDOW_CITY && n <= CODE_WINDOW_VILLAGE ? n : CODE_WINDOW_CITY);
     char& area = code_window_area();
-    if (!dx)
-        area = propose_area_digit(form, field_text(entry_settings().area, settings_field::AREA1_PREFIX_LIST), area);
+    if (!dx) area = propose_area_digit(form, run.settings.area1_prefix_list(), area);
     bool by_prefecture = false;
 
     for (;;) {
         clear_region();
         if (!dx && !is_digit(area)) area = '1';
-        show_prompt(dx, by_prefecture, kind, area);
+        show_prompt(run, dx, by_prefecture, kind, area);
 
         std::string typed(2, ' ');
         KeyCode key;

@@ -8,6 +8,7 @@
 
 #include "db/master_lookup.h"  // in_area1_prefix_list
 #include "entry/entry_form.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -29,7 +30,7 @@ void show_prefectures(char area);
 // to list the master entries in code order from the form's CODE. Returns CODE_WINDOW_CHOSEN
 // (1) with the entry's code in the form's CODE (a DX code as its "A" code), or
 // CODE_WINDOW_ESC (27). Rows 9-24, columns 22-77 are saved and restored.
-int code_window(int n);
+int code_window(RunContext& run, int n);
 
 // Puts the code windows, the DX candidate list and the list of QSOs by code back into the
 // hooks of the field editors (CODE, IGN and QTH), as they are by default.

@@ -110,13 +110,13 @@ void draw_frame(const std::string& call7) {
 
 // Return in full mode: the QSO's station data come into the form; what belongs to the QSO
 // being logged now stays.
-void take_over(const QsoRecord& r, const CompanionEntry& texts) {
+void take_over(RunContext& run, const QsoRecord& r, const CompanionEntry& texts) {
     EntryForm& form = entry_state().form;
     const EntryForm kept = form;
     form_from_record(form, r, texts);
     for (EntryFieldSpan f : {form::DATE, form::TIME, form::HIS, form::MY, form::FREQ, form::MODE})
         std::copy_n(kept.field(f), f.width, form.field(f));
-    const char qsl = entry_settings().qsl_initial();
+    const char qsl = run.settings.qsl_initial();
     form.set(form::QSL, std::string(1, qsl == '\0' ? ' ' : qsl));
     form.set(form::SEND, " ");
     form.set(form::RCV, " ");
@@ -136,9 +136,9 @@ private:
 
 }  // namespace
 
-FieldLetter show_earlier_qsos(std::uint32_t first_record) {
+FieldLetter show_earlier_qsos(RunContext& run, std::uint32_t first_record) {
     EntryState& st = entry_state();
-    LogFiles& files = entry_run().log();
+    LogFiles& files = run.log();
     if (!files.open_qso() || !files.calls() || first_record == 0) return LETTER_IGN;
     const bool short_mode = st.current_flags().earlier_shown;
     const std::string call7(st.form.text(form::CALLSIGN));
@@ -218,16 +218,16 @@ FieldLetter show_earlier_qsos(std::uint32_t first_record) {
                 }
                 cur = read_earlier(files.qso, list.records[at], call6);
                 cur_texts = read_texts(files.open_companion(), cur);
-                show_record(list.records[at], cur, cur_texts);  // as the record browser shows it
+                show_record(list.records[at], cur, cur_texts, run.whole_calls);  // as the record browser shows it
             }
             if (!short_mode) {
-                if (key == KEY_RETURN) take_over(cur, cur_texts);
+                if (key == KEY_RETURN) take_over(run, cur, cur_texts);
                 summary = true;
             }
         }
     }
 
-    const FieldLetter next = next_field(key, NO_NEIGHBOUR, NO_NEIGHBOUR);
+    const FieldLetter next = next_field(run, key, NO_NEIGHBOUR, NO_NEIGHBOUR);
     if (summary) {
         // The cards of the QSOs too old for the list count as well.
         for (std::uint32_t n : list.older) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "entry/next_field.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -33,7 +34,7 @@ constexpr std::size_t EARLIER_QSO_RECENT = 8;
 // Rows 4-24 come back as they were. Returns next_field of the key that ended the window
 // without neighbours: a function key's field, else "P". A QSO that cannot be read, or whose
 // call sign does not match the index, ends the system with code 15 (index rebuild needed).
-FieldLetter show_earlier_qsos(std::uint32_t first_record);
+FieldLetter show_earlier_qsos(RunContext& run, std::uint32_t first_record);
 
 // Puts the earlier-QSO window, the call-sign editor with the history, the memo window and the
 // station line back into the entry screen's hooks, as they are by default.

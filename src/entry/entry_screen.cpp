@@ -42,10 +42,10 @@ void restore_page_rows(const EntryPageBlock& b) {
 
 // The default band-and-mode texts of the first opening in a run: the main band and three
 // blanks, and the mode, each followed by its NUL.
-BandAndMode initial_band_and_mode() {
+BandAndMode initial_band_and_mode(RunContext& run) {
     EntryForm f;
-    f.set(form::FREQ, entry_settings().main_band() + "   ");
-    f.set(form::MODE, entry_settings().default_mode());
+    f.set(form::FREQ, run.settings.main_band() + "   ");
+    f.set(form::MODE, run.settings.default_mode());
     BandAndMode bm;
     std::memcpy(bm.data(), f.field(form::BAND_AND_MODE), bm.size());
     return bm;
@@ -114,7 +114,7 @@ FieldLetter switch_entry_page(int direction) {
     return st.letter;
 }
 
-FieldLetter confirm_entry() {
+FieldLetter confirm_entry(RunContext& run) {
     EntryState& st = entry_state();
     clear_row(16);
     if (st.form.bytes[0] == ' ' && st.form.bytes[1] == ' ') {
@@ -138,22 +138,22 @@ FieldLetter confirm_entry() {
         case KEY_F10: return function_key_letter(key);
         case KEY_ESC:
         case KEY_TAB: return LETTER_NEW_ENTRY;
-        default: register_qso(); return LETTER_NEW_ENTRY;
+        default: register_qso(run); return LETTER_NEW_ENTRY;
     }
 }
 
-FieldLetter run_field_editors(FieldLetter letter) {
+FieldLetter run_field_editors(RunContext& run, FieldLetter letter) {
     EntryState& st = entry_state();
-    if (st.hooks.edit_field_by_letter) return st.hooks.edit_field_by_letter(letter);
-    return edit_field_by_letter(letter);
+    if (st.hooks.edit_field_by_letter) return st.hooks.edit_field_by_letter(run, letter);
+    return edit_field_by_letter(run, letter);
 }
 
 void qso_entry_screen(RunContext& run) {
-    EntryRunScope bound(run);
-    qso_entry_screen();
+    take_entry_options(run);
+    entry_screen_loop(run);
 }
 
-void qso_entry_screen() {
+void entry_screen_loop(RunContext& run) {
     EntryState& st = entry_state();
     const std::optional<std::uint16_t>& segment = st.options.link_segment;
     if (const EntryLinkOpen link = entry_link_open(segment); segment) {
@@ -170,7 +170,7 @@ void qso_entry_screen() {
     st.current_page = 0;
     for (EntryPageFlags& f : st.page_flags) f = EntryPageFlags{};
     if (!st.opened_before) {
-        st.band_mode_defaults.fill(initial_band_and_mode());
+        st.band_mode_defaults.fill(initial_band_and_mode(run));
         for (std::string& line : st.memo.lines) line.assign(40, ' ');
         st.opened_before = true;
     }
@@ -187,15 +187,15 @@ void qso_entry_screen() {
     for (;;) {
         if (next == LETTER_NEW_ENTRY) {
             st.current_flags().date_pending = true;
-            clear_entry_form();
+            clear_entry_form(run);
             take_radio_reading();
             next = STEP_REDRAW;
         }
         if (next == STEP_REDRAW) {
             st.mode = EntryMode::Entry;
             show_entry_key_labels();
-            draw_entry_form();
-            show_recent_qsos();
+            draw_entry_form(run);
+            show_recent_qsos(run);
             show_form_values();
             if (st.radio_notice_pending) {
                 put_text(72, position_word(25, ATTR_ENTRY_KEYS), "無線機ｴﾗｰ");
@@ -221,11 +221,11 @@ void qso_entry_screen() {
             }
             if (l == LETTER_NEW_ENTRY || l == STEP_REDRAW || l == STEP_LEAVE) break;
             if (l == LETTER_CALLSIGN) {
-                l = call_sign_step();
+                l = call_sign_step(run);
             } else if (l == LETTER_CONFIRM) {
-                l = confirm_entry();
+                l = confirm_entry(run);
             } else if (is_editor_letter(l)) {
-                l = run_field_editors(l);
+                l = run_field_editors(run, l);
                 entry_link_publish(st.form);
             } else {
                 l = LETTER_CALLSIGN;

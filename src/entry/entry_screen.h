@@ -29,23 +29,22 @@ constexpr std::uint64_t ENTRY_LOW_DISK_BYTES = 51200;
 // Main-menu letter A on the run's files, settings and options. Returns when the operator
 // leaves the screen.
 void qso_entry_screen(RunContext& run);
-// The same on the run context the entry state already holds (tests bind theirs and set the
-// options directly).
-void qso_entry_screen();
+// The same with the options the entry state already holds (tests set them directly).
+void entry_screen_loop(RunContext& run);
 
 // Clears rows 2-3, draws the " No" label of row 4, the frame rows 5-14 with their labels and
 // the status line; returns the status line's result.
-bool draw_entry_form();
+bool draw_entry_form(RunContext& run);
 // The same with the numbers of the status line given (the main screen, which keeps its own).
 bool draw_entry_form(long record_count, std::uint64_t free_bytes);
 // Clears row 15 and writes "レコード件数 %ld件%12sディスク容量 %ldKﾊﾞｲﾄ" centred in 0xC1 with the
 // QSO table's record count and the free space (KiB) of the file system holding it. True when
 // more than ENTRY_LOW_DISK_BYTES are free.
-bool show_status_line();
+bool show_status_line(RunContext& run);
 // The same with the numbers given (the main screen before the files are open).
 bool show_status_line(long record_count, std::uint64_t free_bytes);
 // Free bytes of the file system that holds the QSO table (0 when it cannot be asked).
-std::uint64_t entry_free_bytes();
+std::uint64_t entry_free_bytes(RunContext& run);
 
 // Rows 5-14 of the form frame, 80 bytes each (the ruled-line characters are two-cell pairs
 // 0x86xx); blanks for other rows.
@@ -55,7 +54,7 @@ std::string entry_form_row(int row);
 void show_form_values();
 // Keeps FREQ and MODE and blanks every other field; HIS and MY the report setting (then the
 // tone rule of the mode), QSL the QSL setting.
-void clear_entry_form();
+void clear_entry_form(RunContext& run);
 // The form from a QSO record and its companion entry.
 void form_from_record(const QsoRecord& rec, const CompanionEntry& texts);
 void form_from_record(EntryForm& form, const QsoRecord& rec, const CompanionEntry& texts);

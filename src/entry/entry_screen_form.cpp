@@ -197,7 +197,7 @@ void draw_entry_title() {
 
 void draw_entry_top_rule() { put_text(1, position_word(5, ATTR_ENTRY_FRAME), entry_form_row(5)); }
 
-bool draw_entry_form() { return draw_entry_form(entry_run().log().record_count(), entry_free_bytes()); }
+bool draw_entry_form(RunContext& run) { return draw_entry_form(run.log().record_count(), entry_free_bytes(run)); }
 
 bool draw_entry_form(long record_count, std::uint64_t free_bytes) {
     clear_rows(2, 3);
@@ -219,12 +219,12 @@ bool show_status_line(long record_count, std::uint64_t free_bytes) {
     return free_bytes > ENTRY_LOW_DISK_BYTES;
 }
 
-std::uint64_t entry_free_bytes() {
-    const std::string& path = entry_run().log().qso_table_path;
+std::uint64_t entry_free_bytes(RunContext& run) {
+    const std::string& path = run.log().qso_table_path;
     return disk_free_bytes(path.empty() ? std::string(".") : path);
 }
 
-bool show_status_line() { return show_status_line(entry_run().log().record_count(), entry_free_bytes()); }
+bool show_status_line(RunContext& run) { return show_status_line(run.log().record_count(), entry_free_bytes(run)); }
 
 EntryFieldPlace entry_field_place(FieldLetter l) {
     const FieldInfo* f = find_field(l);
@@ -253,9 +253,9 @@ void show_form_values() {
         if (f.letter != LETTER_CALLSIGN) show_field_value(f.letter);
 }
 
-void clear_entry_form() {
+void clear_entry_form(RunContext& run) {
     EntryForm& form = entry_state().form;
-    const Settings& s = entry_settings();
+    const Settings& s = run.settings;
     BandAndMode band_mode;
     std::memcpy(band_mode.data(), form.field(form::BAND_AND_MODE), band_mode.size());
     form.clear();

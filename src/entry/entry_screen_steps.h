@@ -5,6 +5,7 @@
 
 #include "console/key_codes.h"
 #include "entry/next_field.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -17,23 +18,23 @@ void draw_entry_title();
 void draw_entry_top_rule();
 
 // The call-sign step (letter "C"): a letter, LETTER_NEW_ENTRY, STEP_REDRAW or STEP_LEAVE.
-FieldLetter call_sign_step();
+FieldLetter call_sign_step(RunContext& run);
 
 // `look_up_station` after the call sign was left forward (only with at least one record);
 // `ended_with_down` when the call-sign edit ended with ↓. Returns the letter to go to; `final`
 // is set when that letter must be taken at once (the earlier-QSO window chose "C" or "0").
-FieldLetter look_up_station(FieldLetter letter, bool ended_with_down, bool& final);
+FieldLetter look_up_station(RunContext& run, FieldLetter letter, bool ended_with_down, bool& final);
 
 // A call sign that holds a suffix only moves to positions 4-6 (blanks in front).
 void place_suffix_only_call(char* call7);
 
 // The confirmation (letter "Z").
-FieldLetter confirm_entry();
+FieldLetter confirm_entry(RunContext& run);
 
 // The box of the five most recent QSOs (rows 17-23), when the table holds a record.
-void show_recent_qsos();
+void show_recent_qsos(RunContext& run);
 
 // The field editors of a letter of EDITOR_LETTERS (and those they chain to).
-FieldLetter run_field_editors(FieldLetter letter);
+FieldLetter run_field_editors(RunContext& run, FieldLetter letter);
 
 }  // namespace tarnik

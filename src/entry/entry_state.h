@@ -1,7 +1,8 @@
 // The state of the QSO entry screen for the run: the one EntryForm, the ten entry pages, the
 // band-and-mode defaults, entry or correction mode, the current field letter, the run-wide
-// helpers of the field editors (clipboard, call-sign history, memo), the open files the screen
-// works on, and the hooks through which screens built elsewhere are reached.
+// helpers of the field editors (clipboard, call-sign history, memo) and the hooks through
+// which screens built elsewhere are reached. The files and settings it works on are the run
+// context's, given to every function that needs them.
 #pragma once
 
 #include <array>
@@ -86,11 +87,11 @@ struct EntryReferenceHit {
 
 // The entry screen's own windows (earlier_qsos.h, call_history.h, station_memo.h,
 // station_line.h, record_browse.h): the defaults of the hooks below.
-FieldLetter show_earlier_qsos(std::uint32_t first_record);
+FieldLetter show_earlier_qsos(RunContext& run, std::uint32_t first_record);
 KeyCode edit_call_with_history(bool entry_mode, std::string& text);
 KeyCode memo_window();
 void append_station_line();
-void correct_newest_record(std::uint32_t n);
+void correct_newest_record(RunContext& run, std::uint32_t n);
 
 // The windows the entry screen opens. The entry screen's own are there by default; those
 // built elsewhere (help viewer, master data list, reference look-ups) are set by the
@@ -99,9 +100,8 @@ void correct_newest_record(std::uint32_t n);
 struct EntryHooks {
     // The earlier-QSO window on the record the "CALLS" look-up found; returns the next letter.
     // Absent: the call-sign step goes on with its next letter.
-    std::function<FieldLetter(std::uint32_t first_record)> show_earlier_qsos = [](std::uint32_t first) {
-        return ::tarnik::show_earlier_qsos(first);
-    };
+    std::function<FieldLetter(RunContext& run, std::uint32_t first_record)> show_earlier_qsos =
+        [](RunContext& run, std::uint32_t first) { return ::tarnik::show_earlier_qsos(run, first); };
     // The call-sign editor with the history (row 8, column 4). Absent: a plain masked edit.
     std::function<KeyCode(std::string& call)> edit_call_with_history = [](std::string& call) {
         return ::tarnik::edit_call_with_history(true, call);
@@ -111,8 +111,8 @@ struct EntryHooks {
     // SHIFT+f･1 in any field.
     std::function<void()> append_station_line = [] { ::tarnik::append_station_line(); };
     // ↑ in the call-sign step: the record browser on the newest record, in correction mode.
-    std::function<void(std::uint32_t record)> correct_record = [](std::uint32_t n) {
-        ::tarnik::correct_newest_record(n);
+    std::function<void(RunContext& run, std::uint32_t record)> correct_record = [](RunContext& run, std::uint32_t n) {
+        ::tarnik::correct_newest_record(run, n);
     };
     // HOME in the call-sign step: the master data list (maintenance, not built yet).
     std::function<void()> master_list;
@@ -123,7 +123,7 @@ struct EntryHooks {
     std::function<std::vector<EntryReferenceHit>(std::string_view call6)> reference_lookup;
     // Runs the field editor of a letter of EDITOR_LETTERS and those it chains to; returns the
     // first letter outside them. Absent: the field editors' own dispatcher.
-    std::function<FieldLetter(FieldLetter)> edit_field_by_letter;
+    std::function<FieldLetter(RunContext& run, FieldLetter)> edit_field_by_letter;
     // The radio's FREQ and MODE texts for a new QSO; false when the radio did not answer.
     // Absent: no radio is configured and FREQ and MODE stay as the band memories left them.
     std::function<bool(std::string& freq, std::string& mode)> radio_reading;
@@ -161,8 +161,6 @@ struct EntryState {
     // QSL marks lower it, new QSOs leave it.
     std::uint32_t first_changed_record = 0;
 
-    // The run context the screen was given, while it is open (EntryRunScope; null otherwise).
-    RunContext* run = nullptr;
     EntryHooks hooks;
     FieldHooks field_hooks;  // the windows of the field editors (field_hooks())
 
@@ -177,28 +175,12 @@ struct EntryState {
 
 // The entry state of this run.
 EntryState& entry_state();
-// Back to the start-of-run state (tests); the run context and both sets of hooks are kept.
+// Back to the start-of-run state (tests); both sets of hooks are kept.
 void reset_entry_state();
-// The run context the entry screen and the windows it lends to other screens work on: the
-// one given to the screen that is open, else one without files (every file reads as not
-// open) and with the loaded settings.
-RunContext& entry_run();
-// The settings of that run context (a context given without settings reads the loaded ones).
-const Settings& entry_settings();
-
-// Gives the entry state a run context for as long as it lives: the entry screen's own entry
-// point, and every screen of another library that opens the entry screen's windows (the
-// record browser, the earlier QSOs), hold one. The options are taken from the context.
-class EntryRunScope {
-public:
-    explicit EntryRunScope(RunContext& run);
-    ~EntryRunScope();
-    EntryRunScope(const EntryRunScope&) = delete;
-    EntryRunScope& operator=(const EntryRunScope&) = delete;
-
-private:
-    RunContext* before_;
-};
+// The start-up options of the run context, taken by the entry screen and by every screen of
+// another library that opens the entry screen's windows (the record browser, the earlier
+// QSOs) as it opens.
+void take_entry_options(const RunContext& run);
 
 // The full-width letter of a page (Ａ .. Ｊ) as Shift-JIS.
 std::string page_letter(int page);

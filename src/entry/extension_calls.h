@@ -6,18 +6,15 @@
 
 #include "db/qso_record.h"
 #include "db/whole_calls.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
-// Reads the extension table of the run's QSO table again (a screen that shows calls calls it
+// Reads the whole calls of the run's QSO table into the run context again (a screen that shows calls calls it
 // when it starts); a log without one has no whole calls.
-void reload_whole_calls();
-// The whole call of the record, or "" when its record holds the call.
-std::string whole_call_of(const QsoRecord& rec);
-// The whole calls as last read (for the lookups of a search).
-const WholeCalls& run_whole_calls();
+void reload_whole_calls(RunContext& run);
 // The call as a screen shows it in `width` columns: the whole call when there is one (cut
 // with ">" at the end when longer), else empty.
-std::string whole_call_shown(const QsoRecord& rec, std::size_t width);
+std::string whole_call_shown(const WholeCalls& whole, const QsoRecord& rec, std::size_t width);
 
 }  // namespace tarnik

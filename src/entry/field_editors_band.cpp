@@ -15,12 +15,12 @@ namespace tarnik {
 
 using namespace field_detail;
 
-FieldLetter edit_freq_field() {
+FieldLetter edit_freq_field(RunContext& run) {
     EntryState& st = entry_state();
-    const Settings& s = entry_settings();
+    const Settings& s = run.settings;
     char* freq = st.form.field(form::FREQ);
     for (;;) {
-        show_band_memories();
+        show_band_memories(run);
         const KeyCode key = edit_masked(LETTER_FREQ, form::FREQ, "9######", FIXED_MODE_ENDS_AT_WIDTH);
         if (handle_clipboard_key(key, LETTER_FREQ, st.form, st.clipboard)) continue;
         clear_row(24);
@@ -35,23 +35,23 @@ FieldLetter edit_freq_field() {
         if (apply_main_band_to_freq(freq, s.main_band())) continue;
         normalize_freq(freq);
         show_field_value(LETTER_FREQ);
-        return next_field(key, LETTER_MY, LETTER_MODE);
+        return next_field(run, key, LETTER_MY, LETTER_MODE);
     }
 }
 
-FieldLetter edit_mode_field() {
+FieldLetter edit_mode_field(RunContext& run) {
     EntryState& st = entry_state();
-    show_band_memories();
+    show_band_memories(run);
     KeyCode key = edit_masked(LETTER_MODE, form::MODE, "!!!", FIXED_MODE_ENDS_AT_WIDTH);
     clear_row(24);
     if (is_help_key(key)) return help_result(LETTER_MODE, HELP_TOPIC_FREQ_MODE);
     if (const int k = band_memory_of_key(key); k >= 0) {
-        st.form.set(form::MODE, entry_settings().band_memory(k).substr(0, 3));
+        st.form.set(form::MODE, run.settings.band_memory(k).substr(0, 3));
         show_field_value(LETTER_MODE);
         key = KEY_RETURN;
     }
     adjust_rst_for_mode(st.form);
-    return next_field(key, LETTER_FREQ, LETTER_CODE);
+    return next_field(run, key, LETTER_FREQ, LETTER_CODE);
 }
 
 }  // namespace tarnik

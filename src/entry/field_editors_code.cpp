@@ -58,8 +58,8 @@ int code_window_of_key(KeyCode key) {
 
 // SHIFT+↓: the first master code that begins with the typed text (trailing blanks removed);
 // the master "CODE" index is left standing on it for the window. False when none does.
-bool seek_code_prefix(EntryForm& f) {
-    LogFiles& files = entry_run().log();
+bool seek_code_prefix(RunContext& run, EntryForm& f) {
+    LogFiles& files = run.log();
     if (!files.has_master()) return false;
     std::string prefix(f.text(form::CODE));
     while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
@@ -71,15 +71,15 @@ bool seek_code_prefix(EntryForm& f) {
 
 }  // namespace
 
-int check_code(bool fill_qth, MasterRecord* found) {
+int check_code(RunContext& run, bool fill_qth, MasterRecord* found) {
     EntryState& st = entry_state();
     EntryForm& f = st.form;
     const char* code = f.field(form::CODE);
     if (f.is_blank(form::CODE)) return 2;
     MasterRecord entry;
     int rc = 0;
-    if (entry_run().log().has_master()) {
-        MasterFiles m = entry_run().log().master_files();
+    if (run.log().has_master()) {
+        MasterFiles m = run.log().master_files();
         rc = check_code(m, code, &entry);
     }
     if (rc != 1) {
@@ -109,7 +109,7 @@ void show_wkd_cfm_line(const MasterRecord& entry) {
     }
 }
 
-FieldLetter edit_code_field() {
+FieldLetter edit_code_field(RunContext& run) {
     EntryState& st = entry_state();
     EntryForm& f = st.form;
     for (;;) {
@@ -124,33 +124,33 @@ FieldLetter edit_code_field() {
         MasterRecord entry;
         int window = code_window_of_key(key);
         if (key == KEY_F6) {
-            checked = check_code(false, &entry);  // the key stays f･6: CODE comes back
+            checked = check_code(run, false, &entry);  // the key stays f･6: CODE comes back
         } else if (key == KEY_ARROW_DOWN) {
-            checked = check_code(true, &entry);
+            checked = check_code(run, true, &entry);
             if (checked == 0) continue;
-        } else if (key == KEY_RETURN && !f.is_blank(form::CODE) && entry_run().log().has_master()) {
+        } else if (key == KEY_RETURN && !f.is_blank(form::CODE) && run.log().has_master()) {
             // Return checks the code as it will be stored: an unregistered one is reported and
             // typed again; a registered one fills a blank QTH.
             const std::string typed(f.text(form::CODE));
             const std::array<char, 6> code = chosen_code(f.field(form::CODE));
             f.set(form::CODE, std::string_view(code.data(), code.size()));
-            checked = check_code(f.is_blank(form::QTH), &entry);
+            checked = check_code(run, f.is_blank(form::QTH), &entry);
             if (checked == 0) {
                 f.set(form::CODE, typed);
                 continue;
             }
         } else if (key == SHIFTED(KEY_ARROW_DOWN) && !f.is_blank(form::CODE)) {
-            if (!seek_code_prefix(f)) continue;
+            if (!seek_code_prefix(run, f)) continue;
             show_field_value(LETTER_CODE);
             window = CODE_WINDOW_FROM_INDEX;
         }
         if (window != 0) {
             const auto& open_window = field_hooks().code_window;
             if (!open_window) continue;  // no window: CODE is edited again
-            const int result = open_window(window);
+            const int result = open_window(run, window);
             if (result == CODE_WINDOW_ESC) continue;
             if (result == CODE_WINDOW_CHOSEN) {
-                checked = check_code(true, &entry);
+                checked = check_code(run, true, &entry);
                 if (checked == 0) continue;
             }
             key = KEY_RETURN;
@@ -162,7 +162,7 @@ FieldLetter edit_code_field() {
         if (checked == 1) show_wkd_cfm_line(entry);
         show_field_value(LETTER_CODE);
         prompt_area.restore();
-        return next_field(key, LETTER_MODE, LETTER_GL);
+        return next_field(run, key, LETTER_MODE, LETTER_GL);
     }
 }
 

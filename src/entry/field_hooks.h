@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/master_lookup.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -29,21 +30,25 @@ constexpr int CODE_WINDOW_ESC = 27;
 
 // The entry screen's own windows (code_window.h, prefix_check.h, qsos_by_code.h): the
 // defaults of the hooks below.
-int code_window(int n);
+int code_window(RunContext& run, int n);
 std::optional<std::size_t> choose_dx_candidate(const std::vector<DxCandidate>& candidates, bool& escaped);
-int qsos_by_code(bool wide);
+int qsos_by_code(RunContext& run, bool wide);
 
 struct FieldHooks {
     // CODE's INS, HOME, SHIFT+INS, Roll Up, Roll Down, SHIFT+f･6 .. SHIFT+f･10 (window 4-8;
     // for a DX entry the window itself shows the DXCC list) and SHIFT+↓ (window -1).
-    std::function<int(int window)> code_window = [](int window) { return ::tarnik::code_window(window); };
+    std::function<int(RunContext& run, int window)> code_window = [](RunContext& run, int window) {
+        return ::tarnik::code_window(run, window);
+    };
     // IGN's ↓ when several DX entities fit the prefix (the candidate list of the look-up).
     DxChooser choose_dx_candidate = [](const std::vector<DxCandidate>& candidates, bool& escaped) {
         return ::tarnik::choose_dx_candidate(candidates, escaped);
     };
     // QTH's ↓ (wide false) and SHIFT+↓ (wide true): the earlier QSOs with the form's code;
     // returns 1 when no QSO has a matching code, 0 otherwise.
-    std::function<int(bool wide)> qsos_by_code = [](bool wide) { return ::tarnik::qsos_by_code(wide); };
+    std::function<int(RunContext& run, bool wide)> qsos_by_code = [](RunContext& run, bool wide) {
+        return ::tarnik::qsos_by_code(run, wide);
+    };
 };
 
 // The hooks of this run.

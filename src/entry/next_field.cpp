@@ -18,12 +18,12 @@ constexpr KeyCode SHIFTED_F1 = KEY_SHIFT_FLAG | KEY_F1;
 constexpr KeyCode SHIFTED_HOME = KEY_SHIFT_FLAG | KEY_HOME_CLR;
 
 // From the target in the direction of travel to the first field that is switched on.
-FieldLetter walk_field_order(FieldLetter target, int direction) {
+FieldLetter walk_field_order(RunContext& run, FieldLetter target, int direction) {
     EntryState& st = entry_state();
     if (st.mode != EntryMode::Entry) return target;
     int i = field_order_index(target);
     if (i < 0) return target;
-    const auto& flags = entry_settings().edit_item_flags;
+    const auto& flags = run.settings.edit_item_flags;
     for (; i >= 0 && i < EDIT_ITEM_COUNT; i += direction) {
         if (flags[static_cast<std::size_t>(i)] != ' ') return FIELD_ORDER[i];
     }
@@ -31,12 +31,12 @@ FieldLetter walk_field_order(FieldLetter target, int direction) {
 }
 
 // SHIFT+HOME: the earlier-QSO window again, when it was reached before on this page.
-void show_earlier_again() {
+void show_earlier_again(RunContext& run) {
     EntryState& st = entry_state();
     if (st.mode != EntryMode::Entry || !st.current_flags().earlier_shown) return;
-    if (!entry_run().log().calls() || !st.hooks.show_earlier_qsos) return;
-    std::uint32_t found = ndx_seek(*entry_run().log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6);
-    if (found != 0) st.hooks.show_earlier_qsos(found);
+    if (!run.log().calls() || !st.hooks.show_earlier_qsos) return;
+    std::uint32_t found = ndx_seek(*run.log().calls(), st.form.text(form::CALLSIGN).substr(0, 6), 6);
+    if (found != 0) st.hooks.show_earlier_qsos(run, found);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ FieldLetter function_key_letter(KeyCode key) {
     }
 }
 
-FieldLetter next_field(KeyCode key, FieldLetter previous, FieldLetter next) {
+FieldLetter next_field(RunContext& run, KeyCode key, FieldLetter previous, FieldLetter next) {
     EntryState& st = entry_state();
     if (FieldLetter f = function_key_letter(key)) return f;
     if (previous == NO_NEIGHBOUR && next == NO_NEIGHBOUR) return LETTER_IGN;
@@ -77,8 +77,8 @@ FieldLetter next_field(KeyCode key, FieldLetter previous, FieldLetter next) {
             return switch_entry_page(key == KEY_ROLL_DOWN ? +1 : -1);
         case KEY_RETURN:
         case KEY_ARROW_DOWN:
-        case SHIFTED_DOWN: return walk_field_order(next, +1);
-        case KEY_ARROW_UP: return walk_field_order(previous, -1);
+        case SHIFTED_DOWN: return walk_field_order(run, next, +1);
+        case KEY_ARROW_UP: return walk_field_order(run, previous, -1);
         case KEY_ARROW_RIGHT: return next;
         case KEY_ARROW_LEFT:
         case KEY_BS: field_editor_state().edit_start_position = -1; return previous;
@@ -86,7 +86,7 @@ FieldLetter next_field(KeyCode key, FieldLetter previous, FieldLetter next) {
         case SHIFTED_F1:
             if (st.hooks.append_station_line) st.hooks.append_station_line();
             return st.letter;
-        case SHIFTED_HOME: show_earlier_again(); return st.letter;
+        case SHIFTED_HOME: show_earlier_again(run); return st.letter;
         default: return st.letter;
     }
 }

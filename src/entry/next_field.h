@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/key_codes.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -64,6 +65,6 @@ FieldLetter function_key_letter(KeyCode key);
 //   SHIFT+HOME     in entry mode, after the earlier-QSO window: show it again
 //   anything else  the current letter (the field is edited again)
 // Without neighbours (both NO_NEIGHBOUR) every key but those of the first row gives "P".
-FieldLetter next_field(KeyCode key, FieldLetter previous, FieldLetter next);
+FieldLetter next_field(RunContext& run, KeyCode key, FieldLetter previous, FieldLetter next);
 
 }  // namespace tarnik

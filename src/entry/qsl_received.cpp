@@ -15,12 +15,12 @@ constexpr std::size_t RCV_RECORD_OFFSET = 1 + qso_ofs::QSL + 2;
 
 bool is_mark_character(std::uint8_t c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF); }
 
-void set_qsl_received_mark(std::uint32_t n, char c, QsoRecord* buffer) {
-    DbfTable* qso = entry_run().log().open_qso();
+void set_qsl_received_mark(RunContext& run, std::uint32_t n, char c, QsoRecord* buffer) {
+    DbfTable* qso = run.log().open_qso();
     if (!qso) raise_fatal(err::CANNOT_OPEN);
     if (ErrorCode rc = dbf_write_bytes(*qso, n, &c, RCV_RECORD_OFFSET, 1); rc != err::OK) raise_fatal(rc, 0, qso->path);
     if (buffer) buffer->qsl[2] = c;
-    lower_first_changed_record(n);
+    lower_first_changed_record(run.settings, n);
 }
 
 }  // namespace tarnik

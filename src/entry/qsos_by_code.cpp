@@ -116,13 +116,14 @@ void draw_line(int row, std::size_t number, const QsoRecord& q, std::uint8_t att
 
 // The QSO shown on the form as the record browser shows a record; the form itself keeps the
 // QSO being typed or corrected.
-void show_on_form(LogFiles& f, std::uint32_t n) {
+void show_on_form(RunContext& run, std::uint32_t n) {
+    LogFiles& f = run.log();
     const QsoRecord q = read_qso(f, n);
     CompanionEntry texts;
     // A companion entry that cannot be read shows as empty texts: only the display suffers.
     if (q.ofs != 0 && f.open_companion() && companion_read(f.companion, q.ofs, texts) != err::OK)
         texts = CompanionEntry{};
-    show_record(n, q, texts);
+    show_record(n, q, texts, run.whole_calls);
 }
 
 // The small menu of which QSOs with the code to list (all, or those of the current band,
@@ -179,9 +180,9 @@ std::string qsos_by_code_key(const char code[6], bool wide) {
     return std::string(code, length);
 }
 
-int qsos_by_code(bool wide) {
+int qsos_by_code(RunContext& run, bool wide) {
     EntryState& st = entry_state();
-    LogFiles& files = entry_run().log();
+    LogFiles& files = run.log();
     if (!files.open_qso() || !files.code()) return 1;
     const std::string key = qsos_by_code_key(st.form.field(form::CODE), wide);
 
@@ -255,7 +256,7 @@ int qsos_by_code(bool wide) {
         } else {
             return 0;
         }
-        show_on_form(files, listed[current]);
+        show_on_form(run, listed[current]);
     }
 }
 

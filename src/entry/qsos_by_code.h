@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -23,6 +24,6 @@ constexpr std::size_t QSOS_BY_CODE_MAX = 999;
 // `qsos_by_code`(wide): 1 when no QSO has a matching code, 0 otherwise. Rows 4-24 are saved and
 // restored, and the function-key guide drawn again; the form is not changed (the QSO table's
 // current record and the index positions are).
-int qsos_by_code(bool wide);
+int qsos_by_code(RunContext& run, bool wide);
 
 }  // namespace tarnik

@@ -37,8 +37,8 @@ std::string safe(std::string text) {
 
 }  // namespace
 
-void show_recent_qsos() {
-    LogFiles& f = entry_run().log();
+void show_recent_qsos(RunContext& run) {
+    LogFiles& f = run.log();
     if (!f.open_qso() || f.qso.record_count() == 0) return;
     draw_box(1, 17, 80, 23, BOX_ROUNDED, ATTR_RECENT_BOX);
     for (int row = 18; row <= 22; ++row) put_text(2, position_word(row, ATTR_RECENT_BOX), std::string(78, ' '));

@@ -45,13 +45,13 @@ void step(BrowseOrder& cursor, std::int32_t n) {
 }
 
 void mark_received(BrowseOrder& cursor, char mark) {
-    set_qsl_received_mark(cursor.current(), mark);
+    set_qsl_received_mark(cursor.run(), cursor.current(), mark);
     cursor.reread();
 }
 
 }  // namespace
 
-void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts) {
+void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, const WholeCalls& whole) {
     EntryState& st = entry_state();
     struct FormKept {
         EntryForm& live;
@@ -63,18 +63,18 @@ void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& te
     show_form_values();
     // A call the record holds only in part: the whole call over the CALLSIGN and IGN places
     // (and the "/" between them, which comes back for the next record).
-    if (const std::string whole = whole_call_shown(rec, 11); !whole.empty())
-        put_text(4, position_word(8, ATTR_ENTRY_VALUE), whole);
+    if (const std::string shown = whole_call_shown(whole, rec, 11); !shown.empty())
+        put_text(4, position_word(8, ATTR_ENTRY_VALUE), shown);
     else put_text(11, position_word(8, ATTR_ENTRY_FRAME), "/");
     put_textf(6, position_word(4, ATTR_ENTRY_VALUE), "%-6ld", static_cast<long>(n));
 }
 
-void browse_records(int order) {
+void browse_records(RunContext& run, int order) {
     CorrectionModeScope mode;
-    BrowseOrder cursor(order);
-    const DbfTable& table = entry_run().log().qso;
+    BrowseOrder cursor(run, order);
+    const DbfTable& table = run.log().qso;
     if (table.record_count() == 0) return;
-    reload_whole_calls();
+    reload_whole_calls(run);
     const std::uint32_t start = table.current_record;
     if (start >= 1 && start <= table.record_count()) cursor.go_to(start);
     else cursor.first();
@@ -84,7 +84,7 @@ void browse_records(int order) {
     for (;;) {
         draw_browser_frame();
         for (bool framed = true; framed;) {
-            show_record(cursor.current(), cursor.record(), browse_read_texts(cursor.record()));
+            show_record(cursor.current(), cursor.record(), browse_read_texts(run, cursor.record()), run.whole_calls);
             const KeyCode key = read_browser_key();
             if (first_key) {
                 clear_row(24);
@@ -116,9 +116,9 @@ void browse_records(int order) {
     }
 }
 
-void correct_newest_record(std::uint32_t n) {
-    browse_read_record(n);
-    browse_records(BROWSE_BY_NUMBER);
+void correct_newest_record(RunContext& run, std::uint32_t n) {
+    browse_read_record(run, n);
+    browse_records(run, BROWSE_BY_NUMBER);
 }
 
 }  // namespace tarnik

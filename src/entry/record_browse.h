@@ -10,6 +10,7 @@
 #include "entry/entry_state.h"
 #include "entry/next_field.h"
 #include "entry/record_browse_nav.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -30,11 +31,11 @@ private:
 // looked up otherwise) and returns when the operator leaves with Return or ESC; the QSO
 // table's current record is then the QSO shown last. Works in correction mode throughout and
 // gives the mode back as it found it.
-void browse_records(int order);
+void browse_records(RunContext& run, int order);
 
 // `show_record`: the record and its companion texts at their places on the form, with the
 // record number at row 4, column 6. The form itself is not changed.
-void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts);
+void show_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, const WholeCalls& whole);
 
 // `list_window`: the list opened with HOME, from the cursor's record on; the highlighted QSO
 // is the cursor's record when it returns.
@@ -45,9 +46,9 @@ void list_window(BrowseOrder& cursor);
 void correct_record(BrowseOrder& cursor, FieldLetter letter);
 // The same for record n outside the browser (a search showing its hits); the QSO table stands
 // on n afterwards.
-void correct_record(std::uint32_t n, FieldLetter letter);
+void correct_record(RunContext& run, std::uint32_t n, FieldLetter letter);
 
 // ↑ in the call-sign step: record n (the newest) in the browser, in record-number order.
-void correct_newest_record(std::uint32_t n);
+void correct_newest_record(RunContext& run, std::uint32_t n);
 
 }  // namespace tarnik

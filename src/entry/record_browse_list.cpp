@@ -29,12 +29,13 @@ constexpr std::int32_t ROLL_BACK = 17;
 //   15      "/" and the suffix when there is one (16 when the call has seven characters)
 //   20      date yy-mm-dd, FREQ (4; a point in the fourth place as a blank), MODE, NAME (10),
 //           CODE, QTH (18), two blanks apart
-void draw_line(int row, std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, std::uint8_t attr) {
+void draw_line(int row, std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, std::uint8_t attr,
+               const WholeCalls& whole) {
     const std::uint16_t pos = position_word(row, attr);
     const std::string call = window_text(rec.call_sign(), 7);
     put_textf(2, pos, "%-6ld %s%-14s", static_cast<long>(n), call.c_str(), "");
     const std::string suffix = window_text({rec.potbl.data(), rec.potbl.size()}, 3);
-    if (const std::string whole = whole_call_shown(rec, 10); !whole.empty()) put_text(9, pos, whole);
+    if (const std::string shown = whole_call_shown(whole, rec, 10); !shown.empty()) put_text(9, pos, shown);
     else if (suffix != "   ") put_text(rec.ign != ' ' ? 16 : 15, pos, "/" + suffix);
     const std::string d = date_text(rec.date.data());
     const std::string date = window_text(d.substr(0, 2) + "-" + d.substr(2, 2) + "-" + d.substr(4, 2), 8);
@@ -54,7 +55,8 @@ void fill_page(BrowseOrder& cursor, int last_row) {
     clear_region();
     const std::uint32_t kept = cursor.current();
     for (int row = LIST_TOP; row <= last_row; ++row) {
-        draw_line(row, cursor.current(), cursor.record(), browse_read_texts(cursor.record()), ATTR_LINE);
+        draw_line(row, cursor.current(), cursor.record(), browse_read_texts(cursor.run(), cursor.record()), ATTR_LINE,
+                  cursor.run().whole_calls);
         if (row == last_row || !cursor.skip(+1)) break;
     }
     cursor.go_to(kept);
@@ -80,11 +82,11 @@ void list_window(BrowseOrder& cursor) {
 
     int row = LIST_TOP;
     for (;;) {
-        const CompanionEntry texts = browse_read_texts(cursor.record());
-        show_record(cursor.current(), cursor.record(), texts);
-        draw_line(row, cursor.current(), cursor.record(), texts, ATTR_HIGHLIGHT);
+        const CompanionEntry texts = browse_read_texts(cursor.run(), cursor.record());
+        show_record(cursor.current(), cursor.record(), texts, cursor.run().whole_calls);
+        draw_line(row, cursor.current(), cursor.record(), texts, ATTR_HIGHLIGHT, cursor.run().whole_calls);
         const KeyCode key = read_key();
-        draw_line(row, cursor.current(), cursor.record(), texts, ATTR_LINE);
+        draw_line(row, cursor.current(), cursor.record(), texts, ATTR_LINE, cursor.run().whole_calls);
         switch (key) {
             case KEY_ARROW_UP:
                 if (!step(cursor, -1)) break;

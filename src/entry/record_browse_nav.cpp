@@ -10,8 +10,8 @@ namespace tarnik {
 
 namespace {
 
-DbfTable& qso_table() {
-    DbfTable* t = entry_run().log().open_qso();
+DbfTable& qso_table(RunContext& run) {
+    DbfTable* t = run.log().open_qso();
     if (!t) raise_fatal(err::CANNOT_OPEN);
     return *t;
 }
@@ -24,8 +24,8 @@ std::string_view key_of(const QsoRecord& rec, int order) {
 
 }  // namespace
 
-QsoRecord browse_read_record(std::uint32_t n) {
-    DbfTable& t = qso_table();
+QsoRecord browse_read_record(RunContext& run, std::uint32_t n) {
+    DbfTable& t = qso_table(run);
     if (t.data_length() != QSO_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE, 0, t.path);
     std::uint8_t data[QSO_DATA_LENGTH];
     if (ErrorCode rc = dbf_read(t, n, data); rc != err::OK) raise_fatal(rc, 0, t.path);
@@ -34,20 +34,20 @@ QsoRecord browse_read_record(std::uint32_t n) {
     return rec;
 }
 
-CompanionEntry browse_read_texts(const QsoRecord& rec) {
+CompanionEntry browse_read_texts(RunContext& run, const QsoRecord& rec) {
     CompanionEntry texts;
-    CompanionFile* c = entry_run().log().open_companion();
+    CompanionFile* c = run.log().open_companion();
     if (rec.ofs != 0 && c && companion_read(*c, rec.ofs, texts) != err::OK) texts = CompanionEntry{};
     return texts;
 }
 
-BrowseOrder::BrowseOrder(int order) : order_(order) {
-    qso_table();
+BrowseOrder::BrowseOrder(RunContext& run, int order) : run_(run), order_(order) {
+    qso_table(run_);
     if (by_index() && !index()) raise_fatal(err::CANNOT_OPEN);
 }
 
 IndexFile* BrowseOrder::index() const {
-    LogFiles& f = entry_run().log();
+    LogFiles& f = run_.log();
     IndexFile* x = order_ == BROWSE_BY_CALL ? f.calls() : order_ == BROWSE_BY_CODE ? f.code() : nullptr;
     return x && x->is_open() ? x : nullptr;
 }
@@ -56,16 +56,16 @@ IndexFile* BrowseOrder::index() const {
 void BrowseOrder::read_index_entry() {
     IndexFile& x = *index();
     const std::uint32_t n = ndx_current_recno(x);
-    DbfTable& t = qso_table();
+    DbfTable& t = qso_table(run_);
     if (n == 0 || n > t.record_count()) raise_fatal(err::NEEDS_REBUILD, 0, x.path);
-    QsoRecord rec = browse_read_record(n);
+    QsoRecord rec = browse_read_record(run_, n);
     if (ndx_current_key(x) != key_of(rec, order_)) raise_fatal(err::NEEDS_REBUILD, 0, x.path);
     current_ = n;
     record_ = rec;
 }
 
 void BrowseOrder::go_to(std::uint32_t n) {
-    QsoRecord rec = browse_read_record(n);
+    QsoRecord rec = browse_read_record(run_, n);
     if (by_index()) {
         IndexFile& x = *index();
         const std::string_view key = key_of(rec, order_);
@@ -85,9 +85,9 @@ void BrowseOrder::go_to(std::uint32_t n) {
 bool BrowseOrder::skip(std::int32_t n) {
     if (!by_index()) {
         const std::int64_t target = static_cast<std::int64_t>(current_) + n;
-        if (target < 1 || target > qso_table().record_count()) return false;
+        if (target < 1 || target > qso_table(run_).record_count()) return false;
         current_ = static_cast<std::uint32_t>(target);
-        record_ = browse_read_record(current_);
+        record_ = browse_read_record(run_, current_);
         return true;
     }
     IndexFile& x = *index();
@@ -109,13 +109,13 @@ void BrowseOrder::first() {
 
 void BrowseOrder::last() {
     if (!by_index()) {
-        go_to(qso_table().record_count());
+        go_to(qso_table(run_).record_count());
         return;
     }
     if (ndx_last(*index()) == 0) raise_fatal(err::NEEDS_REBUILD, 0, index()->path);
     read_index_entry();
 }
 
-void BrowseOrder::reread() { record_ = browse_read_record(current_); }
+void BrowseOrder::reread() { record_ = browse_read_record(run_, current_); }
 
 }  // namespace tarnik

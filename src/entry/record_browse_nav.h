@@ -1,5 +1,5 @@
 // Moving through the QSO table in one of the browser's orders: the "CALLS" index (0), the
-// "CODE" index (1) or the record number (ORDER_NATURAL), over the entry state's open files.
+// "CODE" index (1) or the record number (ORDER_NATURAL), over the run's open files.
 // Each move reads the record it reaches, which becomes the QSO table's current record.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "db/companion_file.h"
 #include "db/index_slots.h"
 #include "db/qso_record.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -17,15 +18,16 @@ constexpr int BROWSE_BY_NUMBER = ORDER_NATURAL;
 
 // The QSO record n, read from the QSO table (which then stands on it). Read errors are thrown
 // as FatalError.
-QsoRecord browse_read_record(std::uint32_t n);
+QsoRecord browse_read_record(RunContext& run, std::uint32_t n);
 // Its companion entry; one that cannot be read shows as empty texts.
-CompanionEntry browse_read_texts(const QsoRecord& rec);
+CompanionEntry browse_read_texts(RunContext& run, const QsoRecord& rec);
 
 class BrowseOrder {
 public:
-    // Throws FatalError (5) when the table or the order's index is not open.
-    explicit BrowseOrder(int order);
+    // Over the run's files. Throws FatalError (5) when the table or the order's index is not open.
+    BrowseOrder(RunContext& run, int order);
 
+    RunContext& run() const { return run_; }
     int order() const { return order_; }
     bool by_index() const { return order_ != BROWSE_BY_NUMBER; }
     std::uint32_t current() const { return current_; }
@@ -47,6 +49,7 @@ private:
     IndexFile* index() const;
     void read_index_entry();
 
+    RunContext& run_;
     int order_;
     std::uint32_t current_ = 0;
     QsoRecord record_{};

@@ -22,10 +22,10 @@ bool entry_screen_at_rest() {
     return st.pages_open() && st.mode == EntryMode::Entry && saved_areas_open() == 0;
 }
 
-void show_registered_behind(const std::string& notice) {
+void show_registered_behind(RunContext& run, const std::string& notice) {
     EntryState& st = entry_state();
-    show_status_line();
-    show_recent_qsos();
+    show_status_line(run);
+    show_recent_qsos(run);
     std::string text = notice.substr(0, NOTICE_WIDTH);
     text.resize(NOTICE_WIDTH, ' ');
     put_text(1, position_word(25, ATTR_ENTRY_KEYS), text);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "settings/run_context.h"
+
 namespace tarnik {
 
 // The entry screen is open (its pages exist).
@@ -16,7 +18,7 @@ bool entry_screen_at_rest();
 // After QSOs were registered behind the form (only when at rest): the record count on row 15
 // and the recent-QSO box drawn again and `notice` shown on row 25 (in the guide's attribute,
 // no bell) for NOTICE_SECONDS. Nothing of the form, the pages or the cursor changes.
-void show_registered_behind(const std::string& notice);
+void show_registered_behind(RunContext& run, const std::string& notice);
 constexpr int NOTICE_SECONDS = 6;
 // Puts the function-key guide back once a notice has been up long enough (idle moments).
 void expire_registered_notice();

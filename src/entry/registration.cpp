@@ -70,14 +70,14 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth) {
                            form.text(form::REMARKS2));
 }
 
-void commit_log() { commit_log_files(entry_run().log()); }
+void commit_log(RunContext& run) { commit_log_files(run.log()); }
 
-std::uint32_t register_qso() {
+std::uint32_t register_qso(RunContext& run) {
     EntryState& st = entry_state();
     QsoRecord rec = QsoRecord::blank();
     record_from_form(st.form, rec);
     CompanionEntry texts = companion_from_form(st.form, st.options.clear_qth_after_copy);
-    return store_new_qso(entry_run().log(), rec, texts, !entry_settings().write_at_exit());
+    return store_new_qso(run.log(), rec, texts, !run.settings.write_at_exit());
 }
 
 }  // namespace tarnik

@@ -9,6 +9,7 @@
 #include "db/qso_record.h"
 #include "db/qso_store.h"
 #include "entry/entry_form.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -26,10 +27,10 @@ CompanionEntry companion_from_form(const EntryForm& form, bool without_qth);
 // Stores a new QSO from the entry state's form: companion entry, record, "CALLS" and "CODE"
 // keys, and, at every update, commit_log. Returns the new record number. Errors are thrown as
 // FatalError.
-std::uint32_t register_qso();
+std::uint32_t register_qso(RunContext& run);
 
-// commit_log_files on the entry state's files.
-void commit_log();
+// commit_log_files on the run's files.
+void commit_log(RunContext& run);
 
 // Corrections (save_correction) and the QSL-received mark (set_qsl_received_mark) come with
 // the record browser.

@@ -31,9 +31,9 @@ bool texts_differ(const EntryForm& form, const CorrectionOriginal& o) {
            form.text(form::REMARKS2) != o.remarks2;
 }
 
-void write_correction(const CorrectionOriginal& o, QsoRecord rec, bool texts_changed) {
+void write_correction(RunContext& run, const CorrectionOriginal& o, QsoRecord rec, bool texts_changed) {
     EntryState& st = entry_state();
-    LogFiles& f = entry_run().log();
+    LogFiles& f = run.log();
     if (texts_changed) {
         // The QTH is stored as corrected even with option -q: that option only leaves the QTH
         // out of new QSOs, and a correction must not lose the stored one.
@@ -44,16 +44,16 @@ void write_correction(const CorrectionOriginal& o, QsoRecord rec, bool texts_cha
     }
     const auto data = qso_pack(rec);
     if (ErrorCode rc = dbf_write(f.qso, o.record, data.data()); rc != err::OK) raise_fatal(rc, 0, f.qso.path);
-    lower_first_changed_record(o.record);
+    lower_first_changed_record(run.settings, o.record);
     index_replace_key(*f.calls(), o.record, key_bytes(o.call_key), key_bytes(rec.calls));
     index_replace_key(*f.code(), o.record, key_bytes(o.code), key_bytes(rec.code));
-    if (!entry_settings().write_at_exit()) commit_log();
+    if (!run.settings.write_at_exit()) commit_log(run);
 }
 
 }  // namespace
 
-CorrectionOriginal correction_original(std::uint32_t n) {
-    LogFiles& f = entry_run().log();
+CorrectionOriginal correction_original(RunContext& run, std::uint32_t n) {
+    LogFiles& f = run.log();
     if (!f.open_qso()) raise_fatal(err::CANNOT_OPEN);
     if (f.qso.data_length() != QSO_DATA_LENGTH) raise_fatal(err::NOT_A_TABLE, 0, f.qso.path);
     CorrectionOriginal o;
@@ -72,9 +72,9 @@ CorrectionOriginal correction_original(std::uint32_t n) {
     return o;
 }
 
-CorrectionResult save_correction(const CorrectionOriginal& o) {
+CorrectionResult save_correction(RunContext& run, const CorrectionOriginal& o) {
     EntryState& st = entry_state();
-    LogFiles& f = entry_run().log();
+    LogFiles& f = run.log();
     if (!f.open_qso() || !f.open_companion() || !f.calls() || !f.code()) raise_fatal(err::CANNOT_OPEN);
     for (;;) {
         QsoRecord rec;
@@ -92,7 +92,7 @@ CorrectionResult save_correction(const CorrectionOriginal& o) {
             if (FieldLetter l = function_key_letter(key)) return {CorrectionOutcome::Continue, l};
         if (key == 'N') return {CorrectionOutcome::Dropped, 0};
         if (key == 'Y') {
-            write_correction(o, rec, texts_changed);
+            write_correction(run, o, rec, texts_changed);
             return {CorrectionOutcome::Written, 0};
         }
     }

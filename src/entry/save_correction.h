@@ -10,6 +10,7 @@
 #include "db/companion_file.h"
 #include "db/qso_record.h"
 #include "entry/next_field.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -24,7 +25,7 @@ struct CorrectionOriginal {
 
 // The QSO record n as it stands on disk, with its companion texts (a companion entry that
 // cannot be read counts as empty). Read errors of the table are thrown as FatalError.
-CorrectionOriginal correction_original(std::uint32_t n);
+CorrectionOriginal correction_original(RunContext& run, std::uint32_t n);
 
 enum class CorrectionOutcome {
     Written,    // the corrected QSO is on disk
@@ -42,6 +43,6 @@ struct CorrectionResult {
 // changed), the record at its number, the backup start number lowered, the "CALLS" and
 // "CODE" keys replaced where they changed, and the commit when the files are written at every
 // update. Errors are thrown as FatalError (an index entry that cannot be found: 15).
-CorrectionResult save_correction(const CorrectionOriginal& original);
+CorrectionResult save_correction(RunContext& run, const CorrectionOriginal& original);
 
 }  // namespace tarnik

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -104,8 +105,9 @@ bool store_confirmations(DbfTable& t, const std::string& extension_path, const E
 }
 
 std::uint32_t move_marks_start_back(const std::string& settings_path, std::uint32_t first) {
-    if (!first || load_settings(settings_path) != err::OK) return 0;
-    return settings().lower_last_counted_record(first) ? first : 0;
+    if (!first) return 0;
+    std::optional<Settings> set = read_settings(settings_path);
+    return set && set->lower_last_counted_record(first) ? first : 0;
 }
 
 bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOptions& opt, ConfirmSummary& summary,

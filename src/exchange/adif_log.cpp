@@ -347,7 +347,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
 
     // The log's own time zone; CNTY and DXCC checked against its master file.
     ImportOptions opt;
-    if (load_settings(log.settings) == err::OK) opt.utc = settings().utc();
+    if (const std::optional<Settings> set = read_settings(log.settings)) opt.utc = set->utc();
     summary.utc = opt.utc;
     const MasterCodes master = master_codes(log.master);
     if (!master.codes.empty()) opt.master = &master;

@@ -30,6 +30,9 @@ struct MaintFiles {
     std::function<void(std::uint32_t first)> records_renumbered;
     // The Wkd/Cfm check starts over from the first QSO (item W).
     std::function<void()> counting_restarts;
+    // QSO record n was changed in place (a QTH taken from the master file): the next floppy
+    // backup starts from it at the latest.
+    std::function<void(std::uint32_t n)> record_changed;
 };
 
 // The folder for a drive letter of the settings (work drive, backup drive, join sources).

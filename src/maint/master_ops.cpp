@@ -4,7 +4,6 @@
 #include "db/master_record.h"
 #include "db/qso_record.h"
 #include "db/table_nav.h"
-#include "entry/backup_mark.h"
 #include "maint/qso_ops.h"
 #include "maint/table_rewrite.h"
 
@@ -155,7 +154,7 @@ ErrorCode transfer_qth(MaintFiles& f, TransferResult& out, const Progress& progr
     if (c != err::OK) return c;
     out.changed = static_cast<std::uint32_t>(new_ofs.size());
     out.first_changed = new_ofs.begin()->first;
-    lower_first_changed_record(out.first_changed);
+    if (f.record_changed) f.record_changed(out.first_changed);
     return err::OK;
 }
 

@@ -5,7 +5,6 @@
 #include "db/whole_calls.h"
 #include "db/band_marks.h"
 #include "db/error_code.h"
-#include "entry/backup_mark.h"
 #include "qsl/label_pair.h"
 
 namespace tarnik {
@@ -154,7 +153,8 @@ QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, 
     return r;
 }
 
-int write_issued_marks(DbfTable& qso, const std::vector<std::uint32_t>& printed, char mark) {
+int write_issued_marks(DbfTable& qso, const std::vector<std::uint32_t>& printed, char mark,
+                       const std::function<void(std::uint32_t n)>& changed) {
     if (mark == ' ' || mark == '\0') return 0;
     int written = 0;
     std::vector<std::uint8_t> data(qso.data_length());
@@ -165,7 +165,7 @@ int write_issued_marks(DbfTable& qso, const std::vector<std::uint32_t>& printed,
         if (send == mark || route == 'N') continue;
         if (ErrorCode rc = dbf_write_bytes(qso, n, &mark, qso_ofs::QSL + 2, 1); rc != err::OK)
             raise_fatal(rc, 0, qso.path);
-        lower_first_changed_record(n);
+        if (changed) changed(n);
         ++written;
     }
     return written;

@@ -64,10 +64,11 @@ struct QslCardInput {
 QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, const std::vector<PrintListEntry>& list,
                                     long count, const QslRunHooks& hooks = {});
 
-// Writes the mark into the SEND mark of each record that differs (one byte each) and lowers
-// the backup start number; nothing for a blank mark. Returns the number written; a write error
-// is a fatal error.
-int write_issued_marks(DbfTable& qso, const std::vector<std::uint32_t>& printed, char mark);
+// Writes the mark into the SEND mark of each record that differs (one byte each) and tells
+// `changed` of each (the backup start number is lowered to it); nothing for a blank mark.
+// Returns the number written; a write error is a fatal error.
+int write_issued_marks(DbfTable& qso, const std::vector<std::uint32_t>& printed, char mark,
+                       const std::function<void(std::uint32_t n)>& changed = {});
 
 // The start number offered after a run: the record after the last one printed (0: none).
 std::uint32_t next_start_after(const std::vector<std::uint32_t>& printed);

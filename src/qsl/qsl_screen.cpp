@@ -13,6 +13,8 @@
 #include "console/screen.h"
 #include "console/text_utils.h"
 #include "db/band_marks.h"
+#include "db/free_space.h"
+#include "db/whole_calls.h"
 #include "entry/entry_screen.h"
 #include "entry/record_browse.h"
 #include "platform/clock.h"
@@ -224,7 +226,7 @@ namespace {
 bool ask_range(QslSettings& s, DbfTable& qso, std::string& start_text, long& start, long& end, std::string& note) {
     for (;;) {
         clear_row(4);
-        draw_entry_form();
+        draw_entry_form(static_cast<long>(qso.record_count()), disk_free_bytes(qso.path.empty() ? "." : qso.path));
         flush_keys();
         clear_rows(16, 24);  // row 25 keeps where the last job went
         std::string end_text = number_text(static_cast<long>(qso.record_count()));
@@ -359,7 +361,11 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         QslRunInput in{qso, companion, printer, s.bands, mode};
         QslRunHooks hooks;
         hooks.stop = [] { return poll_key() == KEY_ESC; };
-        hooks.show_qso = [](std::uint32_t n, const QsoRecord& q, const CompanionEntry& t) { show_record(n, q, t); };
+        WholeCalls whole;  // the calls kept beside the log, shown as the record browser shows them
+        whole.load(qso.path);
+        hooks.show_qso = [&whole](std::uint32_t n, const QsoRecord& q, const CompanionEntry& t) {
+            show_record(n, q, t, whole);
+        };
         hooks.remaining = [](long n) { put_textf(70, position_word(4, palette::WHITE), "残り:%-4ld", n); };
         const BandTextTable& bands = s.bands;
         hooks.choose_band = [&bands](const QsoRecord& q) { return choose_band_text(bands, q); };
@@ -379,7 +385,7 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         if (r.aborted) job.abandon();
         // The marks follow the job: only what reached the sink is marked.
         if (!r.printed.empty() && finish_print_job(job)) {
-            write_issued_marks(qso, r.printed, s.bands.issued_mark());
+            write_issued_marks(qso, r.printed, s.bands.issued_mark(), s.record_changed);
             s.start_number = static_cast<long>(next_start_after(r.printed));
             start_text = offer_start(qso, s.start_number, note);
         }

@@ -28,6 +28,8 @@ struct QslSettings {
     std::function<void(const std::string&)> store_band_texts;  // the 1935 bytes
     std::function<std::string()> read_comments;                // the 378 bytes as stored now
     std::function<void(const std::string&)> store_comments;
+    // A QSO was marked as its card was issued (the backup start number follows it).
+    std::function<void(std::uint32_t n)> record_changed;
     // The record browser on a start record; returns the record it ended on. Absent: the
     // start stays as typed.
     std::function<std::uint32_t(std::uint32_t)> browse;

@@ -144,11 +144,11 @@ std::optional<std::string> ask_file_name(SearchSettings& s, std::string& name) {
 }
 
 // Opens the chosen output; false (a message shown) when it cannot be opened.
-bool open_output(const SearchSettings& s, Output& out, bool printer, const std::string& path) {
+bool open_output(const SearchSettings& s, Output& out, bool printer, const std::string& path, const WholeCalls* whole) {
     out.printer = printer;
     out.widths = s.export_widths;
     if (printer) {
-        if (s.log_list.open) out.list = s.log_list.open(TextSink{});
+        if (s.log_list.open) out.list = s.log_list.open(TextSink{}, whole);
         if (out.list == nullptr) brief_notice(" 出力先が作れません \a");
         return out.list != nullptr;
     }
@@ -159,7 +159,7 @@ bool open_output(const SearchSettings& s, Output& out, bool printer, const std::
     } else if (opened && out.format == OutputFormat::LogList) {
         platform::OutputFile* file = &out.file;
         if (s.log_list.open)
-            out.list = s.log_list.open([file](std::string_view bytes) { return file->write(bytes) == 0; });
+            out.list = s.log_list.open([file](std::string_view bytes) { return file->write(bytes) == 0; }, whole);
         opened = out.list != nullptr;
     }
     if (!opened) {
@@ -177,7 +177,7 @@ struct Answers {
 };
 
 // The three questions; false when ESC ended the operation.
-bool ask_questions(SearchSettings& s, Answers& a, Output& out) {
+bool ask_questions(SearchSettings& s, Answers& a, Output& out, const WholeCalls* whole) {
     std::string method = "B", output = "P", order = "N";
     std::string name = (std::string(1, s.output_drive) + ":LOGLST.TXT");
     name.resize(NAME_WIDTH, ' ');
@@ -216,7 +216,7 @@ bool ask_questions(SearchSettings& s, Answers& a, Output& out) {
             a.forward = method[0] == 'B';
             a.printer = output[0] == 'P';
             a.order = order[0];
-            if (open_output(s, out, a.printer, a.path)) return true;
+            if (open_output(s, out, a.printer, a.path, whole)) return true;
             question = 1;
         }
     }
@@ -233,12 +233,13 @@ int walk_order(char order) {
 }
 
 // One search written to the output; false when the output is to stop.
-bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& out) {
-    LogFiles& f = entry_run().log();
+bool write_matches(RunContext& run, const PreparedCriteria& criteria, const Answers& a, Output& out) {
+    LogFiles& f = run.log();
     const int order = walk_order(a.order);
     IndexFile* index = order == 0 ? f.calls() : order == 1 ? f.code() : nullptr;
-    reload_whole_calls();  // the criteria and the lines take the whole call where the record holds a part
+    reload_whole_calls(run);  // the criteria and the lines take the whole call where the record holds a part
     SearchWalk walk({f.open_qso(), f.open_companion(), index}, order);
+    walk.whole_calls = &run.whole_calls;
     walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
     const bool once_per_key = a.order == 'S' || a.order == 'D';
     std::string previous_key = "999999";
@@ -269,7 +270,7 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
             }
             return false;
         }
-        show_record(walk.current(), walk.record(), walk.texts());
+        show_record(walk.current(), walk.record(), walk.texts(), run.whole_calls);
         put_textf(68, position_word(21, palette::WHITE), "%ld 件", counter);
         ++counter;
     }
@@ -278,28 +279,28 @@ bool write_matches(const PreparedCriteria& criteria, const Answers& a, Output& o
 }  // namespace
 
 void compound_output(RunContext& run, SearchSettings& s) {
-    EntryRunScope bound(run);
-    require_files(ORDER_NATURAL);
+    take_entry_options(run);
+    require_files(run, ORDER_NATURAL);
     BorrowedForm borrowed;
-    start_query(TITLE);
+    start_query(run, TITLE);
     if (s.log_list.load_definition && !s.log_list.load_definition()) return;
 
     Answers answers;
     Output out;
-    if (!ask_questions(s, answers, out)) return;
-    require_files(walk_order(answers.order));
+    if (!ask_questions(s, answers, out, &run.whole_calls)) return;
+    require_files(run, walk_order(answers.order));
     clear_row(24);
     put_text(30, position_word(24, ATTR_END), "  確定しました  \a");
     pause_seconds(2);
 
     SearchCriteria criteria;
     for (;;) {
-        if (edit_criteria(criteria, TITLE) == CriteriaEnd::Cancel) break;
+        if (edit_criteria(run, criteria, TITLE) == CriteriaEnd::Cancel) break;
         PreparedCriteria prepared;
         if (!prepare_criteria(criteria, prepared)) continue;
         clear_row(25);
         put_text(28, position_word(19, palette::WHITE_BLINK), "検  索  出  力  中  ！");
-        if (!write_matches(prepared, answers, out)) break;
+        if (!write_matches(run, prepared, answers, out)) break;
     }
     if (!out.finish()) {
         clear_rows(16, 25);

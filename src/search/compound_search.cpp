@@ -28,10 +28,11 @@ void show_walk_end(int code) {
 }
 
 // One walk over the matches; returns when the operator goes back to the form.
-void walk_matches(const PreparedCriteria& criteria) {
-    LogFiles& f = entry_run().log();
-    reload_whole_calls();  // the hits show the whole call where the record holds a part
+void walk_matches(RunContext& run, const PreparedCriteria& criteria) {
+    LogFiles& f = run.log();
+    reload_whole_calls(run);  // the hits show the whole call where the record holds a part
     SearchWalk walk({f.open_qso(), f.open_companion(), nullptr}, ORDER_NATURAL);
+    walk.whole_calls = &run.whole_calls;
     walk.escape_pressed = [] { return poll_key() == KEY_ESC; };
     long counter = 1;
     int step = -1;
@@ -44,7 +45,7 @@ void walk_matches(const PreparedCriteria& criteria) {
             show_walk_end(found);
             return;
         }
-        show_record(walk.current(), walk.record(), walk.texts());
+        show_record(walk.current(), walk.record(), walk.texts(), run.whole_calls);
         put_textf(64, position_word(21, palette::WHITE), "%6ld 件", counter);
         put_text(11, position_word(19, palette::YELLOW_REVERSE),
                  "  [↑]で後方へ・その他のキーで前方へ向かって検索します． ");
@@ -59,7 +60,7 @@ void walk_matches(const PreparedCriteria& criteria) {
         }
         clear_row(19);
         if (const FieldLetter l = function_key_letter(key); l != 0 && key != KEY_F1) {
-            correct_record(walk.current(), l);
+            correct_record(run, walk.current(), l);
             return;
         }
         put_text(32, position_word(18, palette::YELLOW), SEARCHING);
@@ -69,16 +70,16 @@ void walk_matches(const PreparedCriteria& criteria) {
 }  // namespace
 
 void compound_search(RunContext& run) {
-    EntryRunScope bound(run);
-    require_files(ORDER_NATURAL);
+    take_entry_options(run);
+    require_files(run, ORDER_NATURAL);
     BorrowedForm borrowed;
     flush_keys();
     SearchCriteria criteria;
     for (;;) {
-        if (edit_criteria(criteria, "   《  複 合 部 分 文 字 列 検 索  》   ") == CriteriaEnd::Cancel) return;
+        if (edit_criteria(run, criteria, "   《  複 合 部 分 文 字 列 検 索  》   ") == CriteriaEnd::Cancel) return;
         PreparedCriteria prepared;
         if (!prepare_criteria(criteria, prepared)) continue;
-        walk_matches(prepared);
+        walk_matches(run, prepared);
         clear_row(25);
     }
 }

@@ -40,8 +40,8 @@ std::string with_dashes(const std::string& yymmdd) {
     return yymmdd.substr(0, 2) + "-" + yymmdd.substr(2, 2) + "-" + yymmdd.substr(4, 2);
 }
 
-void draw_criteria_form(const SearchCriteria& c, std::string_view title) {
-    draw_entry_form();
+void draw_criteria_form(RunContext& run, const SearchCriteria& c, std::string_view title) {
+    draw_entry_form(run);
     put_text(20, position_word(4, search_detail::ATTR_TITLE), title);
     clear_rows(16, 25);
     char line[64];
@@ -53,8 +53,8 @@ void draw_criteria_form(const SearchCriteria& c, std::string_view title) {
     flush_keys();
 }
 
-KeyCode edit_criterion(FieldLetter l, SearchCriteria& c) {
-    const std::uint8_t fep = entry_settings().fep_fields();
+KeyCode edit_criterion(RunContext& run, FieldLetter l, SearchCriteria& c) {
+    const std::uint8_t fep = run.settings.fep_fields();
     switch (l) {
         case LETTER_CALLSIGN: return edit_masked(l, form::CALLSIGN, "!!!!!!!", FIXED_MODE_STAY);
         case LETTER_IGN: return edit_masked(l, form::IGN, "!!!", FIXED_MODE_STAY);
@@ -100,19 +100,19 @@ std::string today_yymmdd() {
     return t;
 }
 
-CriteriaEnd edit_criteria(SearchCriteria& c, std::string_view title) {
+CriteriaEnd edit_criteria(RunContext& run, SearchCriteria& c, std::string_view title) {
     EntryState& st = entry_state();
     CorrectionModeScope mode;
     for (;;) {
         clear_criteria(c, today_yymmdd());
         st.form = c.form;
-        draw_criteria_form(c, title);
+        draw_criteria_form(run, c, title);
         FieldLetter letter = LETTER_CALLSIGN;
         bool restart = false;
         while (!restart) {
             st.letter = letter;
             put_text(1, position_word(25, palette::GREEN_REVERSE), " 実行 ");
-            const KeyCode key = edit_criterion(letter, c);
+            const KeyCode key = edit_criterion(run, letter, c);
             c.form = st.form;
             const KeyCode plain = key & 0xFF;
             const bool range_field = letter == LETTER_DATE_FROM || letter == LETTER_DATE_TO;
@@ -133,7 +133,7 @@ CriteriaEnd edit_criteria(SearchCriteria& c, std::string_view title) {
                 restart = true;
                 continue;
             }
-            const FieldLetter next = next_field(key, neighbour(letter, -1), neighbour(letter, +1));
+            const FieldLetter next = next_field(run, key, neighbour(letter, -1), neighbour(letter, +1));
             // f･2 .. f･10 lead to their fields; the date range has no letter of its own.
             if (next > 0 && next < 0x80 && std::strchr(CRITERIA_ORDER, next)) letter = next;
         }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "search/search_criteria.h"
+#include "settings/run_context.h"
 
 namespace tarnik {
 
@@ -18,6 +19,6 @@ std::string today_yymmdd();
 // runs the field loop until f･1 (execute) or ESC (cancel); TAB blanks everything and starts
 // again. Rows 16-24 are cleared at the end. The entry form holds the criteria meanwhile.
 // The title is shown at row 4, column 20 each time the form is drawn.
-CriteriaEnd edit_criteria(SearchCriteria& criteria, std::string_view title);
+CriteriaEnd edit_criteria(RunContext& run, SearchCriteria& criteria, std::string_view title);
 
 }  // namespace tarnik

@@ -28,14 +28,14 @@ struct LogListState {
 // ready check abandons the job: nothing of it is printed.
 class PrinterWriter final : public LogListWriter {
 public:
-    explicit PrinterWriter(std::shared_ptr<const LogListState> state)
+    PrinterWriter(std::shared_ptr<const LogListState> state, const WholeCalls* whole)
         : state_(std::move(state)),
           sink_(open_printer_sink(state_->settings)),
           job_(*sink_),
           printer_{job_, state_->settings.printer_type},
           engine_(state_->definition, ListTarget{&printer_, state_->settings.margin(), nullptr, {}},
                   state_->settings.records_per_page()) {
-        engine_.whole_calls = &run_whole_calls();
+        engine_.whole_calls = whole;
     }
 
     bool list_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, long counter) override {
@@ -64,7 +64,7 @@ private:
 // The file lines of the definition into the caller's text output.
 class TextWriter final : public LogListWriter {
 public:
-    TextWriter(std::shared_ptr<const LogListState> state, TextSink sink)
+    TextWriter(std::shared_ptr<const LogListState> state, TextSink sink, const WholeCalls* whole)
         : state_(std::move(state)),
           sink_(std::move(sink)),
           engine_(state_->definition,
@@ -75,7 +75,7 @@ public:
                                  if (!failed_ && !sink_(bytes)) failed_ = true;
                              }},
                   state_->settings.records_per_page()) {
-        engine_.whole_calls = &run_whole_calls();
+        engine_.whole_calls = whole;
     }
 
     bool list_record(std::uint32_t n, const QsoRecord& rec, const CompanionEntry& texts, long counter) override {
@@ -103,10 +103,10 @@ LogListHooks log_list_hooks(const PrintSettings& settings) {
                                                  state->settings.definition_stem, state->definition);
         return state->loaded;
     };
-    hooks.open = [state](TextSink sink) -> std::unique_ptr<LogListWriter> {
+    hooks.open = [state](TextSink sink, const WholeCalls* whole) -> std::unique_ptr<LogListWriter> {
         if (!state->loaded) return nullptr;
-        if (!sink) return std::make_unique<PrinterWriter>(state);
-        return std::make_unique<TextWriter>(state, std::move(sink));
+        if (!sink) return std::make_unique<PrinterWriter>(state, whole);
+        return std::make_unique<TextWriter>(state, std::move(sink), whole);
     };
     return hooks;
 }

@@ -7,8 +7,8 @@
 
 namespace tarnik::search_detail {
 
-void start_query(std::string_view title) {
-    draw_entry_form();
+void start_query(RunContext& run, std::string_view title) {
+    draw_entry_form(run);
     put_text(20, position_word(4, ATTR_TITLE), title);
     clear_rows(16, 25);
 }
@@ -18,8 +18,8 @@ void not_found_notice(std::string_view text) {
     read_key();
 }
 
-void require_files(int order) {
-    LogFiles& f = entry_run().log();
+void require_files(RunContext& run, int order) {
+    LogFiles& f = run.log();
     const bool ok = f.open_qso() && f.open_qso()->is_open() && (order != 0 || (f.calls() && f.calls()->is_open())) &&
                     (order != 1 || (f.code() && f.code()->is_open()));
     if (!ok) raise_fatal(err::CANNOT_OPEN);

@@ -7,6 +7,7 @@
 
 #include "entry/entry_form.h"
 #include "entry/entry_state.h"
+#include "settings/run_context.h"
 #include "console/palette.h"
 
 namespace tarnik::search_detail {
@@ -34,12 +35,12 @@ private:
 };
 
 // The title at row 4, column 20, the entry form (rows 2-15) and rows 16-25 cleared.
-void start_query(std::string_view title);
+void start_query(RunContext& run, std::string_view title);
 
 // A notice at row 19, column 15 in the not-found attribute, then a key.
 void not_found_notice(std::string_view text);
 
 // Fails with FatalError 5 when the QSO table or the index of the order is not open.
-void require_files(int order);
+void require_files(RunContext& run, int order);
 
 }  // namespace tarnik::search_detail

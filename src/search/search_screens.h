@@ -1,7 +1,7 @@
 // The search screens of the main menu: C by call sign, J by award code, N by record number
 // (each handing its hit to the record browser), F the compound partial-string search and L
 // its output to the printer, a log-list text, K3 lines or a dBASE table. They work on the
-// entry state's open files (LogFiles) and the run's search settings.
+// run context's open files (LogFiles) and the run's search settings.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,8 @@ struct LogListHooks {
     std::function<bool()> load_definition;
     // A writer to the printer (sink empty) or into the text file through sink; null when
     // the output cannot be opened.
-    std::function<std::unique_ptr<LogListWriter>(TextSink sink)> open;
+    // The list shows the whole calls of `whole` (null: the records' calls).
+    std::function<std::unique_ptr<LogListWriter>(TextSink sink, const WholeCalls* whole)> open;
 };
 
 // What the list output of L takes from the run's settings and files (the application fills it
@@ -69,6 +70,6 @@ void compound_output(RunContext& run, SearchSettings& settings);
 // `note_several_matches`(order, key): after a successful seek in that index (0 "CALLS",
 // 1 "CODE") shows the several-matches notice when the next entry's key also begins with
 // key, and leaves the index on the found entry again.
-void note_several_matches(int order, std::string_view key);
+void note_several_matches(RunContext& run, int order, std::string_view key);
 
 }  // namespace tarnik

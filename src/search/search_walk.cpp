@@ -140,8 +140,8 @@ int SearchWalk::find_match(const PreparedCriteria& criteria, int step) {
         // The whole call is looked up only for a call criterion (and only where the log
         // keeps whole calls).
         const std::string* whole = nullptr;
-        if (!criteria.positional[PreparedCriteria::CALL].empty() && !run_whole_calls().empty())
-            whole = &run_whole_calls().of(record_);
+        if (whole_calls && !criteria.positional[PreparedCriteria::CALL].empty() && !whole_calls->empty())
+            whole = &whole_calls->of(record_);
         if (!record_matches(criteria, record_, whole ? std::string_view(*whole) : std::string_view())) continue;
         if (wants_texts && !texts_match(criteria, texts())) continue;
         return MATCH_FOUND;

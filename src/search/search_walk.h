@@ -11,6 +11,7 @@
 #include "db/dbf_table.h"
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
+#include "db/whole_calls.h"
 #include "search/search_criteria.h"
 
 namespace tarnik {
@@ -36,6 +37,8 @@ public:
     static constexpr std::uint32_t POLL_INTERVAL = 256;
     // Asked every POLL_INTERVAL records and before the first: true when ESC was pressed.
     std::function<bool()> escape_pressed;
+    // The whole calls kept beside the log, which a call criterion also matches; none when null.
+    const WholeCalls* whole_calls = nullptr;
 
     // `find_match`: the first call starts at the first QSO of the order (step +1) or the last
     // (step -1); later calls step on first. Returns MATCH_FOUND, MATCH_ESCAPED or an end code.

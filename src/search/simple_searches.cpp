@@ -26,16 +26,16 @@ using namespace search_detail;
 
 namespace {
 
-IndexFile& index_of(int order) {
-    LogFiles& f = entry_run().log();
+IndexFile& index_of(RunContext& run, int order) {
+    LogFiles& f = run.log();
     return order == BROWSE_BY_CODE ? *f.code() : *f.calls();
 }
 
 // Makes record n the QSO table's current record, as the browser starts from it.
-void read_hit(std::uint32_t n) {
+void read_hit(RunContext& run, std::uint32_t n) {
     std::uint8_t data[QSO_DATA_LENGTH];
-    const ErrorCode c = dbf_read(entry_run().log().qso, n, data);
-    if (c != err::OK) raise_fatal(err::NEEDS_REBUILD, 0, index_of(BROWSE_BY_CALL).path);
+    const ErrorCode c = dbf_read(run.log().qso, n, data);
+    if (c != err::OK) raise_fatal(err::NEEDS_REBUILD, 0, index_of(run, BROWSE_BY_CALL).path);
 }
 
 bool key_begins_with(std::string_view key, std::string_view text) {
@@ -68,32 +68,32 @@ std::uint32_t seek_code(IndexFile& x, const std::string& code) {
 // A call the records hold only in part (FP/G4EAG kept as FP/G4EA, HB0/OK6DJ/P as HB0/OK6): the
 // first QSO whose whole call is the typed call or has it as a part between "/", found through
 // its record's own call in the index (which is left on it); 0 when none.
-std::uint32_t seek_whole_call(IndexFile& x, const std::string& call) {
-    reload_whole_calls();
-    const std::string key = run_whole_calls().key_of_part(call);
+std::uint32_t seek_whole_call(RunContext& run, IndexFile& x, const std::string& call) {
+    reload_whole_calls(run);
+    const std::string key = run.whole_calls.key_of_part(call);
     if (key.empty()) return 0;
     std::string stored = key.substr(0, std::min<std::size_t>(7, x.key_length()));
     trim_right(stored);
     std::uint8_t data[QSO_DATA_LENGTH];
     for (std::uint32_t r = ndx_seek(x, stored, static_cast<int>(stored.size())); r != 0; r = ndx_next(x)) {
         if (!key_begins_with(ndx_current_key(x), stored)) return 0;
-        if (dbf_read(entry_run().log().qso, r, data) != err::OK) return 0;
+        if (dbf_read(run.log().qso, r, data) != err::OK) return 0;
         if (extension_key_of_data(data) == key) return r;
     }
     return 0;
 }
 
 // The browser on the hit in an index order, with the notice when more QSOs share the text.
-void browse_hit(int order, std::uint32_t n, const std::string& key) {
-    note_several_matches(order, key);
-    read_hit(n);
-    browse_records(order);
+void browse_hit(RunContext& run, int order, std::uint32_t n, const std::string& key) {
+    note_several_matches(run, order, key);
+    read_hit(run, n);
+    browse_records(run, order);
 }
 
 }  // namespace
 
-void note_several_matches(int order, std::string_view key) {
-    IndexFile& x = index_of(order);
+void note_several_matches(RunContext& run, int order, std::string_view key) {
+    IndexFile& x = index_of(run, order);
     const std::string_view text = key.substr(0, std::min(key.size(), x.key_length()));
     if (ndx_next(x) != 0) {
         if (key_begins_with(ndx_current_key(x), text))
@@ -106,12 +106,12 @@ void note_several_matches(int order, std::string_view key) {
 }
 
 void search_by_call(RunContext& run) {
-    EntryRunScope bound(run);
-    require_files(BROWSE_BY_CALL);
+    take_entry_options(run);
+    require_files(run, BROWSE_BY_CALL);
     BorrowedForm borrowed;
     for (;;) {
         entry_state().form.clear();
-        start_query(" 《  コールサインによる検索（訂正）  》 ");
+        start_query(run, " 《  コールサインによる検索（訂正）  》 ");
         draw_box(17, 18, 61, 20, 2, palette::BLUE);
         put_text(21, position_word(18, ATTR_PROMPT), "★  コールサインを入力してください  ★");
         put_text(25, position_word(19, ATTR_PROMPT), "[↑]･[↓]検索ヒストリー");
@@ -120,24 +120,24 @@ void search_by_call(RunContext& run) {
         if ((key & 0xFF) == KEY_ESC) return;
         trim_right(call);
         if (call.empty()) return;
-        IndexFile& x = index_of(BROWSE_BY_CALL);
+        IndexFile& x = index_of(run, BROWSE_BY_CALL);
         std::uint32_t r = ndx_seek(x, call, static_cast<int>(std::min(call.size(), x.key_length())));
         std::string hit = call;
-        if (r == 0 && (r = seek_whole_call(x, call)) != 0) hit = ndx_current_key(x);
+        if (r == 0 && (r = seek_whole_call(run, x, call)) != 0) hit = ndx_current_key(x);
         clear_rows(16, 25);
-        if (r != 0) browse_hit(BROWSE_BY_CALL, r, hit);
+        if (r != 0) browse_hit(run, BROWSE_BY_CALL, r, hit);
         else not_found_notice(" この局とは交信していません  Press any key \a");
     }
 }
 
 void search_by_code(RunContext& run) {
-    EntryRunScope bound(run);
-    require_files(BROWSE_BY_CODE);
+    take_entry_options(run);
+    require_files(run, BROWSE_BY_CODE);
     BorrowedForm borrowed;
     EntryState& st = entry_state();
     for (;;) {
         st.form.clear();
-        start_query(" 《  ＪＣＣコードによる検索（訂正）  》 ");
+        start_query(run, " 《  ＪＣＣコードによる検索（訂正）  》 ");
         draw_box(11, 17, 69, 21, 2, palette::YELLOW);
         put_text(13, position_word(18, ATTR_PROMPT), "☆  コードを入力してください  ☆");
         put_text(50, position_word(18, ATTR_TITLE), "[HOME]=ＤＸコード");
@@ -165,29 +165,29 @@ void search_by_code(RunContext& run) {
         }
         if (plain == KEY_ESC) return;
         if (window != 0) {
-            if (code_window(window) != CODE_WINDOW_CHOSEN) continue;
+            if (code_window(run, window) != CODE_WINDOW_CHOSEN) continue;
         } else if (st.form.is_blank(form::CODE)) {
             return;
         }
         std::string code(st.form.text(form::CODE));
         trim_right(code);
         if (code.empty()) continue;
-        IndexFile& x = index_of(BROWSE_BY_CODE);
+        IndexFile& x = index_of(run, BROWSE_BY_CODE);
         const std::uint32_t r = seek_code(x, code);
         clear_rows(16, 25);
-        if (r != 0) browse_hit(BROWSE_BY_CODE, r, code);
+        if (r != 0) browse_hit(run, BROWSE_BY_CODE, r, code);
         else not_found_notice(" この地域とは交信していません  Press any key \a");
     }
 }
 
 void search_by_number(RunContext& run) {
-    EntryRunScope bound(run);
-    require_files(BROWSE_BY_NUMBER);
+    take_entry_options(run);
+    require_files(run, BROWSE_BY_NUMBER);
     BorrowedForm borrowed;
-    DbfTable& qso = entry_run().log().qso;
+    DbfTable& qso = run.log().qso;
     for (;;) {
         entry_state().form.clear();
-        start_query("《 レコードナンバーによる検索（修正） 》");
+        start_query(run, "《 レコードナンバーによる検索（修正） 》");
         draw_box(16, 17, 63, 19, 2, palette::RED);
         put_text(19, position_word(18, ATTR_PROMPT), "★  レコードナンバーを入力してください  ★");
         std::string digits(6, ' ');
@@ -201,7 +201,7 @@ void search_by_number(RunContext& run) {
             not_found_notice(" このレコードナンバーはありません  Press any key \a");
             continue;
         }
-        browse_records(BROWSE_BY_NUMBER);
+        browse_records(run, BROWSE_BY_NUMBER);
     }
 }
 

@@ -39,7 +39,7 @@ bool backup_never_made(const char* record_data);
 // QSO record n was changed in place: the start number of the loaded settings becomes n when
 // that is lower (a log never backed up keeps starting at 1), and is stored in the settings file when one is loaded (a file that cannot be
 // written keeps the number for this run, for the backup at exit).
-void lower_backup_start(std::uint32_t n);
+void lower_backup_start(Settings& s, std::uint32_t n);
 
 // The backup dialog's values as record 4 of the loaded settings holds them: the drive (a byte
 // that is no letter reads as B), the batch size as its three characters (NULs read as

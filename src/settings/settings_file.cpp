@@ -19,8 +19,6 @@ const std::array<std::uint8_t, EXPORT_ITEM_COUNT> EXPORT_WIDTH_LIMITS = {7, 3,  
 
 namespace {
 
-Settings the_settings;
-
 constexpr const char* SYSTEM_KEY_TEXT = "Kolvo TARNIK";
 
 // Reads the data of record n; a record that cannot be read is blank, never a partial read.
@@ -137,10 +135,6 @@ void Settings::set_edit_items(std::uint16_t items) {
     keys[sf::EDIT_ITEMS.offset] = static_cast<char>(items >> 8);
 }
 
-Settings& settings() { return the_settings; }
-
-void reset_settings() { the_settings = Settings{}; }
-
 void derive_main_settings(Settings& s) {
     const auto p = static_cast<unsigned char>(field_byte(s.main, sf::PRINTER_TYPE));
     s.printer_type = p >= '0' && p <= '2' ? p - '0' : 0;
@@ -163,8 +157,7 @@ void derive_key_settings(Settings& s) {
     s.qsl_definition = platform::trimmed(field_text(s.area, sf::QSL_DEFINITION));
 }
 
-ErrorCode load_settings(const std::string& path) {
-    Settings& s = settings();
+ErrorCode load_settings(Settings& s, const std::string& path) {
     s = Settings{};
     s.path = path;
 
@@ -205,8 +198,7 @@ ErrorCode load_settings(const std::string& path) {
     return dbf_close(t);
 }
 
-void load_settings_records_2_3() {
-    Settings& s = settings();
+void load_settings_records_2_3(Settings& s) {
     s.keys = blank_settings_record();
     s.area = blank_settings_record();
     DbfTable t;
@@ -243,8 +235,15 @@ ErrorCode settings_store(const std::string& path, const std::vector<SettingsWrit
     return c != err::OK ? c : closed;
 }
 
-ErrorCode settings_store_bytes(std::uint32_t record, std::size_t offset, const void* bytes, std::size_t length) {
-    return settings_store(settings().path, {{record, offset, bytes, length}});
+std::optional<Settings> read_settings(const std::string& path) {
+    Settings s;
+    if (load_settings(s, path) != err::OK) return std::nullopt;
+    load_settings_records_2_3(s);
+    return s;
+}
+
+ErrorCode Settings::store_bytes(std::uint32_t record, std::size_t offset, const void* bytes, std::size_t length) const {
+    return settings_store(path, {{record, offset, bytes, length}});
 }
 
 namespace {
@@ -262,8 +261,8 @@ bool read_settings_bytes(const std::string& path, std::uint32_t record, std::siz
 
 }  // namespace
 
-bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length) {
-    return read_settings_bytes(settings().path, record, offset, bytes, length);
+bool Settings::read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length) const {
+    return read_settings_bytes(path, record, offset, bytes, length);
 }
 
 std::string Settings::read_text_area(const SettingsTextArea& area) const {

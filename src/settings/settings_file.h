@@ -171,6 +171,9 @@ struct Settings {
     std::string default_mode() const { return field_text(main, settings_field::DEFAULT_MODE); }
     std::string default_rst() const { return field_text(main, settings_field::DEFAULT_RST); }
     int print_lines() const { return field_number(main, settings_field::PRINT_LINES); }
+    std::string last_counted_record_text() const { return field_text(main, settings_field::LAST_COUNTED_RECORD); }
+    int log_list_start_number() const { return field_number(main, settings_field::LOG_LIST_START_NUMBER); }
+    int qsl_start_number() const { return field_number(main, settings_field::QSL_START_NUMBER); }
     std::uint8_t fep_fields() const { return static_cast<std::uint8_t>(field_byte(main, settings_field::FEP_FIELDS)); }
     bool utc() const { return field_byte(main, settings_field::TIME_ZONE) == '*'; }
     bool write_at_exit() const { return field_byte(main, settings_field::QSO_WRITE_TIMING) == '*'; }
@@ -245,22 +248,25 @@ struct Settings {
     // its texts and their separator); nothing when none differs. After a write that succeeded
     // the records count as stored.
     std::optional<ErrorCode> store_edited_records();
-};
 
-// The settings of this run.
-Settings& settings();
-// Back to the blank state before loading (a fresh run, tests).
-void reset_settings();
+    // One area of the settings file written in place (other subsystems' counters and states),
+    // and one area read; false (buffer untouched) when it cannot be read.
+    ErrorCode store_bytes(std::uint32_t record, std::size_t offset, const void* bytes, std::size_t length) const;
+    bool read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length) const;
+};
 
 // Start-up, first half: opens the settings table (read-write, else read-only), refuses a
 // record length other than 140 (2) or a file that does not open (5), pads the table with blank
 // records to 31 when it can be written, reads records 30, 1 and 4, and closes the file. A
 // record that cannot be read stays blank. The choice bytes and export widths are kept within
 // their ranges.
-ErrorCode load_settings(const std::string& path);
+ErrorCode load_settings(Settings& s, const std::string& path);
 // Start-up, second half: reads records 2 and 3 (a file that does not open leaves them blank)
 // and derives the function-key strings, the drive letters, the edit items and the QSL stem.
-void load_settings_records_2_3();
+void load_settings_records_2_3(Settings& s);
+// Both halves at once, for a program that works on a log's files without the screens (the
+// ADIF import and the confirmations): the settings, or nothing when the file is refused.
+std::optional<Settings> read_settings(const std::string& path);
 // The derived values of records 1, 2 and 3 again (after a screen edited them).
 void derive_main_settings(Settings& s);
 void derive_key_settings(Settings& s);
@@ -276,10 +282,6 @@ struct SettingsWrite {
 // before it is closed; other bytes of the file are not touched. 5 when the file does not open,
 // 2 when it is not a settings table, 22 on a failed write or sync.
 ErrorCode settings_store(const std::string& path, const std::vector<SettingsWrite>& writes);
-// The same for one area of the loaded settings file (other subsystems' counters and states).
-ErrorCode settings_store_bytes(std::uint32_t record, std::size_t offset, const void* bytes, std::size_t length);
-// Reads one area of the loaded settings file; false (buffer untouched) when it cannot be read.
-bool settings_read_bytes(std::uint32_t record, std::size_t offset, void* bytes, std::size_t length);
 
 // A settings file for a new station: main band 7, mode SSB, report 59, JST, the ESC/P printer
 // family, 60 lines a page, drive C for work and output files, every entry field visited, the

@@ -21,10 +21,11 @@ std::u8string offered_start(const std::uint32_t* start, std::uint32_t changed) {
     h.make_station(30);
     h.state.starting_up = true;
     EXPECT_EQ(open_data_files(h.state).result, OpenResult::Opened);
-    set_field_text(settings().main, settings_field::BACKUP_ON_EXIT, "*");
-    settings().backup = blank_settings_record();
-    if (start) set_backup_start(settings().backup.data(), *start);
-    if (changed) lower_backup_start(changed);
+    Settings& loaded = h.state.run.settings;
+    set_field_text(loaded.main, settings_field::BACKUP_ON_EXIT, "*");
+    loaded.backup = blank_settings_record();
+    if (start) set_backup_start(loaded.backup.data(), *start);
+    if (changed) lower_backup_start(loaded, changed);
     hc.type_keys({KEY_ESC});
     backup_at_exit_if_set(h.state);
     return hc.text_at(5, 35, 6);

@@ -80,6 +80,11 @@ private:
 
 class SettingsFileTest : public ::testing::Test {
 protected:
+    // The settings the test loads and the screens edit, as the run's context holds them.
+    Settings loaded_;
+    Settings& settings() { return loaded_; }
+    void reset_settings() { loaded_ = Settings{}; }
+
     SettingsFileTest() {
         reset_settings();
         reset_field_editor_state();
@@ -96,7 +101,7 @@ protected:
 
 TEST_F(SettingsFileTest, ShortFileIsPaddedToThirtyOneRecordsAndReadsAsBlanks) {
     write_table(path, std::vector<SettingsRecord>(12, blank_settings_record()));
-    ASSERT_EQ(settings_load(path), err::OK);
+    ASSERT_EQ(settings_load(settings(), path), err::OK);
     EXPECT_EQ(record_count(path), 31u);
 
     const Settings& s = settings();
@@ -115,9 +120,9 @@ TEST_F(SettingsFileTest, ShortFileIsPaddedToThirtyOneRecordsAndReadsAsBlanks) {
 }
 
 TEST_F(SettingsFileTest, RefusesAMissingFileAndAnotherRecordLength) {
-    EXPECT_EQ(settings_load(path), err::CANNOT_OPEN);
+    EXPECT_EQ(settings_load(settings(), path), err::CANNOT_OPEN);
     write_table(path, std::vector<SettingsRecord>(31, blank_settings_record()), 100);
-    EXPECT_EQ(settings_load(path), err::NOT_A_TABLE);
+    EXPECT_EQ(settings_load(settings(), path), err::NOT_A_TABLE);
     EXPECT_EQ(record_count(path), 31u);
 }
 
@@ -145,7 +150,7 @@ TEST_F(SettingsFileTest, ReadsEveryRecordAndDerivesItsValues) {
     set_field_text(recs[29], sf::REMARKS1_DEFAULT, "via JARL");
     write_table(path, recs);
 
-    ASSERT_EQ(settings_load(path), err::OK);
+    ASSERT_EQ(settings_load(settings(), path), err::OK);
     const Settings& s = settings();
     EXPECT_EQ(s.my_call(), "JA1ZZZ" + std::string(12, ' '));
     EXPECT_EQ(s.main_band(), "14  ");
@@ -192,7 +197,7 @@ TEST_F(SettingsFileTest, ChoiceBytesAndExportWidthsAreKeptInTheirRanges) {
                                                                                                  : i == 1 ? 2
                                                                                                           : 200);
         write_table(path, recs);
-        ASSERT_EQ(settings_load(path), err::OK);
+        ASSERT_EQ(settings_load(settings(), path), err::OK);
 
         const Settings& s = settings();
         EXPECT_EQ(field_byte(s.main, sf::PRINTER_TYPE), c.printer_after) << int(c.printer);
@@ -216,7 +221,7 @@ TEST_F(SettingsFileTest, RecordsThatCannotBeReadStayBlankNeverGarbage) {
     dbf_close(t);
 
     platform::ScopedVfs scoped(vfs);
-    ASSERT_EQ(settings_load(path), err::OK);
+    ASSERT_EQ(settings_load(settings(), path), err::OK);
     const Settings& s = settings();
     for (const SettingsRecord* r : {&s.main, &s.keys, &s.area, &s.backup, &s.remarks})
         for (char c : *r) ASSERT_NE(c, 'G');
@@ -225,7 +230,7 @@ TEST_F(SettingsFileTest, RecordsThatCannotBeReadStayBlankNeverGarbage) {
     EXPECT_EQ(s.remarks2_default(), std::string(54, ' '));
 
     char buf[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
-    EXPECT_FALSE(settings_read_bytes(1, 1, buf, sizeof buf));
+    EXPECT_FALSE(settings().read_bytes(1, 1, buf, sizeof buf));
     EXPECT_EQ(std::string(buf, 6), "abcdef");
 }
 
@@ -233,7 +238,7 @@ TEST_F(SettingsFileTest, DefaultFileSuitsANewStationAndNeverReplacesOne) {
     ASSERT_EQ(settings_create_default(path), err::OK);
     EXPECT_EQ(record_count(path), 31u);
     EXPECT_FALSE(platform::posix_vfs().exists(path + ".new"));
-    ASSERT_EQ(settings_load(path), err::OK);
+    ASSERT_EQ(settings_load(settings(), path), err::OK);
     const Settings& s = settings();
     EXPECT_EQ(s.main_band(), "7   ");
     EXPECT_EQ(s.default_mode(), "SSB");
@@ -258,10 +263,10 @@ TEST_F(SettingsFileTest, DefaultFileSuitsANewStationAndNeverReplacesOne) {
 
 TEST_F(SettingsFileTest, StoreRewritesOnlyItsAreaAndReportsAFileItCannotOpen) {
     ASSERT_EQ(settings_create_default(path), err::OK);
-    ASSERT_EQ(settings_load(path), err::OK);
+    ASSERT_EQ(settings_load(settings(), path), err::OK);
     const std::vector<char> before = file_bytes(path);
 
-    ASSERT_EQ(settings_store_bytes(SETTINGS_MAIN_RECORD, sf::LAST_COUNTED_RECORD.offset, "1234  ", 6), err::OK);
+    ASSERT_EQ(settings().store_bytes(SETTINGS_MAIN_RECORD, sf::LAST_COUNTED_RECORD.offset, "1234  ", 6), err::OK);
     std::vector<char> after = file_bytes(path);
     ASSERT_EQ(after.size(), before.size());
     DbfTable t;
@@ -276,7 +281,7 @@ TEST_F(SettingsFileTest, StoreRewritesOnlyItsAreaAndReportsAFileItCannotOpen) {
         }
     EXPECT_EQ(changed, 3u);  // "1" stays, "234" is new
     char back[6];
-    ASSERT_TRUE(settings_read_bytes(1, 1, back, 6));
+    ASSERT_TRUE(settings().read_bytes(1, 1, back, 6));
     EXPECT_EQ(std::string(back, 6), "1234  ");
 
     EXPECT_EQ(settings_store(dir.file("NONE.SET"), {{1, 1, "x", 1}}), err::CANNOT_OPEN);
@@ -299,12 +304,12 @@ TEST_F(SettingsFileTest, LastCountedRecordMovesBackOnlyAndReachesTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         ASSERT_EQ(settings_create_default(path), err::OK);
-        ASSERT_EQ(settings_load(path), err::OK);
+        ASSERT_EQ(settings_load(settings(), path), err::OK);
         ASSERT_EQ(settings().store_last_counted_record(c.stored), err::OK);
         EXPECT_EQ(settings().lower_last_counted_record(c.n), c.lowered);
         EXPECT_EQ(field_text(settings().main, sf::LAST_COUNTED_RECORD), c.after);
         char back[6];
-        ASSERT_TRUE(settings_read_bytes(1, 1, back, 6));
+        ASSERT_TRUE(settings().read_bytes(1, 1, back, 6));
         EXPECT_EQ(std::string(back, 6), c.after);
         std::remove(path.c_str());
     }

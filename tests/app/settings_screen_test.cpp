@@ -71,11 +71,16 @@ private:
 
 class SettingsScreenTest : public ::testing::Test {
 protected:
+    // The settings the test loads and the screens edit, as the run's context holds them.
+    Settings loaded_;
+    Settings& settings() { return loaded_; }
+    void reset_settings() { loaded_ = Settings{}; }
+
     SettingsScreenTest() {
         reset_settings();
         reset_field_editor_state();
         EXPECT_EQ(settings_create_default(path), err::OK);
-        EXPECT_EQ(settings_load(path), err::OK);
+        EXPECT_EQ(settings_load(settings(), path), err::OK);
         // Every pause: what row 24 shows.
         hc.console.sleep_ms = [this](int ms) {
             std::string row = s8(hc.row_text(24));
@@ -106,7 +111,7 @@ protected:
     // The settings as the next start-up finds them.
     const Settings& reloaded() {
         reset_settings();
-        EXPECT_EQ(settings_load(path), err::OK);
+        EXPECT_EQ(settings_load(settings(), path), err::OK);
         return settings();
     }
 
@@ -153,13 +158,13 @@ constexpr const char8_t* STORED = u8"登  録  し  ま  し  た";
 
 TEST_F(SettingsScreenTest, FirstScreenShowsLabelsValuesAndChoices) {
     // The export widths' key, as the running system has it, stands clear of the title.
-    const std::function<void()> was = settings_export_width_key();
-    settings_export_width_key() = [] {};
+    const std::function<void(Settings&)> was = settings_export_width_key();
+    settings_export_width_key() = [](Settings&) {};
     set_field_text(settings().main, sf::MY_CALL, "JA1ZZZ");
     field_byte(settings().main, sf::PRINTER_TYPE) = ' ';  // shown as the FM series
     snapshot_when([] { return true; });
     type({KEY_ESC});
-    EXPECT_EQ(settings_screen(), 0);
+    EXPECT_EQ(settings_screen(settings()), 0);
     ASSERT_TRUE(shot);
     const struct {
         int row, col;
@@ -200,7 +205,7 @@ TEST_F(SettingsScreenTest, ValuesStoredWithF1OnBothScreensAreBackAfterARestart) 
     key(KEY_ARROW_DOWN);  // band
     type_text("cw ");     // mode: the field is full, on to the report
     key(KEY_F10);
-    EXPECT_EQ(settings_screen(), 1);
+    EXPECT_EQ(settings_screen(settings()), 1);
     EXPECT_TRUE(noticed(STORED));
     EXPECT_EQ(settings().default_mode(), "CW ");
 
@@ -211,7 +216,7 @@ TEST_F(SettingsScreenTest, ValuesStoredWithF1OnBothScreensAreBackAfterARestart) 
     type_text("e");  // output drive
     type_text("CQ;test");
     key(KEY_F1);
-    settings_screen_2(false);
+    settings_screen_2(settings(), false);
     EXPECT_TRUE(noticed(STORED));
     EXPECT_EQ(field_editor_state().function_key_strings[1], "CQ");  // in force at once
 
@@ -232,11 +237,11 @@ TEST_F(SettingsScreenTest, EscapeKeepsChangesForThisRunOnly) {
     key(KEY_ARROW_DOWN);
     type_text("CW ");
     key(KEY_ESC);
-    EXPECT_EQ(settings_screen(), 0);
+    EXPECT_EQ(settings_screen(settings()), 0);
     key(KEY_ARROW_DOWN);  // QSL definition (blank: the chooser finds nothing)
     type_text("x");       // work drive
     key(KEY_ESC);
-    settings_screen_2(false);
+    settings_screen_2(settings(), false);
 
     EXPECT_EQ(watch.writes, 0);
     EXPECT_FALSE(noticed(STORED));
@@ -252,9 +257,9 @@ TEST_F(SettingsScreenTest, LeavingWithoutAChangeWritesNothing) {
     WriteWatchVfs watch;
     platform::ScopedVfs scoped(watch);
     key(KEY_F1);
-    EXPECT_EQ(settings_screen(), 0);
+    EXPECT_EQ(settings_screen(settings()), 0);
     key(KEY_F1);
-    settings_screen_2(false);
+    settings_screen_2(settings(), false);
     EXPECT_EQ(watch.writes, 0);
     EXPECT_FALSE(noticed(STORED));
     EXPECT_EQ(hc.bells(), 1);  // only the chooser's notice: no definition file in the folder
@@ -269,7 +274,7 @@ TEST_F(SettingsScreenTest, AFailedWriteIsReportedAndTheFileKeepsItsSettings) {
         key(KEY_ARROW_DOWN);
         type_text("CW ");
         key(KEY_F1);
-        EXPECT_EQ(settings_screen(), 0);
+        EXPECT_EQ(settings_screen(settings()), 0);
     }
     EXPECT_GT(watch.writes, 0);
     EXPECT_FALSE(noticed(STORED));
@@ -310,7 +315,7 @@ TEST_F(SettingsScreenTest, SpaceBarStepsAChoice) {
 TEST_F(SettingsScreenTest, BandMemoryLosesItsLeadingBlanksAndTheLastFieldStores) {
     key(KEY_ARROW_UP);  // before the first field: the last band memory
     type_text("  7 ");  // the field is full: past the last field, the screen is left
-    EXPECT_EQ(settings_screen(), 0);
+    EXPECT_EQ(settings_screen(settings()), 0);
     EXPECT_TRUE(noticed(STORED));
     EXPECT_EQ(settings().band_memory(8), "7   ");
     EXPECT_EQ(reloaded().band_memory(8), "7   ");
@@ -330,7 +335,7 @@ TEST_F(SettingsScreenTest, HelpInTheLogListFieldOffersTheDefinitionFiles) {
     key(KEY_RETURN);
     key(KEY_ESC);  // ... and leaving it keeps the name
     key(KEY_F1);
-    EXPECT_EQ(settings_screen(), 0);
+    EXPECT_EQ(settings_screen(settings()), 0);
 
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot_text(16, 5, 6 + static_cast<int>(dir.path().size()) + 6), "<< " + dir.path() + "/*.CFG >>");
@@ -349,7 +354,7 @@ TEST_F(SettingsScreenTest, ChosenLogListNameIsStored) {
     key(KEY_ARROW_RIGHT);
     key(KEY_RETURN);
     key(KEY_F1);  // the field shows B now and B exists
-    EXPECT_EQ(settings_screen(), 0);
+    EXPECT_EQ(settings_screen(settings()), 0);
     EXPECT_EQ(reloaded().log_list_definition, "B");
 }
 
@@ -358,7 +363,7 @@ TEST_F(SettingsScreenTest, SecondScreenShowsTheFormAndItsValues) {
     snapshot_when([] { return true; });
     hc.push_idle();  // the first field flushes the type-ahead; then the screen waits
     key(KEY_ESC);
-    settings_screen_2(false);
+    settings_screen_2(settings(), false);
     ASSERT_TRUE(shot);
     const struct {
         int row, col;
@@ -395,7 +400,7 @@ TEST_F(SettingsScreenTest, SecondScreenStoresEditItemsAndRemarks) {
     type_text("STD");
     key(KEY_ARROW_UP);  // before the first field: the last, RCV
     type_text(" ");     // RCV off; past the last field the screen is left
-    settings_screen_2(false);
+    settings_screen_2(settings(), false);
     EXPECT_TRUE(noticed(STORED));
     EXPECT_FALSE(settings().edit_item(14));
     EXPECT_EQ(settings().edit_item_flags[14], ' ');
@@ -407,6 +412,7 @@ TEST_F(SettingsScreenTest, SecondScreenStoresEditItemsAndRemarks) {
 
 TEST_F(SettingsScreenTest, MenuLetterKRunsTheScreensAndRenewsTheTitleCall) {
     AppState state;
+    state.run.settings = settings();  // as start-up loaded them
     state.dispatch = default_dispatch_table();
     ASSERT_TRUE(state.dispatch.at('K'));
     key(KEY_ARROW_DOWN);
@@ -416,7 +422,7 @@ TEST_F(SettingsScreenTest, MenuLetterKRunsTheScreensAndRenewsTheTitleCall) {
     key(KEY_F1);
     state.dispatch.at('K')(state);
     EXPECT_EQ(state.my_call, "JA1ZZZ" + std::string(12, ' '));
-    EXPECT_EQ(settings().default_mode(), "CW ");  // what the entry screen proposes
+    EXPECT_EQ(state.run.settings.default_mode(), "CW ");  // what the entry screen proposes
     EXPECT_EQ(reloaded().my_call(), "JA1ZZZ" + std::string(12, ' '));
 }
 

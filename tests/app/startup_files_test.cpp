@@ -81,8 +81,8 @@ TEST(StartupFiles, FreshInstallAsksForTheDataThenTheLogAndOpensEverything) {
                              "TARNIK.DX2", "TARNIK.DX3", "TARNIK.DX4"})
         EXPECT_TRUE(exists(h.file(name))) << name;
     // The settings of a new station are loaded (both halves), the files and indexes are open.
-    EXPECT_EQ(settings().default_mode(), "SSB");
-    EXPECT_EQ(settings().work_drive, 'C');
+    EXPECT_EQ(h.state.run.settings.default_mode(), "SSB");
+    EXPECT_EQ(h.state.run.settings.work_drive, 'C');
     EXPECT_TRUE(h.state.files.qso.is_open());
     EXPECT_TRUE(h.state.files.companion.is_open());
     EXPECT_GT(h.state.files.master.record_count(), 1000u);
@@ -248,7 +248,7 @@ TEST(StartupFiles, ASettingsFileCutShortIsRepairedOnlyOnYesAndTheLostRecordsTake
     EXPECT_TRUE(screen_has(hc, u8"設定レコード 2-31 (30 件) は読めないので初期値に戻しました"));
     close_all_files(h.state);
     EXPECT_EQ(table_count(h.state.paths.settings), SETTINGS_MIN_RECORDS);
-    EXPECT_EQ(settings().function_key_text(1).substr(0, 8), "TNX QSO;");  // record 2's default
+    EXPECT_EQ(h.state.run.settings.function_key_text(1).substr(0, 8), "TNX QSO;");  // record 2's default
     const CheckReport r = check_data_folder(check_paths_of(h.file("TARNIK")));
     EXPECT_TRUE(r.clean()) << check_report_text(r);
 }

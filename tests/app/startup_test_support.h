@@ -43,7 +43,6 @@ struct StartUpHome {
     AppState state;
 
     StartUpHome() {
-        reset_settings();
         state.dispatch = default_dispatch_table();
         state.home = dir.path();
         state.work_buffer.assign(WORK_BUFFER_SIZE, 0);
@@ -52,7 +51,6 @@ struct StartUpHome {
     ~StartUpHome() {
         close_all_files(state);
         index_slots_close(state.files.indexes());
-        reset_settings();
     }
     std::string file(const std::string& name) const { return dir.file(name); }
 

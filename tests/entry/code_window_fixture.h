@@ -128,7 +128,7 @@ inline std::uint32_t log_qso(const LoggedQso& q) {
     f.set(form::QTH, q.qth);
     EntryForm saved = entry_state().form;
     entry_state().form = f;
-    const std::uint32_t n = register_qso();
+    const std::uint32_t n = register_qso(tarnik::testing::test_run_context());
     entry_state().form = saved;
     return n;
 }

@@ -52,7 +52,7 @@ protected:
     int run(int n, std::initializer_list<KeyCode> keys) {
         type(keys);
         const platform::ScreenCells before = hc.screen();
-        const int result = code_window(n);
+        const int result = code_window(tarnik::testing::test_run_context(), n);
         EXPECT_TRUE(hc.screen().cells == before.cells) << "the saved rows come back";
         EXPECT_EQ(hc.terminal.keys_left(), 0u) << "every key was read";
         return result;
@@ -125,7 +125,7 @@ TEST_F(CodeWindowTest, CursorScrollsPastTheLastRowAndStaysAtTheEndOfTheIndex) {
     type({KEY_RETURN, '1', '0'});
     for (int i = 0; i < 14; ++i) type({KEY_ARROW_DOWN});
     type({KEY_RETURN});
-    EXPECT_EQ(code_window(CODE_WINDOW_CITY), CODE_WINDOW_CHOSEN);
+    EXPECT_EQ(code_window(tarnik::testing::test_run_context(), CODE_WINDOW_CITY), CODE_WINDOW_CHOSEN);
     EXPECT_EQ(form_text(form::CODE), "1015  ");
     EXPECT_TRUE(shots.seen(10, 25, u8" 1002 "));
     EXPECT_TRUE(shots.seen(23, 25, u8" 1015 "));
@@ -167,7 +167,7 @@ TEST_F(CodeWindowTest, KindAndAreaKeysWrapAround) {
         ScreenLog log(hc);
         for (KeyCode k : c.keys) type({k});
         type({KEY_ESC});
-        EXPECT_EQ(code_window(CODE_WINDOW_CITY), CODE_WINDOW_ESC);
+        EXPECT_EQ(code_window(tarnik::testing::test_run_context(), CODE_WINDOW_CITY), CODE_WINDOW_ESC);
         EXPECT_TRUE(log.seen(13, 33, c.title)) << c.call << " " << c.keys.size();
     }
     EXPECT_EQ(code_window_area(), '1') << "the area is kept for the run";
@@ -229,7 +229,7 @@ TEST_F(CodeWindowTest, DxEntryGetsTheDxccWindowAndAPrefixEntryGivesItsACode) {
 
 TEST_F(CodeWindowTest, EachEntryShowsItsMarkOnTheFormsBand) {
     // 1001 worked on 7 MHz and confirmed on 144 MHz.
-    MasterFiles m = entry_run().log().master_files();
+    MasterFiles m = tarnik::testing::test_run_context().log().master_files();
     ASSERT_NE(ndx_seek(m.by_code, "1001  ", 6), 0u);
     const std::uint32_t recno = ndx_current_recno(m.by_code);
     ASSERT_EQ(master_write_marks(m.table, recno, BandMarks{std::uint16_t{1 << 10}, std::uint16_t{1 << 2}}), err::OK);
@@ -259,21 +259,21 @@ TEST_F(CodeWindowTest, InputMethodIsOnForFirstLettersOnlyAndOffAfterTheWindow) {
     RecordingFep fep;
     ScopedFepDevice use(fep);
     fep_start(false);
-    field_byte(settings().main, settings_field::FEP_FIELDS) = FEP_CODE;
+    field_byte(tarnik::testing::test_settings().main, settings_field::FEP_FIELDS) = FEP_CODE;
     std::vector<bool> on_while_waiting;
     hc.console.idle_hook = [&] { on_while_waiting.push_back(fep_state_is_on(fep.state)); };
     type({KEY_RETURN, KEY_ESC});  // first letters, then prefectures
-    EXPECT_EQ(code_window(CODE_WINDOW_CITY), CODE_WINDOW_ESC);
+    EXPECT_EQ(code_window(tarnik::testing::test_run_context(), CODE_WINDOW_CITY), CODE_WINDOW_ESC);
     ASSERT_GE(on_while_waiting.size(), 2u);
     EXPECT_TRUE(on_while_waiting.front());
     EXPECT_FALSE(on_while_waiting.back());
     EXPECT_FALSE(fep_state_is_on(fep.state));
 
     // Without the switch it stays off.
-    field_byte(settings().main, settings_field::FEP_FIELDS) = 0;
+    field_byte(tarnik::testing::test_settings().main, settings_field::FEP_FIELDS) = 0;
     on_while_waiting.clear();
     type({KEY_ESC});
-    EXPECT_EQ(code_window(CODE_WINDOW_CITY), CODE_WINDOW_ESC);
+    EXPECT_EQ(code_window(tarnik::testing::test_run_context(), CODE_WINDOW_CITY), CODE_WINDOW_ESC);
     ASSERT_FALSE(on_while_waiting.empty());
     EXPECT_FALSE(on_while_waiting.front());
 }
@@ -281,7 +281,7 @@ TEST_F(CodeWindowTest, InputMethodIsOnForFirstLettersOnlyAndOffAfterTheWindow) {
 TEST_F(CodeWindowTest, InsInTheCodeFieldOpensTheCityWindowAndTakesItsChoice) {
     install_code_window_hooks();
     type({KEY_INS, KEY_RETURN, '1', '0', KEY_RETURN});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
     EXPECT_EQ(form_text(form::CODE), "1001  ");
     EXPECT_EQ(form_text(form::QTH).substr(0, utf8(u8"東京23区").size()), utf8(u8"東京23区"));
     EXPECT_TRUE(shots.seen(13, 33, u8"【 １エリア・ＪＣＣウインドウ 】"));

@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         reset_entry_state();
         testing::reset_test_settings();
-        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) =
+        field_byte(tarnik::testing::test_settings().main, settings_field::QSO_WRITE_TIMING) =
             '*';  // no commit after every QSO of the fixture
         log = std::make_unique<EntryLog>();
         hc.console.idle_hook = [this] { shots.push_back(hc.screen()); };
@@ -74,7 +74,7 @@ protected:
         f.set(form::REMARKS2, q.remarks2);
         const EntryForm saved = entry_state().form;
         entry_state().form = f;
-        register_qso();
+        register_qso(tarnik::testing::test_run_context());
         entry_state().form = saved;
     }
     void add_many(int n, const char* call = "JA1ABC") {
@@ -89,7 +89,7 @@ protected:
         entry_state().form.set(form::CALLSIGN, call);
         const std::uint32_t n = ndx_seek(log->calls, std::string(call).substr(0, 6), 6);
         EXPECT_NE(n, 0u);
-        return show_earlier_qsos(n);
+        return show_earlier_qsos(tarnik::testing::test_run_context(), n);
     }
     // A key typed while the window waits; the screen of that moment goes to shots.
     void key(KeyCode k) {
@@ -290,7 +290,7 @@ TEST_F(EarlierQsosTest, ReturnOnTheThirdLineTakesItsStationOver) {
          .remarks1 = "RIG 100W",
          .remarks2 = "ANT DP"});
     add({.name = "SHIRO", .qth = "QTH-4", .code = "0104"});
-    field_byte(settings().main, settings_field::QSL_INITIAL) = 'J';
+    field_byte(tarnik::testing::test_settings().main, settings_field::QSL_INITIAL) = 'J';
     EntryForm& f = form();
     f.set(form::DATE, "240506");
     f.set(form::TIME, "1200J");
@@ -367,7 +367,7 @@ TEST_F(EarlierQsosTest, EntryScreenShowsTheWindowAfterTheCallSignAndStoresWhatWa
     add({.name = "TARO", .qth = "QTH-1", .code = "0101"});
     install_earlier_qso_hooks();
     testing::KeyPerField editors;
-    entry_state().hooks.edit_field_by_letter = [&](FieldLetter l) { return editors(l); };
+    entry_state().hooks.edit_field_by_letter = [&](RunContext&, FieldLetter l) { return editors(l); };
     // The call-sign step discards the type-ahead first; each idle mark stops one discard.
     hc.push_idle();
     hc.push_idle();
@@ -379,7 +379,7 @@ TEST_F(EarlierQsosTest, EntryScreenShowsTheWindowAfterTheCallSignAndStoresWhatWa
     hc.push_idle();
     hc.push_idle();
     hc.push_key(KEY_ESC);  // leave from the call-sign step
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
 
     ASSERT_GE(shots.size(), 3u);
     EXPECT_EQ(shot(1, 16, 41, 4), u8"TARO");

@@ -25,7 +25,7 @@ protected:
         testing::reset_test_settings();
         log = std::make_unique<EntryLog>();
         entry_state().hooks = testing::bare_entry_hooks();  // each test puts in the windows it needs
-        entry_state().hooks.edit_field_by_letter = [this](FieldLetter l) { return editors(l); };
+        entry_state().hooks.edit_field_by_letter = [this](RunContext&, FieldLetter l) { return editors(l); };
     }
     void TearDown() override {
         entry_state().hooks = testing::bare_entry_hooks();
@@ -58,7 +58,7 @@ TEST_F(EntryScreenTest, EmptyTableFirstQsoRegistered) {
     key(KEY_F1);      // from IGN to the confirmation
     key(KEY_RETURN);  // register
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
 
     ASSERT_EQ(records(), 1u);
     std::uint8_t data[QSO_DATA_LENGTH];
@@ -82,7 +82,7 @@ TEST_F(EntryScreenTest, EmptyTableNoBoxNoLookUpButDateAndTime) {
     key(KEY_F2);  // back to the call sign: look at the screen there
     leave();
     hc.clock.set_jst(2024, 5, 6, 12, 0, 0);
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(hc.row_text(2).find(u8"１ｓｔ"), std::u8string::npos);
     EXPECT_EQ(hc.text_at(17, 1, 80), std::u8string(80, u8' '));
     EXPECT_EQ(hc.text_at(8, 17, 8), u8"24-05-06");
@@ -96,11 +96,11 @@ TEST_F(EntryScreenTest, FirstQsoAndRecentBoxWithRecords) {
     key(KEY_F2);
     leave();
     std::u8string row2;
-    entry_state().hooks.edit_field_by_letter = [&](FieldLetter l) {
+    entry_state().hooks.edit_field_by_letter = [&](RunContext&, FieldLetter l) {
         row2 = hc.text_at(2, 4, 20);
         return editors(l);
     };
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(row2, u8"１ｓｔ－ＱＳＯです．");
     // Newest first, five of them.
     EXPECT_EQ(hc.text_at(18, 2, 7), u8"JA6AAA ");
@@ -115,7 +115,7 @@ TEST_F(EntryScreenTest, KnownStationWithoutTheEarlierWindowGoesOn) {
     call("JA1ABC");
     key(KEY_F2);
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(hc.row_text(2).find(u8"１ｓｔ"), std::u8string::npos);
     EXPECT_EQ(editors.visited, std::vector<FieldLetter>{LETTER_IGN});
 }
@@ -125,13 +125,13 @@ TEST_F(EntryScreenTest, TheEarlierWindowGetsTheFirstQsoOfTheStation) {
     log->add("JA2XYZ");
     log->add("JA1ABC");
     std::vector<std::uint32_t> shown;
-    entry_state().hooks.show_earlier_qsos = [&](std::uint32_t n) {
+    entry_state().hooks.show_earlier_qsos = [&](RunContext&, std::uint32_t n) {
         shown.push_back(n);
         return LETTER_CALLSIGN;  // back to the call sign at once
     };
     call("JA1ABC");
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(shown, std::vector<std::uint32_t>{1});
     EXPECT_TRUE(editors.visited.empty());
 }
@@ -145,7 +145,7 @@ TEST_F(EntryScreenTest, ReferenceHitsFillBlankFieldsOnly) {
         EntryReferenceHit w{"W", 0xA5, "OTHER", "110101", "Elsewhere", "second set"};
         return std::vector<EntryReferenceHit>{v, w};
     };
-    set_field_text(settings().remarks, settings_field::REMARKS1_DEFAULT, "");
+    set_field_text(tarnik::testing::test_settings().remarks, settings_field::REMARKS1_DEFAULT, "");
     call("JA1ABCD");
     key(KEY_F2);
     call("JA1XYZ");  // now with a suffix: a portable station gets no code, QTH or grid
@@ -153,7 +153,7 @@ TEST_F(EntryScreenTest, ReferenceHitsFillBlankFieldsOnly) {
     leave();
     std::vector<EntryForm> forms;
     std::u8string row2, tags;
-    entry_state().hooks.edit_field_by_letter = [&](FieldLetter l) {
+    entry_state().hooks.edit_field_by_letter = [&](RunContext&, FieldLetter l) {
         forms.push_back(entry_state().form);
         if (forms.size() == 1) {
             row2 = hc.text_at(2, 3, 20);
@@ -168,7 +168,7 @@ TEST_F(EntryScreenTest, ReferenceHitsFillBlankFieldsOnly) {
         }
         return editors(l);
     };
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(asked, (std::vector<std::string>{"JA1ABC", "JA1XYZ"}));
     ASSERT_EQ(forms.size(), 2u);
     const EntryForm& fixed = forms[0];
@@ -191,7 +191,7 @@ TEST_F(EntryScreenTest, SuffixOnlyCallMovesToPositionsFourToSix) {
     call("ABC");
     key(KEY_F2);
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(hc.text_at(8, 4, 7), u8"   ABC ");
     EXPECT_EQ(std::string(entry_state().form.text(form::CALLSIGN)), "   ABC ");
 }
@@ -223,14 +223,14 @@ TEST_F(EntryScreenTest, SameCallOnOtherPages) {
     key(KEY_RETURN);  // Ａ and Ｃ are under way: leave all the same
     std::u8string row24;
     std::uint8_t attr = 0;
-    entry_state().hooks.edit_field_by_letter = [&](FieldLetter l) {
+    entry_state().hooks.edit_field_by_letter = [&](RunContext&, FieldLetter l) {
         if (entry_state().current_page == 4) {
             row24 = hc.row_text(24);
             attr = hc.attr_at(24, 3);
         }
         return editors(l);
     };
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     const std::u8string text = u8"  [Ａ][Ｃ]入力画面で同一のコールサインを編集中です";
     EXPECT_EQ(row24.substr(0, text.size()), text);
     EXPECT_EQ(row24.find(u8"入力画面", text.size()), std::u8string::npos);  // one copy only
@@ -255,7 +255,7 @@ TEST_F(EntryScreenTest, EachPageOpensWithTheReportOfItsOwnMode) {
     };
     call("", KEY_ROLL_DOWN);  // Ａ to Ｂ
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(page_a_row8, u8"599599");
     EXPECT_EQ(st.current_page, 1);
     EXPECT_EQ(std::string(st.form.text(form::HIS)), "59 ");
@@ -270,7 +270,7 @@ TEST_F(EntryScreenTest, RollKeysWrapAndShowTheIndicators) {
     key(KEY_ROLL_DOWN);     // IGN of Ｊ: wraps to Ａ
     leave();
     key(KEY_RETURN);  // leave although Ｊ is under way
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(entry_state().current_page, 0);
     EXPECT_EQ(hc.text_at(1, 51, 1), u8"Ａ");
     EXPECT_EQ(hc.text_at(1, 69, 1), u8"Ｊ");
@@ -290,7 +290,7 @@ TEST_F(EntryScreenTest, EscWithAnotherPageUnderWayStartsANewEntry) {
     hc.console.idle_hook = [&] {
         if (hc.text_at(16, 10, 27) == u8" 編集中のデータがあります。") ++asked;
     };
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(entry_state().current_page, 1);
     EXPECT_TRUE(entry_state().form.is_blank(form::CALLSIGN));  // Ｂ was cleared
@@ -305,7 +305,7 @@ TEST_F(EntryScreenTest, EscAtTheConfirmationDropsTheEntryAndKeepsBandAndMode) {
     key(KEY_F1);  // FREQ's key: to the confirmation
     key(KEY_ESC);
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(records(), 0u);
     EXPECT_TRUE(entry_state().form.is_blank(form::CALLSIGN));
     EXPECT_EQ(std::string(entry_state().form.text(form::FREQ)), "14.025 ");
@@ -321,7 +321,7 @@ TEST_F(EntryScreenTest, ConfirmationKeysAndNoCallSign) {
     key(KEY_F1);
     key(KEY_TAB);  // dropped
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(editors.visited, (std::vector<FieldLetter>{LETTER_NAME, LETTER_RCV}));
     EXPECT_EQ(hc.bells(), 1);  // the call-sign message
@@ -335,10 +335,10 @@ TEST_F(EntryScreenTest, ReopeningBringsBackEachPagesBandAndModeButNotTheForms) {
     key(KEY_ROLL_DOWN);  // FREQ of Ａ: to Ｂ
     call("", KEY_ESC);
     key(KEY_RETURN);
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     // Open again: Ａ has 21 MHz, Ｂ the main band; no call sign.
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(entry_state().current_page, 0);
     EXPECT_EQ(std::string(entry_state().form.text(form::FREQ)), "21     ");
     EXPECT_TRUE(entry_state().form.is_blank(form::CALLSIGN));
@@ -346,8 +346,8 @@ TEST_F(EntryScreenTest, ReopeningBringsBackEachPagesBandAndModeButNotTheForms) {
 }
 
 TEST_F(EntryScreenTest, SwitchedOffFieldsAreSkippedOnTheScreen) {
-    settings().edit_item_flags[3] = ' ';  // MY
-    settings().edit_item_flags[4] = ' ';  // FREQ
+    tarnik::testing::test_settings().edit_item_flags[3] = ' ';  // MY
+    tarnik::testing::test_settings().edit_item_flags[4] = ' ';  // FREQ
     call("JA1ABC");
     key(KEY_RETURN);    // IGN
     key(KEY_RETURN);    // DATE
@@ -357,14 +357,14 @@ TEST_F(EntryScreenTest, SwitchedOffFieldsAreSkippedOnTheScreen) {
     key(KEY_F5);        // FREQ after all
     key(KEY_F2);
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(editors.visited, (std::vector<FieldLetter>{LETTER_IGN, LETTER_DATE, LETTER_TIME, LETTER_HIS, LETTER_MODE,
                                                          LETTER_HIS, LETTER_FREQ}));
 }
 
 TEST_F(EntryScreenTest, FormFrameAndKeyGuide) {
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     auto ruled = [](std::uint8_t second) { return sjis_to_jis_any(static_cast<std::uint16_t>(0x8600 | second)); };
     EXPECT_EQ(hc.cell(5, 1).code, ruled(0xB1));    // ┏
     EXPECT_EQ(hc.cell(5, 15).code, ruled(0xD1));   // ┯
@@ -414,7 +414,7 @@ TEST_F(EntryScreenTest, StatusLineFreeSpaceAndItsThreshold) {
                  {1u << 30, true, u8"ディスク容量 1048576Kﾊﾞｲﾄ"}};
     for (const Case& c : cases) {
         fs.free = c.free;
-        EXPECT_EQ(show_status_line(), c.enough) << c.free;
+        EXPECT_EQ(show_status_line(tarnik::testing::test_run_context()), c.enough) << c.free;
         std::u8string row = hc.row_text(15);
         EXPECT_NE(row.find(u8"レコード件数 1件"), std::u8string::npos);
         EXPECT_NE(row.find(c.shown), std::u8string::npos) << c.free;
@@ -435,7 +435,7 @@ TEST_F(EntryScreenTest, ANewQsoTakesFrequencyAndModeFromTheRadio) {
     key(KEY_F1);
     key(KEY_RETURN);  // registered with the radio's frequency and mode
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     ASSERT_EQ(records(), 1u);
     std::uint8_t data[QSO_DATA_LENGTH];
     ASSERT_EQ(dbf_read(log->qso, 1, data), err::OK);
@@ -450,7 +450,7 @@ TEST_F(EntryScreenTest, ANewQsoTakesFrequencyAndModeFromTheRadio) {
     answers = false;
     call("JA1XYZ", KEY_F2);
     leave();
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(hc.text_at(25, 72, 9), u8"無線機ｴﾗｰ");
 }
 

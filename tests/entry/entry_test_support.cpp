@@ -50,7 +50,7 @@ void EntryLog::open() {
 }
 
 void EntryLog::close() {
-    entry_state().run = nullptr;
+    detach_test_log_files();
     test_log_files().qso_table_path.clear();
     if (qso.is_open()) dbf_close(qso);
     if (companion.is_open()) companion_close(companion);
@@ -68,7 +68,7 @@ void EntryLog::add(const std::string& call7, const std::string& date, const std:
     f.set(form::QTH, qth);
     EntryForm saved = entry_state().form;
     entry_state().form = f;
-    register_qso();
+    register_qso(tarnik::testing::test_run_context());
     entry_state().form = saved;
 }
 
@@ -92,7 +92,7 @@ FieldLetter KeyPerField::operator()(FieldLetter l) {
         KeyCode k = read_key();
         if (shift_held()) k |= KEY_SHIFT_FLAG;
         auto [p, n] = field_neighbours(l);
-        l = next_field(k, p, n);
+        l = next_field(tarnik::testing::test_run_context(), k, p, n);
     }
     return l;
 }

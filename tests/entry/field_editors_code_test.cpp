@@ -22,7 +22,7 @@ TEST_F(FieldCode, DxCodeBecomesTheEntityCode) {
         SCOPED_TRACE(c.typed);
         form().set(form::CODE, c.typed);
         hc.push_keys({KEY_RETURN});
-        EXPECT_EQ(edit_code_field(), LETTER_GL);
+        EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
         EXPECT_EQ(text(form::CODE), c.code);
         EXPECT_EQ(hc.text_at(8, 65, 6), as_u8(c.code));
     }
@@ -38,7 +38,7 @@ TEST_F(FieldCode, PromptDependsOnTheZoneAndGoesAgain) {
     };
     hc.push_idle();
     hc.push_keys({KEY_RETURN});
-    edit_code_field();
+    edit_code_field(tarnik::testing::test_run_context());
     // The ruled-line ┃ (Shift-JIS 0x86A5) has no Unicode form in the test's conversion.
     EXPECT_EQ(row15, u8"[SHIFT+↓]?[↓]ﾏｽﾀｰ入力 ?[INS]市?[HOME]郡");
     EXPECT_EQ(row16, u8"[f･6]ﾁｪｯｸ ?[SHIFT+INS]区?[UP]町 ?[DOWN]村");
@@ -48,7 +48,7 @@ TEST_F(FieldCode, PromptDependsOnTheZoneAndGoesAgain) {
     form().set(form::TIME, "0300U");
     hc.push_idle();
     hc.push_keys({KEY_RETURN});
-    edit_code_field();
+    edit_code_field(tarnik::testing::test_run_context());
     EXPECT_EQ(row16, u8"            [HOME] ＤＸコード" + std::u8string(15, u8' '));
 }
 
@@ -61,7 +61,7 @@ TEST_F(FieldCode, CheckWithF6StaysInCode) {
 
     form().set(form::CODE, "0101");
     hc.push_keys({KEY_F6});
-    EXPECT_EQ(edit_code_field(), LETTER_CODE);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_CODE);
     EXPECT_EQ(hc.text_at(24, 1, 26), u8"1.9   3.5   7C  10   14W  ");
     EXPECT_EQ(hc.attr_at(24, 13), 0xC5);
     EXPECT_EQ(hc.attr_at(24, 22), 0xA5);
@@ -71,13 +71,13 @@ TEST_F(FieldCode, CheckWithF6StaysInCode) {
     // A code without marks.
     form().set(form::CODE, "1001");
     hc.push_keys({KEY_F6});
-    edit_code_field();
+    edit_code_field(tarnik::testing::test_run_context());
     EXPECT_EQ(hc.text_at(24, 5, 26), u8" Ｗｋｄ／Ｃｆｍ情報無し！ ");
 
     // An unregistered code: the notice, and CODE again.
     form().set(form::CODE, "9999");
     hc.push_keys({KEY_F6});
-    EXPECT_EQ(edit_code_field(), LETTER_CODE);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_CODE);
     EXPECT_NE(paused_row(16).find(u8" このコードは登録されておりません "), std::u8string::npos);
 }
 
@@ -89,7 +89,7 @@ TEST_F(FieldCode, DownChecksAndFillsQth) {
     hc.push_keys({KEY_CTRL_A});
     hc.push_text("010101");
     hc.push_keys({KEY_ARROW_DOWN});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
     EXPECT_EQ(text(form::CODE), "010101");
     EXPECT_EQ(hc.text_at(10, 43, 12), u8"札幌市中央区");
     EXPECT_EQ(hc.bells(), 2);  // the notice, then the "no marks" line
@@ -105,7 +105,7 @@ TEST_F(FieldCode, ReturnChecksTheCode) {
     hc.push_keys({KEY_CTRL_A});
     hc.push_text("010101");
     hc.push_keys({KEY_RETURN});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
     EXPECT_NE(paused_row(16).find(u8" このコードは登録されておりません "), std::u8string::npos);
     EXPECT_EQ(text(form::CODE), "010101");
     EXPECT_EQ(hc.text_at(10, 43, 12), u8"札幌市中央区");
@@ -113,7 +113,7 @@ TEST_F(FieldCode, ReturnChecksTheCode) {
     form().set(form::QTH, "Minato");
     form().set(form::CODE, "0101");
     hc.push_keys({KEY_RETURN});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
     EXPECT_EQ(text(form::QTH).substr(0, 7), "Minato ");
 }
 
@@ -122,7 +122,7 @@ TEST_F(FieldCode, QthFromTheMasterNeverEndsInHalfACharacter) {
     use_master(u8"0101\t4\tｻｯ\t8\tXあいうえおかきくけこさしすせ\t\t\n");
     form().set(form::CODE, "0101");
     hc.push_keys({KEY_ARROW_DOWN});
-    edit_code_field();
+    edit_code_field(tarnik::testing::test_run_context());
     const std::string qth = text(form::QTH);
     EXPECT_EQ(sjis_to_utf8(qth),
               "X" + std::string(reinterpret_cast<const char*>(u8"あいうえおかきくけこさしす")) + " ");
@@ -130,7 +130,7 @@ TEST_F(FieldCode, QthFromTheMasterNeverEndsInHalfACharacter) {
 
 TEST_F(FieldCode, WindowKeysOpenTheirWindows) {
     std::vector<int> opened;
-    field_hooks().code_window = [&](int w) {
+    field_hooks().code_window = [&](RunContext&, int w) {
         opened.push_back(w);
         return CODE_WINDOW_ESC;  // ESC in the window: CODE is edited again
     };
@@ -141,31 +141,31 @@ TEST_F(FieldCode, WindowKeysOpenTheirWindows) {
                 {KEY_F8, true},   {KEY_ROLL_UP, false}, {KEY_F9, true},        {KEY_ROLL_DOWN, false}, {KEY_F10, true}};
     for (const auto& k : keys) hc.push_key(k.key, k.shift);
     hc.push_keys({KEY_RETURN});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
     EXPECT_EQ(opened, (std::vector<int>{4, 4, 5, 5, 6, 6, 7, 7, 8, 8}));
 }
 
 TEST_F(FieldCode, ChosenCodeIsCheckedAndTheFieldLeft) {
     use_master();
-    field_hooks().code_window = [&](int w) {
+    field_hooks().code_window = [&](RunContext&, int w) {
         EXPECT_EQ(w, CODE_WINDOW_CITY);
         form().set(form::CODE, "0101");
         return CODE_WINDOW_CHOSEN;
     };
     hc.push_keys({KEY_INS});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);  // taken as Return
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);  // taken as Return
     EXPECT_EQ(hc.text_at(10, 43, 6), u8"札幌市");
 
     // Any other result of the window also leaves the field.
-    field_hooks().code_window = [](int) { return 0; };
+    field_hooks().code_window = [](RunContext&, int) { return 0; };
     hc.push_keys({KEY_INS});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
 }
 
 TEST_F(FieldCode, ShiftDownFindsTheFirstCodeOfAPrefix) {
     use_master();
     std::vector<int> opened;
-    field_hooks().code_window = [&](int w) {
+    field_hooks().code_window = [&](RunContext&, int w) {
         opened.push_back(w);
         // The window lists from where the master "CODE" index stands.
         const std::uint32_t standing = ndx_current_recno(master->by_code);
@@ -174,7 +174,7 @@ TEST_F(FieldCode, ShiftDownFindsTheFirstCodeOfAPrefix) {
     };
     form().set(form::CODE, "01");
     hc.push_key(KEY_ARROW_DOWN, true);
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
     EXPECT_EQ(opened, std::vector<int>{CODE_WINDOW_FROM_INDEX});
     EXPECT_EQ(text(form::CODE), "01001 ");
     EXPECT_EQ(hc.text_at(10, 43, 6), u8"阿寒郡");
@@ -183,14 +183,14 @@ TEST_F(FieldCode, ShiftDownFindsTheFirstCodeOfAPrefix) {
     form().set(form::CODE, "03");
     hc.push_key(KEY_ARROW_DOWN, true);
     hc.push_keys({KEY_ARROW_UP});  // back to MODE: Return would refuse the unregistered 03
-    edit_code_field();
+    edit_code_field(tarnik::testing::test_run_context());
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(text(form::CODE), "03    ");
 }
 
 TEST_F(FieldCode, WithoutWindowsTheKeysEditAgain) {
     hc.push_keys({KEY_INS, KEY_HOME_CLR, KEY_RETURN});
-    EXPECT_EQ(edit_code_field(), LETTER_GL);
+    EXPECT_EQ(edit_code_field(tarnik::testing::test_run_context()), LETTER_GL);
 }
 
 }  // namespace

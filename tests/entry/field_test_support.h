@@ -49,7 +49,7 @@ class FieldEditorTest : public ::testing::Test {
 protected:
     FieldEditorTest() {
         reset_entry_state();
-        entry_state().run = nullptr;
+        detach_test_log_files();
         entry_state().hooks = bare_entry_hooks();
         reset_test_settings();
         field_hooks() = bare_field_hooks();

@@ -35,7 +35,7 @@ protected:
     }
     // look_up_dx_prefix with the candidate list on the screen.
     int look_up(const char* call, const char* suffix, DxChoice& choice) {
-        MasterFiles m = entry_run().log().master_files();
+        MasterFiles m = tarnik::testing::test_run_context().log().master_files();
         return look_up_dx_prefix(m, call, suffix, choice, choose_dx_candidate);
     }
 
@@ -90,7 +90,7 @@ TEST_F(PrefixCheckTest, IgnDownArrowTakesTheOneEntityOfTheSuffix) {
     f.set(form::DATE, "240101");
     f.set(form::TIME, "0830J");
     type({KEY_ARROW_DOWN});
-    EXPECT_EQ(edit_ign_field(), LETTER_DATE);
+    EXPECT_EQ(edit_ign_field(tarnik::testing::test_run_context()), LETTER_DATE);
     EXPECT_EQ(form_text(form::CODE), "583A  ");
     EXPECT_EQ(form_text(form::QTH).substr(0, 6), "Hawaii");
     EXPECT_FALSE(shots.seen(3, 23, u8" KH6"));
@@ -103,7 +103,7 @@ TEST_F(PrefixCheckTest, IgnDownArrowWithSeveralEntitiesAsksOnTheScreen) {
     f.set(form::DATE, "240101");
     f.set(form::TIME, "0830U");
     type({KEY_ARROW_DOWN, KEY_ARROW_DOWN, KEY_RETURN});
-    EXPECT_EQ(edit_ign_field(), LETTER_DATE);
+    EXPECT_EQ(edit_ign_field(tarnik::testing::test_run_context()), LETTER_DATE);
     EXPECT_EQ(form_text(form::CODE), "549A  ");
     EXPECT_EQ(form_text(form::QTH).substr(0, 22), "British Virgin Islands");
 }

@@ -29,7 +29,7 @@ TEST_F(BrowseTest, OneKeyMarksTheCardReceivedAtOnce) {
     };
     const std::uint32_t n = add("JA1ABC");
     for (const Case& c : cases) {
-        set_qsl_received_mark(n, 'J');
+        set_qsl_received_mark(tarnik::testing::test_run_context(), n, 'J');
         entry_state().first_changed_record = 0;
         key(c.key, c.shift);
         browse_until_waiting(BROWSE_BY_NUMBER, n);
@@ -48,8 +48,8 @@ TEST_F(BrowseTest, OneKeyMarksTheCardReceivedAtOnce) {
 
 // The backup start number of settings record 4 goes down to a changed QSO, never up.
 TEST_F(BrowseTest, ChangedQsosLowerTheBackupStartNumber) {
-    reset_settings();  // no settings file: the number is kept in the loaded record
-    SettingsRecord& record4 = settings().backup;
+    tarnik::testing::test_settings() = Settings{};  // no settings file: the number is kept in the loaded record
+    SettingsRecord& record4 = tarnik::testing::test_settings().backup;
     for (int i = 0; i < 5; ++i) add("JA1AA" + std::string(1, static_cast<char>('A' + i)));
 
     struct Case {
@@ -60,7 +60,7 @@ TEST_F(BrowseTest, ChangedQsosLowerTheBackupStartNumber) {
     const Case cases[] = {{0x20202020, 4, 0x20202020}, {4, 2, 2}, {2, 2, 2}, {2, 5, 2}, {1, 3, 1}};
     for (const Case& c : cases) {
         if (c.start != 0x20202020) set_backup_start(record4.data(), c.start);
-        set_qsl_received_mark(c.changed, '*');
+        set_qsl_received_mark(tarnik::testing::test_run_context(), c.changed, '*');
         EXPECT_EQ(backup_start_of(record4.data()), c.after) << c.start << " " << c.changed;
     }
     // Record offsets 7-10, little-endian (the image holds no deletion flag).

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         reset_entry_state();
         testing::reset_test_settings();
-        field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';  // no commit after every QSO
+        field_byte(tarnik::testing::test_settings().main, settings_field::QSO_WRITE_TIMING) =
+            '*';  // no commit after every QSO
         qsos_by_code_choice() = 1;
         log = std::make_unique<EntryLog>();
         master = std::make_unique<SeededMasterFiles>();
@@ -71,7 +72,7 @@ protected:
     int run(bool wide) {
         const platform::ScreenCells before = hc.screen();
         const EntryForm form = entry_state().form;
-        const int result = qsos_by_code(wide);
+        const int result = qsos_by_code(tarnik::testing::test_run_context(), wide);
         for (int row = 4; row <= 24; ++row)
             EXPECT_EQ(hc.row_text(row), testing::as_u8(testing::shot_text(before, row, 1, 80))) << row;
         EXPECT_EQ(entry_state().form.bytes, form.bytes) << "the form keeps the QSO being typed";

@@ -150,7 +150,7 @@ TEST_F(BrowseOrderTest, ListWindowInCodeOrderComesBackToTheHighlightedEntry) {
 TEST_F(BrowseTest, ArrowUpInTheCallSignStepOpensTheNewestRecord) {
     add("JA1AAA");
     add("JA1BBB");
-    entry_state().hooks.correct_record = [](std::uint32_t n) { correct_newest_record(n); };
+    entry_state().hooks.correct_record = [](RunContext& run, std::uint32_t n) { correct_newest_record(run, n); };
     hc.push_idle();
     hc.push_idle();
     hc.push_key(KEY_ARROW_UP);
@@ -159,7 +159,7 @@ TEST_F(BrowseTest, ArrowUpInTheCallSignStepOpensTheNewestRecord) {
     hc.push_idle();
     hc.push_idle();
     hc.push_key(KEY_ESC);  // the call-sign step again: leave
-    qso_entry_screen();
+    entry_screen_loop(tarnik::testing::test_run_context());
     EXPECT_EQ(stored(2).qsl[2], '*');
     EXPECT_EQ(stored(1).qsl[2], ' ');
     EXPECT_EQ(entry_state().mode, EntryMode::Entry);

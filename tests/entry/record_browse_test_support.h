@@ -30,12 +30,12 @@ protected:
         entry_state().hooks = bare_entry_hooks();
         reset_test_settings();
         field_hooks() = bare_field_hooks();
-        reset_settings();
+        tarnik::testing::test_settings() = Settings{};
         reset_field_editor_state();
         log = std::make_unique<EntryLog>();
     }
     void TearDown() override {
-        reset_settings();
+        tarnik::testing::test_settings() = Settings{};
         field_hooks() = bare_field_hooks();
         entry_state().hooks = bare_entry_hooks();
         log.reset();
@@ -59,7 +59,7 @@ protected:
         f.set(form::QTH, qth);
         EntryForm kept = entry_state().form;
         entry_state().form = f;
-        const std::uint32_t n = register_qso();
+        const std::uint32_t n = register_qso(tarnik::testing::test_run_context());
         entry_state().form = kept;
         return n;
     }
@@ -90,14 +90,14 @@ protected:
     void browse(int order, std::uint32_t n) {
         std::uint8_t data[QSO_DATA_LENGTH];
         ASSERT_EQ(dbf_read(log->qso, n, data), err::OK);
-        browse_records(order);
+        browse_records(tarnik::testing::test_run_context(), order);
     }
     // The same, stopped while it waits for the key after the script (shown_text then gives the
     // screen as the operator saw it at that moment).
     void browse_until_waiting(int order, std::uint32_t n) {
         std::uint8_t data[QSO_DATA_LENGTH];
         ASSERT_EQ(dbf_read(log->qso, n, data), err::OK);
-        EXPECT_THROW(browse_records(order), platform::KeyScriptExhausted);
+        EXPECT_THROW(browse_records(tarnik::testing::test_run_context(), order), platform::KeyScriptExhausted);
     }
     // The screen as the terminal last showed it (while the system waited for the key that
     // was not there), read after browse_until_waiting.

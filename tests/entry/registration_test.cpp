@@ -58,7 +58,7 @@ protected:
 TEST_F(RegistrationTest, RecordCompanionEntryAndBothIndexKeys) {
     log->add("JA1ABC");  // an older QSO with the same call sign
     entry_state().form = full_form();
-    const std::uint32_t n = register_qso();
+    const std::uint32_t n = register_qso(tarnik::testing::test_run_context());
     EXPECT_EQ(n, 2u);
 
     QsoRecord r = read_record(2);
@@ -126,7 +126,7 @@ TEST_F(RegistrationTest, WithoutTextsNoCompanionBytesButTheCountRises) {
     f.set(form::REMARKS1, "");
     f.set(form::REMARKS2, "");
     entry_state().form = f;
-    register_qso();
+    register_qso(tarnik::testing::test_run_context());
     EXPECT_EQ(read_record(2).ofs, 0u);
     log->companion.file.size(size_after);
     EXPECT_EQ(size_after, size_before);
@@ -136,7 +136,7 @@ TEST_F(RegistrationTest, WithoutTextsNoCompanionBytesButTheCountRises) {
 TEST_F(RegistrationTest, OptionQStoresTheRemarksWithoutQth) {
     entry_state().options.clear_qth_after_copy = true;
     entry_state().form = full_form();
-    register_qso();
+    register_qso(tarnik::testing::test_run_context());
     CompanionEntry e;
     ASSERT_EQ(companion_read(log->companion, read_record(1).ofs, e), err::OK);
     EXPECT_EQ(e.get(CompanionText::QTH), "");
@@ -172,7 +172,7 @@ OnDisk read_back(const EntryLog& log) {
 
 TEST_F(RegistrationTest, AtEveryUpdateTheFilesAgreeOnDiskAtOnce) {
     entry_state().form = full_form();
-    register_qso();
+    register_qso(tarnik::testing::test_run_context());
     OnDisk d = read_back(*log);
     EXPECT_EQ(d.table_open, err::OK);
     EXPECT_EQ(d.table_count, 1u);
@@ -209,7 +209,7 @@ TEST_F(RegistrationTest, AtEveryUpdateTheTextsThenTheRecordAreSyncedAndNothingEl
     log = std::make_unique<EntryLog>();
     entry_state().form = full_form();
     vfs.synced.clear();
-    register_qso();
+    register_qso(tarnik::testing::test_run_context());
     ASSERT_EQ(vfs.synced.size(), 2u);
     EXPECT_NE(vfs.synced[0].find(".DBR"), std::string::npos) << vfs.synced[0];
     EXPECT_NE(vfs.synced[1].find(".DBS"), std::string::npos) << vfs.synced[1];
@@ -220,9 +220,9 @@ TEST_F(RegistrationTest, AtEveryUpdateTheTextsThenTheRecordAreSyncedAndNothingEl
 }
 
 TEST_F(RegistrationTest, AtExitTheStaleHeaderIsDetectedAndTheCloseStoresIt) {
-    field_byte(settings().main, settings_field::QSO_WRITE_TIMING) = '*';
+    field_byte(tarnik::testing::test_settings().main, settings_field::QSO_WRITE_TIMING) = '*';
     entry_state().form = full_form();
-    register_qso();
+    register_qso(tarnik::testing::test_run_context());
     // The record is in the file, its count not yet in the header: the next start sees it.
     EXPECT_EQ(read_back(*log).table_open, err::TABLE_SIZE_MISMATCH);
     log->close();

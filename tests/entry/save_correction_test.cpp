@@ -48,7 +48,7 @@ TEST_F(CorrectionTest, NameOnlyWritesTheRecordButNeitherTheCompanionNorTheIndexe
 // A switched-off field is still visited in a correction, and option -q (new QSOs without QTH)
 // does not take the stored QTH away.
 TEST_F(CorrectionTest, ReturnFromNameReachesASwitchedOffQthWhichIsStored) {
-    settings().edit_item_flags[static_cast<std::size_t>(field_order_index(LETTER_QTH))] = ' ';
+    tarnik::testing::test_settings().edit_item_flags[static_cast<std::size_t>(field_order_index(LETTER_QTH))] = ' ';
     entry_state().options.clear_qth_after_copy = true;
     key(KEY_F8);
     key(KEY_RETURN);
@@ -146,7 +146,7 @@ TEST_F(BrowseTest, CodeOrderContinuesAtTheCorrectedQsoAfterTheListOfQsosByCode) 
     add("JA1BBB", "100101");
     add("JA1CCC", "100102");
     add("JA1DDD", "100101");
-    field_hooks().qsos_by_code = [](bool wide) { return qsos_by_code(wide); };
+    field_hooks().qsos_by_code = [](RunContext& run, bool wide) { return qsos_by_code(run, wide); };
     key(KEY_F8);
     text("HANAKO");
     key(KEY_RETURN);

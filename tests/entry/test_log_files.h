@@ -1,6 +1,6 @@
 // The log files the entry tests work on: one set per test program, with index slots of its
-// own, handed to the entry state. The fixtures open their files into
-// it and close them again; what a fixture does not open stays closed.
+// own, given to the screens in the test's run context. The fixtures open their files into it
+// and close them again; what a fixture does not open stays closed.
 #pragma once
 
 #include "db/index_slots.h"
@@ -18,24 +18,25 @@ inline LogFiles& test_log_files() {
     return files;
 }
 
-// A run context on the test's log files and the loaded settings (options stay those of the
-// entry state, which the tests set directly).
+// The run context the entry tests hand to the screen: its settings, and the test's log
+// files once a fixture attached them (before that, and after detaching, a log with every file
+// closed). The options stay those of the entry state, which the tests set directly.
 inline RunContext& test_run_context() {
     static RunContext run;
-    run.files = &test_log_files();
-    run.settings = &settings();
     return run;
 }
+// The settings of that context, which the tests set as the settings file would.
+inline Settings& test_settings() { return test_run_context().settings; }
 
-// The entry state given the test's log files.
-inline void attach_test_log_files() { entry_state().run = &test_run_context(); }
+inline void attach_test_log_files() { test_run_context().files = &test_log_files(); }
+inline void detach_test_log_files() { test_run_context().files = nullptr; }
 
 // Settings as a new station starts with them and no settings file loaded: main band 7, SSB,
 // report 59, no QSL mark, JST, written after every QSO, every entry field visited, no band
 // memories, no input method, no remark defaults or area-1 prefixes; and no start-up options.
 inline void reset_test_settings() {
-    reset_settings();
-    Settings& s = settings();
+    Settings& s = test_settings();
+    s = Settings{};
     set_field_text(s.main, settings_field::MAIN_BAND, "7");
     set_field_text(s.main, settings_field::DEFAULT_MODE, "SSB");
     set_field_text(s.main, settings_field::DEFAULT_RST, "59");

@@ -5,7 +5,6 @@
 #include "db/index_build.h"
 #include "db/master_record.h"
 #include "db/ndx_file.h"
-#include "settings/backup_state.h"
 #include "maint/master_ops.h"
 
 #include <gtest/gtest.h>
@@ -129,9 +128,9 @@ TEST(QthTransfer, FillsOnlyEmptyQthsOfKnownCodes) {
     for (int k = 2; k < 5; ++k)
         ASSERT_EQ(build_index(log.paths.master, STANDARD_INDEXES[k].expression, log.paths.index[k]), err::OK);
     log.open();
-    // The backup start number lives in the loaded settings (no settings file: this run only).
-    reset_settings();
-    set_backup_start(settings().backup.data(), 1000);
+    // The QSO changed in place is told (the run lowers its backup start number to it).
+    std::vector<std::uint32_t> changed;
+    log.files.record_changed = [&](std::uint32_t n) { changed.push_back(n); };
     log.add("JA1AAA", 2020, 1, 1, 0, 0, false, "", "");               // no code
     log.add("JA1BBB", 2020, 1, 1, 0, 1, false, "HAS ONE", "110000");  // keeps its QTH
     log.add("JA1CCC", 2020, 1, 1, 0, 2, false, "", "999999");         // not in the master file
@@ -145,9 +144,8 @@ TEST(QthTransfer, FillsOnlyEmptyQthsOfKnownCodes) {
     EXPECT_EQ(after[1], before[1]);
     EXPECT_EQ(after[2], before[2]);
     EXPECT_NE(after[3].find("SAPPORO-SHI CHUO-KU"), std::string::npos);
-    EXPECT_EQ(backup_start_of(settings().backup.data()), 4u);
+    EXPECT_EQ(changed, std::vector<std::uint32_t>{4u});
     EXPECT_EQ(log.comp.entry_count(), 4u);
-    reset_settings();
     log.close();
     EXPECT_TRUE(log.clean());
 }

@@ -103,7 +103,6 @@ CheckReport start_up_repair(const CheckPaths& p) {
     state.paths.master = p.master;
     state.paths.settings = p.settings;
     state.paths.index = p.index;
-    reset_settings();
     std::string failure;
     try {
         if (open_data_files(state).result != OpenResult::Opened) failure = "start-up did not open the files";
@@ -113,7 +112,6 @@ CheckReport start_up_repair(const CheckPaths& p) {
         failure = "start-up asked more questions than expected";
     }
     close_all_files(state);
-    reset_settings();
     CheckReport r = check_data_folder(p);
     if (!failure.empty()) r.add(CheckSeverity::Error, p.qso_table, failure);
     return r;

@@ -63,7 +63,7 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
     // Known as the run's own only to the run that has them open: a link to an index and the
     // reference set's files.
     // The definition files the run reads: the start-up one and those the settings name.
-    Settings& set = settings();
+    Settings& set = home.state.run.settings;
     const std::string list_stem = set.log_list_definition, card_stem = set.qsl_definition;
     set.log_list_definition = "MYLIST";
     set.qsl_definition = "MYCARD";

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(CompoundOutput, K3ByTheFinalExtension) {
     to_file("ABCDEFGHI.K3");
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(3) + k3_line(4));
     EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
@@ -72,7 +72,7 @@ TEST_F(CompoundOutput, K3ByTheFinalExtension) {
 TEST_F(CompoundOutput, DbaseTableInTheExportLayout) {
     search.export_widths = {7, 0, 6, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0};
     to_file("ABCDEFGH.DBF");
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     DbfTable t;
     ASSERT_EQ(dbf_open(out("ABCDEFGH.DBF"), t, DbfAccess::ReadOnly), err::OK);
     EXPECT_EQ(t.header.version, DBF_VERSION_DBASE3);
@@ -88,7 +88,7 @@ TEST_F(CompoundOutput, DbaseTableInTheExportLayout) {
 
 TEST_F(CompoundOutput, CodeOrderWithoutRepeatsWritesEachCodeOnce) {
     to_file("ABCDEFGHI.K3", 'D');
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(1) + k3_line(4));
 }
 
@@ -102,7 +102,7 @@ TEST_F(CompoundOutput, SeveralSearchesGoToTheSameOutput) {
     hc.push_idle();
     text("JA1DDD");
     keys({KEY_F1, KEY_SPACE, KEY_ESC});
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(2) + k3_line(4));
 }
 
@@ -114,7 +114,7 @@ TEST_F(CompoundOutput, AnOpenDataFileIsNeverTheOutput) {
         keys({KEY_RETURN, 'F', KEY_RETURN});
         text(name);
         keys({KEY_RETURN, KEY_RETURN});  // refused each time: the order is never asked
-        run_until_waiting([this] { compound_output(test_run_context(), search); });
+        run_until_waiting([this] { compound_output(tarnik::testing::test_run_context(), search); });
         EXPECT_EQ(shown_text(20, 14, 26), u8"出力先のパス・ファイル名 [") << name;
         EXPECT_NE(shown_text(19, 14, 12), u8"★  検索デー") << name;
     }
@@ -143,7 +143,7 @@ TEST_F(CompoundOutput, MessagesOfRow24ClearTheDefinitionsPath) {
         keys({KEY_RETURN, 'F', KEY_RETURN});
         text(c.name);
         keys({KEY_RETURN, KEY_RETURN});
-        run_until_waiting([this] { compound_output(test_run_context(), search); });
+        run_until_waiting([this] { compound_output(tarnik::testing::test_run_context(), search); });
         EXPECT_TRUE(pauses.any_row_is(24, row_with_only(c.column, c.message))) << pauses.rows(24);
     }
 }
@@ -151,7 +151,7 @@ TEST_F(CompoundOutput, MessagesOfRow24ClearTheDefinitionsPath) {
 // An answered question keeps its answer in its bracket while the next one is asked.
 TEST_F(CompoundOutput, AnsweredQuestionsKeepTheirAnswers) {
     keys({'E', KEY_RETURN, KEY_RETURN});
-    run_until_waiting([this] { compound_output(test_run_context(), search); });
+    run_until_waiting([this] { compound_output(tarnik::testing::test_run_context(), search); });
     EXPECT_EQ(shown_text(18, 63, 3), u8"[E]");
     EXPECT_EQ(shown_text(19, 63, 3), u8"[P]");
 }
@@ -161,7 +161,7 @@ TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
     keys({KEY_RETURN, 'F', KEY_RETURN});
     text("ABCDEFGHI.K3");
     keys({KEY_RETURN, 'N', KEY_ESC});  // no: the name again; ESC ends
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), "KEEP");
 
     hc.terminal = platform::HeadlessTerminal{};
@@ -171,14 +171,14 @@ TEST_F(CompoundOutput, AnExistingFileIsReplacedOnlyAfterYes) {
     hc.push_idle();
     text("JA2");
     keys({KEY_F1, KEY_SPACE, KEY_ESC});
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), k3_line(2));
 }
 
 // L's question takes the name as typed: a name in lower case is not upper-cased.
 TEST_F(CompoundOutput, TheFileTakesTheNameAsTyped) {
     to_file("abcdefghi.k3");
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_TRUE(std::filesystem::exists(out("abcdefghi.k3")));
     EXPECT_FALSE(std::filesystem::exists(out("ABCDEFGHI.K3")));
 }
@@ -191,7 +191,7 @@ TEST_F(CompoundOutput, AnInterruptedOutputLeavesTheOldFile) {
     hc.push_idle();
     text("JA1");
     key(KEY_F1);  // the script ends while the walk waits at its end
-    run_until_waiting([this] { compound_output(test_run_context(), search); });
+    run_until_waiting([this] { compound_output(tarnik::testing::test_run_context(), search); });
     EXPECT_EQ(read_whole_file(out("ABCDEFGHI.K3")), "KEEP");
     EXPECT_FALSE(temporary_left(log->dir.path(), "ABCDEFGHI.K3"));
 }
@@ -253,7 +253,7 @@ protected:
 
 TEST_F(LogListOutput, TextFileHoldsTheDefinedLinesOfTheMatches) {
     to_file("ABCDEFGH.TXT");
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     // Header and footer by the paging rule, no margin in a file, a final line end.
     EXPECT_EQ(read_whole_file(out("ABCDEFGH.TXT")),
               "HDR\r\n1001  |1     |JA1AAA\r\n1001  |3     |JA1CCC\r\nFTR\r\n\f\r\n"
@@ -269,7 +269,7 @@ TEST_F(LogListOutput, PrinterGetsOneJobInTheFamilysBytes) {
         search.log_list = log_list_hooks(print);
         PauseScreens pauses(hc);
         to_printer();
-        compound_output(test_run_context(), search);
+        compound_output(tarnik::testing::test_run_context(), search);
         ASSERT_EQ(sink.jobs.size(), 1u) << type;
         // Where the job went, as every print says it, before the screen is left.
         bool said = false;
@@ -288,7 +288,7 @@ TEST_F(LogListOutput, GivingUpAtTheReadyCheckPrintsNothing) {
     hc.push_idle();
     text("JA1");
     keys({KEY_F1, KEY_ESC, KEY_ESC});  // ESC at the not-ready message, ESC at the form
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_TRUE(sink.jobs.empty());
 }
 
@@ -296,7 +296,7 @@ TEST_F(LogListOutput, AMissingDefinitionEndsTheOperation) {
     print.definition_stem = "NONE";
     search.log_list = log_list_hooks(print);
     key(KEY_SPACE);  // the key after the two messages
-    compound_output(test_run_context(), search);
+    compound_output(tarnik::testing::test_run_context(), search);
     EXPECT_TRUE(sink.jobs.empty());
     EXPECT_FALSE(platform::vfs().exists(out("LOGLST.TXT")));
 }

@@ -34,28 +34,28 @@ protected:
 
 TEST_F(CompoundSearch, WalksFromTheNewestTowardsOlderAndBackWithArrowUp) {
     ja1_on_7mhz();
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_record(), 4);
     EXPECT_EQ(counter(), u8"     1 件");
 
     hc.terminal = platform::HeadlessTerminal{};
     ja1_on_7mhz();
     key(KEY_RETURN);
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_record(), 1);  // 3 is on 14 MHz, 2 is JA2
     EXPECT_EQ(counter(), u8"     2 件");
 
     hc.terminal = platform::HeadlessTerminal{};
     ja1_on_7mhz();
     keys({KEY_RETURN, KEY_ARROW_UP});
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_record(), 4);
     EXPECT_EQ(counter(), u8"     1 件");
 
     hc.terminal = platform::HeadlessTerminal{};
     ja1_on_7mhz();
     keys({KEY_RETURN, KEY_ARROW_UP, KEY_ARROW_UP});
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_text(19, 10, 40), u8"  ＥＯＦ・これ以上データはありません．  ");
 }
 
@@ -63,14 +63,14 @@ TEST_F(CompoundSearch, PastTheOldestMatchIsTheBeginning) {
     form_opens();
     text("JA2");
     keys({KEY_F1, KEY_RETURN});
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_text(19, 10, 40), u8"  ＢＯＦ・これ以上データはありません．  ");
 }
 
 TEST_F(CompoundSearch, NoCriterionKeepsTheForm) {
     form_opens();
     key(KEY_F1);
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_record(), 0);
     EXPECT_EQ(shown_text(19, 14, 12), u8"★  検索デー");
 }
@@ -80,7 +80,7 @@ TEST_F(CompoundSearch, EscDuringTheWalkGoesBackToTheForm) {
     text("JA1");
     hc.push_key(KEY_F1);
     hc.push_key(KEY_ESC);  // waiting when the walk starts
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_record(), 0);
     EXPECT_EQ(shown_text(19, 14, 12), u8"★  検索デー");
 }
@@ -89,7 +89,7 @@ TEST_F(CompoundSearch, EscInTheFormLeaves) {
     form_opens();
     text("JA1");
     key(KEY_ESC);
-    compound_search(test_run_context());
+    compound_search(tarnik::testing::test_run_context());
 }
 
 TEST_F(CompoundSearch, DateRangeIsTypedOnRow17) {
@@ -103,7 +103,7 @@ TEST_F(CompoundSearch, DateRangeIsTypedOnRow17) {
     key(KEY_ARROW_UP);  // the date-from field
     text("240101");
     key(KEY_F1);
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_EQ(shown_record(), 4);
 }
 
@@ -126,7 +126,7 @@ TEST_F(CompoundSearch, AWrongDateOfTheRangeIsEditedAgain) {
     hc.push_idle();
     text("491231");
     key(KEY_F1);
-    run_until_waiting([] { compound_search(test_run_context()); });
+    run_until_waiting([] { compound_search(tarnik::testing::test_run_context()); });
     EXPECT_GE(bells, 1);
     EXPECT_EQ(shown, 0);  // no match shown: the search did not run
     EXPECT_EQ(shown_record(), 4);

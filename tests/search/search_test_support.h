@@ -65,7 +65,7 @@ protected:
         f.set(form::SEND, q.send);
         EntryForm kept = entry_state().form;
         entry_state().form = f;
-        const std::uint32_t n = register_qso();
+        const std::uint32_t n = register_qso(tarnik::testing::test_run_context());
         entry_state().form = kept;
         return n;
     }
