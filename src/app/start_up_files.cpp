@@ -312,7 +312,8 @@ void open_indexes(AppState& state, bool unchanged, const QsoKeyDigests& digests)
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         const bool on_master = STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master;
         const ErrorCode c = index_slot_open(f.indexes(), k, p.index[static_cast<std::size_t>(k)]);
-        if (c == err::OK && (unchanged || index_agrees(f.indexes(), k, on_master ? f.master : f.qso, digests))) continue;
+        if (c == err::OK && (unchanged || index_agrees(f.indexes(), k, on_master ? f.master : f.qso, digests)))
+            continue;
         // The build reads the table from its file: its header must be there.
         if (ErrorCode w = dbf_commit(on_master ? f.master : f.qso); w != err::OK)
             fail_with_name(on_master ? p.master : p.qso_table, w);
@@ -341,6 +342,9 @@ OpenOutcome open_data_files(AppState& state) {
     if (!file_missing(p.qso_table) && f.qso_lock.acquire(p.qso_table) == platform::LockResult::HeldElsewhere)
         return in_use(p.qso_table);
 
+    // Registrations a crash left in the journal reach the files first (they were made on the
+    // files as they are now: every rewrite of the files begins with the journal empty).
+    if (!file_missing(p.qso_table)) recover_registrations(state);
     // Work that a crash interrupted is finished before anything is read: a pack's complete
     // copy is put in place, a companion optimisation's new offsets are applied.
     if (ErrorCode c = maint::restore_recover(p.qso_table, p.companion); c != err::OK) fail_with_name(p.qso_table, c);
