@@ -3,6 +3,7 @@
 #include "db/companion_journal.h"
 #include "db/le_bytes.h"
 #include "platform/durable_file.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -390,6 +391,13 @@ ErrorCode registration_journal_recover(const std::string& qso_table, const std::
     if (const ErrorCode c = mark_empty(j, epoch + 1); c != err::OK) return c;
     if (out) *out = r;
     return err::OK;
+}
+
+ErrorCode registration_journal_settle(const std::string& qso_table, const std::string& companion) {
+    if (registration_journal_pending(qso_table) == 0) return err::OK;
+    platform::FileLock lock;
+    if (lock.acquire(qso_table) == platform::LockResult::HeldElsewhere) return err::OK;
+    return registration_journal_recover(qso_table, companion);
 }
 
 }  // namespace tarnik

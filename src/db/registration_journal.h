@@ -111,4 +111,10 @@ std::uint32_t registration_journal_pending(const std::string& qso_table);
 ErrorCode registration_journal_recover(const std::string& qso_table, const std::string& companion,
                                        JournalReplay* out = nullptr);
 
+// For a program that reads a log without holding it (an export): when registrations wait in
+// the journal and no running system holds the log, they are replayed first (the lock is taken
+// for that and let go); a running system's own writes are already in the files it shares.
+// A program that holds the lock calls registration_journal_recover itself.
+ErrorCode registration_journal_settle(const std::string& qso_table, const std::string& companion);
+
 }  // namespace tarnik
