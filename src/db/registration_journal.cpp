@@ -5,6 +5,7 @@
 #include "platform/durable_file.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>
@@ -26,16 +27,30 @@ using Block = std::array<std::uint8_t, BLOCK>;
 
 std::uint32_t crc_of(const void* data, std::size_t len) { return crc32_update(0, data, len); }
 
-Block header_block(std::uint32_t epoch) {
+constexpr std::size_t NAME_MAX_BYTES = BLOCK - 14 - 4;
+
+// The table a journal belongs to, as its header names it: the last part of its name in capitals
+// (another table of the same stem, such as the master file, shares the journal's name).
+std::string table_key(const std::string& qso_table) {
+    std::string name = qso_table.substr(qso_table.find_last_of('/') + 1);
+    for (char& c : name) c = platform::upper(c);
+    return name.substr(0, NAME_MAX_BYTES);
+}
+
+Block header_block(std::uint32_t epoch, const std::string& key) {
     Block b{};
     std::memcpy(b.data(), HEADER_MAGIC, 8);
     put_le_u32(b.data() + 8, epoch);
-    put_le_u32(b.data() + 12, crc_of(b.data(), 12));
+    put_le_u16(b.data() + 12, static_cast<std::uint16_t>(key.size()));
+    std::memcpy(b.data() + 14, key.data(), key.size());
+    put_le_u32(b.data() + ENTRY_CRC_AT, crc_of(b.data(), ENTRY_CRC_AT));
     return b;
 }
 
-bool read_header(const std::uint8_t* b, std::uint32_t& epoch) {
-    if (std::memcmp(b, HEADER_MAGIC, 8) != 0 || le_u32(b + 12) != crc_of(b, 12)) return false;
+bool read_header(const std::uint8_t* b, const std::string& key, std::uint32_t& epoch) {
+    if (std::memcmp(b, HEADER_MAGIC, 8) != 0 || le_u32(b + ENTRY_CRC_AT) != crc_of(b, ENTRY_CRC_AT)) return false;
+    const std::size_t n = le_u16(b + 12);
+    if (n != key.size() || std::memcmp(b + 14, key.data(), n) != 0) return false;
     epoch = le_u32(b + 8);
     return true;
 }
@@ -104,27 +119,28 @@ std::vector<Entry> valid_entries(const std::vector<std::uint8_t>& bytes, std::ui
     return out;
 }
 
-// The whole journal; false when there is none or its header is not whole (nothing to replay:
-// the header is written only when the files were synced).
-bool load_journal(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint32_t& epoch) {
+// The whole journal of that table; false when there is none, its header is not whole (nothing
+// to replay: the header is written only when the files were synced) or it names another table.
+bool load_journal(const std::string& qso_table, std::vector<std::uint8_t>& bytes, std::uint32_t& epoch) {
+    const std::string path = registration_journal_path(qso_table);
     if (!platform::vfs().exists(path)) return false;
     if (platform::read_whole_file(path, bytes) != 0) return false;
-    return bytes.size() >= BLOCK && read_header(bytes.data(), epoch);
+    return bytes.size() >= BLOCK && read_header(bytes.data(), table_key(qso_table), epoch);
 }
 
 // A fresh journal at its full length, synced, put in place under its name.
-ErrorCode create_journal(const std::string& path, std::uint32_t epoch) {
+ErrorCode create_journal(const std::string& path, std::uint32_t epoch, const std::string& key) {
     platform::DurableReplace out;
     if (out.begin(path) != 0) return err::WORK_CREATE;
     std::vector<std::uint8_t> bytes(FILE_SIZE, 0);
-    const Block h = header_block(epoch);
+    const Block h = header_block(epoch, key);
     std::memcpy(bytes.data(), h.data(), h.size());
     if (!out.file().write_at(0, bytes.data(), bytes.size()).ok()) return err::DB_WRITE;
     return out.commit() == 0 ? err::OK : err::DB_WRITE;
 }
 
-ErrorCode mark_empty(platform::File& f, std::uint32_t epoch) {
-    const Block h = header_block(epoch);
+ErrorCode mark_empty(platform::File& f, std::uint32_t epoch, const std::string& key) {
+    const Block h = header_block(epoch, key);
     if (!f.write_at(0, h.data(), h.size()).ok() || !f.sync_data().ok()) return err::DB_WRITE;
     return err::OK;
 }
@@ -200,13 +216,14 @@ ErrorCode RegistrationJournal::open_for(DbfTable& qso, CompanionFile&) {
     path_ = registration_journal_path(qso.path);
     std::vector<std::uint8_t> bytes;
     std::uint32_t epoch = 0;
-    if (load_journal(path_, bytes, epoch) && bytes.size() == FILE_SIZE) {
+    key_ = table_key(qso.path);
+    if (load_journal(qso.path, bytes, epoch) && bytes.size() == FILE_SIZE) {
         // Entries no start has written to the files: they belong to the files as a crash left
         // them, so nothing is added behind them (the next start replays them).
         if (!valid_entries(bytes, epoch).empty()) return err::WORK_IO;
     } else {
         epoch = 1;
-        if (const ErrorCode c = create_journal(path_, epoch); c != err::OK) return c;
+        if (const ErrorCode c = create_journal(path_, epoch, key_); c != err::OK) return c;
     }
     int e = 0;
     file_ = platform::File::open(path_, platform::OpenMode::ReadWrite, e);
@@ -323,7 +340,7 @@ ErrorCode RegistrationJournal::checkpoint() {
     ErrorCode c = err::OK;
     if (comp_ && comp_->is_open() && !comp_->file.sync().ok()) c = err::DB_WRITE;
     if (c == err::OK && qso_ && qso_->is_open() && !qso_->file.sync().ok()) c = err::DB_WRITE;
-    if (c == err::OK) c = mark_empty(file_, epoch_ + 1);
+    if (c == err::OK) c = mark_empty(file_, epoch_ + 1, key_);
     busy_ = false;
     if (c != err::OK) return c;
     ++epoch_;
@@ -355,7 +372,7 @@ ErrorCode RegistrationJournal::close() {
 std::uint32_t registration_journal_pending(const std::string& qso_table) {
     std::vector<std::uint8_t> bytes;
     std::uint32_t epoch = 0;
-    if (!load_journal(registration_journal_path(qso_table), bytes, epoch)) return 0;
+    if (!load_journal(qso_table, bytes, epoch)) return 0;
     return static_cast<std::uint32_t>(valid_entries(bytes, epoch).size());
 }
 
@@ -365,17 +382,23 @@ ErrorCode registration_journal_recover(const std::string& qso_table, const std::
     const std::string path = registration_journal_path(qso_table);
     std::vector<std::uint8_t> bytes;
     std::uint32_t epoch = 0;
-    if (!load_journal(path, bytes, epoch)) return err::OK;
+    if (!load_journal(qso_table, bytes, epoch)) return err::OK;
     const std::vector<Entry> entries = valid_entries(bytes, epoch);
     if (entries.empty()) return err::OK;
 
+    // Files that are there but cannot be written keep the journal as it is (nothing is given
+    // up for them); a missing companion file takes no texts (start-up makes a new, empty one).
     int e = 0;
     platform::File table = platform::File::open(qso_table, platform::OpenMode::ReadWrite, e);
+    if (!table.is_open()) return err::CANNOT_OPEN;
     platform::File comp;
-    if (!companion.empty()) comp = platform::File::open(companion, platform::OpenMode::ReadWrite, e);
+    if (!companion.empty() && platform::vfs().exists(companion)) {
+        comp = platform::File::open(companion, platform::OpenMode::ReadWrite, e);
+        if (!comp.is_open()) return err::CANNOT_OPEN;
+    }
     platform::File* cp = comp.is_open() ? &comp : nullptr;
     for (const Entry& en : entries) {
-        if (!table.is_open() || !entry_matches(table, cp, en)) break;
+        if (!entry_matches(table, cp, en)) break;
         if (const ErrorCode c = apply_entry(table, cp, en); c != err::OK) return c;
         ++r.applied;
     }
@@ -388,7 +411,7 @@ ErrorCode registration_journal_recover(const std::string& qso_table, const std::
     int je = 0;
     platform::File j = platform::File::open(path, platform::OpenMode::ReadWrite, je);
     if (!j.is_open()) return err::CANNOT_OPEN;
-    if (const ErrorCode c = mark_empty(j, epoch + 1); c != err::OK) return c;
+    if (const ErrorCode c = mark_empty(j, epoch + 1, table_key(qso_table)); c != err::OK) return c;
     if (out) *out = r;
     return err::OK;
 }

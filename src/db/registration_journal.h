@@ -14,7 +14,9 @@
 // overtakes a registration the journal holds.
 //
 // File layout (little-endian), in 512-byte blocks that each lie within one disk sector:
-//   block 0     header: "TKREGJ01", epoch (4), CRC-32 of bytes 0-11; the rest zero
+//   block 0     header: "TKREGJ01", epoch (4), the length (2) and bytes of the table's name
+//               (its last part in capitals: only that table's replay takes the entries; the
+//               master file of the same stem never does), zero, CRC-32 of bytes 0-507 at 508
 //   block 1+k   entry k (k = 0 .. REGISTRATION_JOURNAL_SLOTS - 1):
 //     0    4   "TKRE"
 //     4    4   epoch (the header's: entries of an earlier epoch are stale)
@@ -81,6 +83,7 @@ private:
 
     platform::File file_;
     std::string path_;
+    std::string key_;  // the table's name in the header
     DbfTable* qso_ = nullptr;
     CompanionFile* comp_ = nullptr;
     std::uint32_t epoch_ = 0;

@@ -84,6 +84,13 @@ TEST_F(JournalTest, APowerLossAfterTheWaitKeepsEveryQsoWithItsTexts) {
     EXPECT_EQ(r.qso_records, LOG_QSOS + 4);
     EXPECT_TRUE(vfs.image() == untouched) << "the checker changed the files";
 
+    // The master file's name gives the journal's name too: what reads or writes it (a text
+    // conversion) leaves the entries alone.
+    JournalReplay other;
+    EXPECT_EQ(registration_journal_recover(paths.master, paths.companion, &other), err::OK);
+    EXPECT_EQ(other.applied + other.refused, 0u);
+    EXPECT_EQ(registration_journal_pending(paths.qso_table), 4u);
+
     const CheckReport started = harness::start_up_repair(paths);
     EXPECT_EQ(started.errors(), 0u) << check_report_text(started);
     EXPECT_EQ(registration_journal_pending(paths.qso_table), 0u);
