@@ -358,15 +358,17 @@ void RegistrationJournal::closed() {
 }
 
 ErrorCode RegistrationJournal::close() {
-    const ErrorCode c = checkpoint();
+    // Entries that could not be made durable keep the journal bound to the files: the next
+    // write or registration tries again, and a crash leaves them to the replay.
+    if (const ErrorCode c = checkpoint(); c != err::OK) return c;
     if (qso_ && qso_->barrier == this) qso_->barrier = nullptr;
     if (comp_ && comp_->barrier == this) comp_->barrier = nullptr;
     qso_ = nullptr;
     comp_ = nullptr;
-    if (c == err::OK) file_.close();
+    file_.close();
     unusable_ = false;
     have_last_ = false;
-    return c;
+    return err::OK;
 }
 
 std::uint32_t registration_journal_pending(const std::string& qso_table) {

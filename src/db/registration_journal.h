@@ -74,7 +74,7 @@ public:
     void closed() override;
     std::uint32_t pending() const { return pending_; }
     // Closes the journal file (after a checkpoint when entries are pending) and lets go of the
-    // files.
+    // files; when the checkpoint fails, its code, and nothing is let go.
     ErrorCode close();
 
 private:
