@@ -1,7 +1,7 @@
 // Registering one QSO from the entry form into a 1,000,000-QSO log: the companion entry, the
-// record, the "CALLS" and "CODE" index inserts, and the commit of "at every update" (headers
-// stored, the table, the companion file and both indexes synced); and the same without the
-// commit (" 終 了 時 ").
+// record, the "CALLS" and "CODE" index inserts, and the commit of "at every update" (one entry
+// of the registration journal synced, the files and index headers written after it, a
+// checkpoint every 256 QSOs); and the same without the commit (" 終 了 時 ").
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/index_slots.h"

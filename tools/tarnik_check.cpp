@@ -29,6 +29,9 @@ std::string printable(const std::string& s) { return tarnik::platform::terminal_
 
 void print_repairs(const tarnik::CheckReport& r) {
     std::vector<std::string> steps;
+    if (r.registrations_pending)
+        steps.push_back("write the " + std::to_string(r.registrations_pending) +
+                        " registrations waiting in the journal to the table and the companion file");
     if (r.optimise_pending) steps.push_back("finish the interrupted optimisation of the companion file");
     if (r.qso_count_repair) steps.push_back("repair the record count of the QSO table");
     if (r.master_count_repair) steps.push_back("repair the record count of the master file");

@@ -323,6 +323,10 @@ private:
             ++count;
             return inner->sync();
         }
+        platform::IoStatus sync_data() override {
+            ++count;
+            return inner->sync_data();
+        }
         platform::IoStatus close() override { return inner->close(); }
         std::unique_ptr<platform::FileHandle> inner;
         unsigned& count;

@@ -342,6 +342,9 @@ OpenOutcome open_data_files(AppState& state) {
     if (!file_missing(p.qso_table) && f.qso_lock.acquire(p.qso_table) == platform::LockResult::HeldElsewhere)
         return in_use(p.qso_table);
 
+    // Registrations a crash left in the journal reach the files first (they were made on the
+    // files as they are now: every rewrite of the files begins with the journal empty).
+    if (!file_missing(p.qso_table)) recover_registrations(state);
     // Work that a crash interrupted is finished before anything is read: a pack's complete
     // copy is put in place, a companion optimisation's new offsets are applied.
     if (ErrorCode c = maint::restore_recover(p.qso_table, p.companion); c != err::OK) fail_with_name(p.qso_table, c);

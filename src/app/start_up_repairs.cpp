@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "db/companion_extent.h"
 #include "db/companion_journal.h"
+#include "db/registration_journal.h"
 #include "maint/maint_replace_file.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
@@ -32,6 +33,20 @@ void clean_work_leftovers(const AppState& state) {
         platform::clean_stale_work_files(platform::folder_of(state.paths.index[2]));
     std::string own;
     if (platform::private_work_folder(work_folder(state), own) == 0) platform::clean_stale_work_files(own);
+}
+
+void recover_registrations(const AppState& state) {
+    const DataPaths& p = state.paths;
+    JournalReplay r;
+    if (const ErrorCode c = registration_journal_recover(p.qso_table, p.companion, &r); c != err::OK)
+        fail_with_name(registration_journal_path(p.qso_table), c);
+    if (r.refused == 0) return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "の %lu 件の登録は今のファイルと合わないので書き込みませんでした。 何かキーを押してください",
+                  static_cast<unsigned long>(r.refused));
+    console_write("\x1b[14;1H\x1b[33m" + shown_text(registration_journal_path(p.qso_table)) + text + "\x1b[m\a\r\n");
+    read_key_translated(-1);
 }
 
 void recover_companion(const AppState& state) {

@@ -18,6 +18,12 @@ struct DataPaths;
 // of a data file killed before its rename.
 void clean_work_leftovers(const AppState& state);
 
+// Writes the registrations a crash left in the log's journal to the table and the companion
+// file (registration_journal_recover), before anything else reads them. Entries that belong to
+// files replaced since are named with their count and a key to go on; a journal that cannot be
+// replayed ends start-up with the fatal error naming it.
+void recover_registrations(const AppState& state);
+
 // Finishes a companion optimisation a crash interrupted (companion_recover). A journal that
 // cannot be read, or that matches neither file, is named and may be set aside (renamed with
 // ".BAD"; the old companion file is put back under its name when only it is left); declined,

@@ -71,6 +71,11 @@ ErrorCode AppendBuffer::flush() {
     if (failed_ != err::OK) return failed_;
     if (pending_ == 0) return err::OK;
     DbfTable& t = table_;
+    if (t.barrier)
+        if (const ErrorCode c = t.barrier->before_write(); c != err::OK) {
+            drop();
+            return failed_ = c;
+        }
     const std::uint64_t table_end = t.header.end_offset();
     std::uint64_t table_size = 0;
     if (!t.file.size(table_size).ok()) {

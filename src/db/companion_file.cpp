@@ -36,6 +36,8 @@ std::vector<std::uint8_t> entry_bytes(const CompanionEntry& e) {
     return b;
 }
 
+ErrorCode ask_barrier(CompanionFile& f) { return f.barrier ? f.barrier->before_write() : err::OK; }
+
 ErrorCode store_image(CompanionFile& f) {
     today_ymd(f.image.data() + 1);
     return f.file.write_at(0, f.image.data(), f.image.size()).ok() ? err::OK : err::DB_WRITE;
@@ -132,6 +134,7 @@ ErrorCode companion_entry_parse(const std::uint8_t* bytes, std::size_t count, Co
 
 ErrorCode companion_append(CompanionFile& f, const CompanionEntry& e, std::uint32_t& ofs) {
     if (!f.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = ask_barrier(f); c != err::OK) return c;
     std::uint32_t at = 0;
     if (!e.empty()) {
         std::uint64_t size = 0;
@@ -154,6 +157,7 @@ ErrorCode companion_append(CompanionFile& f, const CompanionEntry& e, std::uint3
 ErrorCode companion_rewrite(CompanionFile& f, const CompanionEntry& e, std::uint32_t& ofs) {
     if (offset_invalid(ofs)) return err::RECORD_BELOW_1;
     if (!f.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = ask_barrier(f); c != err::OK) return c;
     // Old size: 3 when there is none or nothing can be read. A damaged entry (lengths beyond
     // their maxima) is also taken as 3, so that the new entry never overwrites its neighbours.
     std::size_t old_size = 3;
@@ -186,6 +190,7 @@ ErrorCode companion_rewrite(CompanionFile& f, const CompanionEntry& e, std::uint
 
 ErrorCode companion_commit(CompanionFile& f) {
     if (!f.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = ask_barrier(f); c != err::OK) return c;
     if (!f.dirty) return err::OK;
     if (const ErrorCode c = store_image(f); c != err::OK) return c;
     if (!f.file.sync().ok()) return err::DB_WRITE;
@@ -193,10 +198,20 @@ ErrorCode companion_commit(CompanionFile& f) {
     return err::OK;
 }
 
+ErrorCode companion_store_header(CompanionFile& f) {
+    if (!f.is_open()) return err::CANNOT_OPEN;
+    if (!f.dirty) return err::OK;
+    if (const ErrorCode c = store_image(f); c != err::OK) return c;
+    f.dirty = false;
+    return err::OK;
+}
+
 ErrorCode companion_close(CompanionFile& f) {
     if (!f.is_open()) return err::CANNOT_OPEN;
-    ErrorCode c = f.dirty ? store_image(f) : err::OK;
+    ErrorCode c = ask_barrier(f);
+    if (c == err::OK && f.dirty) c = store_image(f);
     if (!f.file.close().ok() && c == err::OK) c = err::DB_WRITE;
+    if (f.barrier) f.barrier->closed();
     f = CompanionFile{};
     return c;
 }
@@ -242,6 +257,7 @@ ErrorCode companion_recreate(DbfTable& qso, const std::string& companion_path, C
 ErrorCode companion_optimise(DbfTable& qso, CompanionFile& comp, const std::string& companion_path,
                              const std::function<void(std::uint32_t, std::uint32_t)>& progress) {
     if (!qso.is_open() || !comp.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = ask_barrier(comp); c != err::OK) return c;
     std::uint64_t old_size = 0;
     if (!comp.file.size(old_size).ok()) return err::CANNOT_OPEN;
     if (!disk_has_room(platform::folder_of(companion_path), old_size + 8192)) return err::NO_WORK_SPACE;

@@ -59,6 +59,8 @@ struct CompanionFile {
     // New entries never start below this offset: space that records still point at although
     // the file no longer holds it (companion_extent.h).
     std::uint64_t append_from = 0;
+    // Asked before every write, commit and close (the log's registration journal sets it).
+    WriteBarrier* barrier = nullptr;
 
     bool is_open() const { return file.is_open(); }
     std::uint32_t entry_count() const;
@@ -91,6 +93,8 @@ ErrorCode companion_append(CompanionFile& f, const CompanionEntry& e, std::uint3
 ErrorCode companion_rewrite(CompanionFile& f, const CompanionEntry& e, std::uint32_t& ofs);
 // When dirty: stores the 8 header bytes with today's date and makes the file durable (fsync).
 ErrorCode companion_commit(CompanionFile& f);
+// When dirty: stores the 8 header bytes with today's date, without a sync or the barrier.
+ErrorCode companion_store_header(CompanionFile& f);
 // 5 when not open. When dirty stores the 8 header bytes with today's date; closes; clears f.
 ErrorCode companion_close(CompanionFile& f);
 // Makes the entry count agree with the QSO table: the companion image takes the first 8

@@ -9,6 +9,7 @@
 #include "db/page_cache.h"
 #include "db/qso_record.h"
 #include "db/qso_text_line.h"
+#include "db/registration_journal.h"
 #include "db/text_file.h"
 #include "platform/durable_file.h"
 #include "platform/file.h"
@@ -82,6 +83,11 @@ constexpr const char* EXISTS = "既にあるファイルです（置き換える
 // QSO table; it is released when the conversion ends.
 bool locked_elsewhere(platform::FileLock& lock, const std::string& table) {
     return lock.acquire(table) == platform::LockResult::HeldElsewhere;
+}
+
+// Registrations a crash left in the log's journal reach the table before this run writes it.
+ErrorCode replay_registrations(const std::string& table) {
+    return registration_journal_recover(table, platform::with_extension(table, ".DBR"));
 }
 
 ConvertOutcome failure(ErrorCode code, const std::string& path, std::string what = {}) {
@@ -161,6 +167,10 @@ struct TextExport {
         text_path = text_name;
         k3 = k3_form;
         console_ = &console;
+        // The registrations a crash left in the journal are part of the log.
+        if (const ErrorCode r = registration_journal_settle(table_path, platform::with_extension(table_path, ".DBR"));
+            r != err::OK)
+            return failure(r, registration_journal_path(table_path));
         ErrorCode c = dbf_open(table_path, table, DbfAccess::ReadOnly);
         // A count that disagrees with the file size: the records the header counts are read.
         if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return failure(c, table_path);
@@ -467,6 +477,8 @@ ConvertOutcome convert_create_table(const std::string& table) {
 ConvertOutcome convert_empty_table(const std::string& table) {
     platform::FileLock lock;
     if (locked_elsewhere(lock, table)) return failure(err::OK, table, IN_USE);
+    if (const ErrorCode r = replay_registrations(table); r != err::OK)
+        return failure(r, registration_journal_path(table));
     DbfTable t;
     const ErrorCode c = dbf_open(table, t);
     if (c != err::OK && c != err::TABLE_SIZE_MISMATCH) return failure(c, table);
@@ -699,6 +711,8 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         return failure(err::OK, text, SAME_FILE);
     platform::FileLock lock;
     if (locked_elsewhere(lock, table)) return failure(err::OK, table, IN_USE);
+    if (const ErrorCode r = replay_registrations(table); r != err::OK)
+        return failure(r, registration_journal_path(table));
     TextFile in;
     if (text_open(in, text, "r") != 0) return failure(err::CANNOT_OPEN, text);
     DbfTable t;

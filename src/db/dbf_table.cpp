@@ -33,6 +33,9 @@ void patch_read_ahead(DbfTable& t, std::uint64_t pos, const void* bytes, std::si
                 static_cast<std::size_t>(w1 - w0));
 }
 
+// Registrations the log's journal holds are made durable before any other write.
+ErrorCode ask_barrier(DbfTable& t) { return t.barrier ? t.barrier->before_write() : err::OK; }
+
 ErrorCode range_check(const DbfTable& t, std::uint32_t n) {
     if (n < 1) return err::RECORD_BELOW_1;
     if (n > t.header.record_count) return err::RECORD_PAST_END;
@@ -200,6 +203,7 @@ ErrorCode dbf_repair_count(DbfTable& t, std::uint32_t* lost) {
     if (lost) *lost = 0;
     if (!t.is_open()) return err::CANNOT_OPEN;
     if (t.access == DbfAccess::ReadOnly) return err::DB_WRITE;
+    if (const ErrorCode c = ask_barrier(t); c != err::OK) return c;
     std::uint64_t size = 0;
     if (!t.file.size(size).ok()) return err::DB_READ;
     const std::uint64_t hl = t.header.header_length;
@@ -354,6 +358,7 @@ ErrorCode dbf_write_bytes(DbfTable& t, std::uint32_t n, const void* bytes, std::
     const std::uint64_t pos = t.header.record_offset(n) + offset;
     // Writes stay inside the records the table holds.
     if (pos + len > t.header.end_offset()) return err::RECORD_PAST_END;
+    if (const ErrorCode c = ask_barrier(t); c != err::OK) return c;
     t.current_record = n;
     const auto st = t.file.write_at(pos, bytes, len);
     if (st.count > 0) t.dirty |= DBF_DIRTY_WRITTEN;
@@ -377,6 +382,7 @@ ErrorCode dbf_mark_deleted(DbfTable& t, std::uint32_t n) {
 ErrorCode dbf_append(DbfTable& t, const void* data) {
     if (!t.is_open()) return err::CANNOT_OPEN;
     if (t.header.record_count == 0xFFFFFFFFu) return err::DB_WRITE;
+    if (const ErrorCode c = ask_barrier(t); c != err::OK) return c;
     const std::size_t L = t.header.record_length;
     const std::uint64_t pos = t.header.end_offset();
     // What the new record covers (the end-of-file byte at least), to put it back on failure.
@@ -448,6 +454,7 @@ ErrorCode pack_copy_back(platform::File& table, const std::string& copy_path, st
 // start. The records are never half moved inside the table itself.
 ErrorCode dbf_pack(DbfTable& t, void* work, std::size_t work_size, const std::vector<std::uint32_t>& drop) {
     if (!t.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = ask_barrier(t); c != err::OK) return c;
     const std::size_t L = t.header.record_length;
     const std::uint32_t count = t.header.record_count;
     std::vector<std::uint8_t> own;
@@ -544,6 +551,7 @@ ErrorCode dbf_pack_recover(const std::string& path) {
 
 ErrorCode dbf_zap(DbfTable& t) {
     if (!t.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = ask_barrier(t); c != err::OK) return c;
     drop_read_ahead(t);
     if (!t.file.truncate(t.header.header_length).ok()) return err::DB_WRITE;
     t.header.record_count = 0;
@@ -554,6 +562,7 @@ ErrorCode dbf_zap(DbfTable& t) {
 
 ErrorCode dbf_commit(DbfTable& t) {
     if (!t.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = ask_barrier(t); c != err::OK) return c;
     if (t.dirty == 0) return err::OK;
     if (const ErrorCode c = store_header(t); c != err::OK) return c;
     if (!t.file.sync().ok()) return err::DB_WRITE;
@@ -561,10 +570,19 @@ ErrorCode dbf_commit(DbfTable& t) {
     return err::OK;
 }
 
+ErrorCode dbf_store_header(DbfTable& t) {
+    if (!t.is_open()) return err::CANNOT_OPEN;
+    if (const ErrorCode c = store_header(t); c != err::OK) return c;
+    t.dirty = 0;
+    return err::OK;
+}
+
 ErrorCode dbf_close(DbfTable& t) {
     if (!t.is_open()) return err::CANNOT_OPEN;
-    ErrorCode c = store_header(t);
+    ErrorCode c = ask_barrier(t);
+    if (c == err::OK) c = store_header(t);
     if (!t.file.close().ok() && c == err::OK) c = err::DB_WRITE;
+    if (t.barrier) t.barrier->closed();
     t = DbfTable{};
     return c;
 }

@@ -31,6 +31,7 @@
 #pragma once
 
 #include "db/error_code.h"
+#include "db/write_barrier.h"
 #include "platform/file.h"
 
 #include <array>
@@ -110,6 +111,9 @@ struct DbfTable {
 
     // The engine's read-ahead of sequential reads, made when first needed.
     std::unique_ptr<dbf_detail::ReadAhead> read_ahead;
+    // Asked before every write, commit, pack and close (the registration journal of the log
+    // sets it on the QSO table); null for every other table.
+    WriteBarrier* barrier = nullptr;
 
     DbfTable();
     DbfTable(DbfTable&&) noexcept;
@@ -182,6 +186,9 @@ ErrorCode dbf_pack_recover(const std::string& path);
 ErrorCode dbf_zap(DbfTable& t);
 // When dirty: stores the header and makes the file durable (fsync). 5 not open; 22.
 ErrorCode dbf_commit(DbfTable& t);
+// When dirty: stores the header (the count, today's date, the end-of-file byte) without
+// waiting for the disk and without asking the barrier. 22.
+ErrorCode dbf_store_header(DbfTable& t);
 // 5 when not open. Stores the header when dirty, closes and clears the table.
 ErrorCode dbf_close(DbfTable& t);
 

@@ -3,6 +3,8 @@
 #include "db/extension_table.h"
 
 #include "db/companion_journal.h"
+#include "db/journal_view.h"
+#include "db/registration_journal.h"
 #include "db/index_key_check.h"
 #include "db/le_bytes.h"
 #include "db/ndx_page.h"
@@ -723,7 +725,9 @@ CheckPaths check_paths_of(const std::string& folder_or_stem) {
     return p;
 }
 
-CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits) {
+namespace {
+
+CheckReport check_files(const CheckPaths& paths, const CheckLimits& limits) {
     CheckReport r;
     Table qso, master;
     if (!paths.qso_table.empty()) {
@@ -800,6 +804,33 @@ CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits
                   std::to_string(x.orphans) + " of " + std::to_string(x.rows) +
                       " rows belong to no QSO of the table (harmless; the next pack drops them)");
     }
+    return r;
+}
+
+}  // namespace
+
+CheckReport check_data_folder(const CheckPaths& paths, const CheckLimits& limits) {
+    const std::uint32_t waiting = paths.qso_table.empty() ? 0 : registration_journal_pending(paths.qso_table);
+    if (waiting == 0) return check_files(paths, limits);
+    // The registrations the journal holds are part of the log: the files are checked as the
+    // replay leaves them, with the replay's writes kept in memory.
+    WriteOverlayVfs view(platform::vfs());
+    platform::ScopedVfs scope(view);
+    JournalReplay replay;
+    const ErrorCode c = registration_journal_recover(paths.qso_table, paths.companion, &replay);
+    CheckReport r = check_files(paths, limits);
+    r.registrations_pending = waiting;
+    const std::string journal = registration_journal_path(paths.qso_table);
+    r.add(CheckSeverity::Warning, journal,
+          std::to_string(waiting) +
+              " registrations wait in the journal (start-up writes them to the table and the companion file; the "
+              "files were checked as it will leave them)");
+    if (c != err::OK)
+        r.add(CheckSeverity::Error, journal, "the journal cannot be replayed (error " + std::to_string(c) + ")");
+    else if (replay.refused > 0)
+        r.add(CheckSeverity::Warning, journal,
+              std::to_string(replay.refused) +
+                  " of them belong to files that were replaced since (start-up leaves them unwritten)");
     return r;
 }
 

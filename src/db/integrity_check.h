@@ -16,6 +16,8 @@
 //               largest key below it), pages beyond the header's page count, and every entry
 //               against the table: each record exactly once, with the key built from it
 //   extension   the extension table's layout, and rows whose QSO is gone (harmless: a warning)
+//   journal     registrations waiting in the registration journal (a warning: the files are
+//               checked as the replay at the next start will leave them)
 // Besides the findings the report says which repairs of start-up make the files agree again.
 #pragma once
 
@@ -61,6 +63,9 @@ struct CheckReport {
     bool companion_tail_repair = false;   // records whose entry lies past the end get blank texts
     unsigned rebuild_mask = 0;            // standard index slots to rebuild (bit i: slot i)
     bool optimise_pending = false;        // a companion optimisation journal waits (companion_recover)
+    // Registrations waiting in the log's journal (db/registration_journal.h): the files are
+    // then checked as start-up's replay of them will leave them, and nothing is changed.
+    std::uint32_t registrations_pending = 0;
     // What was read.
     std::uint32_t qso_records = 0;
     std::uint32_t master_records = 0;

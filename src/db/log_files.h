@@ -8,6 +8,7 @@
 //   companion .DBR       LogFiles::companion
 //   master .MST          LogFiles::master
 //   indexes .DX0-.DX4    LogFiles::indexes() (its own slots unless told otherwise)
+//   journal .DBW         LogFiles::journal (made or opened by the first registration)
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "db/index_slots.h"
 #include "db/master_lookup.h"
 #include "db/ndx_file.h"
+#include "db/registration_journal.h"
 #include "platform/file_lock.h"
 
 namespace tarnik {
@@ -41,6 +43,10 @@ struct LogFiles {
     // them. index_set may point at another set (a test's, or an import's slots of its own).
     IndexSlots own_slots;
     IndexSlots* index_set = &own_slots;
+    // The registrations "at every update" go through it (db/registration_journal.h); it is
+    // the QSO table's and the companion file's write barrier. Last, so that it lets go of
+    // them before they are destroyed.
+    RegistrationJournal journal;
 
     LogFiles() = default;
     // index_set points into the object itself: a copy or a move would share or lose it.

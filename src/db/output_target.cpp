@@ -53,7 +53,7 @@ bool has_data_extension(const std::string& path) {
     std::string ext = platform::extension_of(path);
     for (char& c : ext) c = platform::upper(c);
     static constexpr const char* DATA[] = {".DBS", ".DBR", ".MST", ".SET", ".DX0", ".DX1", ".DX2",
-                                           ".DX3", ".DX4", ".NDX", ".ND$", ".DB$", ".DBJ", ".DBK"};
+                                           ".DX3", ".DX4", ".NDX", ".ND$", ".DB$", ".DBJ", ".DBK", ".DBW"};
     return std::any_of(std::begin(DATA), std::end(DATA), [&](const char* e) { return ext == e; });
 }
 

@@ -15,6 +15,7 @@
 #include "db/dbf_table.h"
 #include "db/error_code.h"
 #include "db/qso_record.h"
+#include "db/registration_journal.h"
 #include "platform/file_lock.h"
 #include "settings/settings_file.h"
 #include "platform/text.h"
@@ -121,6 +122,11 @@ bool confirm_log(const std::string& report, const LogPaths& log, const ConfirmOp
     platform::FileLock lock;
     if (lock.acquire(log.table) == platform::LockResult::HeldElsewhere) {
         error = shown(log.table) + " は実行中の Kolvo TARNIK が使っています";
+        return false;
+    }
+    if (ErrorCode rc = registration_journal_recover(log.table, log.companion); rc != err::OK) {
+        error = shown(registration_journal_path(log.table)) + " が読めません (エラー " +
+                std::to_string(static_cast<int>(rc)) + ")";
         return false;
     }
     DbfTable t;

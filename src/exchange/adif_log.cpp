@@ -12,6 +12,7 @@
 #include "exchange/adif_merge.h"
 #include "exchange/qso_duplicates.h"
 #include "db/append_buffer.h"
+#include "db/registration_journal.h"
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
@@ -160,6 +161,11 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         case OutputTarget::DataFile: error = shown(out) + ": " + OUTPUT_DATA_FILE_REFUSAL; return false;
         case OutputTarget::InUse: error = shown(out) + ": " + OUTPUT_IN_USE_REFUSAL; return false;
     }
+    // Registrations a crash left in the log's journal are part of the log.
+    if (ErrorCode rc = registration_journal_settle(log.table, log.companion); rc != err::OK) {
+        error = shown(registration_journal_path(log.table)) + " が読めません (" + code_message(rc) + ")";
+        return false;
+    }
     DbfTable t;
     if (ErrorCode rc = dbf_open(log.table, t, DbfAccess::ReadOnly); rc != err::OK) {
         dbf_close(t);
@@ -302,6 +308,10 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         companion_close(files.companion);
         dbf_close(files.qso);
     };
+    if (ErrorCode rc = registration_journal_recover(log.table, log.companion); rc != err::OK) {
+        error = shown(registration_journal_path(log.table)) + " が読めません (" + code_message(rc) + ")";
+        return false;
+    }
     if (ErrorCode rc = dbf_open(log.table, files.qso); rc != err::OK || qso_check_layout(files.qso) != err::OK) {
         close_all();
         error = shown(log.table) +

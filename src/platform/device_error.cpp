@@ -55,6 +55,12 @@ public:
         while (ask_again(st.err, DeviceOperation::Write, path_));
         return st;
     }
+    IoStatus sync_data() override {
+        IoStatus st;
+        do st = inner_->sync_data();
+        while (ask_again(st.err, DeviceOperation::Write, path_));
+        return st;
+    }
     IoStatus close() override { return inner_->close(); }
 
 private:

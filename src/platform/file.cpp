@@ -70,6 +70,11 @@ public:
         return {};
     }
 
+    IoStatus sync_data() override {
+        if (::fdatasync(fd_) != 0) return {errno, 0};
+        return {};
+    }
+
     IoStatus close() override {
         if (fd_ < 0) return {};
         int rc = ::close(fd_);
@@ -270,6 +275,11 @@ IoStatus File::truncate(std::uint64_t len) {
 IoStatus File::sync() {
     if (!handle_) return {EBADF, 0};
     return handle_->sync();
+}
+
+IoStatus File::sync_data() {
+    if (!handle_) return {EBADF, 0};
+    return handle_->sync_data();
 }
 
 IoStatus File::close() {

@@ -54,6 +54,9 @@ public:
     virtual IoStatus size(std::uint64_t& out) = 0;
     virtual IoStatus truncate(std::uint64_t len) = 0;
     virtual IoStatus sync() = 0;
+    // Makes the file's bytes durable without the times of its last change (fdatasync): for a
+    // file whose length and blocks stay as they are, one wait for its data alone.
+    virtual IoStatus sync_data() { return sync(); }
     // Closes the handle and reports the error of the close; later calls do nothing.
     virtual IoStatus close() = 0;
 };
@@ -138,6 +141,7 @@ public:
     IoStatus size(std::uint64_t& out);
     IoStatus truncate(std::uint64_t len);
     IoStatus sync();
+    IoStatus sync_data();
     IoStatus close();
 
 private:

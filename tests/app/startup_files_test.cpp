@@ -20,6 +20,7 @@
 #include "db/integrity_check.h"
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
+#include "db/registration_journal.h"
 #include "platform/device_error.h"
 #include "platform/fault_vfs.h"
 #include "platform/file.h"
@@ -379,6 +380,57 @@ TEST(StartupFiles, ADamagedJournalIsNamedAndCanBeSetAside) {
             EXPECT_EQ(file_bytes(h.file("TARNIK.DBR")).size(), companion.size());
         }
         EXPECT_TRUE(screen_has(hc, u8"TARNIK.DBJが読めません！ 脇へ除けて起動しますか？ y/n : "));
+    }
+}
+
+// Registrations left in the journal are written at the start; entries made for files that
+// have changed since are named with their number, and the files are left as they are.
+TEST(StartupFiles, JournaledRegistrationsAreWrittenAndEntriesOfOtherFilesAreNamed) {
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        HeadlessConsole hc;
+        StartUpHome h;
+        h.make_station(5);
+        const auto table_synced = file_bytes(h.file("TARNIK.DBS"));
+        const auto companion_synced = file_bytes(h.file("TARNIK.DBR"));
+        {
+            DbfTable t;
+            CompanionFile c;
+            RegistrationJournal j;
+            ASSERT_EQ(dbf_open(h.file("TARNIK.DBS"), t), err::OK);
+            ASSERT_EQ(companion_open(h.file("TARNIK.DBR"), c), err::OK);
+            for (const char* call : {"JA1NEW", "JA2NEW"}) {
+                QsoRecord rec = QsoRecord::blank();
+                std::copy(call, call + 6, rec.calls.begin());
+                bool journaled = false;
+                ASSERT_EQ(j.append(t, c, rec, companion_build("NEW QTH", "", ""), journaled), err::OK);
+                ASSERT_TRUE(journaled);
+            }
+            t.file.close();
+            c.file.close();
+        }
+        // Power lost before the files were synced: only the journal holds the QSOs.
+        write_bytes(h.file("TARNIK.DBS"), std::string(table_synced.begin(), table_synced.end()));
+        write_bytes(h.file("TARNIK.DBR"), std::string(companion_synced.begin(), companion_synced.end()));
+        ASSERT_EQ(registration_journal_pending(h.file("TARNIK.DBS")), 2u);
+        if (changed) {
+            // Record 5, which the first entry follows, is not what it was.
+            DbfTable t;
+            ASSERT_EQ(dbf_open(h.file("TARNIK.DBS"), t), err::OK);
+            ASSERT_EQ(dbf_write_bytes(t, 5, "X", 1, 1), err::OK);
+            dbf_close(t);
+        }
+        const auto table_before = file_bytes(h.file("TARNIK.DBS"));
+        hc.type_keys({' '});
+        ASSERT_EQ(open_data_files(h.state).result, OpenResult::Opened);
+        EXPECT_EQ(h.state.files.qso.record_count(), changed ? 5u : 7u);
+        EXPECT_EQ(h.state.files.companion.entry_count(), changed ? 5u : 7u);
+        close_all_files(h.state);
+        EXPECT_EQ(registration_journal_pending(h.file("TARNIK.DBS")), 0u);
+        EXPECT_EQ(screen_has(hc, u8"の 2 件の登録は今のファイルと合わないので書き込みませんでした"), changed);
+        if (changed) {
+            EXPECT_TRUE(file_bytes(h.file("TARNIK.DBS")) == table_before);
+        }
     }
 }
 

@@ -181,10 +181,11 @@ TEST_F(RegistrationTest, AtEveryUpdateTheFilesAgreeOnDiskAtOnce) {
     EXPECT_EQ(d.code_found, 1u);
 }
 
-// A QSO registered "at every update" waits for the disk twice: the companion file first (the
-// texts), then the table (the record that points at them). The indexes are written, not waited
-// for: a start after a crash checks their keys against the table.
-TEST_F(RegistrationTest, AtEveryUpdateTheTextsThenTheRecordAreSyncedAndNothingElse) {
+// A QSO registered "at every update" waits for the disk once: its entry in the registration
+// journal (a data-only sync of a file made at its full length). The texts, the record and the
+// indexes are written, not waited for: a start after a crash replays the journal and checks
+// the index keys against the table. The first registration of a run makes the journal.
+TEST_F(RegistrationTest, AtEveryUpdateOnlyTheJournalEntryIsSynced) {
     struct SyncOrderVfs final : testing::PassThroughVfs {
         std::vector<std::string> synced;
         std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode,
@@ -200,6 +201,10 @@ TEST_F(RegistrationTest, AtEveryUpdateTheTextsThenTheRecordAreSyncedAndNothingEl
                     out.push_back(name);
                     return PassThroughHandle::sync();
                 }
+                platform::IoStatus sync_data() override {
+                    out.push_back(name + " data");
+                    return PassThroughHandle::sync_data();
+                }
             };
             return std::make_unique<Noting>(std::move(inner), synced, path.substr(path.rfind('/') + 1));
         }
@@ -208,14 +213,24 @@ TEST_F(RegistrationTest, AtEveryUpdateTheTextsThenTheRecordAreSyncedAndNothingEl
     platform::ScopedVfs scope(vfs);
     log = std::make_unique<EntryLog>();
     entry_state().form = full_form();
+    register_qso(tarnik::testing::test_run_context());
+    entry_state().form = full_form();
+    entry_state().form.set(form::CALLSIGN, "JA2XYZ");
     vfs.synced.clear();
     register_qso(tarnik::testing::test_run_context());
-    ASSERT_EQ(vfs.synced.size(), 2u);
+    ASSERT_EQ(vfs.synced.size(), 1u);
+    EXPECT_NE(vfs.synced[0].find(".DBW data"), std::string::npos) << vfs.synced[0];
+    OnDisk d = read_back(*log);
+    EXPECT_EQ(d.table_count, 2u);
+    EXPECT_EQ(d.companion_count, 2u);
+    EXPECT_EQ(d.calls_found, 1u);
+    // The close is a checkpoint: the companion file, then the table, then the journal emptied.
+    vfs.synced.clear();
+    log->close();
+    ASSERT_EQ(vfs.synced.size(), 3u);
     EXPECT_NE(vfs.synced[0].find(".DBR"), std::string::npos) << vfs.synced[0];
     EXPECT_NE(vfs.synced[1].find(".DBS"), std::string::npos) << vfs.synced[1];
-    OnDisk d = read_back(*log);
-    EXPECT_EQ(d.calls_found, 1u);
-    EXPECT_EQ(d.code_found, 1u);
+    EXPECT_NE(vfs.synced[2].find(".DBW data"), std::string::npos) << vfs.synced[2];
     log.reset();
 }
 

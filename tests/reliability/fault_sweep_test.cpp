@@ -169,6 +169,22 @@ const std::vector<PathCase>& cases() {
              store_new_qso(s.entry_files(), q.record, q.entry, true);
              return err::OK;
          }},
+        // Several in a row through a journal made by an earlier run: a failure or crash at
+        // any write keeps the QSOs before it, each with its texts.
+        {"registrations through the journal",
+         [](Session& s, const CheckPaths&) {
+             auto q = synthetic::generate_qsos(1, 77)[0];
+             store_new_qso(s.entry_files(), q.record, q.entry, true);
+         },
+         [](Session& s, const CheckPaths&) -> ErrorCode {
+             std::size_t i = 0;
+             for (auto q : synthetic::generate_qsos(3, 4343)) {
+                 q.entry = i++ == 1 ? CompanionEntry{} : companion_build("OSAKA", "RMK " + std::to_string(i), "");
+                 store_new_qso(s.entry_files(), q.record, q.entry, true);
+             }
+             return err::OK;
+         },
+         true, true},
         {"field rewrite", nullptr,
          [](Session& s, const CheckPaths&) -> ErrorCode {
              std::vector<std::uint8_t> d(s.qso.data_length());

@@ -217,6 +217,10 @@ public:
         vfs_.change();
         return PassThroughHandle::sync();
     }
+    platform::IoStatus sync_data() override {
+        vfs_.change();
+        return PassThroughHandle::sync_data();
+    }
 
 private:
     KillingVfs& vfs_;

@@ -23,6 +23,7 @@ public:
     platform::IoStatus size(std::uint64_t& out) override { return inner_->size(out); }
     platform::IoStatus truncate(std::uint64_t len) override { return inner_->truncate(len); }
     platform::IoStatus sync() override { return inner_->sync(); }
+    platform::IoStatus sync_data() override { return inner_->sync_data(); }
     platform::IoStatus close() override { return inner_->close(); }
 
 private:
