@@ -30,6 +30,7 @@ struct Fixture {
     std::vector<std::string> probes;  // hits and misses, shuffled
     platform::HeadlessTerminal terminal;
     Console console{terminal};
+    ReferenceData refs;
 
     Fixture() {
         char tmpl[] = "/tmp/tarnik-refbench-XXXXXX";
@@ -46,7 +47,7 @@ struct Fixture {
         }
     }
     ~Fixture() {
-        reference_reset();
+        reference_reset(refs);
         for (const std::string& f : {source, cache, sqlite_path}) std::remove(f.c_str());
         for (const char* name : {"/CLUB.TXT", "/CLUB.IDB", "/CLUB.ID0", "/CLUB.ID1"}) std::remove((dir + name).c_str());
         std::remove(dir.c_str());
@@ -62,10 +63,10 @@ void BM_KeySetFirstLoad(benchmark::State& state) {
     Fixture& f = fx();
     for (auto _ : state) {
         state.PauseTiming();
-        reference_reset();
+        reference_reset(f.refs);
         std::remove(f.cache.c_str());
         state.ResumeTiming();
-        if (reference_load(REFERENCE_SLOT_E, f.source) != err::OK) state.SkipWithError("load failed");
+        if (reference_load(f.refs, REFERENCE_SLOT_E, f.source) != err::OK) state.SkipWithError("load failed");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(STATIONS));
 }
@@ -73,13 +74,13 @@ BENCHMARK(BM_KeySetFirstLoad)->Unit(benchmark::kMillisecond)->Repetitions(3)->Re
 
 void BM_KeySetCachedLoad(benchmark::State& state) {
     Fixture& f = fx();
-    reference_reset();
-    reference_load(REFERENCE_SLOT_E, f.source);  // the cache is there and up to date
+    reference_reset(f.refs);
+    reference_load(f.refs, REFERENCE_SLOT_E, f.source);  // the cache is there and up to date
     for (auto _ : state) {
         state.PauseTiming();
-        reference_release(false);
+        reference_release(f.refs, false);
         state.ResumeTiming();
-        if (reference_load(REFERENCE_SLOT_E) != err::OK) state.SkipWithError("load failed");
+        if (reference_load(f.refs, REFERENCE_SLOT_E) != err::OK) state.SkipWithError("load failed");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(STATIONS));
 }
@@ -91,8 +92,8 @@ BENCHMARK(BM_KeySetCachedLoad)->Unit(benchmark::kMillisecond)->Repetitions(3)->R
 void BM_ReadKeyCacheOnce(benchmark::State& state) {
     Fixture& f = fx();
     if (!platform::vfs().exists(f.cache)) {
-        reference_reset();
-        reference_load(REFERENCE_SLOT_E, f.source);
+        reference_reset(f.refs);
+        reference_load(f.refs, REFERENCE_SLOT_E, f.source);
     }
     const bool fresh = state.range(0) != 0;
     std::vector<std::uint8_t> bytes;
@@ -105,18 +106,23 @@ void BM_ReadKeyCacheOnce(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(read);
 }
-BENCHMARK(BM_ReadKeyCacheOnce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadKeyCacheOnce)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_KeySetLookups(benchmark::State& state) {
     Fixture& f = fx();
-    if (!reference_data().sets[REFERENCE_SLOT_E].loaded()) {
-        reference_reset();
-        reference_load(REFERENCE_SLOT_E, f.source);
+    if (!f.refs.sets[REFERENCE_SLOT_E].loaded()) {
+        reference_reset(f.refs);
+        reference_load(f.refs, REFERENCE_SLOT_E, f.source);
     }
     std::size_t found = 0;
     for (auto _ : state) {
         ReferenceHit h;
-        for (const std::string& p : f.probes) found += reference_lookup(REFERENCE_SLOT_E, p, h);
+        for (const std::string& p : f.probes) found += reference_lookup(f.refs, REFERENCE_SLOT_E, p, h);
     }
     if (found != state.iterations() * LOOKUPS / 2) state.SkipWithError("wrong number of hits");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(LOOKUPS));
@@ -131,10 +137,10 @@ void BM_TextSetConvert(benchmark::State& state) {
     reflists::write_bytes(src, reflists::text_source(static_cast<std::uint64_t>(state.range(0))));
     for (auto _ : state) {
         state.PauseTiming();
-        reference_release(false);
+        reference_release(f.refs, false);
         std::remove((f.dir + "/CLUB.IDB").c_str());
         state.ResumeTiming();
-        if (reference_load(REFERENCE_SLOT_V, src) != err::OK) state.SkipWithError("load failed");
+        if (reference_load(f.refs, REFERENCE_SLOT_V, src) != err::OK) state.SkipWithError("load failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -144,12 +150,12 @@ void BM_TextSetReuse(benchmark::State& state) {
     Fixture& f = fx();
     const std::string src = f.dir + "/CLUB.TXT";
     reflists::write_bytes(src, reflists::text_source(static_cast<std::uint64_t>(state.range(0))));
-    reference_load(REFERENCE_SLOT_V, src);
+    reference_load(f.refs, REFERENCE_SLOT_V, src);
     for (auto _ : state) {
         state.PauseTiming();
-        reference_release(false);
+        reference_release(f.refs, false);
         state.ResumeTiming();
-        if (reference_load(REFERENCE_SLOT_V, src) != err::OK) state.SkipWithError("load failed");
+        if (reference_load(f.refs, REFERENCE_SLOT_V, src) != err::OK) state.SkipWithError("load failed");
     }
 }
 BENCHMARK(BM_TextSetReuse)->Arg(500)->Arg(32000)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include "console/keyboard.h"
 #include "db/error_code.h"
 #include "platform/version.h"
+#include "refdata/reference_data.h"
 #include "settings/run_context.h"
 
 namespace tarnik {
@@ -45,6 +46,10 @@ struct AppState {
 
     // The data files, open from start-up to the exit path.
     LogFiles files;
+    // The call-sign reference sets of the run (V, W, E), loaded at start-up and released at
+    // the exit; the run context points at them, and the reference browser and every look-up
+    // are handed them.
+    ReferenceData reference_data;
     // What every screen is given (app/run_context.h: run_context fills it).
     RunContext run;
 

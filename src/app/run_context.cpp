@@ -11,6 +11,7 @@ RunContext& run_context(AppState& state) {
     RunContext& run = state.run;
     if (!run.files) {
         run.files = &state.files;
+        run.reference_data = &state.reference_data;
         const std::string home = state.home;
         run.home = home;
         run.printer = [home] { return platform::choose_sink(home); };

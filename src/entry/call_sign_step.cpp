@@ -75,11 +75,11 @@ KeyCode edit_call_sign() {
 }
 
 // Reference data: takes names, remarks, and for a fixed station code, QTH and grid over.
-int take_reference_hits() {
+int take_reference_hits(RunContext& run) {
     EntryState& st = entry_state();
     if (!st.hooks.reference_lookup) return 0;
     EntryForm& f = st.form;
-    auto hits = st.hooks.reference_lookup(f.text(form::CALLSIGN).substr(0, 6));
+    auto hits = st.hooks.reference_lookup(run, f.text(form::CALLSIGN).substr(0, 6));
     int row = 3;
     for (const EntryReferenceHit& h : hits) {
         if (row <= 5) put_text(59, position_word(row++, h.tag_attr), h.tag);
@@ -153,7 +153,7 @@ FieldLetter look_up_station(RunContext& run, FieldLetter letter, bool ended_with
     if (begins_with_two_blanks(st.form)) return letter;
 
     warn_same_call_on_other_pages();
-    const int sets_holding = take_reference_hits();
+    const int sets_holding = take_reference_hits(run);
 
     IndexFile* calls = run.log().calls();
     std::uint32_t found = calls ? ndx_seek(*calls, st.form.text(form::CALLSIGN).substr(0, 6), 6) : 0;

@@ -118,9 +118,9 @@ struct EntryHooks {
     std::function<void()> master_list;
     // The help viewer at a topic.
     std::function<void(int topic)> show_help;
-    // The loaded reference sets, in the order V, W, E, asked with the first six characters of
-    // the call sign; one hit per set that holds the station.
-    std::function<std::vector<EntryReferenceHit>(std::string_view call6)> reference_lookup;
+    // The loaded reference sets of the run, in the order V, W, E, asked with the first six
+    // characters of the call sign; one hit per set that holds the station.
+    std::function<std::vector<EntryReferenceHit>(RunContext& run, std::string_view call6)> reference_lookup;
     // Runs the field editor of a letter of EDITOR_LETTERS and those it chains to; returns the
     // first letter outside them. Absent: the field editors' own dispatcher.
     std::function<FieldLetter(RunContext& run, FieldLetter)> edit_field_by_letter;

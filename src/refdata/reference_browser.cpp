@@ -59,10 +59,8 @@ std::string cut(const std::string& text, std::size_t n) {
 
 class Browser {
 public:
-    Browser(int slot, DbfTable& table, IndexFile& by_call, IndexFile& by_code)
-        : table_(table), by_call_(by_call), by_code_(by_code), slot_(slot) {
-        const ReferenceSet& set = reference_data().sets[static_cast<std::size_t>(slot)];
-        tag_ = set.tag;
+    Browser(int slot, const std::string& tag, DbfTable& table, IndexFile& by_call, IndexFile& by_code)
+        : table_(table), by_call_(by_call), by_code_(by_code), slot_(slot), tag_(tag) {
         last_ = static_cast<long>(table.record_count());
         stations_ = last_ - 1;
         size_ = static_cast<std::size_t>(stations_ + 100);
@@ -225,13 +223,15 @@ private:
 
 }  // namespace
 
-void reference_browser(int slot) {
+void reference_browser(ReferenceData& data, int slot) {
     if (slot != REFERENCE_SLOT_V && slot != REFERENCE_SLOT_W) return;
-    const ReferenceSet& set = reference_data().sets[static_cast<std::size_t>(slot)];
-    const std::string table_path = set.table_path, id0 = set.id0_path, id1 = set.id1_path;
-    reference_release(true);
+    const ReferenceSet& set = data.sets[static_cast<std::size_t>(slot)];
+    const std::string table_path = set.table_path, id0 = set.id0_path, id1 = set.id1_path, tag = set.tag;
+    reference_release(data, true);
 
     struct Opened {
+        explicit Opened(ReferenceData& d) : data(d) {}
+        ReferenceData& data;
         DbfTable table;
         IndexFile by_call, by_code;
         ~Opened() {
@@ -239,15 +239,15 @@ void reference_browser(int slot) {
             ndx_close(by_call);
             ndx_close(by_code);
             set_scroll_region(1, 1, 80, 25);
-            reference_reopen();
+            reference_reopen(data);
             clear_screen();
         }
-    } o;
+    } o(data);
     if (dbf_open(table_path, o.table, DbfAccess::ReadOnly) != err::OK || o.table.record_count() < 1 ||
         ndx_open(id0, o.by_call) != err::OK || ndx_open(id1, o.by_code) != err::OK) {
         raise_fatal(err::CANNOT_OPEN, 0, table_path);
     }
-    Browser(slot, o.table, o.by_call, o.by_code).run();
+    Browser(slot, tag, o.table, o.by_call, o.by_code).run();
 }
 
 void reference_browser_reset() { browser_state() = ReferenceBrowserState{}; }

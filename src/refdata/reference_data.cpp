@@ -20,11 +20,6 @@ ReferenceData::ReferenceData() {
     sets[REFERENCE_SLOT_E].letter = 'E';
 }
 
-ReferenceData& reference_data() {
-    static ReferenceData data;
-    return data;
-}
-
 std::uint8_t reference_tag_attr(char digit) {
     const int d = (digit >= '1' && digit <= '7') ? digit - '0' : 6;
     return static_cast<std::uint8_t>(d * 32 + 5);
@@ -131,8 +126,7 @@ bool place_caches(const ReferenceSet& set, const ReferenceData& data, std::initi
 
 }  // namespace refdata_detail
 
-ErrorCode reference_load(int slot, std::optional<std::string> path, bool main_memory) {
-    ReferenceData& data = reference_data();
+ErrorCode reference_load(ReferenceData& data, int slot, std::optional<std::string> path, bool main_memory) {
     if (slot < 0 || slot >= REFERENCE_SLOT_COUNT) return err::CANNOT_OPEN;
     ReferenceSet& set = data.sets[static_cast<std::size_t>(slot)];
     if (slot == REFERENCE_SLOT_E) release_key_set(set);
@@ -145,8 +139,7 @@ ErrorCode reference_load(int slot, std::optional<std::string> path, bool main_me
     return slot == REFERENCE_SLOT_E ? load_key_set(set, data) : load_text_set(set, data);
 }
 
-bool reference_lookup(int slot, std::string_view call6, ReferenceHit& hit) {
-    ReferenceData& data = reference_data();
+bool reference_lookup(ReferenceData& data, int slot, std::string_view call6, ReferenceHit& hit) {
     if (slot < 0 || slot >= REFERENCE_SLOT_COUNT) return false;
     ReferenceSet& set = data.sets[static_cast<std::size_t>(slot)];
     if (!set.loaded()) return false;
@@ -156,28 +149,26 @@ bool reference_lookup(int slot, std::string_view call6, ReferenceHit& hit) {
     return slot == REFERENCE_SLOT_E ? lookup_key_set(set, data, *key, hit) : lookup_text_set(set, *key, hit);
 }
 
-ErrorCode reference_fetch(int slot, std::uint32_t recno, ReferenceHit& hit) {
+ErrorCode reference_fetch(ReferenceData& data, int slot, std::uint32_t recno, ReferenceHit& hit) {
     if (slot != REFERENCE_SLOT_V && slot != REFERENCE_SLOT_W) return err::CANNOT_OPEN;
-    ReferenceSet& set = reference_data().sets[static_cast<std::size_t>(slot)];
+    ReferenceSet& set = data.sets[static_cast<std::size_t>(slot)];
     hit = ReferenceHit{};
     return fetch_text_set(set, recno, hit);
 }
 
-void reference_release(bool keep_keys) {
-    ReferenceData& data = reference_data();
+void reference_release(ReferenceData& data, bool keep_keys) {
     release_text_set(data.sets[REFERENCE_SLOT_V]);
     release_text_set(data.sets[REFERENCE_SLOT_W]);
     if (!keep_keys) release_key_set(data.sets[REFERENCE_SLOT_E]);
 }
 
-void reference_reopen(bool reload_keys) {
-    ReferenceData& data = reference_data();
+void reference_reopen(ReferenceData& data, bool reload_keys) {
     for (int slot : {REFERENCE_SLOT_V, REFERENCE_SLOT_W, REFERENCE_SLOT_E}) {
         ReferenceSet& set = data.sets[static_cast<std::size_t>(slot)];
         if (set.loaded() || set.source_path.empty()) continue;
         if (slot == REFERENCE_SLOT_E && !reload_keys) continue;
         try {
-            (void)reference_load(slot);
+            (void)reference_load(data, slot);
         } catch (const FatalError&) {
             // A set that does not load now stays not loaded.
         }
@@ -188,14 +179,14 @@ void reference_reopen(bool reload_keys) {
     }
 }
 
-int reference_key_pages() {
-    const ReferenceSet& e = reference_data().sets[REFERENCE_SLOT_E];
+int reference_key_pages(const ReferenceData& data) {
+    const ReferenceSet& e = data.sets[REFERENCE_SLOT_E];
     return e.loaded() ? static_cast<int>(e.pages.page_count()) : 0;
 }
 
-void reference_reset() {
-    reference_release(false);
-    reference_data() = ReferenceData{};
+void reference_reset(ReferenceData& data) {
+    reference_release(data, false);
+    data = ReferenceData{};
 }
 
 }  // namespace tarnik

@@ -89,8 +89,8 @@ struct ReferenceData {
     ReferenceData();
 };
 
-// The reference data of this run.
-ReferenceData& reference_data();
+// Every function below works on the reference data it is given: the application owns one
+// for the run (AppState::reference_data) and hands it to the browser and to each look-up.
 
 // Loads set `slot` from path (nullopt: the path it was loaded from before).
 //  5  the source cannot be opened, or the plain E title line is not 25 characters, or a
@@ -100,27 +100,28 @@ ReferenceData& reference_data();
 // E: not enough pages shows "EMSﾒﾓﾘが足りません" and ends with FatalError 28; an unsorted
 // source (or one holding a call sign twice) deletes the key cache and ends with FatalError
 // 29, a short cache write with 22.
-ErrorCode reference_load(int slot, std::optional<std::string> path = std::nullopt, bool main_memory = false);
+ErrorCode reference_load(ReferenceData& data, int slot, std::optional<std::string> path = std::nullopt,
+                         bool main_memory = false);
 
 // Looks the first six characters of a call sign up in one loaded set.
-bool reference_lookup(int slot, std::string_view call6, ReferenceHit& hit);
+bool reference_lookup(ReferenceData& data, int slot, std::string_view call6, ReferenceHit& hit);
 
 // Station record `recno` of the converted table of V or W (record 1 is the marker).
-ErrorCode reference_fetch(int slot, std::uint32_t recno, ReferenceHit& hit);
+ErrorCode reference_fetch(ReferenceData& data, int slot, std::uint32_t recno, ReferenceHit& hit);
 
 // V and W: the index closed and the set marked not loaded (paths kept). Unless keep_keys,
 // also E: its source closed and its pages freed.
-void reference_release(bool keep_keys);
+void reference_release(ReferenceData& data, bool keep_keys);
 // V and W loaded again from their stored paths (a set never loaded, or one that does not load
 // now, stays not loaded; nothing is shown). With reload_keys, E too when it is not loaded but
 // was before.
-void reference_reopen(bool reload_keys = false);
+void reference_reopen(ReferenceData& data, bool reload_keys = false);
 
 // Pages held by E (0 when not loaded).
-int reference_key_pages();
+int reference_key_pages(const ReferenceData& data);
 
-// Forgets everything (tests).
-void reference_reset();
+// Every set released and everything forgotten (tests).
+void reference_reset(ReferenceData& data);
 
 // The attribute of a title's colour digit "1"-"7" (any other counts as "6").
 std::uint8_t reference_tag_attr(char digit);

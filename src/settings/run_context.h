@@ -19,6 +19,9 @@
 //   protected_files  the run's data files by device and inode, taken again each time a
 //                    screen opens (a sort or a join puts a new QSO table in place) and
 //                    compared with the files under their names at each check
+//   reference_data   the loaded call-sign reference sets (V, W, E), owned by the application's
+//                    state; only app and refdata look inside (a screen below them reaches the
+//                    sets through a hook that app fills and that is called with the context)
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,8 @@
 #include "settings/settings_file.h"
 
 namespace tarnik {
+
+struct ReferenceData;  // refdata/reference_data.h
 
 // The start-up options the screens follow.
 struct RunOptions {
@@ -54,6 +59,8 @@ struct RunContext {
     // The whole calls kept beside the log for QSOs whose record holds a part of the call, as a
     // screen that shows calls last read them.
     WholeCalls whole_calls;
+    // The run's reference sets; null: none (a context without the application's state).
+    ReferenceData* reference_data = nullptr;
 
     // The files; a context without files reads as a log with every file closed.
     LogFiles& log() const {

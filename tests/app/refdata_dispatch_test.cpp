@@ -2,6 +2,7 @@
 
 #include "app/exit_path.h"
 #include "app/refdata_dispatch.h"
+#include "app/run_context.h"
 #include "console/key_codes.h"
 #include "entry/entry_state.h"
 #include "refdata/reference_data.h"
@@ -22,10 +23,13 @@ std::string line(const std::string& call, const std::string& name, const std::st
 struct RefdataRun : ::testing::Test {
     HeadlessConsole hc;
     StartUpHome home;
-    RefdataRun() { reference_reset(); }
     ~RefdataRun() override {
-        reference_reset();
+        reference_reset(home.state.reference_data);
         entry_state().hooks.reference_lookup = nullptr;
+    }
+    // What the entry screen hears for a call sign, asked as it asks: with the run's context.
+    std::vector<EntryReferenceHit> look_up(std::string_view call6) {
+        return entry_state().hooks.reference_lookup(run_context(home.state), call6);
     }
     ErrorCode load(char set, const std::string& name, const std::string& bytes) {
         reflists::write_bytes(home.file(name), bytes);
@@ -41,7 +45,7 @@ TEST_F(RefdataRun, TheEntryScreenHearsTheSetsInTheOrderVWE) {
     ASSERT_EQ(load('E', "E.DAT", e), err::OK);
     EXPECT_EQ(home.state.ems_pages, 1);
 
-    const auto hits = entry_state().hooks.reference_lookup("JA1ABC");
+    const auto hits = look_up("JA1ABC");
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].name, padded("V-NAME", 12));
     EXPECT_EQ(hits[0].tag_attr, 1 * 32 + 5);
@@ -49,7 +53,7 @@ TEST_F(RefdataRun, TheEntryScreenHearsTheSetsInTheOrderVWE) {
     EXPECT_EQ(hits[1].remark, padded("W-REMARK", 54));
     EXPECT_EQ(hits[2].name, padded("E-NAME", 12));
     EXPECT_EQ(hits[2].code, "1003  ");
-    EXPECT_TRUE(entry_state().hooks.reference_lookup("JA1ABD").empty());
+    EXPECT_TRUE(look_up("JA1ABD").empty());
 
     // The sets refuse to write over the run's data files: a source named like the master.
     const std::string master_like = home.state.paths.master.substr(0, home.state.paths.master.size() - 4) + ".ID0";
@@ -62,7 +66,7 @@ TEST_F(RefdataRun, TheEntryScreenHearsTheSetsInTheOrderVWE) {
 
     release_reference_data(home.state);
     EXPECT_EQ(home.state.ems_pages, 0);
-    EXPECT_TRUE(entry_state().hooks.reference_lookup("JA1ABC").empty());
+    EXPECT_TRUE(look_up("JA1ABC").empty());
 }
 
 TEST_F(RefdataRun, FunctionKeysSixAndSevenBrowseOnlyLoadedSets) {
@@ -73,7 +77,7 @@ TEST_F(RefdataRun, FunctionKeysSixAndSevenBrowseOnlyLoadedSets) {
     ASSERT_EQ(load('W', "W.TXT", reflists::text_source(3)), err::OK);
     hc.type_keys({KEY_ESC});
     t[KEY_F6](home.state);
-    EXPECT_TRUE(reference_data().sets[REFERENCE_SLOT_W].loaded());
+    EXPECT_TRUE(home.state.reference_data.sets[REFERENCE_SLOT_W].loaded());
 }
 
 }  // namespace

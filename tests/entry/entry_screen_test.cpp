@@ -139,7 +139,7 @@ TEST_F(EntryScreenTest, TheEarlierWindowGetsTheFirstQsoOfTheStation) {
 TEST_F(EntryScreenTest, ReferenceHitsFillBlankFieldsOnly) {
     log->add("JA9ZZZ");
     std::vector<std::string> asked;
-    entry_state().hooks.reference_lookup = [&](std::string_view call6) {
+    entry_state().hooks.reference_lookup = [&](RunContext&, std::string_view call6) {
         asked.emplace_back(call6);
         EntryReferenceHit v{"V", 0xC5, "HANAKO", "100105", "Chiyoda", "club member GL:PM95TQ"};
         EntryReferenceHit w{"W", 0xA5, "OTHER", "110101", "Elsewhere", "second set"};

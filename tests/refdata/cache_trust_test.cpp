@@ -17,7 +17,7 @@ class CacheTrust : public RefdataTest {
 protected:
     CacheTrust() {
         std::filesystem::create_directory(dir.file("work"));
-        reference_data().work_folder = dir.file("work");
+        refs.work_folder = dir.file("work");
     }
     void plant_link(const std::string& name, const std::string& victim) {
         reflists::write_bytes(victim, "a file of the operator's");
@@ -42,25 +42,25 @@ TEST_F(CacheTrust, ALinkInTheCachesPlaceIsNeverWrittenThrough) {
     plant_link("ESET.IDX", dir.file("OTHER.DBS"));
     const std::string v = put("VSET.TXT", club_list());
     const std::string e = put("ESET.DAT", reflists::plain_e_file(300));
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_V, v), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_V, v), err::OK);
     EXPECT_NE(screen_text().find(u8"作業ファイルは使えない"), std::u8string::npos);
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, e), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, e), err::OK);
     EXPECT_EQ(read_file(victim), "a file of the operator's");
     EXPECT_EQ(read_file(dir.file("OTHER.DBS")), "a file of the operator's");
     EXPECT_EQ(own_files(), 4u);  // .IDB, .ID0, .ID1 and .IDX
     ReferenceHit h;
-    ASSERT_TRUE(reference_lookup(REFERENCE_SLOT_V, "JA1ABC", h));
+    ASSERT_TRUE(reference_lookup(refs, REFERENCE_SLOT_V, "JA1ABC", h));
     EXPECT_EQ(h.name(), padded("SATO", 12));
-    ASSERT_TRUE(reference_lookup(REFERENCE_SLOT_E, reflists::call_for(7), h));
+    ASSERT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, reflists::call_for(7), h));
     EXPECT_EQ(h.name(), reflists::name_for(7));
 }
 
 TEST_F(CacheTrust, ACacheOthersMayWriteIsNotBelieved) {
     const std::string v = put("VSET.TXT", club_list());
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_V, v), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_V, v), err::OK);
     EXPECT_EQ(own_files(), 0u);  // beside the source while it is this user's own
-    reference_reset();
-    reference_data().work_folder = dir.file("work");
+    reference_reset(refs);
+    refs.work_folder = dir.file("work");
     // Another user changes the station's name in the table (same length) and leaves it open
     // to everyone.
     std::string table = read_file(dir.file("VSET.IDB"));
@@ -69,9 +69,9 @@ TEST_F(CacheTrust, ACacheOthersMayWriteIsNotBelieved) {
     table.replace(at, 4, "EVIL");
     reflists::write_bytes(dir.file("VSET.IDB"), table);
     ::chmod(dir.file("VSET.IDB").c_str(), 0666);
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_V, v), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_V, v), err::OK);
     ReferenceHit h;
-    ASSERT_TRUE(reference_lookup(REFERENCE_SLOT_V, "JA1ABC", h));
+    ASSERT_TRUE(reference_lookup(refs, REFERENCE_SLOT_V, "JA1ABC", h));
     EXPECT_EQ(h.name(), padded("SATO", 12));
     EXPECT_EQ(own_files(), 3u);
 }

@@ -44,30 +44,30 @@ class KeySet : public RefdataTest {};
 
 TEST_F(KeySet, FindsStationsAtThePageBoundaries) {
     for (std::uint32_t n : {0u, 4095u, 4096u, 4097u, 8192u}) {
-        reference_reset();
+        reference_reset(refs);
         const std::string src = put("E" + std::to_string(n) + ".DAT", reflists::plain_e_file(n));
-        ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK) << n;
-        EXPECT_EQ(reference_data().sets[REFERENCE_SLOT_E].count, static_cast<long>(n));
-        EXPECT_EQ(reference_key_pages(), static_cast<int>((n + 4095) / 4096)) << n;
+        ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, src), err::OK) << n;
+        EXPECT_EQ(refs.sets[REFERENCE_SLOT_E].count, static_cast<long>(n));
+        EXPECT_EQ(reference_key_pages(refs), static_cast<int>((n + 4095) / 4096)) << n;
         ReferenceHit h;
         for (std::uint32_t i : {0u, 4094u, 4095u, 4096u, 8191u, n - 1}) {
             if (i >= n) continue;
-            ASSERT_TRUE(reference_lookup(REFERENCE_SLOT_E, call_for(i), h)) << n << " stations, station " << i;
+            ASSERT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(i), h)) << n << " stations, station " << i;
             EXPECT_EQ(h.call(), call_for(i));
             EXPECT_EQ(h.name(), reflists::name_for(i));
             EXPECT_EQ(h.code(), reflists::code_for(i));
         }
-        EXPECT_FALSE(reference_lookup(REFERENCE_SLOT_E, "000000", h)) << "below every key";
-        EXPECT_FALSE(reference_lookup(REFERENCE_SLOT_E, "ZZZZZZ", h)) << "above every key";
+        EXPECT_FALSE(reference_lookup(refs, REFERENCE_SLOT_E, "000000", h)) << "below every key";
+        EXPECT_FALSE(reference_lookup(refs, REFERENCE_SLOT_E, "ZZZZZZ", h)) << "above every key";
         if (n > 4096) {
-            EXPECT_FALSE(reference_lookup(REFERENCE_SLOT_E, call_for(4095, 7, 400000001), h)) << "between";
+            EXPECT_FALSE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(4095, 7, 400000001), h)) << "between";
         }
     }
 }
 
 TEST_F(KeySet, ReadsTheKeysBackFromTheCacheWhileTheStampHolds) {
     const std::string src = put("BIG.DAT", reflists::plain_e_file(5000));
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, src), err::OK);
     EXPECT_NE(screen_text().find(u8"構築中.."), std::u8string::npos);
     EXPECT_NE(screen_text().find(u8"の登録件数は 5000件"), std::u8string::npos);
     const std::string cache = read_file(dir.file("BIG.IDX"));
@@ -81,18 +81,18 @@ TEST_F(KeySet, ReadsTheKeysBackFromTheCacheWhileTheStampHolds) {
     EXPECT_EQ(u32(8), 5000u);
     EXPECT_EQ(u32(12 + 4 * 4096) - u32(12 + 4 * 4095), 7u) << "keys in order across the page boundary";
 
-    reference_release(false);
+    reference_release(refs, false);
     clear_screen();
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E), err::OK);
     EXPECT_NE(screen_text().find(u8"読み込み中.."), std::u8string::npos);
     ReferenceHit h;
-    EXPECT_TRUE(reference_lookup(REFERENCE_SLOT_E, call_for(4999), h));
+    EXPECT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(4999), h));
     EXPECT_EQ(read_file(dir.file("BIG.IDX")), cache);
 }
 
 TEST_F(KeySet, BuildsTheCacheAgainWhenItIsCutShortOrHasNoStamp) {
     const std::string src = put("E.DAT", reflists::plain_e_file(300));
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, src), err::OK);
     const std::string cache = read_file(dir.file("E.IDX"));
     std::string swapped = cache;  // two keys out of order, the size still right
     std::swap_ranges(swapped.begin() + 12 + 4 * 100, swapped.begin() + 12 + 4 * 101, swapped.begin() + 12 + 4 * 101);
@@ -102,14 +102,14 @@ TEST_F(KeySet, BuildsTheCacheAgainWhenItIsCutShortOrHasNoStamp) {
     std::string earlier = cache.substr(0, 4) + std::string(1, '\0') + cache.substr(12, 4) + std::string(299, '\x07');
     for (const std::string& damaged : {cache.substr(0, cache.size() - 10),      // keys missing
                                        std::string(4, '\0') + cache.substr(4),  // stamp not yet written
-                                       cache + std::string("\x05", 1),         // bytes behind the last key
-                                       cache + std::string(4, '\x7F'),         // a key more than counted
+                                       cache + std::string("\x05", 1),          // bytes behind the last key
+                                       cache + std::string(4, '\x7F'),          // a key more than counted
                                        swapped, miscounted, earlier}) {
-        reference_release(false);
+        reference_release(refs, false);
         ASSERT_TRUE(reflists::write_bytes(dir.file("E.IDX"), damaged));
-        ASSERT_EQ(reference_load(REFERENCE_SLOT_E), err::OK);
+        ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E), err::OK);
         ReferenceHit h;
-        EXPECT_TRUE(reference_lookup(REFERENCE_SLOT_E, call_for(299), h));
+        EXPECT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(299), h));
         EXPECT_EQ(read_file(dir.file("E.IDX")), cache);
     }
 }
@@ -119,44 +119,44 @@ TEST_F(KeySet, AnUnsortedSourceStopsWith29AndLeavesNoCache) {
     std::memcpy(bytes.data() + 26 + 5 * 26, call_for(4).data(), 6);  // station 5 repeats station 4
     const std::string src = put("DUP.DAT", bytes);
     try {
-        reference_load(REFERENCE_SLOT_E, src);
+        reference_load(refs, REFERENCE_SLOT_E, src);
         FAIL() << "no error";
     } catch (const FatalError& e) {
         EXPECT_EQ(e.code(), err::BAD_SORT);
     }
     EXPECT_FALSE(file_exists(dir.file("DUP.IDX")));
-    EXPECT_FALSE(reference_data().sets[REFERENCE_SLOT_E].loaded());
+    EXPECT_FALSE(refs.sets[REFERENCE_SLOT_E].loaded());
 }
 
 TEST_F(KeySet, RefusesFilesThatAreNotSetsAndSetsTooLarge) {
-    EXPECT_EQ(reference_load(REFERENCE_SLOT_E, put("SHORT.DAT", "24 CHARACTER TITLE LINE\n")), err::CANNOT_OPEN)
+    EXPECT_EQ(reference_load(refs, REFERENCE_SLOT_E, put("SHORT.DAT", "24 CHARACTER TITLE LINE\n")), err::CANNOT_OPEN)
         << "a title line of 24 characters";
-    EXPECT_EQ(reference_load(REFERENCE_SLOT_E, put("BADSUM.DAT", packed_file(10, false))), err::NOT_A_TABLE);
-    EXPECT_EQ(reference_load(REFERENCE_SLOT_E, put("BIGCOUNT.DAT", packed_file(10, true, 0xFFFFFF00u))),
+    EXPECT_EQ(reference_load(refs, REFERENCE_SLOT_E, put("BADSUM.DAT", packed_file(10, false))), err::NOT_A_TABLE);
+    EXPECT_EQ(reference_load(refs, REFERENCE_SLOT_E, put("BIGCOUNT.DAT", packed_file(10, true, 0xFFFFFF00u))),
               err::NOT_A_TABLE)
         << "a count the file cannot hold";
-    EXPECT_EQ(reference_load(REFERENCE_SLOT_E, dir.file("NONE.DAT")), err::CANNOT_OPEN);
+    EXPECT_EQ(reference_load(refs, REFERENCE_SLOT_E, dir.file("NONE.DAT")), err::CANNOT_OPEN);
 
-    reference_data().page_limit = 1;
+    refs.page_limit = 1;
     try {
-        reference_load(REFERENCE_SLOT_E, put("TWO.DAT", reflists::plain_e_file(4097)));
+        reference_load(refs, REFERENCE_SLOT_E, put("TWO.DAT", reflists::plain_e_file(4097)));
         FAIL() << "no error";
     } catch (const FatalError& e) {
         EXPECT_EQ(e.code(), err::EMS);
     }
     EXPECT_EQ(hc.text_at(11, 20, 18), u8"EMSﾒﾓﾘが足りません");
-    EXPECT_EQ(reference_key_pages(), 0);
+    EXPECT_EQ(reference_key_pages(refs), 0);
 }
 
 TEST_F(KeySet, UnscramblesPackedRecords) {
     const std::string src = put("PACKED.DAT", packed_file(5000));
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK);
-    const ReferenceSet& e = reference_data().sets[REFERENCE_SLOT_E];
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, src), err::OK);
+    const ReferenceSet& e = refs.sets[REFERENCE_SLOT_E];
     EXPECT_EQ(e.tag_attr, 2 * 32 + 5);
     EXPECT_EQ(e.tag, padded("PACKED TEST LIST", 22) + "\a");
     ReferenceHit h;
     for (std::uint32_t i : {0u, 4096u, 4999u}) {
-        ASSERT_TRUE(reference_lookup(REFERENCE_SLOT_E, call_for(i), h)) << i;
+        ASSERT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(i), h)) << i;
         EXPECT_EQ(h.name(), reflists::name_for(i));
         EXPECT_EQ(h.code(), reflists::code_for(i));
     }
@@ -164,51 +164,51 @@ TEST_F(KeySet, UnscramblesPackedRecords) {
 
 TEST_F(KeySet, TakesTheMastersQthForTheCode) {
     const std::string src = put("E.DAT", reflists::plain_e_file(20));
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, src), err::OK);
     std::string asked;
-    reference_data().master_qth = [&](std::string_view code) -> std::optional<std::string> {
+    refs.master_qth = [&](std::string_view code) -> std::optional<std::string> {
         asked = std::string(code);
         return std::string("CHIYODA-KU");
     };
     ReferenceHit h;
-    ASSERT_TRUE(reference_lookup(REFERENCE_SLOT_E, call_for(3), h));
+    ASSERT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(3), h));
     EXPECT_EQ(asked, reflists::code_for(3));
     EXPECT_EQ(h.qth(), padded("CHIYODA-KU", 28));
 }
 
 TEST_F(KeySet, ASourceChangedWhileLoadedGivesNoWrongStation) {
     const std::string src = put("E.DAT", reflists::plain_e_file(100));
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, src), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, src), err::OK);
     // Another list is written over the source: its records no longer match the keys.
     std::string other = reflists::plain_e_file(100);
     for (std::size_t i = 0; i < 100; ++i) other[26 + i * 26] = 'Z';
     ASSERT_TRUE(reflists::write_bytes(src, other.substr(0, 26 + 50 * 26)));
     ReferenceHit h;
-    EXPECT_FALSE(reference_lookup(REFERENCE_SLOT_E, call_for(10), h)) << "record with another call sign";
-    EXPECT_FALSE(reference_lookup(REFERENCE_SLOT_E, call_for(90), h)) << "record past the new end";
+    EXPECT_FALSE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(10), h)) << "record with another call sign";
+    EXPECT_FALSE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(90), h)) << "record past the new end";
     // Loaded again, the changed stamp builds the cache anew.
     set_mtime(src, 1714996800 + 60);
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E), err::OK);
-    EXPECT_EQ(reference_data().sets[REFERENCE_SLOT_E].count, 50);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E), err::OK);
+    EXPECT_EQ(refs.sets[REFERENCE_SLOT_E].count, 50);
     std::string z = call_for(10);
     z[0] = 'Z';
-    EXPECT_TRUE(reference_lookup(REFERENCE_SLOT_E, z, h));
+    EXPECT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, z, h));
 }
 
 TEST_F(KeySet, ReleaseKeepingKeysKeepsE) {
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, put("E.DAT", reflists::plain_e_file(10))), err::OK);
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_V, put("V.TXT", reflists::text_source(10))), err::OK);
-    reference_release(true);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, put("E.DAT", reflists::plain_e_file(10))), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_V, put("V.TXT", reflists::text_source(10))), err::OK);
+    reference_release(refs, true);
     ReferenceHit h;
-    EXPECT_TRUE(reference_lookup(REFERENCE_SLOT_E, call_for(1), h));
-    EXPECT_FALSE(reference_lookup(REFERENCE_SLOT_V, call_for(1), h));
-    reference_reopen();
-    EXPECT_TRUE(reference_lookup(REFERENCE_SLOT_V, call_for(1), h));
-    reference_release(false);
-    EXPECT_FALSE(reference_lookup(REFERENCE_SLOT_E, call_for(1), h));
-    EXPECT_EQ(reference_key_pages(), 0);
-    reference_reopen(true);
-    EXPECT_TRUE(reference_lookup(REFERENCE_SLOT_E, call_for(1), h)) << "E back after the shell escape";
+    EXPECT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(1), h));
+    EXPECT_FALSE(reference_lookup(refs, REFERENCE_SLOT_V, call_for(1), h));
+    reference_reopen(refs);
+    EXPECT_TRUE(reference_lookup(refs, REFERENCE_SLOT_V, call_for(1), h));
+    reference_release(refs, false);
+    EXPECT_FALSE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(1), h));
+    EXPECT_EQ(reference_key_pages(refs), 0);
+    reference_reopen(refs, true);
+    EXPECT_TRUE(reference_lookup(refs, REFERENCE_SLOT_E, call_for(1), h)) << "E back after the shell escape";
 }
 
 }  // namespace

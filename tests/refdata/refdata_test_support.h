@@ -1,5 +1,5 @@
-// Helpers of the reference-data tests: files with set time stamps, a fresh reference state
-// and a headless console per test.
+// Helpers of the reference-data tests: files with set time stamps, reference data of the
+// test's own and a headless console per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,11 +33,8 @@ inline bool file_exists(const std::string& path) { return platform::vfs().exists
 
 class RefdataTest : public ::testing::Test {
 protected:
-    RefdataTest() {
-        reference_reset();
-        reference_browser_reset();
-    }
-    ~RefdataTest() override { reference_reset(); }
+    RefdataTest() { reference_browser_reset(); }
+    ~RefdataTest() override { reference_reset(refs); }
 
     // Writes a file with a fixed stamp (2024-05-06 12:00 UTC unless told).
     std::string put(const std::string& name, const std::string& bytes, std::int64_t mtime = 1714996800) {
@@ -54,6 +51,8 @@ protected:
 
     HeadlessConsole hc;
     TempDir dir;
+    // The reference data the test loads and looks up.
+    ReferenceData refs;
 };
 
 }  // namespace tarnik::testing

@@ -11,14 +11,14 @@ using reflists::padded;
 
 TEST_F(RefdataTest, LoadNotesGoThroughTheHookAndNotToTheScreen) {
     std::vector<ReferenceNote> notes;
-    reference_data().note = [&](const ReferenceNote& n) { notes.push_back(n); };
+    refs.note = [&](const ReferenceNote& n) { notes.push_back(n); };
     const std::string v = put("VSET.TXT", "1CLUB\r\n'JA1ABC" + padded("SATO", 12) + padded("1001", 6) +
                                               padded("TOKYO", 28) + "\r\n'JA3/AB\r\n");
     const std::string e = put("ESET.DAT", reflists::plain_e_file(300));
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_V, v), err::OK);
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, e), err::OK);
-    reference_release(false);
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_E, e), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_V, v), err::OK);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, e), err::OK);
+    reference_release(refs, false);
+    ASSERT_EQ(reference_load(refs, REFERENCE_SLOT_E, e), err::OK);
 
     std::vector<std::pair<int, std::string>> got;
     for (const ReferenceNote& n : notes) got.emplace_back(n.row, n.text);

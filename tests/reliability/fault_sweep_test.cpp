@@ -780,22 +780,24 @@ const std::vector<OutputCase>& output_cases() {
          }},
         {"E key cache", "/ref/ESET.IDX",
          [] {
-             reference_reset();
-             const ErrorCode c = reference_load(REFERENCE_SLOT_E, "/ref/ESET.DAT");
-             reference_reset();
+             ReferenceData refs;
+             reference_reset(refs);
+             const ErrorCode c = reference_load(refs, REFERENCE_SLOT_E, "/ref/ESET.DAT");
+             reference_reset(refs);
              return c == err::OK ? 0 : 1;
          },
          [](std::string s) { return s; }, [] { put_file("/ref/ESET.DAT", reflists::plain_e_file(3000)); }},
         {"V table", "/ref/VSET.IDB",
          [] {
-             reference_reset();
+             ReferenceData refs;
+             reference_reset(refs);
              ErrorCode c = err::OK;
              try {
-                 c = reference_load(REFERENCE_SLOT_V, "/ref/VSET.TXT");
+                 c = reference_load(refs, REFERENCE_SLOT_V, "/ref/VSET.TXT");
              } catch (const FatalError& e) {
                  c = e.code();
              }
-             reference_reset();
+             reference_reset(refs);
              return c == err::OK ? 0 : 1;
          },
          [](std::string s) { return s; },

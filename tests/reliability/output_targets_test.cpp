@@ -59,7 +59,7 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
     HeadlessConsole hc;
     // A reference set loaded by the run: its source and the table made from it.
     write_bytes(home.file("VSET.TXT"), "1CLUB\r\n'JA1ABCSATO        1001  TOKYO\r\n");
-    ASSERT_EQ(reference_load(REFERENCE_SLOT_V, home.file("VSET.TXT")), err::OK);
+    ASSERT_EQ(reference_load(home.state.reference_data, REFERENCE_SLOT_V, home.file("VSET.TXT")), err::OK);
     // Known as the run's own only to the run that has them open: a link to an index and the
     // reference set's files.
     // The definition files the run reads: the start-up one and those the settings name.
@@ -127,7 +127,7 @@ TEST(OutputTargets, EveryOutputRefusesEveryProtectedFile) {
             EXPECT_EQ(read_whole_file(t), before);
         }
     }
-    reference_reset();
+    reference_reset(home.state.reference_data);
     set.log_list_definition = list_stem;
     set.qsl_definition = card_stem;
 }

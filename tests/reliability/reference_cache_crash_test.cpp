@@ -29,16 +29,17 @@ std::string put_source(const TempDir& dir, const std::string& name, const std::s
 // The set loads and finds every station of the source with its name and code.
 std::string load_and_look_up(int slot, const std::string& source) {
     testing::HeadlessConsole hc;
-    reference_reset();
-    if (const ErrorCode c = reference_load(slot, source); c != err::OK) return "load: error " + std::to_string(c);
+    ReferenceData refs;
+    reference_reset(refs);
+    if (const ErrorCode c = reference_load(refs, slot, source); c != err::OK) return "load: error " + std::to_string(c);
     std::string wrong;
     for (std::uint64_t i = 0; i < STATIONS && wrong.empty(); ++i) {
         ReferenceHit h;
-        if (!reference_lookup(slot, reflists::call_for(i), h)) wrong = reflists::call_for(i) + " not found";
+        if (!reference_lookup(refs, slot, reflists::call_for(i), h)) wrong = reflists::call_for(i) + " not found";
         else if (h.name() != reflists::name_for(i) || h.code() != reflists::code_for(i))
             wrong = reflists::call_for(i) + " with the texts of another station";
     }
-    reference_reset();
+    reference_reset(refs);
     return wrong;
 }
 
@@ -60,19 +61,20 @@ TEST(ReferenceCrash, AConversionKilledAtAnyChangeIsDoneAgainAtTheNextLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        ReferenceData refs;
         {
             const std::string earlier = put_source(dir, c.file, c.earlier, 1714996800);
             testing::HeadlessConsole hc;
-            reference_reset();
-            ASSERT_EQ(reference_load(c.slot, earlier), err::OK);
-            reference_reset();
+            reference_reset(refs);
+            ASSERT_EQ(reference_load(refs, c.slot, earlier), err::OK);
+            reference_reset(refs);
         }
         const FolderImage last_conversion = folder_image(dir.path());
         const std::string src = put_source(dir, c.file, c.bytes, 1714996800 + 3600);
         auto load = [&]() -> int {
             testing::HeadlessConsole hc;
-            reference_reset();
-            return reference_load(c.slot, src) == err::OK ? 0 : 5;
+            reference_reset(refs);
+            return reference_load(refs, c.slot, src) == err::OK ? 0 : 5;
         };
         auto put_back = [&] {
             put_folder_image(dir.path(), last_conversion);

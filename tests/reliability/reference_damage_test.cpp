@@ -56,10 +56,11 @@ TEST(ReferenceDamage, DamagedSourcesLoadTheirWholeStationsOrAreRefused) {
         const std::string src = dir.file(c.file);
         ASSERT_TRUE(reflists::write_bytes(src, c.bytes));
         testing::HeadlessConsole hc;
-        reference_reset();
+        ReferenceData refs;
+        reference_reset(refs);
         ErrorCode code = err::OK;
         try {
-            code = reference_load(c.slot, src);
+            code = reference_load(refs, c.slot, src);
         } catch (const FatalError& f) {
             code = f.code();  // the system's report of a source it cannot take
         }
@@ -68,14 +69,14 @@ TEST(ReferenceDamage, DamagedSourcesLoadTheirWholeStationsOrAreRefused) {
         if (code == err::OK) {
             for (std::uint64_t i = 0; i < c.whole; ++i) {
                 ReferenceHit h;
-                ASSERT_TRUE(reference_lookup(c.slot, reflists::call_for(i), h)) << reflists::call_for(i);
+                ASSERT_TRUE(reference_lookup(refs, c.slot, reflists::call_for(i), h)) << reflists::call_for(i);
                 EXPECT_EQ(h.name(), reflists::name_for(i));
             }
         } else {
             EXPECT_EQ(c.whole, 0u) << "refused a source with whole stations";
             EXPECT_FALSE(platform::vfs().exists(dir.file("E.IDX")));
         }
-        reference_reset();
+        reference_reset(refs);
     }
 }
 
