@@ -165,9 +165,9 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
         }
         return exported_value(*back, name);
     };
-    const std::string record_freq = freq_text(rec.freq.data(), 7);
-    bool real_freq = false;
-    const std::string record_band = band_of_log_text(record_freq, &real_freq);
+    const FrequencyFacts record_freq = frequency_facts(rec.freq.data());
+    const std::string& record_band = record_freq.band;
+    const bool real_freq = record_freq.real;
     std::vector<const Field*> wanted;
     std::vector<std::string_view> seen;  // a record has few fields: a list is quicker than a tree
     auto consider = [&](const Field& f) {
@@ -178,7 +178,7 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
         if (v.empty()) return;
         seen.push_back(f.name);
         if (f.name == "FREQ") {
-            const double a = mhz_of_text(v), b = mhz_of_text(record_freq);
+            const double a = mhz_of_text(v), b = record_freq.mhz;
             // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
             if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
         } else if (f.name == "RST_SENT" || f.name == "RST_RCVD") {

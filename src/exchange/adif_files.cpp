@@ -355,10 +355,17 @@ std::string timestamp_utc() {
 }
 
 void adi_field(std::string& out, const std::string& name, const std::string& value) {
+    char digits[24];
+    char* d = digits + sizeof digits;
+    std::size_t n = value.size();
+    do {
+        *--d = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
     out += '<';
     out += name;
     out += ':';
-    out += std::to_string(value.size());
+    out.append(d, static_cast<std::size_t>(digits + sizeof digits - d));
     out += '>';
     out += value;
     out += ' ';

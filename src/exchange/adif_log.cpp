@@ -1,5 +1,6 @@
 #include "exchange/adif_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -83,6 +84,46 @@ MasterCodes master_codes(const std::string& master) {
     for (const auto& [number, code] : main_entry) out.code_of_dxcc[number] = code;
     return out;
 }
+
+// The companion entries of an export, read 256 KB at a time: the records of a log mostly
+// point one after another through the file. Each entry reads as companion_read gives it.
+class CompanionWindow {
+public:
+    explicit CompanionWindow(CompanionFile& f) : file_(f) {}
+
+    ErrorCode read(std::uint32_t offset, CompanionEntry& out) {
+        if (offset < COMPANION_HEADER_LENGTH || (offset & 0x80000000u) || !file_.is_open())
+            return companion_read(file_, offset, out);
+        if (!holds(offset)) {
+            bytes_.resize(WINDOW);
+            const auto st = file_.file.read_at(offset, bytes_.data(), bytes_.size());
+            if (!st.ok()) {
+                bytes_.clear();
+                out = CompanionEntry{};
+                return err::DB_READ;
+            }
+            bytes_.resize(st.count);
+            start_ = offset;
+            at_end_ = st.count < WINDOW;
+        }
+        const std::size_t at = offset - start_;
+        return companion_entry_parse(bytes_.data() + at, std::min(COMPANION_ENTRY_MAX, bytes_.size() - at), out);
+    }
+
+private:
+    // Whether the window has the entry's bytes as one read at its offset would give them.
+    bool holds(std::uint64_t offset) const {
+        if (bytes_.empty() || offset < start_) return false;
+        const std::uint64_t end = start_ + bytes_.size();
+        return offset + COMPANION_ENTRY_MAX <= end || (at_end_ && offset <= end);
+    }
+
+    static constexpr std::size_t WINDOW = 256 * 1024;
+    CompanionFile& file_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t start_ = 0;
+    bool at_end_ = false;
+};
 
 }  // namespace
 
@@ -190,6 +231,8 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     }
     const std::uint32_t last = (to == 0 || to > t.record_count()) ? t.record_count() : to;
     std::vector<std::uint8_t> raw(t.header.record_length);
+    CompanionWindow comp_texts(comp);
+    Record out_rec;  // one record's room for every QSO
     for (std::uint32_t n = from < 1 ? 1 : from; n <= last; ++n) {
         if (ErrorCode rc = dbf_read_record(t, n, raw.data()); rc != err::OK) {
             error = shown(log.table) + " の記録 " + std::to_string(n) + " が読めません (" + code_message(rc) + ")";
@@ -203,7 +246,7 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         qso_unpack(raw.data() + 1, rec);
         CompanionEntry texts;
         if (rec.ofs != 0) {
-            if (!have_comp || companion_read(comp, rec.ofs, texts) != err::OK || (texts.empty() && rec.ofs != 0)) {
+            if (!have_comp || comp_texts.read(rec.ofs, texts) != err::OK || (texts.empty() && rec.ofs != 0)) {
                 texts = CompanionEntry{};
                 summary.unreadable_texts.push_back(n);
             }
@@ -218,7 +261,7 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         }
         if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
             summary.impossible_dates.push_back(n);
-        Record out_rec = adif_of_qso(rec, texts, ctx, summary.notes);
+        adif_of_qso(rec, texts, ctx, summary.notes, out_rec);
         if (ext != extension.end()) add_extension(out_rec, ext->second);
         if (for_service) {
             if (!record_for_service(for_service->service, out_rec)) {

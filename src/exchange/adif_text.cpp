@@ -75,6 +75,18 @@ std::string hex_of(const void* bytes, std::size_t n) {
     return out;
 }
 
+void append_hex(std::string& out, const void* bytes, std::size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    const std::size_t at = out.size();
+    out.resize(at + 2 * n);
+    char* o = out.data() + at;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < n; ++i) {
+        o[2 * i] = digits[p[i] >> 4];
+        o[2 * i + 1] = digits[p[i] & 0xF];
+    }
+}
+
 namespace {
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

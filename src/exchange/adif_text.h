@@ -25,6 +25,8 @@ std::string utf8_of_log_text(std::string_view sjis);
 bool is_plain_ascii(std::string_view text);
 
 std::string hex_of(const void* bytes, std::size_t n);
+// The same at the end of out.
+void append_hex(std::string& out, const void* bytes, std::size_t n);
 // False unless the text is exactly 2 * n hex digits.
 bool bytes_of_hex(std::string_view hex, std::uint8_t* out, std::size_t n);
 // Any even number of hex digits; false otherwise.

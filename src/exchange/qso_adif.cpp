@@ -18,6 +18,11 @@ namespace {
 
 using platform::trimmed_field;
 
+// The application fields of this system (PROGRAM_ID "TARNIK").
+constexpr std::string_view APP_RECORD = "APP_TARNIK_RECORD", APP_CODE = "APP_TARNIK_CODE", APP_QTH = "APP_TARNIK_QTH",
+                           APP_RMKS1 = "APP_TARNIK_RMKS1", APP_RMKS2 = "APP_TARNIK_RMKS2";
+static_assert(PROGRAM_ID == "TARNIK");
+
 template <std::size_t N>
 std::string text_of(const std::array<char, N>& a) {
     return trimmed_field(std::string_view(a.data(), N));
@@ -215,6 +220,30 @@ std::string band_of_log_text(const std::string& text, bool* freq_too) {
     return {};
 }
 
+FrequencyFacts frequency_facts(const std::uint8_t freq[4]) {
+    struct Slot {
+        bool used = false;
+        std::uint32_t key = 0;
+        FrequencyFacts facts;
+    };
+    thread_local std::array<Slot, 256> cache;
+    const std::uint32_t key = static_cast<std::uint32_t>(freq[0]) | static_cast<std::uint32_t>(freq[1]) << 8 |
+                              static_cast<std::uint32_t>(freq[2]) << 16 | static_cast<std::uint32_t>(freq[3]) << 24;
+    Slot& s = cache[(key * 2654435761u) >> 24];
+    if (!s.used || s.key != key) {
+        FrequencyFacts f;
+        const std::string text = freq_text(freq, 7);
+        f.text = trimmed_field(text);
+        f.band = band_of_log_text(text, &f.real);
+        f.mhz = mhz_of_text(text);
+        if (f.mhz > 0) f.freq = number_text(f.mhz);
+        s.used = true;
+        s.key = key;
+        s.facts = std::move(f);
+    }
+    return s.facts;
+}
+
 double mhz_of_text(const std::string& text) {
     const std::string t = trimmed_field(text);
     if (t.empty()) return 0;
@@ -327,6 +356,13 @@ void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) 
 
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
     Record r;
+    adif_of_qso(rec, texts, ctx, notes, r);
+    return r;
+}
+
+void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                 Record& r) {
+    r.clear();
     r.fields.reserve(24);
     const bool adx = ctx.format == Format::Adx;
     // CALL exactly as stored: the 7 characters and the suffix after a "/".
@@ -369,16 +405,12 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
         case DateState::Impossible: ++notes.dates_impossible; break;
     }
 
-    const std::string freq = freq_text(rec.freq.data(), 7);
-    if (!trimmed_field(freq).empty()) {
-        bool real = false;
-        const std::string band = band_of_log_text(freq, &real);
-        const double mhz = mhz_of_text(freq);
-        if (!band.empty()) r.add("BAND", band);
+    if (const FrequencyFacts f = frequency_facts(rec.freq.data()); !f.text.empty()) {
+        if (!f.band.empty()) r.add("BAND", f.band);
         else ++notes.bands_unknown;
         // FREQ only for a real frequency: inside its band, or the only word on a frequency
         // outside every band.
-        if (mhz > 0 && (real || band.empty())) r.add("FREQ", number_text(mhz));
+        if (f.mhz > 0 && (f.real || f.band.empty())) r.add("FREQ", f.freq);
     }
 
     const std::string mode = upper(text_of(rec.mode));
@@ -445,30 +477,27 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
 
     // Everything exactly as stored.
     const auto bytes = qso_pack(rec);
-    const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
-    r.add(app + "RECORD", hex_of(bytes.data(), qso_ofs::OFS));
-    if (!trimmed_field(std::string_view(code, 6)).empty() && is_plain_ascii(std::string(code, 6)))
-        r.add(app + "CODE", trimmed_field(std::string_view(code, 6)));
-    if (!qth.empty()) r.add(app + "QTH", hex_of(qth.data(), qth.size()));
-    if (!rmks1.empty()) r.add(app + "RMKS1", hex_of(rmks1.data(), rmks1.size()));
-    if (!rmks2.empty()) r.add(app + "RMKS2", hex_of(rmks2.data(), rmks2.size()));
-    return r;
+    append_hex(r.add_empty(APP_RECORD), bytes.data(), qso_ofs::OFS);
+    if (!trimmed_field(std::string_view(code, 6)).empty() && is_plain_ascii(std::string_view(code, 6)))
+        r.add(APP_CODE, trimmed_field(std::string_view(code, 6)));
+    if (!qth.empty()) append_hex(r.add_empty(APP_QTH), qth.data(), qth.size());
+    if (!rmks1.empty()) append_hex(r.add_empty(APP_RMKS1), rmks1.data(), rmks1.size());
+    if (!rmks2.empty()) append_hex(r.add_empty(APP_RMKS2), rmks2.data(), rmks2.size());
 }
 
 namespace {
 
 // The record bytes and texts of this system's own export, when they are all valid.
 bool from_application_fields(const Record& r, QsoRecord& rec, CompanionEntry& texts) {
-    const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
-    const std::string* raw = r.find(app + "RECORD");
+    const std::string* raw = r.find(APP_RECORD);
     if (!raw) return false;
     std::array<std::uint8_t, QSO_DATA_LENGTH> bytes{};
     if (!bytes_of_hex(*raw, bytes.data(), qso_ofs::OFS)) return false;
     std::string part[3];
-    const char* names[3] = {"QTH", "RMKS1", "RMKS2"};
+    const std::string_view names[3] = {APP_QTH, APP_RMKS1, APP_RMKS2};
     const std::size_t max[3] = {COMPANION_QTH_MAX, COMPANION_RMKS_MAX, COMPANION_RMKS_MAX};
     for (int i = 0; i < 3; ++i) {
-        if (const std::string* h = r.find(app + names[i])) {
+        if (const std::string* h = r.find(names[i])) {
             if (!bytes_of_hex(*h, part[i]) || part[i].size() > max[i]) return false;
         }
     }

@@ -58,6 +58,9 @@ struct ExportContext {
 };
 
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes);
+// The same into out (its fields replaced; their room kept from the record before).
+void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                 Record& out);
 // The fields of the QSO's code alone (DXCC, STATE and CNTY), as adif_of_qso writes them.
 void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r);
 
@@ -109,6 +112,19 @@ std::string band_of_mhz(double mhz);
 std::string band_of_log_text(const std::string& freq_text, bool* freq_too = nullptr);
 // MHz of the log's frequency text; 0 when it is not a number.
 double mhz_of_text(const std::string& freq_text);
+
+// What a stored frequency (the record's FREQ bytes) says: its text, its ADIF band
+// (band_of_log_text), whether that is a real frequency inside the band, its MHz and the FREQ
+// an export writes for it. A log holds few different frequencies, so each is worked out once
+// and kept (per thread).
+struct FrequencyFacts {
+    std::string text;  // freq_text of the bytes, trimmed
+    std::string band;  // "" for none
+    bool real = false;
+    double mhz = 0;
+    std::string freq;  // the MHz as FREQ gives them ("" when not a number)
+};
+FrequencyFacts frequency_facts(const std::uint8_t freq[4]);
 
 // Minutes since 1970-01-01 00:00 UTC of a record's date and time (negative before 1970);
 // NO_MINUTES when they are blank or do not exist.

@@ -22,7 +22,7 @@ std::string call_key(const QsoRecord& r) {
     return s.empty() ? c : c + "/" + s;
 }
 
-std::string band_key(const QsoRecord& r) { return band_of_log_text(freq_text(r.freq.data(), 7)); }
+std::string band_key(const QsoRecord& r) { return frequency_facts(r.freq.data()).band; }
 
 bool close_in_time(long long a, long long b) {
     return a != NO_MINUTES && b != NO_MINUTES && a - b <= WINDOW_MINUTES && b - a <= WINDOW_MINUTES;
