@@ -354,10 +354,19 @@ std::string timestamp_utc() {
     return buf;
 }
 
-void adi_field(std::string& out, const std::string& name, const std::string& value) {
+void adi_field(std::string& out, std::string_view name, std::string_view value) { append_adi_field(out, name, value); }
+}  // namespace
+
+void append_adi_field(std::string& out, std::string_view name, std::string_view value) {
+    append_adi_tag(out, name, value.size());
+    out += value;
+    out += ' ';
+}
+
+void append_adi_tag(std::string& out, std::string_view name, std::size_t length) {
     char digits[24];
     char* d = digits + sizeof digits;
-    std::size_t n = value.size();
+    std::size_t n = length;
     do {
         *--d = static_cast<char>('0' + n % 10);
         n /= 10;
@@ -367,10 +376,7 @@ void adi_field(std::string& out, const std::string& name, const std::string& val
     out += ':';
     out.append(d, static_cast<std::size_t>(digits + sizeof digits - d));
     out += '>';
-    out += value;
-    out += ' ';
 }
-}  // namespace
 
 Writer::Writer(std::string path, Format format) : path_(std::move(path)), format_(format) {}
 
@@ -420,6 +426,8 @@ int Writer::write(const Record& r) {
     }
     return put(s);
 }
+
+int Writer::write_adi(const std::string& text) { return put(text); }
 
 int Writer::put(const std::string& text) { return out_.write(text); }
 

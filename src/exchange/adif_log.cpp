@@ -232,7 +232,8 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     const std::uint32_t last = (to == 0 || to > t.record_count()) ? t.record_count() : to;
     std::vector<std::uint8_t> raw(t.header.record_length);
     CompanionWindow comp_texts(comp);
-    Record out_rec;  // one record's room for every QSO
+    Record out_rec;    // one record's room for every QSO
+    std::string line;  // the same for a record's ADI text
     for (std::uint32_t n = from < 1 ? 1 : from; n <= last; ++n) {
         if (ErrorCode rc = dbf_read_record(t, n, raw.data()); rc != err::OK) {
             error = shown(log.table) + " の記録 " + std::to_string(n) + " が読めません (" + code_message(rc) + ")";
@@ -261,6 +262,17 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         }
         if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
             summary.impossible_dates.push_back(n);
+        if (ctx.format == Format::Adi && ext == extension.end() && !for_service) {
+            // Nothing is added to the record: its text straight from the QSO.
+            line.clear();
+            adi_text_of_qso(rec, texts, ctx, summary.notes, line);
+            if (int e = w.write_adi(line)) {
+                error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+                return false;
+            }
+            ++summary.exported;
+            continue;
+        }
         adif_of_qso(rec, texts, ctx, summary.notes, out_rec);
         if (ext != extension.end()) add_extension(out_rec, ext->second);
         if (for_service) {

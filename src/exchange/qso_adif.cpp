@@ -337,7 +337,26 @@ const char* sent_via_of_route(char route) {
 }
 }  // namespace
 
-void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) {
+namespace {
+
+// Where an export's fields go: into a Record, or straight into the ADI text of one.
+struct RecordFields {
+    Record& r;
+    void add(std::string_view name, std::string_view value) { r.add(name, value); }
+    void add_hex(std::string_view name, const void* bytes, std::size_t n) { append_hex(r.add_empty(name), bytes, n); }
+};
+struct AdiFields {
+    std::string& line;
+    void add(std::string_view name, std::string_view value) { append_adi_field(line, name, value); }
+    void add_hex(std::string_view name, const void* bytes, std::size_t n) {
+        append_adi_tag(line, name, 2 * n);
+        append_hex(line, bytes, n);
+        line += ' ';
+    }
+};
+
+template <class Out>
+void code_fields(const QsoRecord& rec, const ExportContext& ctx, Out& r) {
     const char* code = rec.code.data();
     const int kind = code_kind(code);
     if (kind == 3 && ctx.dxcc_of_code) {
@@ -354,16 +373,9 @@ void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) 
     }
 }
 
-Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
-    Record r;
-    adif_of_qso(rec, texts, ctx, notes, r);
-    return r;
-}
-
-void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
-                 Record& r) {
-    r.clear();
-    r.fields.reserve(24);
+template <class Out>
+void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                Out& r) {
     const bool adx = ctx.format == Format::Adx;
     // CALL exactly as stored: the 7 characters and the suffix after a "/".
     std::string call = trimmed_field(rec.call_sign());
@@ -436,7 +448,7 @@ void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Export
     if ((gl.size() == 4 || gl.size() == 6) && is_plain_ascii(gl)) r.add("GRIDSQUARE", gl);
 
     const char* code = rec.code.data();
-    add_code_fields(rec, ctx, r);
+    code_fields(rec, ctx, r);
 
     // QSL: the route to QSL_SENT_VIA, a manager's call to QSL_VIA; QSL_SENT Y for a card sent,
     // N only for the route "N" (no card); LoTW and eQSL confirmations to their own fields.
@@ -477,12 +489,40 @@ void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Export
 
     // Everything exactly as stored.
     const auto bytes = qso_pack(rec);
-    append_hex(r.add_empty(APP_RECORD), bytes.data(), qso_ofs::OFS);
+    r.add_hex(APP_RECORD, bytes.data(), qso_ofs::OFS);
     if (!trimmed_field(std::string_view(code, 6)).empty() && is_plain_ascii(std::string_view(code, 6)))
         r.add(APP_CODE, trimmed_field(std::string_view(code, 6)));
-    if (!qth.empty()) append_hex(r.add_empty(APP_QTH), qth.data(), qth.size());
-    if (!rmks1.empty()) append_hex(r.add_empty(APP_RMKS1), rmks1.data(), rmks1.size());
-    if (!rmks2.empty()) append_hex(r.add_empty(APP_RMKS2), rmks2.data(), rmks2.size());
+    if (!qth.empty()) r.add_hex(APP_QTH, qth.data(), qth.size());
+    if (!rmks1.empty()) r.add_hex(APP_RMKS1, rmks1.data(), rmks1.size());
+    if (!rmks2.empty()) r.add_hex(APP_RMKS2, rmks2.data(), rmks2.size());
+}
+
+}  // namespace
+
+void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) {
+    RecordFields out{r};
+    code_fields(rec, ctx, out);
+}
+
+Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
+    Record r;
+    adif_of_qso(rec, texts, ctx, notes, r);
+    return r;
+}
+
+void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                 Record& r) {
+    r.clear();
+    r.fields.reserve(24);
+    RecordFields out{r};
+    build_adif(rec, texts, ctx, notes, out);
+}
+
+void adi_text_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                     std::string& line) {
+    AdiFields out{line};
+    build_adif(rec, texts, ctx, notes, out);
+    line += "<EOR>\r\n";
 }
 
 namespace {

@@ -61,6 +61,10 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
 // The same into out (its fields replaced; their room kept from the record before).
 void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
                  Record& out);
+// The ADI text Writer::write gives for adif_of_qso's record, at the end of line (an ADI
+// export that adds nothing to the record: no extension row, no service).
+void adi_text_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                     std::string& line);
 // The fields of the QSO's code alone (DXCC, STATE and CNTY), as adif_of_qso writes them.
 void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r);
 
