@@ -1,12 +1,11 @@
 #include "exchange/adif_extension.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +25,19 @@ std::string trimmed(std::string_view s) {
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return s;
+}
+
+std::vector<std::string_view> sorted(std::vector<std::string_view> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The text without blanks around it (and NULs after it), as a view.
+std::string_view trimmed_view(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+    return s.substr(b, e - b);
 }
 
 bool yes(const Record& r, const char* name) { return upper(trimmed(r.get(name))) == "Y"; }
@@ -66,8 +78,8 @@ void services_of_adif(const Record& r, bool lotw_report, bool eqsl_inbox, Extens
 }
 
 // The fields the record itself keeps (or the service state does), never written to the row.
-const std::unordered_set<std::string_view>& kept_elsewhere() {
-    static const std::unordered_set<std::string_view> s = {
+const std::vector<std::string_view>& kept_elsewhere() {
+    static const std::vector<std::string_view> s = sorted({
         "CALL",
         "QSO_DATE",
         "TIME_ON",
@@ -98,14 +110,46 @@ const std::unordered_set<std::string_view>& kept_elsewhere() {
         "QRZCOM_QSO_UPLOAD_STATUS",
         "QRZCOM_QSO_DOWNLOAD_DATE",
         "QRZCOM_QSO_DOWNLOAD_STATUS",
-    };
+    });
     return s;
 }
 
 // The fields to keep first when the row has no room for all.
-const char* const FIRST_KEPT[] = {"PROP_MODE", "SAT_NAME", "SAT_MODE", "RST_SENT", "RST_RCVD", "GRIDSQUARE",
-                                  "CNTY",      "DXCC",     "STATE",    "FREQ",     "IOTA",     "SOTA_REF",
-                                  "POTA_REF",  "WWFF_REF", "FREQ_RX",  "BAND_RX"};
+constexpr std::string_view FIRST_KEPT[] = {"PROP_MODE", "SAT_NAME", "SAT_MODE", "RST_SENT", "RST_RCVD", "GRIDSQUARE",
+                                           "CNTY",      "DXCC",     "STATE",    "FREQ",     "IOTA",     "SOTA_REF",
+                                           "POTA_REF",  "WWFF_REF", "FREQ_RX",  "BAND_RX"};
+
+// What a field's name says for the row: never kept in it (NOT_KEPT), or its place among
+// FIRST_KEPT (rank + 1), or 0. A small hash of each name, for every field of every record.
+constexpr int NOT_KEPT = -1;
+class NameKinds {
+public:
+    NameKinds() {
+        for (std::string_view n : kept_elsewhere()) put(n, NOT_KEPT);
+        for (int k = 0; k < static_cast<int>(std::size(FIRST_KEPT)); ++k) put(FIRST_KEPT[k], k + 1);
+    }
+    int of(std::string_view name) const {
+        if (name.starts_with("APP_") || name.starts_with("USERDEF")) return NOT_KEPT;
+        for (const auto& [n, kind] : buckets_[bucket(name)])
+            if (n == name) return kind;
+        return 0;
+    }
+
+private:
+    static std::size_t bucket(std::string_view n) {
+        if (n.empty()) return 0;
+        return (n.size() * 31 + static_cast<unsigned char>(n[0]) * 7 + static_cast<unsigned char>(n[n.size() / 2]) * 3 +
+                static_cast<unsigned char>(n.back())) %
+               BUCKETS;
+    }
+    void put(std::string_view n, int kind) { buckets_[bucket(n)].emplace_back(n, kind); }
+    static constexpr std::size_t BUCKETS = 127;
+    std::array<std::vector<std::pair<std::string_view, int>>, BUCKETS> buckets_;
+};
+const NameKinds& name_kinds() {
+    static const NameKinds k;
+    return k;
+}
 
 std::string adi_field(const std::string& name, const std::string& value) {
     return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
@@ -168,41 +212,41 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     const FrequencyFacts record_freq = frequency_facts(rec.freq.data());
     const std::string& record_band = record_freq.band;
     const bool real_freq = record_freq.real;
-    std::vector<const Field*> wanted;
-    std::vector<std::string_view> seen;  // a record has few fields: a list is quicker than a tree
-    auto consider = [&](const Field& f) {
-        if (std::find(seen.begin(), seen.end(), f.name) != seen.end() || f.name.rfind("APP_", 0) == 0 ||
-            f.name.rfind("USERDEF", 0) == 0 || kept_elsewhere().count(f.name))
-            return;
-        const std::string v = trimmed(f.value);
+    // Lists kept from one record to the next (a record has few fields: a list is quicker than a tree).
+    thread_local std::vector<const Field*> wanted;
+    thread_local std::vector<std::string_view> seen;
+    thread_local std::vector<std::pair<int, const Field*>> first;
+    wanted.clear();
+    seen.clear();
+    first.clear();
+    thread_local std::vector<int> kinds;  // name_kinds() of each field of the record
+    kinds.clear();
+    for (const Field& f : r.fields) kinds.push_back(name_kinds().of(f.name));
+    auto consider = [&](const Field& f, int kind) {
+        if (kind == NOT_KEPT || std::find(seen.begin(), seen.end(), f.name) != seen.end()) return;
+        const std::string_view v = trimmed_view(f.value);
         if (v.empty()) return;
         seen.push_back(f.name);
         if (f.name == "FREQ") {
-            const double a = mhz_of_text(v), b = record_freq.mhz;
+            const double a = mhz_of_text(std::string(v)), b = record_freq.mhz;
             // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
             if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
         } else if (f.name == "RST_SENT" || f.name == "RST_RCVD") {
             const std::size_t at = f.name == "RST_SENT" ? 0 : 2;
             if (trimmed(report_text(rec.rst.data() + at)) == v) return;
         } else if (f.name == "GRIDSQUARE") {
-            if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(v)) return;
+            if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(std::string(v))) return;
         } else if (f.name == "DXCC" || f.name == "STATE" || f.name == "CNTY") {
-            if (upper(exported(f.name)) == upper(v)) return;
+            if (upper(exported(f.name)) == upper(std::string(v))) return;
         }
         wanted.push_back(&f);
     };
     // The fields of FIRST_KEPT in its order (each name's fields in the record's order), then all.
-    static const std::unordered_map<std::string_view, int> rank_of = [] {
-        std::unordered_map<std::string_view, int> m;
-        for (int k = 0; k < static_cast<int>(std::size(FIRST_KEPT)); ++k) m.emplace(FIRST_KEPT[k], k);
-        return m;
-    }();
-    std::vector<std::pair<int, const Field*>> first;
-    for (const Field& f : r.fields)
-        if (auto it = rank_of.find(f.name); it != rank_of.end()) first.emplace_back(it->second, &f);
+    for (std::size_t i = 0; i < r.fields.size(); ++i)
+        if (kinds[i] > 0) first.emplace_back(kinds[i], &r.fields[i]);
     std::stable_sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, f] : first) consider(*f);
-    for (const Field& f : r.fields) consider(f);
+    for (const auto& [rank, f] : first) consider(*f, rank);
+    for (std::size_t i = 0; i < r.fields.size(); ++i) consider(r.fields[i], kinds[i]);
     for (const Field* f : wanted) {
         const std::string text = adi_field(f->name, trimmed(f->value));
         if (e.fields.size() + text.size() > EXTENSION_FIELDS_MAX) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "exchange/adif_text.h"
@@ -66,13 +67,20 @@ public:
     explicit AdiReader(platform::File& f) : src_(f) {}
 
     bool next(Record& out) override {
-        out.fields.clear();
+        out.clear();
         if (!started_) skip_header();
+        std::string& name = name_;
+        std::string& length_text = length_;
         for (;;) {
-            const int c = src_.get();
-            if (c < 0) return !out.fields.empty();  // a last record without <EOR> still counts
-            if (c != '<') continue;                 // text between fields and records
-            std::string name, length_text;
+            // Text between fields and records, up to the next "<".
+            const std::string_view ahead = src_.buffered();
+            if (ahead.empty()) return !out.fields.empty();  // a last record without <EOR> still counts
+            const void* lt = std::memchr(ahead.data(), '<', ahead.size());
+            if (!lt) {
+                src_.skip(ahead.size());
+                continue;
+            }
+            src_.skip(static_cast<std::size_t>(static_cast<const char*>(lt) - ahead.data()) + 1);
             if (!read_tag(name, length_text)) continue;
             if (length_text.empty()) {
                 if (name == "EOR") {
@@ -84,11 +92,10 @@ public:
             std::size_t len = 0;
             for (char d : length_text) len = len * 10 + static_cast<std::size_t>(d - '0');
             // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
-            std::string value;
-            value.reserve(len < 4096 ? len : 4096);
+            std::string& value = out.add_empty(name);
+            if (len > value.capacity()) value.reserve(len < 4096 ? len : 4096);
             src_.take(len, value, MAX_VALUE);
             complete_character(value);
-            out.add(std::move(name), std::move(value));
         }
     }
     int error() const override { return src_.error(); }
@@ -113,27 +120,47 @@ private:
     bool read_tag(std::string& name, std::string& length_text) {
         name.clear();
         length_text.clear();
-        std::string& raw = tag_;  // kept between tags: no allocation for each field
-        raw.clear();
-        for (;;) {
-            const int c = src_.peek();
-            if (c < 0 || c == '<') return false;
-            src_.get();
-            if (c == '>') break;
-            raw += static_cast<char>(c);
-            if (raw.size() > 200) return false;
+        // Mostly the whole tag is in the buffer: taken in one go up to its ">".
+        std::string_view raw;
+        const std::string_view ahead = src_.buffered();
+        const std::size_t look = ahead.size() < 201 ? ahead.size() : 201;
+        std::size_t stop = 0;
+        while (stop < look && ahead[stop] != '<' && ahead[stop] != '>') ++stop;
+        if (stop < look) {
+            if (ahead[stop] == '<') {
+                src_.skip(stop);
+                return false;
+            }
+            raw = ahead.substr(0, stop);
+            src_.skip(stop + 1);
+        } else if (look == 201) {
+            src_.skip(201);  // 201 bytes without "<" or ">": no tag
+            return false;
+        } else {
+            std::string& kept = tag_;  // the tag runs past the buffer: byte by byte
+            kept.clear();
+            for (;;) {
+                const int c = src_.peek();
+                if (c < 0 || c == '<') return false;
+                src_.get();
+                if (c == '>') break;
+                kept += static_cast<char>(c);
+                if (kept.size() > 200) return false;
+            }
+            raw = kept;
         }
         const std::size_t colon = raw.find(':');
-        const std::size_t name_end = colon == std::string::npos ? raw.size() : colon;
+        const std::size_t name_end = colon == std::string_view::npos ? raw.size() : colon;
         if (name_end == 0) return false;
         for (std::size_t i = 0; i < name_end; ++i) {
             const char c = raw[i];
             if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
-            name += upper(c);
         }
-        if (colon == std::string::npos) return true;
+        name.assign(raw.data(), name_end);
+        for (char& c : name) c = upper(c);
+        if (colon == std::string_view::npos) return true;
         const std::size_t colon2 = raw.find(':', colon + 1);
-        const std::size_t end = colon2 == std::string::npos ? raw.size() : colon2;
+        const std::size_t end = colon2 == std::string_view::npos ? raw.size() : colon2;
         if (end == colon + 1 || end - colon - 1 > 9) return false;
         bool all_zero = true;
         for (std::size_t i = colon + 1; i < end; ++i) {
@@ -142,7 +169,7 @@ private:
             all_zero = all_zero && d == '0';
         }
         if (all_zero) length_text = "0";
-        else length_text.assign(raw, colon + 1, end - colon - 1);
+        else length_text.assign(raw.data() + colon + 1, end - colon - 1);
         return true;
     }
 
@@ -166,7 +193,7 @@ private:
 
     ByteSource src_;
     bool started_ = false;
-    std::string tag_;
+    std::string tag_, name_, length_;
 };
 
 // ---- ADX --------------------------------------------------------------------------------------

@@ -39,6 +39,12 @@ public:
     // Returns how many were read.
     std::size_t take(std::size_t n, std::string& out, std::size_t keep);
     int error() const { return err_; }
+    // The bytes read but not yet taken (refilled when there are none), and taking n of them.
+    std::string_view buffered() {
+        if (pos_ == len_) fill();
+        return std::string_view(buf_.data() + pos_, len_ - pos_);
+    }
+    void skip(std::size_t n) { pos_ += n; }
 
 private:
     bool fill();

@@ -23,6 +23,7 @@
 #include "db/qso_store.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
+#include "platform/paths.h"
 #include "settings/settings_file.h"
 
 namespace tarnik::adif {
@@ -452,7 +453,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         commit_log_files(files);
     };
 
-    Duplicates dups;
+    // The duplicate check's work file (when its memory fills up) beside the log.
+    Duplicates dups(platform::folder_of(log.table));
     {
         std::vector<std::uint8_t> raw(files.qso.header.record_length);
         for (std::uint32_t n = 1; n <= files.qso.record_count(); ++n) {
