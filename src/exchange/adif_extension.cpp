@@ -190,10 +190,10 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
 
     bool lotw_report = false, eqsl_inbox = false, service_fields = false;
     for (const Field& f : r.fields) {
-        lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
-        eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
-        service_fields = service_fields || f.name.rfind("LOTW_", 0) == 0 || f.name.rfind("EQSL_", 0) == 0 ||
-                         f.name.rfind("CLUBLOG_", 0) == 0 || f.name.rfind("QRZCOM_", 0) == 0;
+        lotw_report = lotw_report || f.name.starts_with("APP_LOTW_");
+        eqsl_inbox = eqsl_inbox || f.name.starts_with("APP_EQSL_");
+        service_fields = service_fields || f.name.starts_with("LOTW_") || f.name.starts_with("EQSL_") ||
+                         f.name.starts_with("CLUBLOG_") || f.name.starts_with("QRZCOM_");
     }
     if (service_fields || lotw_report || eqsl_inbox) services_of_adif(r, lotw_report, eqsl_inbox, e);
     // The fields the record does not give back as they came: those without a home, and those
@@ -201,13 +201,15 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     // is no code of the master, a FREQ finer than 7 characters).
     // What the export gives back: reports, FREQ and GRIDSQUARE straight from the record, the
     // codes' fields through the export's own mapping of them (made only when a record has them).
-    std::optional<Record> back;
+    thread_local Record back;  // its room kept from one record to the next
+    bool have_back = false;
     auto exported = [&](const std::string& name) {
-        if (!back) {
-            back.emplace();
-            add_code_fields(rec, ExportContext{}, *back);
+        if (!have_back) {
+            back.clear();
+            add_code_fields(rec, ExportContext{}, back);
+            have_back = true;
         }
-        return exported_value(*back, name);
+        return exported_value(back, name);
     };
     const FrequencyFacts record_freq = frequency_facts(rec.freq.data());
     const std::string& record_band = record_freq.band;

@@ -67,24 +67,34 @@ public:
     explicit AdiReader(platform::File& f) : src_(f) {}
 
     bool next(Record& out) override {
-        out.clear();
+        // The fields of the record before are filled again in place (no allocation for most).
+        std::size_t n = 0;
         if (!started_) skip_header();
         std::string& name = name_;
         std::string& length_text = length_;
         for (;;) {
-            // Text between fields and records, up to the next "<".
+            // Text between fields and records, up to the next "<" (mostly a blank or a line end).
             const std::string_view ahead = src_.buffered();
-            if (ahead.empty()) return !out.fields.empty();  // a last record without <EOR> still counts
-            const void* lt = std::memchr(ahead.data(), '<', ahead.size());
-            if (!lt) {
+            if (ahead.empty()) {
+                out.keep_first(n);
+                return n > 0;  // a last record without <EOR> still counts
+            }
+            std::size_t at = 0;
+            while (at < ahead.size() && at < 16 && ahead[at] != '<') ++at;
+            if (at == 16) {
+                const void* lt = std::memchr(ahead.data() + at, '<', ahead.size() - at);
+                at = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - ahead.data()) : ahead.size();
+            }
+            if (at == ahead.size()) {
                 src_.skip(ahead.size());
                 continue;
             }
-            src_.skip(static_cast<std::size_t>(static_cast<const char*>(lt) - ahead.data()) + 1);
+            src_.skip(at + 1);
             if (!read_tag(name, length_text)) continue;
             if (length_text.empty()) {
                 if (name == "EOR") {
-                    if (out.fields.empty()) continue;
+                    if (n == 0) continue;
+                    out.keep_first(n);
                     return true;
                 }
                 continue;  // <EOH> again, or a tag without data
@@ -92,7 +102,16 @@ public:
             std::size_t len = 0;
             for (char d : length_text) len = len * 10 + static_cast<std::size_t>(d - '0');
             // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
-            std::string& value = out.add_empty(name);
+            std::string* slot = nullptr;
+            if (n < out.fields.size()) {
+                out.fields[n].name.assign(name);
+                slot = &out.fields[n].value;
+                slot->clear();
+            } else {
+                slot = &out.add_empty(name);
+            }
+            ++n;
+            std::string& value = *slot;
             if (len > value.capacity()) value.reserve(len < 4096 ? len : 4096);
             src_.take(len, value, MAX_VALUE);
             complete_character(value);
@@ -124,8 +143,12 @@ private:
         std::string_view raw;
         const std::string_view ahead = src_.buffered();
         const std::size_t look = ahead.size() < 201 ? ahead.size() : 201;
-        std::size_t stop = 0;
-        while (stop < look && ahead[stop] != '<' && ahead[stop] != '>') ++stop;
+        std::size_t stop = 0, first_colon = std::string_view::npos;
+        for (; stop < look; ++stop) {
+            const char c = ahead[stop];
+            if (c == '<' || c == '>') break;
+            if (c == ':' && first_colon == std::string_view::npos) first_colon = stop;
+        }
         if (stop < look) {
             if (ahead[stop] == '<') {
                 src_.skip(stop);
@@ -148,8 +171,9 @@ private:
                 if (kept.size() > 200) return false;
             }
             raw = kept;
+            first_colon = raw.find(':');
         }
-        const std::size_t colon = raw.find(':');
+        const std::size_t colon = first_colon;
         const std::size_t name_end = colon == std::string_view::npos ? raw.size() : colon;
         if (name_end == 0) return false;
         for (std::size_t i = 0; i < name_end; ++i) {

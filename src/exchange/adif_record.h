@@ -43,9 +43,13 @@ struct Record {
     }
     // No fields; their room is kept for the next record (a reader or an export fills one
     // record after another in the same Record).
-    void clear() {
-        for (auto it = fields.rbegin(); it != fields.rend(); ++it) spare_.push_back(std::move(*it));
-        fields.clear();
+    void clear() { keep_first(0); }
+    // Only the first n fields; the room of the others is kept.
+    void keep_first(std::size_t n) {
+        while (fields.size() > n) {
+            spare_.push_back(std::move(fields.back()));
+            fields.pop_back();
+        }
     }
 
 private:

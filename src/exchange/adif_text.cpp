@@ -1,5 +1,7 @@
 #include "exchange/adif_text.h"
 
+#include <array>
+
 #include "platform/sjis_unicode.h"
 
 namespace tarnik::adif {
@@ -98,10 +100,20 @@ int hex_digit(char c) {
 
 bool bytes_of_hex(std::string_view hex, std::uint8_t* out, std::size_t n) {
     if (hex.size() != 2 * n) return false;
+    // Each byte's digit value, 0xFF for a byte that is no hex digit.
+    static const auto values = [] {
+        std::array<std::uint8_t, 256> v{};
+        for (int c = 0; c < 256; ++c) {
+            const int d = hex_digit(static_cast<char>(c));
+            v[static_cast<std::size_t>(c)] = d < 0 ? 0xFF : static_cast<std::uint8_t>(d);
+        }
+        return v;
+    }();
     for (std::size_t i = 0; i < n; ++i) {
-        const int hi = hex_digit(hex[2 * i]), lo = hex_digit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        const std::uint8_t hi = values[static_cast<unsigned char>(hex[2 * i])];
+        const std::uint8_t lo = values[static_cast<unsigned char>(hex[2 * i + 1])];
+        if ((hi | lo) & 0xF0) return false;
+        out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }
     return true;
 }

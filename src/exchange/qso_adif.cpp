@@ -247,9 +247,27 @@ FrequencyFacts frequency_facts(const std::uint8_t freq[4]) {
 double mhz_of_text(const std::string& text) {
     const std::string t = trimmed_field(text);
     if (t.empty()) return 0;
+    // A file repeats few frequencies: the last ones read are kept (per thread).
+    struct Slot {
+        std::string text;
+        double mhz = 0;
+    };
+    thread_local std::array<Slot, 64> cache;
+    const bool cached = t.size() <= 15;
+    Slot* slot = nullptr;
+    if (cached) {
+        std::uint32_t h = 2166136261u;
+        for (char c : t) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        slot = &cache[h % cache.size()];
+        if (slot->text == t) return slot->mhz;
+    }
     char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || !(v > 0) || !std::isfinite(v)) return 0;
+    double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != '\0' || !(v > 0) || !std::isfinite(v)) v = 0;
+    if (slot) {
+        slot->text = t;
+        slot->mhz = v;
+    }
     return v;
 }
 
@@ -735,8 +753,8 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     // station's eQSL. Their own application fields tell them.
     bool lotw_report = false, eqsl_inbox = false;
     for (const Field& f : r.fields) {
-        lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
-        eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
+        lotw_report = lotw_report || f.name.starts_with("APP_LOTW_");
+        eqsl_inbox = eqsl_inbox || f.name.starts_with("APP_EQSL_");
     }
     const bool paper_rcvd = upper(trimmed_field(r.get("QSL_RCVD"))) == "Y";
     const bool lotw_rcvd = upper(trimmed_field(r.get("LOTW_QSL_RCVD"))) == "Y" || (lotw_report && paper_rcvd);
