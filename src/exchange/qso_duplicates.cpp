@@ -62,6 +62,10 @@ std::uint64_t entry_of(std::uint64_t contact, long long span, long long minute_i
     return e == 0 ? 4 : e;
 }
 
+// Where an entry's search starts in memory: by its span's key, so that the minutes of one
+// span are found in one walk.
+std::size_t home_of(std::uint64_t entry) { return static_cast<std::size_t>(mix(entry >> 2)); }
+
 }  // namespace
 
 // The entries that went to the work file: sorted runs, the first entry of each block of a run
@@ -138,10 +142,19 @@ std::size_t Duplicates::runs() const { return spilled_ ? spilled_->runs.size() :
 bool Duplicates::in_memory(std::uint64_t entry) const {
     if (slots_.empty()) return false;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = mix(entry) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = home_of(entry) & mask;; i = (i + 1) & mask) {
         if (slots_[i] == 0) return false;
         if (slots_[i] == entry) return true;
     }
+}
+
+unsigned Duplicates::minutes_in_memory(std::uint64_t span_key) const {
+    unsigned found = 0;
+    if (slots_.empty()) return found;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = mix(span_key) & mask; slots_[i] != 0; i = (i + 1) & mask)
+        if (slots_[i] >> 2 == span_key) found |= 1u << (slots_[i] & 3);
+    return found;
 }
 
 bool Duplicates::holds(std::uint64_t entry) const { return in_memory(entry) || (spilled_ && spilled_->holds(entry)); }
@@ -152,7 +165,7 @@ void Duplicates::grow() {
     const std::size_t mask = slots_.size() - 1;
     for (std::uint64_t e : old) {
         if (e == 0) continue;
-        std::size_t i = mix(e) & mask;
+        std::size_t i = home_of(e) & mask;
         while (slots_[i] != 0) i = (i + 1) & mask;
         slots_[i] = e;
     }
@@ -180,7 +193,7 @@ void Duplicates::spill() {
         std::fill(slots_.begin(), slots_.end(), 0);
         const std::size_t mask = slots_.size() - 1;
         for (std::uint64_t e : entries) {
-            std::size_t i = mix(e) & mask;
+            std::size_t i = home_of(e) & mask;
             while (slots_[i] != 0) i = (i + 1) & mask;
             slots_[i] = e;
         }
@@ -241,7 +254,7 @@ void Duplicates::put(std::uint64_t contact, long long m) {
         if ((used_ + 1) * 4 > slots_.size() * 3) grow();  // the spill failed
     }
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = mix(e) & mask;
+    std::size_t i = home_of(e) & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = e;
     ++used_;
@@ -250,11 +263,27 @@ void Duplicates::put(std::uint64_t contact, long long m) {
 bool Duplicates::near(std::uint64_t contact, long long m) const {
     if (used_ == 0 && !spilled_) return false;
     const long long span = span_of(m);
-    for (long long s = span - 1; s <= span + 1; ++s)
+    for (long long s = span - 1; s <= span + 1; ++s) {
+        // The minutes of the span close enough, and their entries (which share the span's key).
+        unsigned wanted = 0;
+        std::uint64_t entries[SPAN_MINUTES];
+        bool one_key = true;
         for (long long k = 0; k < SPAN_MINUTES; ++k) {
-            const long long other = s * SPAN_MINUTES + k;
-            if (close_in_time(other, m) && holds(entry_of(contact, s, k))) return true;
+            entries[k] = entry_of(contact, s, k);
+            one_key = one_key && entries[k] >> 2 == entries[0] >> 2;
+            if (close_in_time(s * SPAN_MINUTES + k, m)) wanted |= 1u << k;
         }
+        if (wanted == 0) continue;
+        if (!one_key) {  // the one entry that is never 0 took another key
+            for (long long k = 0; k < SPAN_MINUTES; ++k)
+                if ((wanted >> k & 1) && holds(entries[k])) return true;
+            continue;
+        }
+        if (minutes_in_memory(entries[0] >> 2) & wanted) return true;
+        if (spilled_)
+            for (long long k = 0; k < SPAN_MINUTES; ++k)
+                if ((wanted >> k & 1) && spilled_->holds(entries[k])) return true;
+    }
     return false;
 }
 

@@ -52,6 +52,7 @@ private:
     void put(std::uint64_t contact, long long minutes);
     bool near(std::uint64_t contact, long long minutes) const;
     bool in_memory(std::uint64_t entry) const;
+    unsigned minutes_in_memory(std::uint64_t span_key) const;  // bit k: minute k of the span
     bool holds(std::uint64_t entry) const;
     void grow();
     void spill();
