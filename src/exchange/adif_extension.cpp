@@ -119,6 +119,14 @@ constexpr std::string_view FIRST_KEPT[] = {"PROP_MODE", "SAT_NAME", "SAT_MODE", 
                                            "CNTY",      "DXCC",     "STATE",    "FREQ",     "IOTA",     "SOTA_REF",
                                            "POTA_REF",  "WWFF_REF", "FREQ_RX",  "BAND_RX"};
 
+// The ranks (place + 1) of the fields whose value is checked against the record.
+constexpr int KIND_RST_SENT = 4, KIND_RST_RCVD = 5, KIND_GRIDSQUARE = 6, KIND_CNTY = 7, KIND_DXCC = 8, KIND_STATE = 9,
+              KIND_FREQ = 10;
+static_assert(FIRST_KEPT[KIND_RST_SENT - 1] == "RST_SENT" && FIRST_KEPT[KIND_RST_RCVD - 1] == "RST_RCVD" &&
+              FIRST_KEPT[KIND_GRIDSQUARE - 1] == "GRIDSQUARE" && FIRST_KEPT[KIND_CNTY - 1] == "CNTY" &&
+              FIRST_KEPT[KIND_DXCC - 1] == "DXCC" && FIRST_KEPT[KIND_STATE - 1] == "STATE" &&
+              FIRST_KEPT[KIND_FREQ - 1] == "FREQ");
+
 // What a field's name says for the row: never kept in it (NOT_KEPT), or its place among
 // FIRST_KEPT (rank + 1), or 0. A small hash of each name, for every field of every record.
 constexpr int NOT_KEPT = -1;
@@ -229,26 +237,43 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
         const std::string_view v = trimmed_view(f.value);
         if (v.empty()) return;
         seen.push_back(f.name);
-        if (f.name == "FREQ") {
-            const double a = mhz_of_text(std::string(v)), b = record_freq.mhz;
-            // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
-            if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
-        } else if (f.name == "RST_SENT" || f.name == "RST_RCVD") {
-            const std::size_t at = f.name == "RST_SENT" ? 0 : 2;
-            if (trimmed(report_text(rec.rst.data() + at)) == v) return;
-        } else if (f.name == "GRIDSQUARE") {
-            if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(std::string(v))) return;
-        } else if (f.name == "DXCC" || f.name == "STATE" || f.name == "CNTY") {
-            if (upper(exported(f.name)) == upper(std::string(v))) return;
+        switch (kind) {
+            case KIND_FREQ: {
+                const double a = mhz_of_text(std::string(v)), b = record_freq.mhz;
+                // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
+                if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
+                break;
+            }
+            case KIND_RST_SENT:
+            case KIND_RST_RCVD:
+                if (trimmed(report_text(rec.rst.data() + (kind == KIND_RST_SENT ? 0 : 2))) == v) return;
+                break;
+            case KIND_GRIDSQUARE:
+                if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(std::string(v))) return;
+                break;
+            case KIND_DXCC:
+            case KIND_STATE:
+            case KIND_CNTY:
+                if (upper(exported(f.name)) == upper(std::string(v))) return;
+                break;
+            default: break;
         }
         wanted.push_back(&f);
     };
-    // The fields of FIRST_KEPT in its order (each name's fields in the record's order), then all.
-    for (std::size_t i = 0; i < r.fields.size(); ++i)
-        if (kinds[i] > 0) first.emplace_back(kinds[i], &r.fields[i]);
-    std::stable_sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The fields of FIRST_KEPT in its order (each name's fields in the record's order), then
+    // the others (the fields of FIRST_KEPT were all considered already).
+    for (std::size_t i = 0; i < r.fields.size(); ++i) {
+        if (kinds[i] <= 0) continue;
+        std::size_t at = first.size();  // stable: after every field of the same or a lower rank
+        first.emplace_back(kinds[i], &r.fields[i]);
+        while (at > 0 && first[at - 1].first > kinds[i]) {
+            std::swap(first[at - 1], first[at]);
+            --at;
+        }
+    }
     for (const auto& [rank, f] : first) consider(*f, rank);
-    for (std::size_t i = 0; i < r.fields.size(); ++i) consider(r.fields[i], kinds[i]);
+    for (std::size_t i = 0; i < r.fields.size(); ++i)
+        if (kinds[i] == 0) consider(r.fields[i], 0);
     for (const Field* f : wanted) {
         const std::string text = adi_field(f->name, trimmed(f->value));
         if (e.fields.size() + text.size() > EXTENSION_FIELDS_MAX) {
