@@ -137,7 +137,9 @@ public:
         for (int k = 0; k < static_cast<int>(std::size(FIRST_KEPT)); ++k) put(FIRST_KEPT[k], k + 1);
     }
     int of(std::string_view name) const {
-        if (name.starts_with("APP_") || name.starts_with("USERDEF")) return NOT_KEPT;
+        if (name.empty()) return 0;
+        if ((name[0] == 'A' && name.starts_with("APP_")) || (name[0] == 'U' && name.starts_with("USERDEF")))
+            return NOT_KEPT;
         for (const auto& [n, kind] : buckets_[bucket(name)])
             if (n == name) return kind;
         return 0;
@@ -198,10 +200,18 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
 
     bool lotw_report = false, eqsl_inbox = false, service_fields = false;
     for (const Field& f : r.fields) {
-        lotw_report = lotw_report || f.name.starts_with("APP_LOTW_");
-        eqsl_inbox = eqsl_inbox || f.name.starts_with("APP_EQSL_");
-        service_fields = service_fields || f.name.starts_with("LOTW_") || f.name.starts_with("EQSL_") ||
-                         f.name.starts_with("CLUBLOG_") || f.name.starts_with("QRZCOM_");
+        const std::string_view n = f.name;
+        switch (n.empty() ? '\0' : n[0]) {  // by the first letter: most names start none of these
+            case 'A':
+                lotw_report = lotw_report || n.starts_with("APP_LOTW_");
+                eqsl_inbox = eqsl_inbox || n.starts_with("APP_EQSL_");
+                break;
+            case 'L': service_fields = service_fields || n.starts_with("LOTW_"); break;
+            case 'E': service_fields = service_fields || n.starts_with("EQSL_"); break;
+            case 'C': service_fields = service_fields || n.starts_with("CLUBLOG_"); break;
+            case 'Q': service_fields = service_fields || n.starts_with("QRZCOM_"); break;
+            default: break;
+        }
     }
     if (service_fields || lotw_report || eqsl_inbox) services_of_adif(r, lotw_report, eqsl_inbox, e);
     // The fields the record does not give back as they came: those without a home, and those

@@ -70,9 +70,10 @@ public:
         // The fields of the record before are filled again in place (no allocation for most).
         std::size_t n = 0;
         if (!started_) skip_header();
-        std::string& name = name_;
         std::string& length_text = length_;
         for (;;) {
+            // The tag's name straight into the next field's room when there is one.
+            std::string& name = n < out.fields.size() ? out.fields[n].name : name_;
             // Text between fields and records, up to the next "<" (mostly a blank or a line end).
             const std::string_view ahead = src_.buffered();
             if (ahead.empty()) {
@@ -104,7 +105,6 @@ public:
             // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
             std::string* slot = nullptr;
             if (n < out.fields.size()) {
-                out.fields[n].name.assign(name);
                 slot = &out.fields[n].value;
                 slot->clear();
             } else {
