@@ -181,7 +181,16 @@ std::vector<Field> parse_adi(const std::string& text) {
 }
 
 // The value the exported record gives for the field, when it gives one.
-std::string exported_value(const Record& exported, const std::string& name) { return trimmed(exported.get(name)); }
+// Whether two texts are the same, case aside (ASCII).
+bool same_text_any_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -227,7 +236,8 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
             add_code_fields(rec, ExportContext{}, back);
             have_back = true;
         }
-        return exported_value(back, name);
+        const std::string* v = back.find(name);
+        return v ? trimmed_view(*v) : std::string_view();
     };
     const FrequencyFacts record_freq = frequency_facts(rec.freq.data());
     const std::string& record_band = record_freq.band;
@@ -264,7 +274,7 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
             case KIND_DXCC:
             case KIND_STATE:
             case KIND_CNTY:
-                if (upper(exported(f.name)) == upper(std::string(v))) return;
+                if (same_text_any_case(exported(f.name), v)) return;
                 break;
             default: break;
         }

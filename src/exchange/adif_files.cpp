@@ -35,6 +35,11 @@ bool ByteSource::fill() {
 }
 
 std::size_t ByteSource::take(std::size_t n, std::string& out, std::size_t keep) {
+    if (n <= keep && n <= len_ - pos_) {  // mostly: a short value wholly in the buffer
+        out.append(buf_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
     std::size_t done = 0;
     while (done < n) {
         if (pos_ == len_ && !fill()) break;
@@ -143,12 +148,14 @@ private:
         std::string_view raw;
         const std::string_view ahead = src_.buffered();
         const std::size_t look = ahead.size() < 201 ? ahead.size() : 201;
-        std::size_t stop = 0, first_colon = std::string_view::npos;
-        for (; stop < look; ++stop) {
-            const char c = ahead[stop];
-            if (c == '<' || c == '>') break;
-            if (c == ':' && first_colon == std::string_view::npos) first_colon = stop;
-        }
+        // The first ">" within reach, then no "<" before it.
+        std::size_t stop = look, first_colon = std::string_view::npos;
+        if (const void* gt = std::memchr(ahead.data(), '>', look))
+            stop = static_cast<std::size_t>(static_cast<const char*>(gt) - ahead.data());
+        if (const void* lt = std::memchr(ahead.data(), '<', stop))
+            stop = static_cast<std::size_t>(static_cast<const char*>(lt) - ahead.data());
+        if (const void* colon = std::memchr(ahead.data(), ':', stop))
+            first_colon = static_cast<std::size_t>(static_cast<const char*>(colon) - ahead.data());
         if (stop < look) {
             if (ahead[stop] == '<') {
                 src_.skip(stop);
