@@ -228,16 +228,12 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     // is no code of the master, a FREQ finer than 7 characters).
     // What the export gives back: reports, FREQ and GRIDSQUARE straight from the record, the
     // codes' fields through the export's own mapping of them (made only when a record has them).
-    thread_local Record back;  // its room kept from one record to the next
-    bool have_back = false;
-    auto exported = [&](const std::string& name) {
-        if (!have_back) {
-            back.clear();
-            add_code_fields(rec, ExportContext{}, back);
-            have_back = true;
-        }
-        const std::string* v = back.find(name);
-        return v ? trimmed_view(*v) : std::string_view();
+    std::optional<CodeFields> back;
+    auto exported = [&](std::string_view name) -> std::string_view {
+        if (!back) back = code_fields_of(rec, ExportContext{});
+        if (name == "DXCC") return back->has_dxcc ? trimmed_view(back->dxcc) : std::string_view();
+        if (!back->japan) return {};
+        return trimmed_view(name == "STATE" ? back->state : back->cnty);
     };
     const FrequencyFacts record_freq = frequency_facts(rec.freq.data());
     const std::string& record_band = record_freq.band;

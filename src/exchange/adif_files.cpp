@@ -188,7 +188,8 @@ private:
             if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
         }
         name.assign(raw.data(), name_end);
-        for (char& c : name) c = upper(c);
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (colon == std::string_view::npos) return true;
         const std::size_t colon2 = raw.find(':', colon + 1);
         const std::size_t end = colon2 == std::string_view::npos ? raw.size() : colon2;

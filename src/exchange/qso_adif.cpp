@@ -375,19 +375,11 @@ struct AdiFields {
 
 template <class Out>
 void code_fields(const QsoRecord& rec, const ExportContext& ctx, Out& r) {
-    const char* code = rec.code.data();
-    const int kind = code_kind(code);
-    if (kind == 3 && ctx.dxcc_of_code) {
-        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
-        if (it != ctx.dxcc_of_code->end()) r.add("DXCC", it->second);
-    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
-        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
-        if (pref >= 1 && pref <= 47) {
-            r.add("DXCC", "339");
-            r.add("STATE", std::string(code, 2));
-            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
-            r.add("CNTY", trimmed_field(std::string_view(code, 6)));
-        }
+    const CodeFields f = code_fields_of(rec, ctx);
+    if (f.has_dxcc) r.add("DXCC", f.dxcc);
+    if (f.japan) {
+        r.add("STATE", f.state);
+        r.add("CNTY", f.cnty);
     }
 }
 
@@ -516,6 +508,29 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
 }
 
 }  // namespace
+
+CodeFields code_fields_of(const QsoRecord& rec, const ExportContext& ctx) {
+    CodeFields f;
+    const char* code = rec.code.data();
+    const int kind = code_kind(code);
+    if (kind == 3 && ctx.dxcc_of_code) {
+        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
+        if (it != ctx.dxcc_of_code->end()) {
+            f.has_dxcc = true;
+            f.dxcc = it->second;
+        }
+    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
+        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
+        if (pref >= 1 && pref <= 47) {
+            f.has_dxcc = f.japan = true;
+            f.dxcc = "339";
+            f.state = std::string(code, 2);
+            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
+            f.cnty = trimmed_field(std::string_view(code, 6));
+        }
+    }
+    return f;
+}
 
 void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) {
     RecordFields out{r};

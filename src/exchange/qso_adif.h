@@ -67,6 +67,11 @@ void adi_text_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Ex
                      std::string& line);
 // The fields of the QSO's code alone (DXCC, STATE and CNTY), as adif_of_qso writes them.
 void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r);
+struct CodeFields {
+    bool has_dxcc = false, japan = false;  // japan: STATE and CNTY too
+    std::string dxcc, state, cnty;
+};
+CodeFields code_fields_of(const QsoRecord& rec, const ExportContext& ctx);
 
 // The RCV marks of a QSO confirmed on LoTW and on eQSL (a paper card has the station's own).
 inline constexpr char LOTW_MARK = 'L', EQSL_MARK = 'E';
