@@ -183,13 +183,13 @@ private:
         const std::size_t colon = first_colon;
         const std::size_t name_end = colon == std::string_view::npos ? raw.size() : colon;
         if (name_end == 0) return false;
+        name.resize(name_end);
+        char* out = name.data();
         for (std::size_t i = 0; i < name_end; ++i) {
             const char c = raw[i];
             if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
+            out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         }
-        name.assign(raw.data(), name_end);
-        for (char& c : name)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (colon == std::string_view::npos) return true;
         const std::size_t colon2 = raw.find(':', colon + 1);
         const std::size_t end = colon2 == std::string_view::npos ? raw.size() : colon2;
