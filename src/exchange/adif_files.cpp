@@ -416,13 +416,9 @@ std::string timestamp_utc() {
 void adi_field(std::string& out, std::string_view name, std::string_view value) { append_adi_field(out, name, value); }
 }  // namespace
 
-void append_adi_field(std::string& out, std::string_view name, std::string_view value) {
-    append_adi_tag(out, name, value.size());
-    out += value;
-    out += ' ';
-}
-
-void append_adi_tag(std::string& out, std::string_view name, std::size_t length) {
+namespace {
+// "<NAME:LENGTH>" then value_room bytes, written in place at the end of out; where the room begins.
+char* put_adi_tag(std::string& out, std::string_view name, std::size_t length, std::size_t value_room) {
     char digits[24];
     char* d = digits + sizeof digits;
     std::size_t n = length;
@@ -430,12 +426,28 @@ void append_adi_tag(std::string& out, std::string_view name, std::size_t length)
         *--d = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n != 0);
-    out += '<';
-    out += name;
-    out += ':';
-    out.append(d, static_cast<std::size_t>(digits + sizeof digits - d));
-    out += '>';
+    const std::size_t nd = static_cast<std::size_t>(digits + sizeof digits - d);
+    const std::size_t at = out.size();
+    out.resize(at + name.size() + nd + 3 + value_room);
+    char* p = out.data() + at;
+    *p++ = '<';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = ':';
+    std::memcpy(p, d, nd);
+    p += nd;
+    *p++ = '>';
+    return p;
 }
+}  // namespace
+
+void append_adi_field(std::string& out, std::string_view name, std::string_view value) {
+    char* p = put_adi_tag(out, name, value.size(), value.size() + 1);
+    if (!value.empty()) std::memcpy(p, value.data(), value.size());
+    p[value.size()] = ' ';
+}
+
+void append_adi_tag(std::string& out, std::string_view name, std::size_t length) { put_adi_tag(out, name, length, 0); }
 
 Writer::Writer(std::string path, Format format) : path_(std::move(path)), format_(format) {}
 

@@ -1,6 +1,7 @@
 #include "exchange/adif_text.h"
 
 #include <array>
+#include <cstring>
 
 #include "platform/sjis_unicode.h"
 
@@ -78,15 +79,21 @@ std::string hex_of(const void* bytes, std::size_t n) {
 }
 
 void append_hex(std::string& out, const void* bytes, std::size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
+    // The two digits of every byte value, for a copy of two characters a byte.
+    static const auto pairs = [] {
+        static const char digits[] = "0123456789ABCDEF";
+        std::array<char, 512> t{};
+        for (int b = 0; b < 256; ++b) {
+            t[static_cast<std::size_t>(2 * b)] = digits[b >> 4];
+            t[static_cast<std::size_t>(2 * b + 1)] = digits[b & 0xF];
+        }
+        return t;
+    }();
     const std::size_t at = out.size();
     out.resize(at + 2 * n);
     char* o = out.data() + at;
     const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        o[2 * i] = digits[p[i] >> 4];
-        o[2 * i + 1] = digits[p[i] & 0xF];
-    }
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(o + 2 * i, &pairs[2 * static_cast<std::size_t>(p[i])], 2);
 }
 
 namespace {
