@@ -235,7 +235,7 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
         if (!back->japan) return {};
         return trimmed_view(name == "STATE" ? back->state : back->cnty);
     };
-    const FrequencyFacts record_freq = frequency_facts(rec.freq.data());
+    const FrequencyFacts& record_freq = frequency_facts(rec.freq.data());
     const std::string& record_band = record_freq.band;
     const bool real_freq = record_freq.real;
     // Lists kept from one record to the next (a record has few fields: a list is quicker than a tree).

@@ -488,6 +488,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             }
             const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
             if (!dups.insert(rec, ext.call)) {
+                // A duplicate of a QSO of the log or of the file: counted and skipped here, the
+                // one place where what it carries could be taken over.
                 ++summary.duplicates;
                 continue;
             }

@@ -220,7 +220,7 @@ std::string band_of_log_text(const std::string& text, bool* freq_too) {
     return {};
 }
 
-FrequencyFacts frequency_facts(const std::uint8_t freq[4]) {
+const FrequencyFacts& frequency_facts(const std::uint8_t freq[4]) {
     struct Slot {
         bool used = false;
         std::uint32_t key = 0;
@@ -427,7 +427,7 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
         case DateState::Impossible: ++notes.dates_impossible; break;
     }
 
-    if (const FrequencyFacts f = frequency_facts(rec.freq.data()); !f.text.empty()) {
+    if (const FrequencyFacts& f = frequency_facts(rec.freq.data()); !f.text.empty()) {
         if (!f.band.empty()) r.add("BAND", f.band);
         else ++notes.bands_unknown;
         // FREQ only for a real frequency: inside its band, or the only word on a frequency

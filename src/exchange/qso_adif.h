@@ -133,7 +133,8 @@ struct FrequencyFacts {
     double mhz = 0;
     std::string freq;  // the MHz as FREQ gives them ("" when not a number)
 };
-FrequencyFacts frequency_facts(const std::uint8_t freq[4]);
+// The facts stay valid until the next call on the same thread.
+const FrequencyFacts& frequency_facts(const std::uint8_t freq[4]);
 
 // Minutes since 1970-01-01 00:00 UTC of a record's date and time (negative before 1970);
 // NO_MINUTES when they are blank or do not exist.

@@ -263,26 +263,32 @@ void Duplicates::put(std::uint64_t contact, long long m) {
 bool Duplicates::near(std::uint64_t contact, long long m) const {
     if (used_ == 0 && !spilled_) return false;
     const long long span = span_of(m);
-    for (long long s = span - 1; s <= span + 1; ++s) {
-        // The minutes of the span close enough, and their entries (which share the span's key).
-        unsigned wanted = 0;
-        std::uint64_t entries[SPAN_MINUTES];
-        bool one_key = true;
+    // The span before, the QSO's own and the one after: the minutes of each close enough, and
+    // their entries (which share the span's key). Their places in memory are fetched at once.
+    unsigned wanted[3] = {0, 0, 0};
+    std::uint64_t entries[3][SPAN_MINUTES];
+    bool one_key[3] = {true, true, true};
+    for (int j = 0; j < 3; ++j) {
+        const long long s = span - 1 + j;
         for (long long k = 0; k < SPAN_MINUTES; ++k) {
-            entries[k] = entry_of(contact, s, k);
-            one_key = one_key && entries[k] >> 2 == entries[0] >> 2;
-            if (close_in_time(s * SPAN_MINUTES + k, m)) wanted |= 1u << k;
+            entries[j][k] = entry_of(contact, s, k);
+            one_key[j] = one_key[j] && entries[j][k] >> 2 == entries[j][0] >> 2;
+            if (close_in_time(s * SPAN_MINUTES + k, m)) wanted[j] |= 1u << k;
         }
-        if (wanted == 0) continue;
-        if (!one_key) {  // the one entry that is never 0 took another key
+        if (!slots_.empty() && wanted[j])
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(mix(entries[j][0] >> 2)) & (slots_.size() - 1)]);
+    }
+    for (int j = 0; j < 3; ++j) {
+        if (wanted[j] == 0) continue;
+        if (!one_key[j]) {  // the one entry that is never 0 took another key
             for (long long k = 0; k < SPAN_MINUTES; ++k)
-                if ((wanted >> k & 1) && holds(entries[k])) return true;
+                if ((wanted[j] >> k & 1) && holds(entries[j][k])) return true;
             continue;
         }
-        if (minutes_in_memory(entries[0] >> 2) & wanted) return true;
+        if (minutes_in_memory(entries[j][0] >> 2) & wanted[j]) return true;
         if (spilled_)
             for (long long k = 0; k < SPAN_MINUTES; ++k)
-                if ((wanted >> k & 1) && spilled_->holds(entries[k])) return true;
+                if ((wanted[j] >> k & 1) && spilled_->holds(entries[j][k])) return true;
     }
     return false;
 }
