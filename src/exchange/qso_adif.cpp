@@ -28,6 +28,18 @@ std::string text_of(const std::array<char, N>& a) {
     return trimmed_field(std::string_view(a.data(), N));
 }
 
+// trimmed_field as a view of the same bytes.
+std::string_view trimmed_view(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+    return s.substr(b, e - b);
+}
+template <std::size_t N>
+std::string_view view_of(const std::array<char, N>& a) {
+    return trimmed_view(std::string_view(a.data(), N));
+}
+
 using platform::upper;
 
 // ---- calendar ----
@@ -389,8 +401,10 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
     const bool adx = ctx.format == Format::Adx;
     // CALL exactly as stored: the 7 characters and the suffix after a "/".
     std::string call = trimmed_field(rec.call_sign());
-    const std::string suffix = text_of(rec.potbl);
-    if (!suffix.empty()) call += "/" + suffix;
+    if (const std::string_view suffix = view_of(rec.potbl); !suffix.empty()) {
+        call += '/';
+        call += suffix;
+    }
     if (!call.empty()) {
         if (adx || is_plain_ascii(call)) r.add("CALL", utf8_of_log_text(call));
         else ++notes.calls_not_ascii;
@@ -454,7 +468,7 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
     if (std::string s = report(&rec.rst[0]); !s.empty() && is_plain_ascii(s)) r.add("RST_SENT", s);
     if (std::string s = report(&rec.rst[2]); !s.empty() && is_plain_ascii(s)) r.add("RST_RCVD", s);
 
-    const std::string gl = text_of(rec.gl);
+    const std::string_view gl = view_of(rec.gl);
     if ((gl.size() == 4 || gl.size() == 6) && is_plain_ascii(gl)) r.add("GRIDSQUARE", gl);
 
     const char* code = rec.code.data();
@@ -479,7 +493,7 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
     }
 
     // Texts: the standard field when plain ASCII, the international one (ADX) otherwise.
-    auto text_field = [&](const char* name, const char* intl, const std::string& sjis) {
+    auto text_field = [&](const char* name, const char* intl, std::string_view sjis) {
         if (sjis.empty()) return;
         if (is_plain_ascii(sjis)) {
             r.add(name, sjis);
@@ -489,19 +503,26 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
             ++notes.texts_not_ascii;
         }
     };
-    text_field("NAME", "NAME_INTL", text_of(rec.name));
-    const std::string qth(texts.get(CompanionText::QTH));
-    const std::string rmks1(texts.get(CompanionText::RMKS1)), rmks2(texts.get(CompanionText::RMKS2));
-    text_field("QTH", "QTH_INTL", trimmed_field(qth));
-    std::string comment = trimmed_field(rmks1);
-    if (!trimmed_field(rmks2).empty()) comment += (comment.empty() ? "" : " ") + trimmed_field(rmks2);
+    text_field("NAME", "NAME_INTL", view_of(rec.name));
+    const std::string_view qth = texts.get(CompanionText::QTH);
+    const std::string_view rmks1 = texts.get(CompanionText::RMKS1), rmks2 = texts.get(CompanionText::RMKS2);
+    text_field("QTH", "QTH_INTL", trimmed_view(qth));
+    std::string joined;  // only when both remarks have text
+    std::string_view comment = trimmed_view(rmks1);
+    if (const std::string_view second = trimmed_view(rmks2); !second.empty()) {
+        joined.assign(comment);
+        if (!joined.empty()) joined += ' ';
+        joined += second;
+        comment = joined;
+    }
     text_field("COMMENT", "COMMENT_INTL", comment);
 
     // Everything exactly as stored.
     const auto bytes = qso_pack(rec);
     r.add_hex(APP_RECORD, bytes.data(), qso_ofs::OFS);
-    if (!trimmed_field(std::string_view(code, 6)).empty() && is_plain_ascii(std::string_view(code, 6)))
-        r.add(APP_CODE, trimmed_field(std::string_view(code, 6)));
+    if (const std::string_view c = trimmed_view(std::string_view(code, 6));
+        !c.empty() && is_plain_ascii(std::string_view(code, 6)))
+        r.add(APP_CODE, c);
     if (!qth.empty()) r.add_hex(APP_QTH, qth.data(), qth.size());
     if (!rmks1.empty()) r.add_hex(APP_RMKS1, rmks1.data(), rmks1.size());
     if (!rmks2.empty()) r.add_hex(APP_RMKS2, rmks2.data(), rmks2.size());
