@@ -1,6 +1,7 @@
 #include "exchange/adif_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,17 @@ int continuation_bytes(unsigned char b) {
 }
 
 // ---- ADI --------------------------------------------------------------------------------------
+
+// A field name's byte in upper case, or 0 for a byte no name holds (control bytes and blanks,
+// ",", "{", "}", and every byte from 0x80).
+const std::array<char, 256> NAME_CHARS = [] {
+    std::array<char, 256> t{};
+    for (int b = 0x21; b < 0x80; ++b)
+        if (b != ',' && b != '{' && b != '}')
+            t[static_cast<std::size_t>(b)] =
+                b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : static_cast<char>(b);
+    return t;
+}();
 
 constexpr std::size_t MAX_VALUE = 64 * 1024;
 
@@ -186,9 +198,9 @@ private:
         name.resize(name_end);
         char* out = name.data();
         for (std::size_t i = 0; i < name_end; ++i) {
-            const char c = raw[i];
-            if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
-            out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            const char c = NAME_CHARS[static_cast<unsigned char>(raw[i])];
+            if (c == 0) return false;
+            out[i] = c;
         }
         if (colon == std::string_view::npos) return true;
         const std::size_t colon2 = raw.find(':', colon + 1);
