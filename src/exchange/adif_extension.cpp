@@ -181,6 +181,16 @@ std::vector<Field> parse_adi(const std::string& text) {
 }
 
 // The value the exported record gives for the field, when it gives one.
+// Whether stored is the text in upper case (ASCII).
+bool same_as_upper(std::string_view stored, std::string_view text) {
+    if (stored.size() != text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char u = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+        if (stored[i] != u) return false;
+    }
+    return true;
+}
+
 // Whether two texts are the same, case aside (ASCII).
 bool same_text_any_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -262,10 +272,10 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
             }
             case KIND_RST_SENT:
             case KIND_RST_RCVD:
-                if (trimmed(report_text(rec.rst.data() + (kind == KIND_RST_SENT ? 0 : 2))) == v) return;
+                if (trimmed_view(report_text(rec.rst.data() + (kind == KIND_RST_SENT ? 0 : 2))) == v) return;
                 break;
             case KIND_GRIDSQUARE:
-                if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(std::string(v))) return;
+                if (same_as_upper(trimmed_view(std::string_view(rec.gl.data(), rec.gl.size())), v)) return;
                 break;
             case KIND_DXCC:
             case KIND_STATE:

@@ -238,10 +238,10 @@ const FrequencyFacts& frequency_facts(const std::uint8_t freq[4]) {
         std::uint32_t key = 0;
         FrequencyFacts facts;
     };
-    thread_local std::array<Slot, 256> cache;
+    thread_local std::vector<Slot> cache(4096);
     const std::uint32_t key = static_cast<std::uint32_t>(freq[0]) | static_cast<std::uint32_t>(freq[1]) << 8 |
                               static_cast<std::uint32_t>(freq[2]) << 16 | static_cast<std::uint32_t>(freq[3]) << 24;
-    Slot& s = cache[(key * 2654435761u) >> 24];
+    Slot& s = cache[(key * 2654435761u) >> 20];
     if (!s.used || s.key != key) {
         FrequencyFacts f;
         const std::string text = freq_text(freq, 7);
