@@ -32,14 +32,6 @@ std::vector<std::string_view> sorted(std::vector<std::string_view> v) {
     return v;
 }
 
-// The text without blanks around it (and NULs after it), as a view.
-std::string_view trimmed_view(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
-    return s.substr(b, e - b);
-}
-
 bool yes(const Record& r, const char* name) { return upper(trimmed(r.get(name))) == "Y"; }
 
 // A date of ADIF (YYYYMMDD), else empty.

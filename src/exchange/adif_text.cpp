@@ -68,13 +68,8 @@ bool is_plain_ascii(std::string_view text) {
 }
 
 std::string hex_of(const void* bytes, std::size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out(2 * n, '0');
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = digits[p[i] >> 4];
-        out[2 * i + 1] = digits[p[i] & 0xF];
-    }
+    std::string out;
+    append_hex(out, bytes, n);
     return out;
 }
 
@@ -186,6 +181,13 @@ std::string xml_unescaped(std::string_view text) {
         i = semi;
     }
     return out;
+}
+
+std::string_view trimmed_view(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+    return s.substr(b, e - b);
 }
 
 std::string sjis_cut(std::string_view s, std::size_t n) {

@@ -37,6 +37,10 @@ std::string xml_escaped(std::string_view text);
 // Entities (the five named ones and &#N; &#xN;) back to characters; an unknown one stays.
 std::string xml_unescaped(std::string_view text);
 
+// The text without the blanks before it and the blanks and NULs after it (as a fixed-width
+// field is trimmed), as a view of the same bytes.
+std::string_view trimmed_view(std::string_view text);
+
 // The text cut to at most n bytes without splitting a Shift-JIS double-byte character.
 std::string sjis_cut(std::string_view sjis, std::size_t n);
 

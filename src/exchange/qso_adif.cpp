@@ -28,13 +28,6 @@ std::string text_of(const std::array<char, N>& a) {
     return trimmed_field(std::string_view(a.data(), N));
 }
 
-// trimmed_field as a view of the same bytes.
-std::string_view trimmed_view(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
-    return s.substr(b, e - b);
-}
 template <std::size_t N>
 std::string_view view_of(const std::array<char, N>& a) {
     return trimmed_view(std::string_view(a.data(), N));

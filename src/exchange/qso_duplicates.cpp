@@ -159,16 +159,18 @@ unsigned Duplicates::minutes_in_memory(std::uint64_t span_key) const {
 
 bool Duplicates::holds(std::uint64_t entry) const { return in_memory(entry) || (spilled_ && spilled_->holds(entry)); }
 
+void Duplicates::place(std::uint64_t e) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home_of(e) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = e;
+}
+
 void Duplicates::grow() {
     std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
     old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::uint64_t e : old) {
-        if (e == 0) continue;
-        std::size_t i = home_of(e) & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = e;
-    }
+    for (std::uint64_t e : old)
+        if (e != 0) place(e);
 }
 
 // The entries in memory, sorted in their own room, to the work file as one run.
@@ -191,12 +193,7 @@ void Duplicates::spill() {
         // Kept in memory after all: put back in their places.
         std::vector<std::uint64_t> entries(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(n));
         std::fill(slots_.begin(), slots_.end(), 0);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::uint64_t e : entries) {
-            std::size_t i = home_of(e) & mask;
-            while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = e;
-        }
+        for (std::uint64_t e : entries) place(e);
         spill_failed_ = true;
         return;
     }
@@ -253,10 +250,7 @@ void Duplicates::put(std::uint64_t contact, long long m) {
         else spill();
         if ((used_ + 1) * 4 > slots_.size() * 3) grow();  // the spill failed
     }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = home_of(e) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = e;
+    place(e);
     ++used_;
 }
 

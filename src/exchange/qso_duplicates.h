@@ -54,6 +54,7 @@ private:
     bool in_memory(std::uint64_t entry) const;
     unsigned minutes_in_memory(std::uint64_t span_key) const;  // bit k: minute k of the span
     bool holds(std::uint64_t entry) const;
+    void place(std::uint64_t entry);  // into a free slot of its walk
     void grow();
     void spill();
 
