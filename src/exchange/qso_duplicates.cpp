@@ -98,6 +98,10 @@ struct Duplicates::Spilled {
     void note(std::uint64_t span_key) {
         filter_bits(span_key, [&](std::size_t word, std::uint64_t bit) { filter[word] |= bit; });
     }
+    void prefetch(std::uint64_t span_key) const {
+        const std::uint64_t h = mix(span_key ^ 0x9e3779b97f4a7c15ULL);
+        __builtin_prefetch(&filter[static_cast<std::size_t>(h % (FILTER_BITS / 512)) * 8]);
+    }
     bool may_hold(std::uint64_t span_key) const {
         bool all = true;
         filter_bits(span_key, [&](std::size_t word, std::uint64_t bit) { all = all && (filter[word] & bit); });
@@ -123,12 +127,12 @@ struct Duplicates::Spilled {
         }
         return std::binary_search(block.begin(), block.end(), entry);
     }
-    bool holds(std::uint64_t entry) const {
-        if (runs.empty() || !may_hold(entry >> 2)) return false;
+    bool runs_hold(std::uint64_t entry) const {
         for (std::size_t r = runs.size(); r-- > 0;)
             if (run_holds(r, entry)) return true;
         return false;
     }
+    bool holds(std::uint64_t entry) const { return !runs.empty() && may_hold(entry >> 2) && runs_hold(entry); }
 };
 
 Duplicates::Duplicates(std::string work_folder, std::size_t max_slots)
@@ -271,6 +275,7 @@ bool Duplicates::near(std::uint64_t contact, long long m) const {
         }
         if (!slots_.empty() && wanted[j])
             __builtin_prefetch(&slots_[static_cast<std::size_t>(mix(entries[j][0] >> 2)) & (slots_.size() - 1)]);
+        if (spilled_ && wanted[j]) spilled_->prefetch(entries[j][0] >> 2);
     }
     for (int j = 0; j < 3; ++j) {
         if (wanted[j] == 0) continue;
@@ -280,9 +285,9 @@ bool Duplicates::near(std::uint64_t contact, long long m) const {
             continue;
         }
         if (minutes_in_memory(entries[j][0] >> 2) & wanted[j]) return true;
-        if (spilled_)
+        if (spilled_ && !spilled_->runs.empty() && spilled_->may_hold(entries[j][0] >> 2))
             for (long long k = 0; k < SPAN_MINUTES; ++k)
-                if ((wanted[j] >> k & 1) && spilled_->holds(entries[j][k])) return true;
+                if ((wanted[j] >> k & 1) && spilled_->runs_hold(entries[j][k])) return true;
     }
     return false;
 }
