@@ -78,7 +78,7 @@ struct Duplicates::Spilled {
         std::size_t count = 0;
         std::vector<std::uint64_t> firsts;  // the first entry of each block
     };
-    platform::PrivateWorkFile file;
+    mutable platform::PrivateWorkFile file;  // read by the const lookups
     std::uint64_t end = 0;
     std::vector<Run> runs;
     std::vector<std::uint64_t> filter = std::vector<std::uint64_t>(FILTER_BITS / 64, 0);
@@ -115,8 +115,8 @@ struct Duplicates::Spilled {
         if (cached_run != r || cached_block != b) {
             const std::size_t n = std::min(BLOCK, run.count - b * BLOCK);
             block.resize(n);
-            const auto st = const_cast<platform::PrivateWorkFile&>(file).file().read_at(
-                run.offset + b * BLOCK * sizeof(std::uint64_t), block.data(), n * sizeof(std::uint64_t));
+            const auto st = file.file().read_at(run.offset + b * BLOCK * sizeof(std::uint64_t), block.data(),
+                                                n * sizeof(std::uint64_t));
             if (!st.ok() || st.count != n * sizeof(std::uint64_t)) {
                 // A work file that cannot be read back is no answer: the import stops.
                 cached_run = SIZE_MAX;
