@@ -33,6 +33,7 @@ bool fresh_log(const std::string& dir) {
 
 void BM_AdiExport(benchmark::State& state) {
     for (auto _ : state) {
+        std::remove((folder() + "/out.adi").c_str());  // an export never replaces a file unasked
         adif::ExportSummary s;
         std::string error;
         if (!adif::export_log(adif::log_paths(folder()), folder() + "/out.adi", 0, 0, s, error))

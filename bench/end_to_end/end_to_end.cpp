@@ -6,8 +6,9 @@
 // log.
 //
 // Not a test: run it by hand on a quiet machine,
-//   build/release/bench/tarnik_end_to_end [--3m] [--runs N] [--sizes 100000,1000000] [--keep DIR]
-// (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone.)
+//   build/release/bench/tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes 100000,1000000] [--keep DIR]
+// (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone;
+// --adif runs only the ADIF export and import beside -t and -s, N runs at every size.)
 // Each figure is the median of N runs (3 by default; one for 3,000,000). Every run is its own
 // process, so resident memory is that process's peak. The page cache is warmed by one run that
 // is not counted.
@@ -265,6 +266,7 @@ struct Options {
     std::vector<std::size_t> sizes{100000, 1000000};
     int runs = 3;
     std::string keep;
+    bool adif_only = false;  // --adif: the ADIF export and import and their anchors, N runs at every size
 };
 
 // The tab-separated form of the log for SQLite: every field of the text line.
@@ -413,7 +415,7 @@ std::string folder_for(const Options& o, std::size_t n) {
 
 void run_size(const Options& opt, std::size_t n) {
     const std::string home = folder_for(opt, n);
-    const int runs = n >= 3000000 ? 1 : opt.runs;
+    const int runs = n >= 3000000 && !opt.adif_only ? 1 : opt.runs;
     run_command({"rm", "-rf", home});
     ::mkdir(home.c_str(), 0700);
     std::fprintf(stderr, "%zu QSOs: writing the log in %s ...\n", n, home.c_str());
@@ -473,6 +475,9 @@ void run_size(const Options& opt, std::size_t n) {
         {"One QSO registered durably", "ms", "sqlite3 insert, synchronous=full, rollback journal", {}, {}},
         {"One QSO registered durably (against WAL)", "ms", "sqlite3 insert, synchronous=full, WAL", {}, {}},
     };
+    if (opt.adif_only)
+        jobs = {{"`tarnik_adif export`", "s", "`-t` export", {}, {}},
+                {"`tarnik_adif import` (indexes rebuilt)", "s", "`-s` import", {}, {}}};
     std::vector<double> rss, sql_rss, syncs;
     auto fresh_table = [&](const std::string& stem) {
         const std::string t2 = home + "/" + stem + ".DBS";
@@ -486,6 +491,19 @@ void run_size(const Options& opt, std::size_t n) {
     for (int r = -1; r < runs; ++r) {  // run -1 warms the page cache and is not counted
         const bool count = r >= 0;
         std::fprintf(stderr, "  run %d of %d\n", r + 1, runs);
+        if (opt.adif_only) {
+            const Sample s_imp = run_command({bin, "-s", text, fresh_table("IMP")});
+            const Sample s_t = run_command({bin, "-y", "-t", home + "/TARNIK.DBS", home + "/OUT_T.TXT"});
+            run_command({"rm", "-f", adi});
+            const Sample s_adi_out = run_command({adif, "export", home + "/TARNIK.DBS", adi});
+            const Sample s_adi_in = run_command({adif, "import", adi, fresh_table("ADI")});
+            if (!count) continue;
+            jobs[0].ours.push_back(s_adi_out);
+            jobs[0].theirs.push_back(s_t);
+            jobs[1].ours.push_back(s_adi_in);
+            jobs[1].theirs.push_back(s_imp);
+            continue;
+        }
         // Start-up after a clean exit (the previous start ended cleanly), then after a crash.
         const StartUpSample a = launcher.start(home);
         const Sample heads = run_command({"sh", "-c", headers_once});
@@ -558,9 +576,11 @@ void run_size(const Options& opt, std::size_t n) {
                     ours_mb, w.anchor.c_str(), w.anchor_value, w.unit.c_str(), theirs_mb,
                     w.anchor_value > 0 ? w.value / w.anchor_value : 0);
     }
-    std::printf("| Waits for the disk per registered QSO | %.1f | | | | | |\n", median(syncs));
-    std::printf("| Resident memory after start-up | %.1f MB | | sqlite3 `select count(*)` | %.1f MB | | %.2fx |\n",
-                median(rss), median(sql_rss), median(sql_rss) > 0 ? median(rss) / median(sql_rss) : 0);
+    if (!opt.adif_only) {
+        std::printf("| Waits for the disk per registered QSO | %.1f | | | | | |\n", median(syncs));
+        std::printf("| Resident memory after start-up | %.1f MB | | sqlite3 `select count(*)` | %.1f MB | | %.2fx |\n",
+                    median(rss), median(sql_rss), median(sql_rss) > 0 ? median(rss) / median(sql_rss) : 0);
+    }
     std::fflush(stdout);
     all_rows.push_back({n, rows});
     if (opt.keep.empty()) run_command({"rm", "-rf", home});
@@ -606,6 +626,8 @@ int main(int argc, char** argv) {
             opt.sizes.clear();
             for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ","))
                 opt.sizes.push_back(std::strtoul(p, nullptr, 10));
+        } else if (a == "--adif") {
+            opt.adif_only = true;
         } else if (a == "--keep" && i + 1 < argc) {
             opt.keep = argv[++i];
         } else if (a == "--start" && i + 1 < argc) {
@@ -615,7 +637,8 @@ int main(int argc, char** argv) {
             return 0;
         } else {
             std::fprintf(stderr,
-                         "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR] | --start DIR\n");
+                         "usage: tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes N,N...] [--keep DIR] | "
+                         "--start DIR\n");
             return 2;
         }
     }

@@ -1,12 +1,11 @@
 #include "exchange/adif_extension.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +25,11 @@ std::string trimmed(std::string_view s) {
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return s;
+}
+
+std::vector<std::string_view> sorted(std::vector<std::string_view> v) {
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 bool yes(const Record& r, const char* name) { return upper(trimmed(r.get(name))) == "Y"; }
@@ -66,8 +70,8 @@ void services_of_adif(const Record& r, bool lotw_report, bool eqsl_inbox, Extens
 }
 
 // The fields the record itself keeps (or the service state does), never written to the row.
-const std::unordered_set<std::string_view>& kept_elsewhere() {
-    static const std::unordered_set<std::string_view> s = {
+const std::vector<std::string_view>& kept_elsewhere() {
+    static const std::vector<std::string_view> s = sorted({
         "CALL",
         "QSO_DATE",
         "TIME_ON",
@@ -98,14 +102,56 @@ const std::unordered_set<std::string_view>& kept_elsewhere() {
         "QRZCOM_QSO_UPLOAD_STATUS",
         "QRZCOM_QSO_DOWNLOAD_DATE",
         "QRZCOM_QSO_DOWNLOAD_STATUS",
-    };
+    });
     return s;
 }
 
 // The fields to keep first when the row has no room for all.
-const char* const FIRST_KEPT[] = {"PROP_MODE", "SAT_NAME", "SAT_MODE", "RST_SENT", "RST_RCVD", "GRIDSQUARE",
-                                  "CNTY",      "DXCC",     "STATE",    "FREQ",     "IOTA",     "SOTA_REF",
-                                  "POTA_REF",  "WWFF_REF", "FREQ_RX",  "BAND_RX"};
+constexpr std::string_view FIRST_KEPT[] = {"PROP_MODE", "SAT_NAME", "SAT_MODE", "RST_SENT", "RST_RCVD", "GRIDSQUARE",
+                                           "CNTY",      "DXCC",     "STATE",    "FREQ",     "IOTA",     "SOTA_REF",
+                                           "POTA_REF",  "WWFF_REF", "FREQ_RX",  "BAND_RX"};
+
+// The ranks (place + 1) of the fields whose value is checked against the record.
+constexpr int KIND_RST_SENT = 4, KIND_RST_RCVD = 5, KIND_GRIDSQUARE = 6, KIND_CNTY = 7, KIND_DXCC = 8, KIND_STATE = 9,
+              KIND_FREQ = 10;
+static_assert(FIRST_KEPT[KIND_RST_SENT - 1] == "RST_SENT" && FIRST_KEPT[KIND_RST_RCVD - 1] == "RST_RCVD" &&
+              FIRST_KEPT[KIND_GRIDSQUARE - 1] == "GRIDSQUARE" && FIRST_KEPT[KIND_CNTY - 1] == "CNTY" &&
+              FIRST_KEPT[KIND_DXCC - 1] == "DXCC" && FIRST_KEPT[KIND_STATE - 1] == "STATE" &&
+              FIRST_KEPT[KIND_FREQ - 1] == "FREQ");
+
+// What a field's name says for the row: never kept in it (NOT_KEPT), or its place among
+// FIRST_KEPT (rank + 1), or 0. A small hash of each name, for every field of every record.
+constexpr int NOT_KEPT = -1;
+class NameKinds {
+public:
+    NameKinds() {
+        for (std::string_view n : kept_elsewhere()) put(n, NOT_KEPT);
+        for (int k = 0; k < static_cast<int>(std::size(FIRST_KEPT)); ++k) put(FIRST_KEPT[k], k + 1);
+    }
+    int of(std::string_view name) const {
+        if (name.empty()) return 0;
+        if ((name[0] == 'A' && name.starts_with("APP_")) || (name[0] == 'U' && name.starts_with("USERDEF")))
+            return NOT_KEPT;
+        for (const auto& [n, kind] : buckets_[bucket(name)])
+            if (n == name) return kind;
+        return 0;
+    }
+
+private:
+    static std::size_t bucket(std::string_view n) {
+        if (n.empty()) return 0;
+        return (n.size() * 31 + static_cast<unsigned char>(n[0]) * 7 + static_cast<unsigned char>(n[n.size() / 2]) * 3 +
+                static_cast<unsigned char>(n.back())) %
+               BUCKETS;
+    }
+    void put(std::string_view n, int kind) { buckets_[bucket(n)].emplace_back(n, kind); }
+    static constexpr std::size_t BUCKETS = 127;
+    std::array<std::vector<std::pair<std::string_view, int>>, BUCKETS> buckets_;
+};
+const NameKinds& name_kinds() {
+    static const NameKinds k;
+    return k;
+}
 
 std::string adi_field(const std::string& name, const std::string& value) {
     return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
@@ -127,7 +173,26 @@ std::vector<Field> parse_adi(const std::string& text) {
 }
 
 // The value the exported record gives for the field, when it gives one.
-std::string exported_value(const Record& exported, const std::string& name) { return trimmed(exported.get(name)); }
+// Whether stored is the text in upper case (ASCII).
+bool same_as_upper(std::string_view stored, std::string_view text) {
+    if (stored.size() != text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char u = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+        if (stored[i] != u) return false;
+    }
+    return true;
+}
+
+// Whether two texts are the same, case aside (ASCII).
+bool same_text_any_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -146,10 +211,18 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
 
     bool lotw_report = false, eqsl_inbox = false, service_fields = false;
     for (const Field& f : r.fields) {
-        lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
-        eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
-        service_fields = service_fields || f.name.rfind("LOTW_", 0) == 0 || f.name.rfind("EQSL_", 0) == 0 ||
-                         f.name.rfind("CLUBLOG_", 0) == 0 || f.name.rfind("QRZCOM_", 0) == 0;
+        const std::string_view n = f.name;
+        switch (n.empty() ? '\0' : n[0]) {  // by the first letter: most names start none of these
+            case 'A':
+                lotw_report = lotw_report || n.starts_with("APP_LOTW_");
+                eqsl_inbox = eqsl_inbox || n.starts_with("APP_EQSL_");
+                break;
+            case 'L': service_fields = service_fields || n.starts_with("LOTW_"); break;
+            case 'E': service_fields = service_fields || n.starts_with("EQSL_"); break;
+            case 'C': service_fields = service_fields || n.starts_with("CLUBLOG_"); break;
+            case 'Q': service_fields = service_fields || n.starts_with("QRZCOM_"); break;
+            default: break;
+        }
     }
     if (service_fields || lotw_report || eqsl_inbox) services_of_adif(r, lotw_report, eqsl_inbox, e);
     // The fields the record does not give back as they came: those without a home, and those
@@ -157,52 +230,68 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     // is no code of the master, a FREQ finer than 7 characters).
     // What the export gives back: reports, FREQ and GRIDSQUARE straight from the record, the
     // codes' fields through the export's own mapping of them (made only when a record has them).
-    std::optional<Record> back;
-    auto exported = [&](const std::string& name) {
-        if (!back) {
-            back.emplace();
-            add_code_fields(rec, ExportContext{}, *back);
-        }
-        return exported_value(*back, name);
+    std::optional<CodeFields> back;
+    auto exported = [&](std::string_view name) -> std::string_view {
+        if (!back) back = code_fields_of(rec, ExportContext{});
+        if (name == "DXCC") return back->has_dxcc ? trimmed_view(back->dxcc) : std::string_view();
+        if (!back->japan) return {};
+        return trimmed_view(name == "STATE" ? back->state : back->cnty);
     };
-    const std::string record_freq = freq_text(rec.freq.data(), 7);
-    bool real_freq = false;
-    const std::string record_band = band_of_log_text(record_freq, &real_freq);
-    std::vector<const Field*> wanted;
-    std::vector<std::string_view> seen;  // a record has few fields: a list is quicker than a tree
-    auto consider = [&](const Field& f) {
-        if (std::find(seen.begin(), seen.end(), f.name) != seen.end() || f.name.rfind("APP_", 0) == 0 ||
-            f.name.rfind("USERDEF", 0) == 0 || kept_elsewhere().count(f.name))
-            return;
-        const std::string v = trimmed(f.value);
+    const FrequencyFacts& record_freq = frequency_facts(rec.freq.data());
+    const std::string& record_band = record_freq.band;
+    const bool real_freq = record_freq.real;
+    // Lists kept from one record to the next (a record has few fields: a list is quicker than a tree).
+    thread_local std::vector<const Field*> wanted;
+    thread_local std::vector<std::string_view> seen;
+    thread_local std::vector<std::pair<int, const Field*>> first;
+    wanted.clear();
+    seen.clear();
+    first.clear();
+    thread_local std::vector<int> kinds;  // name_kinds() of each field of the record
+    kinds.clear();
+    for (const Field& f : r.fields) kinds.push_back(name_kinds().of(f.name));
+    auto consider = [&](const Field& f, int kind) {
+        if (kind == NOT_KEPT || std::find(seen.begin(), seen.end(), f.name) != seen.end()) return;
+        const std::string_view v = trimmed_view(f.value);
         if (v.empty()) return;
         seen.push_back(f.name);
-        if (f.name == "FREQ") {
-            const double a = mhz_of_text(v), b = mhz_of_text(record_freq);
-            // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
-            if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
-        } else if (f.name == "RST_SENT" || f.name == "RST_RCVD") {
-            const std::size_t at = f.name == "RST_SENT" ? 0 : 2;
-            if (trimmed(report_text(rec.rst.data() + at)) == v) return;
-        } else if (f.name == "GRIDSQUARE") {
-            if (trimmed(std::string_view(rec.gl.data(), rec.gl.size())) == upper(v)) return;
-        } else if (f.name == "DXCC" || f.name == "STATE" || f.name == "CNTY") {
-            if (upper(exported(f.name)) == upper(v)) return;
+        switch (kind) {
+            case KIND_FREQ: {
+                const double a = mhz_of_text(std::string(v)), b = record_freq.mhz;
+                // A FREQ outside the band (Hz, a slip) gave way to BAND; only a finer value is kept.
+                if (a <= 0 || band_of_mhz(a) != record_band || (real_freq && a == b)) return;
+                break;
+            }
+            case KIND_RST_SENT:
+            case KIND_RST_RCVD:
+                if (trimmed_view(report_text(rec.rst.data() + (kind == KIND_RST_SENT ? 0 : 2))) == v) return;
+                break;
+            case KIND_GRIDSQUARE:
+                if (same_as_upper(trimmed_view(std::string_view(rec.gl.data(), rec.gl.size())), v)) return;
+                break;
+            case KIND_DXCC:
+            case KIND_STATE:
+            case KIND_CNTY:
+                if (same_text_any_case(exported(f.name), v)) return;
+                break;
+            default: break;
         }
         wanted.push_back(&f);
     };
-    // The fields of FIRST_KEPT in its order (each name's fields in the record's order), then all.
-    static const std::unordered_map<std::string_view, int> rank_of = [] {
-        std::unordered_map<std::string_view, int> m;
-        for (int k = 0; k < static_cast<int>(std::size(FIRST_KEPT)); ++k) m.emplace(FIRST_KEPT[k], k);
-        return m;
-    }();
-    std::vector<std::pair<int, const Field*>> first;
-    for (const Field& f : r.fields)
-        if (auto it = rank_of.find(f.name); it != rank_of.end()) first.emplace_back(it->second, &f);
-    std::stable_sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, f] : first) consider(*f);
-    for (const Field& f : r.fields) consider(f);
+    // The fields of FIRST_KEPT in its order (each name's fields in the record's order), then
+    // the others (the fields of FIRST_KEPT were all considered already).
+    for (std::size_t i = 0; i < r.fields.size(); ++i) {
+        if (kinds[i] <= 0) continue;
+        std::size_t at = first.size();  // stable: after every field of the same or a lower rank
+        first.emplace_back(kinds[i], &r.fields[i]);
+        while (at > 0 && first[at - 1].first > kinds[i]) {
+            std::swap(first[at - 1], first[at]);
+            --at;
+        }
+    }
+    for (const auto& [rank, f] : first) consider(*f, rank);
+    for (std::size_t i = 0; i < r.fields.size(); ++i)
+        if (kinds[i] == 0) consider(r.fields[i], 0);
     for (const Field* f : wanted) {
         const std::string text = adi_field(f->name, trimmed(f->value));
         if (e.fields.size() + text.size() > EXTENSION_FIELDS_MAX) {

@@ -1,8 +1,10 @@
 #include "exchange/adif_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "exchange/adif_text.h"
@@ -34,6 +36,11 @@ bool ByteSource::fill() {
 }
 
 std::size_t ByteSource::take(std::size_t n, std::string& out, std::size_t keep) {
+    if (n <= keep && n <= len_ - pos_) {  // mostly: a short value wholly in the buffer
+        out.append(buf_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
     std::size_t done = 0;
     while (done < n) {
         if (pos_ == len_ && !fill()) break;
@@ -59,6 +66,17 @@ int continuation_bytes(unsigned char b) {
 
 // ---- ADI --------------------------------------------------------------------------------------
 
+// A field name's byte in upper case, or 0 for a byte no name holds (control bytes and blanks,
+// ",", "{", "}", and every byte from 0x80).
+const std::array<char, 256> NAME_CHARS = [] {
+    std::array<char, 256> t{};
+    for (int b = 0x21; b < 0x80; ++b)
+        if (b != ',' && b != '{' && b != '}')
+            t[static_cast<std::size_t>(b)] =
+                b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : static_cast<char>(b);
+    return t;
+}();
+
 constexpr std::size_t MAX_VALUE = 64 * 1024;
 
 class AdiReader : public Reader {
@@ -66,24 +84,42 @@ public:
     explicit AdiReader(platform::File& f) : src_(f) {}
 
     bool next(Record& out) override {
-        out.fields.clear();
+        // The fields of the record before are filled again in place (no allocation for most).
+        std::size_t n = 0;
         if (!started_) skip_header();
+        std::string& length_text = length_;
         for (;;) {
-            const int c = src_.get();
-            if (c < 0) return !out.fields.empty();  // a last record without <EOR> still counts
-            if (c != '<') continue;                 // text between fields and records
-            std::string name, length_text;
+            // The tag's name straight into the next field's room when there is one.
+            std::string& name = n < out.fields.size() ? out.fields[n].name : name_;
+            // Text between fields and records, up to the next "<" (mostly a blank or a line end).
+            const std::string_view ahead = src_.buffered();
+            if (ahead.empty()) {
+                out.keep_first(n);
+                return n > 0;  // a last record without <EOR> still counts
+            }
+            std::size_t at = 0;
+            while (at < ahead.size() && at < 16 && ahead[at] != '<') ++at;
+            if (at == 16) {
+                const void* lt = std::memchr(ahead.data() + at, '<', ahead.size() - at);
+                at = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - ahead.data()) : ahead.size();
+            }
+            if (at == ahead.size()) {
+                src_.skip(ahead.size());
+                continue;
+            }
+            src_.skip(at + 1);
             if (!read_tag(name, length_text)) continue;
             if (length_text.empty()) {
                 if (name == "EOR") {
-                    if (out.fields.empty()) continue;
+                    if (n == 0) continue;
+                    out.keep_first(n);
                     maybe_header_ = false;
                     return true;
                 }
                 // A header that begins with a field (<ADIF_VERS:3>2.2, as some programs write):
                 // what came before its <EOH> is no QSO.
                 if (name == "EOH" && maybe_header_) {
-                    out.fields.clear();
+                    n = 0;
                     maybe_header_ = false;
                 }
                 continue;  // <EOH> again, or a tag without data
@@ -91,11 +127,18 @@ public:
             std::size_t len = 0;
             for (char d : length_text) len = len * 10 + static_cast<std::size_t>(d - '0');
             // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
-            std::string value;
-            value.reserve(len < 4096 ? len : 4096);
+            std::string* slot = nullptr;
+            if (n < out.fields.size()) {
+                slot = &out.fields[n].value;
+                slot->clear();
+            } else {
+                slot = &out.add_empty(name);
+            }
+            ++n;
+            std::string& value = *slot;
+            if (len > value.capacity()) value.reserve(len < 4096 ? len : 4096);
             src_.take(len, value, MAX_VALUE);
             complete_character(value);
-            out.add(std::move(name), std::move(value));
         }
     }
     int error() const override { return src_.error(); }
@@ -124,27 +167,55 @@ private:
     bool read_tag(std::string& name, std::string& length_text) {
         name.clear();
         length_text.clear();
-        std::string& raw = tag_;  // kept between tags: no allocation for each field
-        raw.clear();
-        for (;;) {
-            const int c = src_.peek();
-            if (c < 0 || c == '<') return false;
-            src_.get();
-            if (c == '>') break;
-            raw += static_cast<char>(c);
-            if (raw.size() > 200) return false;
+        // Mostly the whole tag is in the buffer: taken in one go up to its ">".
+        std::string_view raw;
+        const std::string_view ahead = src_.buffered();
+        const std::size_t look = ahead.size() < 201 ? ahead.size() : 201;
+        // The first ">" within reach, then no "<" before it.
+        std::size_t stop = look, first_colon = std::string_view::npos;
+        if (const void* gt = std::memchr(ahead.data(), '>', look))
+            stop = static_cast<std::size_t>(static_cast<const char*>(gt) - ahead.data());
+        if (const void* lt = std::memchr(ahead.data(), '<', stop))
+            stop = static_cast<std::size_t>(static_cast<const char*>(lt) - ahead.data());
+        if (const void* colon = std::memchr(ahead.data(), ':', stop))
+            first_colon = static_cast<std::size_t>(static_cast<const char*>(colon) - ahead.data());
+        if (stop < look) {
+            if (ahead[stop] == '<') {
+                src_.skip(stop);
+                return false;
+            }
+            raw = ahead.substr(0, stop);
+            src_.skip(stop + 1);
+        } else if (look == 201) {
+            src_.skip(201);  // 201 bytes without "<" or ">": no tag
+            return false;
+        } else {
+            std::string& kept = tag_;  // the tag runs past the buffer: byte by byte
+            kept.clear();
+            for (;;) {
+                const int c = src_.peek();
+                if (c < 0 || c == '<') return false;
+                src_.get();
+                if (c == '>') break;
+                kept += static_cast<char>(c);
+                if (kept.size() > 200) return false;
+            }
+            raw = kept;
+            first_colon = raw.find(':');
         }
-        const std::size_t colon = raw.find(':');
-        const std::size_t name_end = colon == std::string::npos ? raw.size() : colon;
+        const std::size_t colon = first_colon;
+        const std::size_t name_end = colon == std::string_view::npos ? raw.size() : colon;
         if (name_end == 0) return false;
+        name.resize(name_end);
+        char* out = name.data();
         for (std::size_t i = 0; i < name_end; ++i) {
-            const char c = raw[i];
-            if (c <= ' ' || c == ',' || c == '{' || c == '}') return false;
-            name += upper(c);
+            const char c = NAME_CHARS[static_cast<unsigned char>(raw[i])];
+            if (c == 0) return false;
+            out[i] = c;
         }
-        if (colon == std::string::npos) return true;
+        if (colon == std::string_view::npos) return true;
         const std::size_t colon2 = raw.find(':', colon + 1);
-        const std::size_t end = colon2 == std::string::npos ? raw.size() : colon2;
+        const std::size_t end = colon2 == std::string_view::npos ? raw.size() : colon2;
         if (end == colon + 1 || end - colon - 1 > 9) return false;
         bool all_zero = true;
         for (std::size_t i = colon + 1; i < end; ++i) {
@@ -153,7 +224,7 @@ private:
             all_zero = all_zero && d == '0';
         }
         if (all_zero) length_text = "0";
-        else length_text.assign(raw, colon + 1, end - colon - 1);
+        else length_text.assign(raw.data() + colon + 1, end - colon - 1);
         return true;
     }
 
@@ -178,7 +249,7 @@ private:
     ByteSource src_;
     bool started_ = false;
     bool maybe_header_ = false;  // the file began with "<": an <EOH> before the first <EOR> ends a header
-    std::string tag_;
+    std::string tag_, name_, length_;
 };
 
 // ---- ADX --------------------------------------------------------------------------------------
@@ -366,16 +437,41 @@ std::string timestamp_utc() {
     return buf;
 }
 
-void adi_field(std::string& out, const std::string& name, const std::string& value) {
-    out += '<';
-    out += name;
-    out += ':';
-    out += std::to_string(value.size());
-    out += '>';
-    out += value;
-    out += ' ';
+void adi_field(std::string& out, std::string_view name, std::string_view value) { append_adi_field(out, name, value); }
+}  // namespace
+
+namespace {
+// "<NAME:LENGTH>" then value_room bytes, written in place at the end of out; where the room begins.
+char* put_adi_tag(std::string& out, std::string_view name, std::size_t length, std::size_t value_room) {
+    char digits[24];
+    char* d = digits + sizeof digits;
+    std::size_t n = length;
+    do {
+        *--d = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    const std::size_t nd = static_cast<std::size_t>(digits + sizeof digits - d);
+    const std::size_t at = out.size();
+    out.resize(at + name.size() + nd + 3 + value_room);
+    char* p = out.data() + at;
+    *p++ = '<';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = ':';
+    std::memcpy(p, d, nd);
+    p += nd;
+    *p++ = '>';
+    return p;
 }
 }  // namespace
+
+void append_adi_field(std::string& out, std::string_view name, std::string_view value) {
+    char* p = put_adi_tag(out, name, value.size(), value.size() + 1);
+    if (!value.empty()) std::memcpy(p, value.data(), value.size());
+    p[value.size()] = ' ';
+}
+
+void append_adi_tag(std::string& out, std::string_view name, std::size_t length) { put_adi_tag(out, name, length, 0); }
 
 Writer::Writer(std::string path, Format format) : path_(std::move(path)), format_(format) {}
 
@@ -425,6 +521,8 @@ int Writer::write(const Record& r) {
     }
     return put(s);
 }
+
+int Writer::write_adi(const std::string& text) { return put(text); }
 
 int Writer::put(const std::string& text) { return out_.write(text); }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/adif_record.h"
@@ -42,6 +43,12 @@ public:
     // Returns how many were read.
     std::size_t take(std::size_t n, std::string& out, std::size_t keep);
     int error() const { return err_; }
+    // The bytes read but not yet taken (refilled when there are none), and taking n of them.
+    std::string_view buffered() {
+        if (pos_ == len_) fill();
+        return std::string_view(buf_.data() + pos_, len_ - pos_);
+    }
+    void skip(std::size_t n) { pos_ += n; }
 
 private:
     bool fill();
@@ -67,6 +74,11 @@ std::unique_ptr<Reader> open_reader(const std::string& path, Format format, int&
 // The reader of a file already open (tests and the fuzz target).
 std::unique_ptr<Reader> make_reader(platform::File& file, Format format);
 
+// One field as the ADI writer gives it: "<NAME:LENGTH>VALUE " (the length in bytes); the tag
+// alone for a value the caller appends itself, then its blank.
+void append_adi_field(std::string& out, std::string_view name, std::string_view value);
+void append_adi_tag(std::string& out, std::string_view name, std::size_t length);
+
 // Writes the records to a file under a fresh name beside the target; commit() syncs it and
 // renames it over the target (the folder synced too), so an interrupted export never leaves
 // half a file in place of a whole one.
@@ -80,6 +92,8 @@ public:
     // 0 or errno.
     int open();
     int write(const Record& r);
+    // A record already in ADI text, as write gives it (an ADI file only).
+    int write_adi(const std::string& text);
     int commit();
 
 private:

@@ -1,5 +1,6 @@
 #include "exchange/adif_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -25,6 +26,7 @@
 #include "db/qso_store.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
+#include "platform/paths.h"
 #include "settings/settings_file.h"
 
 namespace tarnik::adif {
@@ -86,6 +88,46 @@ MasterCodes master_codes(const std::string& master) {
     for (const auto& [number, code] : main_entry) out.code_of_dxcc[number] = code;
     return out;
 }
+
+// The companion entries of an export, read 256 KB at a time: the records of a log mostly
+// point one after another through the file. Each entry reads as companion_read gives it.
+class CompanionWindow {
+public:
+    explicit CompanionWindow(CompanionFile& f) : file_(f) {}
+
+    ErrorCode read(std::uint32_t offset, CompanionEntry& out) {
+        if (offset < COMPANION_HEADER_LENGTH || (offset & 0x80000000u) || !file_.is_open())
+            return companion_read(file_, offset, out);
+        if (!holds(offset)) {
+            bytes_.resize(WINDOW);
+            const auto st = file_.file.read_at(offset, bytes_.data(), bytes_.size());
+            if (!st.ok()) {
+                bytes_.clear();
+                out = CompanionEntry{};
+                return err::DB_READ;
+            }
+            bytes_.resize(st.count);
+            start_ = offset;
+            at_end_ = st.count < WINDOW;
+        }
+        const std::size_t at = offset - start_;
+        return companion_entry_parse(bytes_.data() + at, std::min(COMPANION_ENTRY_MAX, bytes_.size() - at), out);
+    }
+
+private:
+    // Whether the window has the entry's bytes as one read at its offset would give them.
+    bool holds(std::uint64_t offset) const {
+        if (bytes_.empty() || offset < start_) return false;
+        const std::uint64_t end = start_ + bytes_.size();
+        return offset + COMPANION_ENTRY_MAX <= end || (at_end_ && offset <= end);
+    }
+
+    static constexpr std::size_t WINDOW = 256 * 1024;
+    CompanionFile& file_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t start_ = 0;
+    bool at_end_ = false;
+};
 
 }  // namespace
 
@@ -198,6 +240,9 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     }
     const std::uint32_t last = (to == 0 || to > t.record_count()) ? t.record_count() : to;
     std::vector<std::uint8_t> raw(t.header.record_length);
+    CompanionWindow comp_texts(comp);
+    Record out_rec;    // one record's room for every QSO
+    std::string line;  // the same for a record's ADI text
     for (std::uint32_t n = from < 1 ? 1 : from; n <= last; ++n) {
         if (ErrorCode rc = dbf_read_record(t, n, raw.data()); rc != err::OK) {
             error = shown(log.table) + " の記録 " + std::to_string(n) + " が読めません (" + code_message(rc) + ")";
@@ -211,7 +256,7 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         qso_unpack(raw.data() + 1, rec);
         CompanionEntry texts;
         if (rec.ofs != 0) {
-            if (!have_comp || companion_read(comp, rec.ofs, texts) != err::OK || (texts.empty() && rec.ofs != 0)) {
+            if (!have_comp || comp_texts.read(rec.ofs, texts) != err::OK || (texts.empty() && rec.ofs != 0)) {
                 texts = CompanionEntry{};
                 summary.unreadable_texts.push_back(n);
             }
@@ -226,7 +271,18 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         }
         if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
             summary.impossible_dates.push_back(n);
-        Record out_rec = adif_of_qso(rec, texts, ctx, summary.notes);
+        if (ctx.format == Format::Adi && ext == extension.end() && !for_service) {
+            // Nothing is added to the record: its text straight from the QSO.
+            line.clear();
+            adi_text_of_qso(rec, texts, ctx, summary.notes, line);
+            if (int e = w.write_adi(line)) {
+                error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+                return false;
+            }
+            ++summary.exported;
+            continue;
+        }
+        adif_of_qso(rec, texts, ctx, summary.notes, out_rec);
         if (ext != extension.end()) add_extension(out_rec, ext->second);
         if (for_service) {
             if (!record_for_service(for_service->service, out_rec)) {
@@ -409,7 +465,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         commit_log_files(files);
     };
 
-    Duplicates dups;
+    // The duplicate check's work file (when its memory fills up) beside the log.
+    Duplicates dups(platform::folder_of(log.table));
     {
         std::vector<std::uint8_t> raw(files.qso.header.record_length);
         for (std::uint32_t n = 1; n <= files.qso.record_count(); ++n) {
@@ -444,6 +501,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
             }
             const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
             if (!dups.insert(rec, ext.call)) {
+                // A duplicate of a QSO of the log or of the file: counted and skipped here, the
+                // one place where what it carries could be taken over.
                 ++summary.duplicates;
                 merges.note(rec, ext);
                 continue;

@@ -65,9 +65,9 @@ struct ImportSummary {
     bool utc = false;  // the log's time zone
 };
 
-// Appends the records of an ADI or ADX file to the log through the registration path (the
-// companion file and both QSO indexes kept in step, committed every 1,000 QSOs and at the
-// end). Duplicates of a QSO in the log or earlier in the file (same call sign, band and mode,
+// Appends the records of an ADI or ADX file to the log in durable batches (the companion
+// texts first; the two QSO indexes removed before the first batch and built at the end).
+// Duplicates of a QSO in the log or earlier in the file (same call sign, band and mode,
 // times at most two minutes apart) are skipped; the service state and card mark a duplicate
 // carries go to the QSO it duplicates (exchange/adif_merge.h). The zone of the stored times is the log's
 // settings file's (JST when there is none). Refused records go to the rejects file beside the

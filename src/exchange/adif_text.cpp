@@ -1,5 +1,8 @@
 #include "exchange/adif_text.h"
 
+#include <array>
+#include <cstring>
+
 #include "platform/sjis_unicode.h"
 
 namespace tarnik::adif {
@@ -65,14 +68,27 @@ bool is_plain_ascii(std::string_view text) {
 }
 
 std::string hex_of(const void* bytes, std::size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out(2 * n, '0');
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = digits[p[i] >> 4];
-        out[2 * i + 1] = digits[p[i] & 0xF];
-    }
+    std::string out;
+    append_hex(out, bytes, n);
     return out;
+}
+
+void append_hex(std::string& out, const void* bytes, std::size_t n) {
+    // The two digits of every byte value, for a copy of two characters a byte.
+    static const auto pairs = [] {
+        static const char digits[] = "0123456789ABCDEF";
+        std::array<char, 512> t{};
+        for (int b = 0; b < 256; ++b) {
+            t[static_cast<std::size_t>(2 * b)] = digits[b >> 4];
+            t[static_cast<std::size_t>(2 * b + 1)] = digits[b & 0xF];
+        }
+        return t;
+    }();
+    const std::size_t at = out.size();
+    out.resize(at + 2 * n);
+    char* o = out.data() + at;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(o + 2 * i, &pairs[2 * static_cast<std::size_t>(p[i])], 2);
 }
 
 namespace {
@@ -86,10 +102,20 @@ int hex_digit(char c) {
 
 bool bytes_of_hex(std::string_view hex, std::uint8_t* out, std::size_t n) {
     if (hex.size() != 2 * n) return false;
+    // Each byte's digit value, 0xFF for a byte that is no hex digit.
+    static const auto values = [] {
+        std::array<std::uint8_t, 256> v{};
+        for (int c = 0; c < 256; ++c) {
+            const int d = hex_digit(static_cast<char>(c));
+            v[static_cast<std::size_t>(c)] = d < 0 ? 0xFF : static_cast<std::uint8_t>(d);
+        }
+        return v;
+    }();
     for (std::size_t i = 0; i < n; ++i) {
-        const int hi = hex_digit(hex[2 * i]), lo = hex_digit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        const std::uint8_t hi = values[static_cast<unsigned char>(hex[2 * i])];
+        const std::uint8_t lo = values[static_cast<unsigned char>(hex[2 * i + 1])];
+        if ((hi | lo) & 0xF0) return false;
+        out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }
     return true;
 }
@@ -155,6 +181,13 @@ std::string xml_unescaped(std::string_view text) {
         i = semi;
     }
     return out;
+}
+
+std::string_view trimmed_view(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+    return s.substr(b, e - b);
 }
 
 std::string sjis_cut(std::string_view s, std::size_t n) {

@@ -25,6 +25,8 @@ std::string utf8_of_log_text(std::string_view sjis);
 bool is_plain_ascii(std::string_view text);
 
 std::string hex_of(const void* bytes, std::size_t n);
+// The same at the end of out.
+void append_hex(std::string& out, const void* bytes, std::size_t n);
 // False unless the text is exactly 2 * n hex digits.
 bool bytes_of_hex(std::string_view hex, std::uint8_t* out, std::size_t n);
 // Any even number of hex digits; false otherwise.
@@ -34,6 +36,10 @@ bool bytes_of_hex(std::string_view hex, std::string& out);
 std::string xml_escaped(std::string_view text);
 // Entities (the five named ones and &#N; &#xN;) back to characters; an unknown one stays.
 std::string xml_unescaped(std::string_view text);
+
+// The text without the blanks before it and the blanks and NULs after it (as a fixed-width
+// field is trimmed), as a view of the same bytes.
+std::string_view trimmed_view(std::string_view text);
 
 // The text cut to at most n bytes without splitting a Shift-JIS double-byte character.
 std::string sjis_cut(std::string_view sjis, std::size_t n);

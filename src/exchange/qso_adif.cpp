@@ -18,9 +18,19 @@ namespace {
 
 using platform::trimmed_field;
 
+// The application fields of this system (PROGRAM_ID "TARNIK").
+constexpr std::string_view APP_RECORD = "APP_TARNIK_RECORD", APP_CODE = "APP_TARNIK_CODE", APP_QTH = "APP_TARNIK_QTH",
+                           APP_RMKS1 = "APP_TARNIK_RMKS1", APP_RMKS2 = "APP_TARNIK_RMKS2";
+static_assert(PROGRAM_ID == "TARNIK");
+
 template <std::size_t N>
 std::string text_of(const std::array<char, N>& a) {
     return trimmed_field(std::string_view(a.data(), N));
+}
+
+template <std::size_t N>
+std::string_view view_of(const std::array<char, N>& a) {
+    return trimmed_view(std::string_view(a.data(), N));
 }
 
 using platform::upper;
@@ -215,12 +225,54 @@ std::string band_of_log_text(const std::string& text, bool* freq_too) {
     return {};
 }
 
+const FrequencyFacts& frequency_facts(const std::uint8_t freq[4]) {
+    struct Slot {
+        bool used = false;
+        std::uint32_t key = 0;
+        FrequencyFacts facts;
+    };
+    thread_local std::vector<Slot> cache(4096);
+    const std::uint32_t key = static_cast<std::uint32_t>(freq[0]) | static_cast<std::uint32_t>(freq[1]) << 8 |
+                              static_cast<std::uint32_t>(freq[2]) << 16 | static_cast<std::uint32_t>(freq[3]) << 24;
+    Slot& s = cache[(key * 2654435761u) >> 20];
+    if (!s.used || s.key != key) {
+        FrequencyFacts f;
+        const std::string text = freq_text(freq, 7);
+        f.text = trimmed_field(text);
+        f.band = band_of_log_text(text, &f.real);
+        f.mhz = mhz_of_text(text);
+        if (f.mhz > 0) f.freq = number_text(f.mhz);
+        s.used = true;
+        s.key = key;
+        s.facts = std::move(f);
+    }
+    return s.facts;
+}
+
 double mhz_of_text(const std::string& text) {
     const std::string t = trimmed_field(text);
     if (t.empty()) return 0;
+    // A file repeats few frequencies: the last ones read are kept (per thread).
+    struct Slot {
+        std::string text;
+        double mhz = 0;
+    };
+    thread_local std::array<Slot, 64> cache;
+    const bool cached = t.size() <= 15;
+    Slot* slot = nullptr;
+    if (cached) {
+        std::uint32_t h = 2166136261u;
+        for (char c : t) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        slot = &cache[h % cache.size()];
+        if (slot->text == t) return slot->mhz;
+    }
     char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || !(v > 0) || !std::isfinite(v)) return 0;
+    double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != '\0' || !(v > 0) || !std::isfinite(v)) v = 0;
+    if (slot) {
+        slot->text = t;
+        slot->mhz = v;
+    }
     return v;
 }
 
@@ -308,31 +360,44 @@ const char* sent_via_of_route(char route) {
 }
 }  // namespace
 
-void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) {
-    const char* code = rec.code.data();
-    const int kind = code_kind(code);
-    if (kind == 3 && ctx.dxcc_of_code) {
-        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
-        if (it != ctx.dxcc_of_code->end()) r.add("DXCC", it->second);
-    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
-        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
-        if (pref >= 1 && pref <= 47) {
-            r.add("DXCC", "339");
-            r.add("STATE", std::string(code, 2));
-            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
-            r.add("CNTY", trimmed_field(std::string_view(code, 6)));
-        }
+namespace {
+
+// Where an export's fields go: into a Record, or straight into the ADI text of one.
+struct RecordFields {
+    Record& r;
+    void add(std::string_view name, std::string_view value) { r.add(name, value); }
+    void add_hex(std::string_view name, const void* bytes, std::size_t n) { append_hex(r.add_empty(name), bytes, n); }
+};
+struct AdiFields {
+    std::string& line;
+    void add(std::string_view name, std::string_view value) { append_adi_field(line, name, value); }
+    void add_hex(std::string_view name, const void* bytes, std::size_t n) {
+        append_adi_tag(line, name, 2 * n);
+        append_hex(line, bytes, n);
+        line += ' ';
+    }
+};
+
+template <class Out>
+void code_fields(const QsoRecord& rec, const ExportContext& ctx, Out& r) {
+    const CodeFields f = code_fields_of(rec, ctx);
+    if (f.has_dxcc) r.add("DXCC", f.dxcc);
+    if (f.japan) {
+        r.add("STATE", f.state);
+        r.add("CNTY", f.cnty);
     }
 }
 
-Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
-    Record r;
-    r.fields.reserve(24);
+template <class Out>
+void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                Out& r) {
     const bool adx = ctx.format == Format::Adx;
     // CALL exactly as stored: the 7 characters and the suffix after a "/".
     std::string call = trimmed_field(rec.call_sign());
-    const std::string suffix = text_of(rec.potbl);
-    if (!suffix.empty()) call += "/" + suffix;
+    if (const std::string_view suffix = view_of(rec.potbl); !suffix.empty()) {
+        call += '/';
+        call += suffix;
+    }
     if (!call.empty()) {
         if (adx || is_plain_ascii(call)) r.add("CALL", utf8_of_log_text(call));
         else ++notes.calls_not_ascii;
@@ -369,16 +434,12 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
         case DateState::Impossible: ++notes.dates_impossible; break;
     }
 
-    const std::string freq = freq_text(rec.freq.data(), 7);
-    if (!trimmed_field(freq).empty()) {
-        bool real = false;
-        const std::string band = band_of_log_text(freq, &real);
-        const double mhz = mhz_of_text(freq);
-        if (!band.empty()) r.add("BAND", band);
+    if (const FrequencyFacts& f = frequency_facts(rec.freq.data()); !f.text.empty()) {
+        if (!f.band.empty()) r.add("BAND", f.band);
         else ++notes.bands_unknown;
         // FREQ only for a real frequency: inside its band, or the only word on a frequency
         // outside every band.
-        if (mhz > 0 && (real || band.empty())) r.add("FREQ", number_text(mhz));
+        if (f.mhz > 0 && (f.real || f.band.empty())) r.add("FREQ", f.freq);
     }
 
     const std::string mode = upper(text_of(rec.mode));
@@ -400,11 +461,11 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
     if (std::string s = report(&rec.rst[0]); !s.empty() && is_plain_ascii(s)) r.add("RST_SENT", s);
     if (std::string s = report(&rec.rst[2]); !s.empty() && is_plain_ascii(s)) r.add("RST_RCVD", s);
 
-    const std::string gl = text_of(rec.gl);
+    const std::string_view gl = view_of(rec.gl);
     if ((gl.size() == 4 || gl.size() == 6) && is_plain_ascii(gl)) r.add("GRIDSQUARE", gl);
 
     const char* code = rec.code.data();
-    add_code_fields(rec, ctx, r);
+    code_fields(rec, ctx, r);
 
     // QSL: the route to QSL_SENT_VIA, a manager's call to QSL_VIA; QSL_SENT Y for a card sent,
     // N only for the route "N" (no card); LoTW and eQSL confirmations to their own fields.
@@ -425,7 +486,7 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
     }
 
     // Texts: the standard field when plain ASCII, the international one (ADX) otherwise.
-    auto text_field = [&](const char* name, const char* intl, const std::string& sjis) {
+    auto text_field = [&](const char* name, const char* intl, std::string_view sjis) {
         if (sjis.empty()) return;
         if (is_plain_ascii(sjis)) {
             r.add(name, sjis);
@@ -435,40 +496,95 @@ Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const Expo
             ++notes.texts_not_ascii;
         }
     };
-    text_field("NAME", "NAME_INTL", text_of(rec.name));
-    const std::string qth(texts.get(CompanionText::QTH));
-    const std::string rmks1(texts.get(CompanionText::RMKS1)), rmks2(texts.get(CompanionText::RMKS2));
-    text_field("QTH", "QTH_INTL", trimmed_field(qth));
-    std::string comment = trimmed_field(rmks1);
-    if (!trimmed_field(rmks2).empty()) comment += (comment.empty() ? "" : " ") + trimmed_field(rmks2);
+    text_field("NAME", "NAME_INTL", view_of(rec.name));
+    const std::string_view qth = texts.get(CompanionText::QTH);
+    const std::string_view rmks1 = texts.get(CompanionText::RMKS1), rmks2 = texts.get(CompanionText::RMKS2);
+    text_field("QTH", "QTH_INTL", trimmed_view(qth));
+    std::string joined;  // only when both remarks have text
+    std::string_view comment = trimmed_view(rmks1);
+    if (const std::string_view second = trimmed_view(rmks2); !second.empty()) {
+        joined.assign(comment);
+        if (!joined.empty()) joined += ' ';
+        joined += second;
+        comment = joined;
+    }
     text_field("COMMENT", "COMMENT_INTL", comment);
 
     // Everything exactly as stored.
     const auto bytes = qso_pack(rec);
-    const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
-    r.add(app + "RECORD", hex_of(bytes.data(), qso_ofs::OFS));
-    if (!trimmed_field(std::string_view(code, 6)).empty() && is_plain_ascii(std::string(code, 6)))
-        r.add(app + "CODE", trimmed_field(std::string_view(code, 6)));
-    if (!qth.empty()) r.add(app + "QTH", hex_of(qth.data(), qth.size()));
-    if (!rmks1.empty()) r.add(app + "RMKS1", hex_of(rmks1.data(), rmks1.size()));
-    if (!rmks2.empty()) r.add(app + "RMKS2", hex_of(rmks2.data(), rmks2.size()));
+    r.add_hex(APP_RECORD, bytes.data(), qso_ofs::OFS);
+    if (const std::string_view c = trimmed_view(std::string_view(code, 6));
+        !c.empty() && is_plain_ascii(std::string_view(code, 6)))
+        r.add(APP_CODE, c);
+    if (!qth.empty()) r.add_hex(APP_QTH, qth.data(), qth.size());
+    if (!rmks1.empty()) r.add_hex(APP_RMKS1, rmks1.data(), rmks1.size());
+    if (!rmks2.empty()) r.add_hex(APP_RMKS2, rmks2.data(), rmks2.size());
+}
+
+}  // namespace
+
+CodeFields code_fields_of(const QsoRecord& rec, const ExportContext& ctx) {
+    CodeFields f;
+    const char* code = rec.code.data();
+    const int kind = code_kind(code);
+    if (kind == 3 && ctx.dxcc_of_code) {
+        auto it = ctx.dxcc_of_code->find(std::string(code, 6));
+        if (it != ctx.dxcc_of_code->end()) {
+            f.has_dxcc = true;
+            f.dxcc = it->second;
+        }
+    } else if (kind >= 4 && kind <= 7 && code[0] >= '0' && code[0] <= '4' && code[1] >= '0' && code[1] <= '9') {
+        const int pref = (code[0] - '0') * 10 + (code[1] - '0');
+        if (pref >= 1 && pref <= 47) {
+            f.has_dxcc = f.japan = true;
+            f.dxcc = "339";
+            f.state = std::string(code, 2);
+            // The JCC/JCG/ward/town code is Japan's secondary subdivision.
+            f.cnty = trimmed_field(std::string_view(code, 6));
+        }
+    }
+    return f;
+}
+
+void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r) {
+    RecordFields out{r};
+    code_fields(rec, ctx, out);
+}
+
+Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes) {
+    Record r;
+    adif_of_qso(rec, texts, ctx, notes, r);
     return r;
+}
+
+void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                 Record& r) {
+    r.clear();
+    r.fields.reserve(24);
+    RecordFields out{r};
+    build_adif(rec, texts, ctx, notes, out);
+}
+
+void adi_text_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                     std::string& line) {
+    AdiFields out{line};
+    build_adif(rec, texts, ctx, notes, out);
+    line += "<EOR>\r\n";
 }
 
 namespace {
 
 // The record bytes and texts of this system's own export, when they are all valid.
 bool from_application_fields(const Record& r, QsoRecord& rec, CompanionEntry& texts) {
-    const std::string app = "APP_" + std::string(PROGRAM_ID) + "_";
-    const std::string* raw = r.find(app + "RECORD");
+    const std::string* raw = r.find(APP_RECORD);
     if (!raw) return false;
     std::array<std::uint8_t, QSO_DATA_LENGTH> bytes{};
     if (!bytes_of_hex(*raw, bytes.data(), qso_ofs::OFS)) return false;
     std::string part[3];
-    const char* names[3] = {"QTH", "RMKS1", "RMKS2"};
+    const std::string_view names[3] = {APP_QTH, APP_RMKS1, APP_RMKS2};
     const std::size_t max[3] = {COMPANION_QTH_MAX, COMPANION_RMKS_MAX, COMPANION_RMKS_MAX};
     for (int i = 0; i < 3; ++i) {
-        if (const std::string* h = r.find(app + names[i])) {
+        if (const std::string* h = r.find(names[i])) {
             if (!bytes_of_hex(*h, part[i]) || part[i].size() > max[i]) return false;
         }
     }
@@ -666,8 +782,8 @@ bool qso_of_adif(const Record& r, const ImportOptions& opt, QsoRecord& rec, Comp
     // station's eQSL. Their own application fields tell them.
     bool lotw_report = false, eqsl_inbox = false;
     for (const Field& f : r.fields) {
-        lotw_report = lotw_report || f.name.rfind("APP_LOTW_", 0) == 0;
-        eqsl_inbox = eqsl_inbox || f.name.rfind("APP_EQSL_", 0) == 0;
+        lotw_report = lotw_report || f.name.starts_with("APP_LOTW_");
+        eqsl_inbox = eqsl_inbox || f.name.starts_with("APP_EQSL_");
     }
     const bool paper_rcvd = upper(trimmed_field(r.get("QSL_RCVD"))) == "Y";
     const bool lotw_rcvd = upper(trimmed_field(r.get("LOTW_QSL_RCVD"))) == "Y" || (lotw_report && paper_rcvd);

@@ -58,8 +58,20 @@ struct ExportContext {
 };
 
 Record adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes);
+// The same into out (its fields replaced; their room kept from the record before).
+void adif_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                 Record& out);
+// The ADI text Writer::write gives for adif_of_qso's record, at the end of line (an ADI
+// export that adds nothing to the record: no extension row, no service).
+void adi_text_of_qso(const QsoRecord& rec, const CompanionEntry& texts, const ExportContext& ctx, ExportNotes& notes,
+                     std::string& line);
 // The fields of the QSO's code alone (DXCC, STATE and CNTY), as adif_of_qso writes them.
 void add_code_fields(const QsoRecord& rec, const ExportContext& ctx, Record& r);
+struct CodeFields {
+    bool has_dxcc = false, japan = false;  // japan: STATE and CNTY too
+    std::string dxcc, state, cnty;
+};
+CodeFields code_fields_of(const QsoRecord& rec, const ExportContext& ctx);
 
 // The RCV marks of a QSO confirmed on LoTW and on eQSL (a paper card has the station's own).
 inline constexpr char LOTW_MARK = 'L', EQSL_MARK = 'E';
@@ -109,6 +121,20 @@ std::string band_of_mhz(double mhz);
 std::string band_of_log_text(const std::string& freq_text, bool* freq_too = nullptr);
 // MHz of the log's frequency text; 0 when it is not a number.
 double mhz_of_text(const std::string& freq_text);
+
+// What a stored frequency (the record's FREQ bytes) says: its text, its ADIF band
+// (band_of_log_text), whether that is a real frequency inside the band, its MHz and the FREQ
+// an export writes for it. A log holds few different frequencies, so each is worked out once
+// and kept (per thread).
+struct FrequencyFacts {
+    std::string text;  // freq_text of the bytes, trimmed
+    std::string band;  // "" for none
+    bool real = false;
+    double mhz = 0;
+    std::string freq;  // the MHz as FREQ gives them ("" when not a number)
+};
+// The facts stay valid until the next call on the same thread.
+const FrequencyFacts& frequency_facts(const std::uint8_t freq[4]);
 
 // Minutes since 1970-01-01 00:00 UTC of a record's date and time (negative before 1970);
 // NO_MINUTES when they are blank or do not exist.

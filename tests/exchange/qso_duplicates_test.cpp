@@ -3,11 +3,14 @@
 // times fall in, before 1970 as after.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "db/qso_record.h"
 #include "exchange/qso_adif.h"
 #include "exchange/qso_duplicates.h"
+#include "support/temp_dir.h"
 
 using namespace tarnik;
 using namespace tarnik::adif;
@@ -54,6 +57,43 @@ TEST(QsoDuplicates, CallBandModeAndWholeCallEachTellContactsApart) {
     EXPECT_FALSE(d.contains(qso(2024, 13, 1), "JA1ABCDEG"));
     EXPECT_FALSE(d.contains(qso(2024, 13, 1)));  // the part the record holds is not the whole call
     EXPECT_FALSE(d.contains(qso(2025, 12, 0)));
+}
+
+// A check whose memory is full puts its entries into sorted runs on disk: every answer stays
+// the one a check with all of them in memory gives (many runs, lookups across block edges,
+// QSOs of the log added before the file's); and when no work file can be made, everything
+// stays in memory with the same answers.
+TEST(QsoDuplicates, AfterItsMemoryGoesToDiskEveryAnswerIsTheSame) {
+    TempDir dir;
+    Duplicates small(dir.path(), 1024), whole, nowhere(dir.file("missing"), 1024);
+    std::mt19937 rng(26);
+    const char* const freqs[] = {"7.025", "14.025", "1200", "10G", "144.2"};
+    const char* const modes[] = {"CW", "FT8", "SSB"};
+    const char* const wholes[] = {"", "", "", "8J3OLYMPIC", "FP/G4EAG"};
+    std::vector<bool> a, b, c;
+    for (int i = 0; i < 30000; ++i) {
+        QsoRecord r = qso(1960 + static_cast<int>(rng() % 3) * 30, static_cast<int>(rng() % 2),
+                          static_cast<int>(rng() % 60), freqs[rng() % 5], modes[rng() % 3]);
+        r.calls[5] = static_cast<char>('A' + rng() % 26);
+        const std::string whole_call = wholes[rng() % 5];
+        if (i < 3000) {
+            small.add(r, whole_call);
+            whole.add(r, whole_call);
+            nowhere.add(r, whole_call);
+            continue;
+        }
+        a.push_back(small.insert(r, whole_call));
+        b.push_back(whole.insert(r, whole_call));
+        c.push_back(nowhere.insert(r, whole_call));
+    }
+    EXPECT_GT(small.runs(), 10u);
+    EXPECT_EQ(whole.runs(), 0u);
+    EXPECT_EQ(nowhere.runs(), 0u);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(c, b);
+    const auto duplicates = static_cast<std::size_t>(std::count(b.begin(), b.end(), false));
+    EXPECT_GT(duplicates, b.size() / 10);  // the sequence has duplicates to find
+    EXPECT_LT(duplicates, b.size() * 9 / 10);
 }
 
 }  // namespace
