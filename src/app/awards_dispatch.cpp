@@ -76,6 +76,9 @@ void add_awards_screens(DispatchTable& table) {
     };
     table['W'] = [](AppState& state) {
         AwardsFiles f = awards_files(state);
+        RunContext& run = run_context(state);
+        reload_whole_calls(run);  // the list gives the whole calls
+        f.whole_calls = &run.whole_calls;
         wkd_cfm_list_screen(f, awards_settings(state));
     };
     table['G'] = [](AppState& state) {
