@@ -10,6 +10,7 @@
 #include "awards/wkd_cfm_list.h"
 #include "awards/wkd_cfm_screen.h"
 #include "db/companion_file.h"
+#include "entry/extension_calls.h"
 #include "platform/paths.h"
 
 namespace tarnik {
@@ -75,11 +76,17 @@ void add_awards_screens(DispatchTable& table) {
     };
     table['W'] = [](AppState& state) {
         AwardsFiles f = awards_files(state);
+        RunContext& run = run_context(state);
+        reload_whole_calls(run);  // the list gives the whole calls
+        f.whole_calls = &run.whole_calls;
         wkd_cfm_list_screen(f, awards_settings(state));
     };
     table['G'] = [](AppState& state) {
         AwardsFiles f = awards_files(state);
         AwardsSettings s = awards_settings(state);
+        RunContext& run = run_context(state);
+        reload_whole_calls(run);  // the locator list gives the whole calls
+        f.whole_calls = &run.whole_calls;
         grid_locator_screen(f, s);
     };
 }

@@ -11,6 +11,7 @@
 #include "db/dbf_table.h"
 #include "db/index_slots.h"
 #include "db/ndx_file.h"
+#include "db/whole_calls.h"
 #include "print/print_settings.h"
 
 namespace tarnik {
@@ -29,6 +30,9 @@ struct AwardsFiles {
     int borrowed_slot = 4;
     std::string master_flg_hed_eria_path;
     std::string qso_table_path;
+    // The whole calls kept beside the log for QSOs whose record holds only a part of the call,
+    // which the lists give (none: the records' calls).
+    const WholeCalls* whole_calls = nullptr;
 };
 
 struct AwardsSettings {

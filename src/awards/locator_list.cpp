@@ -74,6 +74,7 @@ LocatorWalk list_by_locator(IndexFile& gl, AwardsFiles& f, const AwardsSettings&
         PrintJob job(*sink);
         Printer printer{job, s.print.printer_type};
         LogListEngine engine(def, ListTarget{&printer, s.print.margin(), nullptr}, s.print.records_per_page());
+        engine.whole_calls = f.whole_calls;
         w = list_in_locator_order(gl, *f.qso, f.companion, engine, s.print.entry_form_image, stop, progress);
         if (w != LocatorWalk::Done) job.abandon();
         clear_row(19);
@@ -81,6 +82,7 @@ LocatorWalk list_by_locator(IndexFile& gl, AwardsFiles& f, const AwardsSettings&
         return w;
     }
     LogListEngine engine(def, ListTarget{nullptr, {}, &file}, s.print.records_per_page());
+    engine.whole_calls = f.whole_calls;
     w = list_in_locator_order(gl, *f.qso, f.companion, engine, s.print.entry_form_image, stop, progress);
     clear_row(19);
     // What was listed before ESC is kept, as in menu P; the file takes its name complete.

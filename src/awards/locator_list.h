@@ -20,7 +20,8 @@ LocatorWalk list_in_locator_order(IndexFile& gl, DbfTable& qso, CompanionFile* c
 
 // The screen side: loads the definition (its messages shown when it cannot be opened), asks
 // for the file of a text output, lists and ends the output (a printer job abandoned when
-// the list stopped). Returns how the walk ended (Stopped when nothing was listed).
+// the list stopped). The call directives give the whole calls of f (where it has them).
+// Returns how the walk ended (Stopped when nothing was listed).
 LocatorWalk list_by_locator(IndexFile& gl, AwardsFiles& f, const AwardsSettings& s, bool to_printer);
 
 }  // namespace tarnik

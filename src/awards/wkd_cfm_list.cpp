@@ -82,6 +82,10 @@ bool collect(AwardsFiles& f, const MasterRecord& e, const WkdCfmSelection& sel, 
             std::string slot = " " + std::string(q.calls.data(), 6);
             if (q.potbl == std::array<char, 3>{' ', ' ', ' '}) slot += "    ";
             else slot += "/" + std::string(q.potbl.data(), 3);
+            // A whole call kept beside the log in the same ten characters (">" when cut).
+            if (f.whole_calls)
+                if (const std::string& whole = f.whole_calls->of(q); !whole.empty())
+                    slot = " " + whole_call_in(whole, 10);
             out.slots[n] = slot;
         }
         if (q.qsl[2] != ' ') {

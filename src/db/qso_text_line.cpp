@@ -79,7 +79,10 @@ std::string qso_text_line(const QsoRecord& rec, const CompanionEntry* entry) {
 }
 
 std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry) {
-    const std::string text = qso_text_line(rec, entry);
+    return k3_line_of_text_line(qso_text_line(rec, entry));
+}
+
+std::string k3_line_of_text_line(std::string_view text) {
     std::string out = "\"";
     for (std::size_t f = 0; f < QSO_TEXT_FIELD_COUNT; ++f) {
         if (f > 0) out += "\",\"";

@@ -54,6 +54,8 @@ std::size_t qso_text_line_into(const QsoRecord& rec, const CompanionEntry* entry
 
 // The K3 line of a record (without its CR LF); the last three fields are empty without entry.
 std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry);
+// The K3 line of a text line (200 or 64 characters).
+std::string k3_line_of_text_line(std::string_view text);
 
 // Rearranges a K3 line into a 200-character text line. False when the line does not begin
 // with a double quote (not the K3 format). A field longer than its width is cut at its width

@@ -32,6 +32,13 @@ std::string WholeCalls::key_of_part(std::string_view call) const {
     return best;
 }
 
+std::string whole_call_in(std::string_view call, std::size_t width) {
+    if (width == 0) return {};
+    std::string out = call.size() <= width ? std::string(call) : std::string(call.substr(0, width - 1)) + ">";
+    out.resize(width, ' ');
+    return out;
+}
+
 bool call_has_part(std::string_view whole, std::string_view part) {
     if (part.empty()) return false;
     std::size_t from = 0;

@@ -30,6 +30,10 @@ private:
     std::unordered_map<std::string, std::string> calls_;  // key -> whole call
 };
 
+// A whole call in a column of `width` characters: cut with ">" as the last character when it
+// is longer, else padded with blanks ("" for a width of 0).
+std::string whole_call_in(std::string_view call, std::size_t width);
+
 // Whether part is the whole call or one of its parts between "/".
 bool call_has_part(std::string_view whole, std::string_view part);
 

@@ -14,11 +14,8 @@ void reload_whole_calls(RunContext& run) {
 }
 
 std::string whole_call_shown(const WholeCalls& whole, const QsoRecord& rec, std::size_t width) {
-    std::string call = whole.of(rec);
-    if (call.empty() || width == 0) return {};
-    if (call.size() > width) call = call.substr(0, width - 1) + ">";
-    call.resize(width, ' ');
-    return call;
+    const std::string& call = whole.of(rec);
+    return call.empty() ? std::string() : whole_call_in(call, width);
 }
 
 }  // namespace tarnik

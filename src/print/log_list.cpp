@@ -126,13 +126,6 @@ namespace {
 
 std::string text_of(const char* bytes, std::size_t n) { return std::string(bytes, n); }
 
-// A whole call in width characters: cut with ">" at the end when longer, else padded.
-std::string whole_call_in(std::string_view call, std::size_t width) {
-    std::string out = call.size() <= width ? std::string(call) : std::string(call.substr(0, width - 1)) + ">";
-    out.resize(width, ' ');
-    return out;
-}
-
 // The call sign and its portable suffix as a list shows them, cut to 10 (or d) characters;
 // a whole call kept beside the log in their place.
 std::string call_with_suffix(const LogListRecord& r, int d, std::string_view whole_call) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "db/whole_calls.h"
 #include "platform/text.h"
 
 namespace tarnik {
@@ -52,10 +53,15 @@ std::string label_date_text(const std::uint8_t date[3]) {
     return buf;
 }
 
-LabelQso label_of(const QsoRecord& q, std::uint32_t number, const BandPrintText& band) {
+LabelQso label_of(const QsoRecord& q, std::uint32_t number, const BandPrintText& band, std::string_view whole_call) {
     LabelQso l;
-    l.call = text_of(q.calls.data(), 6);
-    l.potbl = text_of(q.potbl.data(), 3);
+    if (whole_call.empty()) {
+        l.call = text_of(q.calls.data(), 6);
+        l.potbl = text_of(q.potbl.data(), 3);
+    } else {
+        l.call = whole_call_in(whole_call, 6);
+        l.potbl = "   ";
+    }
     l.date = label_date_text(q.date.data());
     std::string t = time_text(q.time.data());
     l.time = t.substr(0, 2) + ":" + t.substr(2, 2);

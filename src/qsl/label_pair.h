@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "db/qso_record.h"
 #include "print/printer.h"
@@ -41,7 +42,11 @@ struct LabelQso {
 
 // "dd-MMM 19yy" / "dd-MMM 20yy" (20 for a first year digit 0-4).
 std::string label_date_text(const std::uint8_t date[3]);
-LabelQso label_of(const QsoRecord& q, std::uint32_t number, const BandPrintText& band);
+// whole_call: the whole call the extension table keeps when the record holds only a part of
+// it; it then takes the call's six characters (cut with ">" at the end when longer) and the
+// suffix is blank, the whole call holding it.
+LabelQso label_of(const QsoRecord& q, std::uint32_t number, const BandPrintText& band,
+                  std::string_view whole_call = {});
 // The placeholder beside an odd last label: the given QSO's texts with the call "DUMMY!".
 LabelQso dummy_label(LabelQso last_read);
 

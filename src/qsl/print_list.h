@@ -7,15 +7,20 @@
 //                 100 for 7J, 140 for an 8 prefix, 200/210 for QSOs logged in UTC
 //   1       7     call-sign key (a two-letter suffix aligned right, "0" as ":")
 //   8       4     record number, unsigned little-endian
+// A QSO whose whole call the extension table keeps is sorted by its whole call: the group and
+// the key come from its first seven characters, and the rest of it decides before the record
+// number among equal keys (a call the record holds has no rest and comes first).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/dbf_table.h"
 #include "db/qso_record.h"
+#include "db/whole_calls.h"
 
 namespace tarnik {
 
@@ -27,14 +32,17 @@ struct PrintListEntry {
     std::uint8_t group = 0;
     std::array<char, 7> key{};
     std::uint32_t record = 0;
+    std::string rest;  // the whole call after its seventh character ("" for the record's call)
 };
 
-PrintListEntry print_list_key(const QsoRecord& q, std::uint32_t record, std::string_view area1_list);
+// whole_call: the whole call kept beside the log when the record holds only a part of it.
+PrintListEntry print_list_key(const QsoRecord& q, std::uint32_t record, std::string_view area1_list,
+                              std::string_view whole_call = {});
 
 // Records start..end (an end above the record count is the count). False when the range
 // holds more than PRINT_LIST_LIMIT records. A record that cannot be read while sorting is a
-// fatal error.
+// fatal error. whole_calls: those of the log (none: the records' calls).
 bool build_print_list(DbfTable& qso, long start, long end, PrintOrder order, std::string_view area1_list,
-                      std::vector<PrintListEntry>& out);
+                      std::vector<PrintListEntry>& out, const WholeCalls* whole_calls = nullptr);
 
 }  // namespace tarnik

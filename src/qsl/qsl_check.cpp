@@ -49,7 +49,7 @@ std::string qsl_check_line_text(const QsoRecord& q, const CompanionEntry& texts,
     if (call[6] == ' ') call.pop_back();
     std::string potbl(q.potbl.data(), 3);
     if (potbl != "   ") call += "/" + potbl;
-    if (!whole_call.empty()) call = whole_call.size() <= 11 ? whole_call : whole_call.substr(0, 10) + ">";
+    if (!whole_call.empty()) call = whole_call_in(whole_call, 11);
     const std::string d = date_text(q.date.data());
     const std::string t = time_text(q.time.data());
     std::string freq = padded(freq_text(q.freq.data(), 4), 4);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/charset.h"
+#include "db/whole_calls.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
@@ -215,11 +216,7 @@ struct CardFields {
 
     std::string call_with_suffix() const {
         // A whole call kept beside the log, in the same 10 characters (">" when cut).
-        if (!c.whole_call.empty()) {
-            std::string whole = c.whole_call.size() <= 10 ? c.whole_call : c.whole_call.substr(0, 9) + ">";
-            whole.resize(10, ' ');
-            return whole;
-        }
+        if (!c.whole_call.empty()) return whole_call_in(c.whole_call, 10);
         std::string call = q().call_sign();
         std::string p = potbl();
         std::string out;
@@ -270,6 +267,8 @@ struct CardFields {
                     if (at == std::string_view::npos) return std::string(12, ' ');
                     return full_width_call(padded(r2.substr(at + 1), 6));
                 }
+                // A whole call kept beside the log in the same six characters (">" when cut).
+                if (!c.whole_call.empty()) return full_width_call(whole_call_in(c.whole_call, 6));
                 return full_width_call(std::string(q().calls.data(), 6));
             }
             case 'A': return full_width_call(call_with_suffix());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "db/whole_calls.h"
 #include "db/band_marks.h"
 #include "db/error_code.h"
 #include "qsl/label_pair.h"
@@ -29,6 +28,11 @@ bool read_qso(QslRunInput& in, std::uint32_t n, Selected& s) {
 }
 
 int band_of(const QsoRecord& q) { return band_of_frequency(freq_text(q.freq.data(), 7)); }
+
+const std::string& whole_call_of(const QslRunInput& in, const QsoRecord& q) {
+    static const std::string none;
+    return in.whole_calls ? in.whole_calls->of(q) : none;
+}
 
 // The checks and the band-text choice of one QSO (the comment dialog first for cards).
 Pick select_qso(QslRunInput& in, Selected& s, const QslRunHooks& hooks, bool with_comment) {
@@ -92,14 +96,15 @@ QslRunResult print_label_pairs(QslRunInput& in, const std::vector<PrintListEntry
         if (hooks.show_qso) hooks.show_qso(n, s.q, s.texts);
         if (hooks.remaining) hooks.remaining(remaining);
         --remaining;
-        last_read = label_of(s.q, n, in.bands.entry[static_cast<std::size_t>(band_of(s.q))]);
+        const std::string& whole = whole_call_of(in, s.q);
+        last_read = label_of(s.q, n, in.bands.entry[static_cast<std::size_t>(band_of(s.q))], whole);
         Pick pick = select_qso(in, s, hooks, false);
         if (pick == Pick::End) {
             r.stopped = true;
             break;
         }
         if (pick == Pick::Skip) continue;
-        LabelQso label = label_of(s.q, n, in.bands.entry[static_cast<std::size_t>(s.band)]);
+        LabelQso label = label_of(s.q, n, in.bands.entry[static_cast<std::size_t>(s.band)], whole);
         if (!left_waiting) {
             left = label;
             left_record = n;
@@ -119,8 +124,6 @@ QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, 
                                     long count, const QslRunHooks& hooks) {
     QslRunResult r;
     long remaining = count;
-    WholeCalls whole_calls;  // the calls the records hold only in part
-    whole_calls.load(in.qso.path);
     for (const PrintListEntry& e : list) {
         if (e.record == 0) break;
         if (!may_go_on(in, hooks, r)) break;
@@ -145,7 +148,7 @@ QslRunResult print_definition_cards(QslRunInput& in, const QslCardInput& cards, 
         if (cards.comments && cards.comment_index)
             c.comment = cards.comments->line[*cards.comment_index % QSL_COMMENT_LINES];
         c.today = cards.today;
-        c.whole_call = whole_calls.of(s.q);
+        c.whole_call = whole_call_of(in, s.q);
         render_qsl_template(in.printer, cards.definition, c);
         r.taken = true;
         r.printed.push_back(e.record);

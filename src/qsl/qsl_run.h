@@ -13,6 +13,7 @@
 
 #include "db/companion_file.h"
 #include "db/dbf_table.h"
+#include "db/whole_calls.h"
 #include "print/printer.h"
 #include "qsl/print_list.h"
 #include "qsl/qsl_definition.h"
@@ -43,6 +44,9 @@ struct QslRunInput {
     Printer& printer;
     const BandTextTable& bands;
     int mode = QSL_ONLY_NEW;
+    // The whole calls kept beside the log, which the labels and cards give for the QSOs whose
+    // record holds only a part of the call (none: the records' calls).
+    const WholeCalls* whole_calls = nullptr;
 };
 
 struct QslRunResult {

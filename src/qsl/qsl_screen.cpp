@@ -345,8 +345,11 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         PrintOrder order = PrintOrder::Number;
         if (!ask_choices(mode, order)) continue;
         if (order != PrintOrder::Number) put_text(3, position_word(2, palette::YELLOW_BLINK), "読み込み中  ！");
+        // The calls kept beside the log: the sort, the labels and cards and the record shown take them.
+        WholeCalls whole;
+        whole.load(qso.path);
         std::vector<PrintListEntry> list;
-        if (!build_print_list(qso, start, end, order, s.area1_prefix_list, list)) {
+        if (!build_print_list(qso, start, end, order, s.area1_prefix_list, list, &whole)) {
             put_text(28, position_word(24, palette::RED_REVERSE), " 指定件数が多すぎます！ \a");
             pause_seconds(3);
             flush_keys();
@@ -358,11 +361,9 @@ void qsl_print_screen(QslSettings& s, DbfTable& qso, CompanionFile& companion) {
         std::unique_ptr<platform::PrinterSink> sink = open_printer_sink(s.print);
         PrintJob job(*sink);
         Printer printer{job, s.print.printer_type};
-        QslRunInput in{qso, companion, printer, s.bands, mode};
+        QslRunInput in{qso, companion, printer, s.bands, mode, &whole};
         QslRunHooks hooks;
         hooks.stop = [] { return poll_key() == KEY_ESC; };
-        WholeCalls whole;  // the calls kept beside the log, shown as the record browser shows them
-        whole.load(qso.path);
         hooks.show_qso = [&whole](std::uint32_t n, const QsoRecord& q, const CompanionEntry& t) {
             show_record(n, q, t, whole);
         };

@@ -37,6 +37,7 @@ constexpr int ANSWER_COLUMN = 64;
 constexpr int METHOD_ROW = 18, OUTPUT_ROW = 19, NAME_ROW = 20, ORDER_ROW = 21;
 constexpr std::size_t NAME_WIDTH = 25;
 constexpr KeyCode KEY_EXPORT_WIDTHS = KEY_F2;  // in the file name: the dBASE output's widths
+const std::string NO_CALL;
 
 // The output chosen by the questions, open for the whole operation.
 struct Output {
@@ -53,10 +54,14 @@ struct Output {
     // The QSO written; false when the output is to stop.
     bool write(SearchWalk& walk, long counter) {
         if (list) return list->list_record(walk.current(), walk.record(), walk.texts(), counter);
+        // The whole call kept beside the log stands in the call column, cut to its width.
+        const std::string& whole = walk.whole_calls ? walk.whole_calls->of(walk.record()) : NO_CALL;
         if (format == OutputFormat::K3) {
-            if (file.write(qso_k3_line(walk.record(), &walk.texts()) + "\r\n") != 0) failed = true;
+            const std::string line = output_text_line(walk.record(), walk.texts(), whole, EXPORT_ITEMS[0].largest);
+            if (file.write(k3_line_of_text_line(line) + "\r\n") != 0) failed = true;
         } else {
-            const std::vector<std::uint8_t> rec = export_record(qso_text_line(walk.record(), &walk.texts()), widths);
+            const std::string line = output_text_line(walk.record(), walk.texts(), whole, widths[0]);
+            const std::vector<std::uint8_t> rec = export_record(line, widths);
             if (dbf_append(table, rec.data()) != err::OK) failed = true;
         }
         return !failed;

@@ -1,11 +1,14 @@
 // tarnik_adif import of a damaged file from another program, on the command line: what is
 // refused goes to the rejects file beside the input with its reasons, the messages of a big
-// file are summarised, and bytes that are not UTF-8 are named as such.
+// file are summarised, and bytes that are not UTF-8 are named as such. A long call imported
+// is shown whole by the running program (G's locator list, handed the run's whole calls).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
+#include "db/error_code.h"
+#include "settings/settings_file.h"
 #include "support/temp_dir.h"
 #include "tmux_session.h"
 
@@ -68,4 +71,48 @@ TEST(AdifImportProgram, RefusedRecordsGoBesideTheInputAndTheMessagesAreSummarise
     RunResult again =
         run(adif + " import " + quoted(t.file("contest.rejected.adi")) + " " + quoted(t.file("log")) + " 2>/dev/null");
     EXPECT_NE(again.out.find(s8(u8"読込み 50 件, 取込み 0 件, 重複 0 件, 不可 50 件")), std::string::npos) << again.out;
+}
+
+TEST(AdifImportProgram, TheLocatorListOfGGivesTheWholeCallOfAnImportedQso) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir t;
+    {
+        TmuxSession p(t, "-fresh");
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.answer_fresh_start());
+        ASSERT_TRUE(p.wait_main_menu());
+        ASSERT_TRUE(p.quit_from_main_menu());
+    }
+    const std::string home = t.file("home");
+    write_file(t.file("mine.adi"), "<EOH>\n" + field("CALL", "8J3OLYMPIC") + field("QSO_DATE", "20240101") +
+                                       field("TIME_ON", "1200") + field("BAND", "20M") + field("MODE", "SSB") +
+                                       field("GRIDSQUARE", "PM95") + "<EOR>\n" + field("CALL", "JA1ABC") +
+                                       field("QSO_DATE", "20240102") + field("TIME_ON", "1200") + field("BAND", "40M") +
+                                       field("MODE", "CW") + field("GRIDSQUARE", "QM05") + "<EOR>\n");
+    RunResult im = run(quoted(TARNIK_ADIF_BINARY) + " import " + quoted(t.file("mine.adi")) + " " + quoted(home));
+    ASSERT_EQ(im.exit_code, 0) << im.out;
+    ASSERT_EQ(tarnik::settings_store(
+                  home + "/TARNIK.SET",
+                  {{tarnik::SETTINGS_MAIN_RECORD, tarnik::settings_field::LOG_LIST_DEFINITION.offset, "GLIST   ", 8}}),
+              tarnik::err::OK);
+    write_file(home + "/GLIST.CFG", "1\r\nHDR\r\nB\r\n!g|!c\r\nE\r\nFTR\r\n");
+    {
+        TmuxSession p(t, "-g");
+        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.wait_main_menu());
+        p.send("g");
+        ASSERT_TRUE(p.wait_row(3, s8(u8"グリッドロケーター管理")));
+        ASSERT_TRUE(p.cursor_at(40, 17));
+        p.send("4");
+        ASSERT_TRUE(p.wait_row(19, "LOGLST.TXT")) << p.joined_text();
+        p.send("Enter");
+        ASSERT_TRUE(p.cursor_at(40, 17)) << p.joined_text();
+        p.send("Escape");
+        ASSERT_TRUE(p.wait_main_menu());
+        ASSERT_TRUE(p.quit_from_main_menu());
+        EXPECT_EQ(p.exit_line(), "EXIT=0\n");
+    }
+    const std::string list = read_file(home + "/LOGLST.TXT");
+    EXPECT_NE(list.find("PM95  |8J3OLYMPIC\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("QM05  |JA1ABC\r\n"), std::string::npos) << list;
 }

@@ -8,6 +8,8 @@
 #include "awards/locator_list.h"
 #include "awards_fixture.h"
 #include "console/key_codes.h"
+#include "db/extension_table.h"
+#include "db/whole_calls.h"
 #include "platform/printer_sink.h"
 #include "print/printer.h"
 #include "support/file_text.h"
@@ -94,6 +96,40 @@ TEST_F(LocatorList, PrinterGetsOneJobAndNoneWhenTheIndexIsOutOfStep) {
     EXPECT_EQ(list_by_locator(gl.index(), log.files, log.settings, true), LocatorWalk::OutOfStep);
     gl.close();
     EXPECT_TRUE(sink.jobs.empty());
+}
+
+// Calls the records hold only in part (an ADIF import of 8J3OLYMPIC and FP/G4EAG): the list
+// gives the whole calls the extension table keeps.
+TEST_F(LocatorList, TheListGivesTheWholeCallsKeptBesideTheLog) {
+    const Qso olympic{.call = "8J3OLYM", .gl = "PM95AB"}, fp{.call = "FP/G4EA", .gl = "PM95AC"};
+    log.append(olympic);  // 5
+    log.append(fp);       // 6
+    ExtensionTable x;
+    ASSERT_EQ(x.open(extension_path_of(log.path("TARNIK.DBS"))), err::OK);
+    for (const auto& [q, call] : {std::pair{olympic, "8J3OLYMPIC"}, std::pair{fp, "FP/G4EAG"}}) {
+        ExtensionEntry e;
+        e.call = call;
+        ASSERT_EQ(x.put(extension_key(testing::qso_record(q)), e), err::OK);
+    }
+    ASSERT_EQ(x.close(), err::OK);
+    WholeCalls calls;
+    calls.load(log.path("TARNIK.DBS"));
+    log.files.whole_calls = &calls;
+    for (bool to_printer : {false, true}) {
+        SCOPED_TRACE(to_printer);
+        if (!to_printer) {
+            hc.push_idle();
+            hc.push_text("GLLIST02.TXT\r");
+        }
+        EXPECT_EQ(run(to_printer), LocatorWalk::Done);
+        const std::string out = to_printer ? sink.jobs.at(0) : read_whole_file(log.path("GLLIST02.TXT"));
+        const auto line = [to_printer](const char* t) {
+            return to_printer ? printer_text_bytes(PRINTER_ESCP, 1, t) : std::string(t);
+        };
+        EXPECT_NE(out.find(line("PM95AA|2     |JA1AAA")), std::string::npos) << out;
+        EXPECT_NE(out.find(line("PM95AB|5     |8J3OLYMPIC")), std::string::npos) << out;
+        EXPECT_NE(out.find(line("PM95AC|6     |FP/G4EAG")), std::string::npos) << out;
+    }
 }
 
 // The G menu comes back with row 25 saying where the job went.

@@ -8,6 +8,8 @@
 #include "awards/wkd_cfm_list.h"
 #include "awards_fixture.h"
 #include "console/key_codes.h"
+#include "db/extension_table.h"
+#include "db/whole_calls.h"
 #include "platform/printer_sink.h"
 #include "print/printer.h"
 #include "support/headless_console.h"
@@ -89,6 +91,28 @@ TEST_F(ListTest, WorkedListTakesWardsButNotCountiesAndTheFirstSixStations) {
     EXPECT_EQ(lines[1].find("JA1CGC"), std::string::npos);
     EXPECT_EQ(lines[1].find('*'), std::string::npos);
     EXPECT_EQ(lines[2].substr(0, 12), " Wkd  1004  ");
+}
+
+// A call the record holds only in part (an ADIF import of 8J3OLYMPIC): its slot gives the
+// whole call the extension table keeps beside the log.
+TEST_F(ListTest, ASlotGivesTheWholeCallKeptBesideTheLog) {
+    const Qso olympic{.call = "8J3OLYM", .code = "1004", .freq = "14.050"};
+    log.append(olympic);
+    ExtensionTable x;
+    ASSERT_EQ(x.open(extension_path_of(log.path("TARNIK.DBS"))), err::OK);
+    ExtensionEntry e;
+    e.call = "8J3OLYMPIC";
+    ASSERT_EQ(x.put(extension_key(testing::qso_record(olympic)), e), err::OK);
+    ASSERT_EQ(x.close(), err::OK);
+    const std::string record_only = list(select('Y'))[2];  // without them, the record's six characters
+    EXPECT_NE(record_only.find("JA1XYZ        8J3OLY"), std::string::npos) << record_only;
+    EXPECT_EQ(record_only.find("8J3OLYM"), std::string::npos) << record_only;
+    WholeCalls calls;
+    calls.load(log.path("TARNIK.DBS"));
+    log.files.whole_calls = &calls;
+    const auto lines = list(select('Y'));
+    EXPECT_EQ(lines[2].substr(0, 12), " Wkd  1004  ");
+    EXPECT_NE(lines[2].find("JA1XYZ        8J3OLYMPIC"), std::string::npos) << lines[2];
 }
 
 // Each heading "CALL n" stands over the n-th call sign, and the rules span the longest line

@@ -121,7 +121,7 @@ struct RunFixture {
 
 std::vector<PrintListEntry> list_of(std::initializer_list<std::uint32_t> records) {
     std::vector<PrintListEntry> l;
-    for (auto n : records) l.push_back(PrintListEntry{0, {}, n});
+    for (auto n : records) l.push_back(PrintListEntry{0, {}, n, {}});
     l.push_back(PrintListEntry{});
     return l;
 }

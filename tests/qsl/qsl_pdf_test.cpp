@@ -62,7 +62,7 @@ struct PdfRun {
         Printer p{job, type};
         QslRunInput in{log.qso, log.companion, p, bands, QSL_ONLY_NEW};
         std::vector<PrintListEntry> list;
-        for (std::uint32_t n = 1; n <= log.qso.record_count(); ++n) list.push_back(PrintListEntry{0, {}, n});
+        for (std::uint32_t n = 1; n <= log.qso.record_count(); ++n) list.push_back(PrintListEntry{0, {}, n, {}});
         list.push_back(PrintListEntry{});
         QslRunResult r = cards ? print_definition_cards(in, QslCardInput{*def, nullptr, nullptr, {}}, list, 10)
                                : print_label_pairs(in, list, 10);

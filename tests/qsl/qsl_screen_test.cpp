@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "console/charset.h"
+#include "console/console_state.h"
 #include "console/key_codes.h"
+#include "db/extension_table.h"
 #include "qsl/qsl_check.h"
 #include "qsl/qsl_run.h"
 #include "qsl/qsl_screen.h"
@@ -62,6 +65,32 @@ TEST(QslPrintScreen, LabelRunMarksExactlyThePrintedQsosAndOffersTheNextStart) {
     // The same range again with "M": nothing left to print, no job.
     f.run_once();
     EXPECT_EQ(f.sink.jobs.size(), 1u);
+}
+
+// A call the record holds only in part (FP/G4EAG kept beside the log as FP/G4EA): the sorted
+// run puts it after the QSO whose call is FP/G4EA and its label gives the whole call.
+TEST(QslPrintScreen, ASortedLabelRunTakesTheWholeCallsKeptBesideTheLog) {
+    console_run_state().zero_slash = false;
+    Qso whole, part;
+    whole.call = part.call = "FP/G4EA";
+    whole.hh = 10;
+    part.hh = 11;
+    ScreenFixture f({whole, part});
+    ExtensionTable x;
+    ASSERT_EQ(x.open(extension_path_of(f.log.qso.path)), err::OK);
+    ExtensionEntry e;
+    e.call = "FP/G4EAG";
+    ASSERT_EQ(x.put(extension_key(f.log.read(1)), e), err::OK);
+    ASSERT_EQ(x.close(), err::OK);
+    f.run_once({KEY_RETURN, 'S', KEY_RETURN});
+    console_run_state().zero_slash = true;
+    ASSERT_EQ(f.sink.jobs.size(), 1u);
+    const auto at = [&f](const char* call) {
+        return f.sink.jobs[0].find(printer_text_bytes(PRINTER_ESCP, 1, full_width_call(call)));
+    };
+    ASSERT_NE(at("FP/G4>"), std::string::npos);
+    ASSERT_NE(at("FP/G4E"), std::string::npos);
+    EXPECT_LT(at("FP/G4E"), at("FP/G4>")) << "FP/G4EA sorts before FP/G4EAG";
 }
 
 // The offered start is a QSO of the log that is not yet issued: the stored number may lie past

@@ -3,6 +3,7 @@
 // extension table keeps beside the log.
 #include "search_test_support.h"
 
+#include <string>
 #include <vector>
 
 #include "console/charset.h"
@@ -10,7 +11,10 @@
 #include "db/whole_calls.h"
 #include "print/log_list.h"
 #include "print/log_list_screen.h"
+#include "db/qso_text_line.h"
+#include "search/output_file.h"
 #include "search/search_criteria.h"
+#include "support/file_text.h"
 
 namespace tarnik::testing {
 namespace {
@@ -39,6 +43,25 @@ protected:
         QsoRecord r;
         qso_unpack(data, r);
         return r;
+    }
+    // Letter L to the file named (12 characters over the default name), one search for each
+    // criterion in turn, then ESC.
+    void searches_to(const std::string& name12, std::initializer_list<const char*> criteria) {
+        keys({KEY_RETURN, 'F', KEY_RETURN});
+        text(name12);
+        keys({KEY_RETURN, KEY_RETURN});
+        for (const char* c : criteria) {
+            hc.push_idle();  // the criteria form discards pending keys
+            text(c);
+            keys({KEY_F1, KEY_SPACE});
+        }
+        key(KEY_ESC);
+        compound_output(test_run_context(), search);
+    }
+    // The record's K3 line with the call column given instead of the record's.
+    std::string k3_with_call(std::uint32_t n, const std::string& call) const {
+        const std::string line = qso_k3_line(stored(n), nullptr);
+        return "\"" + call + line.substr(line.find("\",\"")) + "\r\n";
     }
     std::uint32_t fp = 0, bw2 = 0, olympic = 0;
 };
@@ -120,6 +143,55 @@ TEST_F(WholeCallSearch, ListsShowTheWholeCallInTheColumnsOfTheCall) {
     const LogListRecord line{&r, nullptr, olympic, {}};
     EXPECT_EQ(log_list_record_line("!c|!C", line, "HB0/OK6DJ/P"), "HB0/OK6DJ>|" + full_width_text("HB0/OK6DJ>"));
     EXPECT_EQ(log_list_record_line("!c", line), "8J3OLYM   ") << "without the table, the record's call";
+}
+
+TEST_F(WholeCallSearch, TheK3AndDbaseOutputsGiveTheWholeCallInTheirCallColumn) {
+    // K3: the call column's seven characters, ">" at the end when the whole call is longer.
+    searches_to("LONGCALL.K3 ", {"8J3", "FP/", "JA1A"});
+    const std::string k3 = read_whole_file(log->dir.file("LONGCALL.K3"));
+    EXPECT_EQ(k3, k3_with_call(olympic, "8J3OLY>") + k3_with_call(fp, "FP/G4E>") + k3_with_call(1, "JA1ABC")) << k3;
+
+    // dBASE: the call field keeps the width the settings give it.
+    hc.terminal = platform::HeadlessTerminal{};
+    search.export_widths = {5, 3, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    searches_to("LONGCALL.DBF", {"8J3", "FP/", "JA1A"});
+    DbfTable t;
+    ASSERT_EQ(dbf_open(log->dir.file("LONGCALL.DBF"), t, DbfAccess::ReadOnly), err::OK);
+    ASSERT_EQ(t.record_count(), 3u);
+    std::vector<std::string> records;
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        std::string rec(t.data_length(), ' ');
+        EXPECT_EQ(dbf_read(t, n, rec.data()), err::OK);
+        records.push_back(rec);
+    }
+    dbf_close(t);
+    EXPECT_EQ(records, (std::vector<std::string>{"8J3O>   240506", "FP/G>   240506", "JA1AB   240506"}));
+}
+
+// The line the K3 and dBASE outputs are made of: the whole call stands for the call and its
+// suffix, cut to the width asked for.
+TEST_F(WholeCallSearch, TheOutputLineTakesTheWholeCallForTheCallAndItsSuffix) {
+    QsoRecord r = stored(1);
+    set_field(r.calls, "HB0/OK");
+    r.ign = '6';
+    set_field(r.potbl, "P");
+    const CompanionEntry none;
+    struct Case {
+        const char* whole;
+        std::size_t width;
+        const char* columns;  // the call and suffix columns, 10 characters
+    } cases[] = {
+        {"HB0/OK6DJ/P", 7, "HB0/OK>   "},
+        {"HB0/OK6DJ/P", 4, "HB0>      "},
+        {"HB0/OK6DJ/P", 9, "HB0/OK>   "},
+        {"", 7, "HB0/OK6P  "},  // nothing kept: the record as it stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + c.whole);
+        const std::string line = output_text_line(r, none, c.whole, c.width);
+        EXPECT_EQ(line.substr(0, 10), c.columns);
+        EXPECT_EQ(line.substr(10), qso_text_line(r, &none).substr(10));
+    }
 }
 
 }  // namespace
