@@ -291,6 +291,12 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x, bool read_only) {
     platform::File f =
         platform::File::open(path, read_only ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite, e);
     if (!f.is_open()) return err::CANNOT_OPEN;
+    return ndx_open_file(std::move(f), path, x);
+}
+
+ErrorCode ndx_open_file(platform::File f, const std::string& path, IndexFile& x) {
+    ndx_close(x);
+    if (!f.is_open()) return err::CANNOT_OPEN;
     std::uint8_t h[PAGE_SIZE] = {};
     auto st = f.read_at(0, h, PAGE_SIZE);
     if (!st.ok() || st.count < HEADER_FIXED) return err::NDX_READ;

@@ -79,6 +79,8 @@ ErrorCode ndx_create(const std::string& path, std::string_view expression, std::
 //  that is not text, a file shorter than its pages); the code of a damaged first path.
 // The file is closed again on every error. read_only: for walking only (read-only media).
 ErrorCode ndx_open(const std::string& path, IndexFile& x, bool read_only = false);
+// ndx_open on a file already open (its reads and writes go through it), named by path.
+ErrorCode ndx_open_file(platform::File f, const std::string& path, IndexFile& x);
 // Stores header bytes 0-7 when dirty and closes; nothing when not open. 8 when the header
 // cannot be written (the file is closed all the same).
 ErrorCode ndx_close(IndexFile& x);

@@ -145,6 +145,9 @@ public:
         return 0;
     }
 
+    // A handle is a descriptor read with pread, which keeps no state of its own.
+    Vfs* threaded_reads() override { return this; }
+
     int identify(const std::string& path, FileIdentity& out) override {
         struct stat st {};
         if (::stat(resolve(path).c_str(), &st) != 0) return errno;

@@ -96,6 +96,10 @@ public:
         out = {};
         return ENOSYS;
     }
+    // A Vfs over the same files whose handles may be read from several threads at once, a
+    // failed read only reporting its error (nothing asked, nothing counted); null when there is
+    // none (the default, for a test's Vfs).
+    virtual Vfs* threaded_reads() { return nullptr; }
 };
 
 // The Vfs in force (the POSIX one unless a test installed another).
