@@ -49,6 +49,7 @@ private:
     bool progress_pending_ = false;  // a text not shown yet
     bool progress_line_ = false;     // the cursor stands on a progress line
     long last_shown_ms_ = -1;
+    long last_polled_ms_ = -1;  // when the terminal was last asked for an ESC
 
     void show_progress();
     void end_progress_line();
