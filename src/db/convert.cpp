@@ -4,6 +4,7 @@
 #include "db/dbf_table.h"
 #include "db/index_build.h"
 #include "db/index_slots.h"
+#include "db/le_bytes.h"
 #include "db/ndx_file.h"
 #include "db/output_target.h"
 #include "db/page_cache.h"
@@ -150,6 +151,7 @@ struct TextExport {
     std::vector<std::uint8_t> data;
     ConvertConsole* console_ = nullptr;
     char line[std::max<std::size_t>(QSO_TEXT_LINE_LENGTH, 512)];
+    CompanionEntry entry;  // the texts of the record being written
     // The companion entries the records name go through a page cache (in index order they lie
     // anywhere in the file; records in index order are read a chunk at a time instead).
     std::unique_ptr<FilePageCache> companion_pages;
@@ -208,10 +210,15 @@ struct TextExport {
 
     // index_order: the entries are named in index order (in record order they lie one after
     // the other, and a small cache serves them).
+    // Pages of 64 KB, each read once, unless entries named in index order could push each
+    // other's pages out (a companion file larger than the cache): then of 4 KB.
     void use_page_caches(bool index_order) {
-        if (companion.is_open())
-            companion_pages = std::make_unique<FilePageCache>(
-                companion.file, index_order ? COMPANION_READ_CACHE_BYTES : std::size_t{1} << 20);
+        if (!companion.is_open()) return;
+        const std::size_t capacity = index_order ? COMPANION_READ_CACHE_BYTES : std::size_t{1} << 20;
+        std::uint64_t size = 0;
+        const bool fits = companion.file.size(size).ok() && size <= COMPANION_READ_CACHE_BYTES;
+        companion_pages = std::make_unique<FilePageCache>(companion.file, capacity,
+                                                          !index_order || fits ? std::size_t{64} << 10 : 4096);
     }
 
     // The companion entry at ofs, as companion_read gives it.
@@ -239,14 +246,11 @@ struct TextExport {
     ConvertOutcome write_data(std::uint32_t n, const std::uint8_t* d) {
         int written = 0;
         if (qso) {
-            QsoRecord rec;
-            qso_unpack(d, rec);
-            CompanionEntry entry;
             const CompanionEntry* texts = nullptr;
             if (companion.is_open()) {
                 // An entry that cannot be read gives blank texts: the rest of a damaged log
                 // can still be saved as text. Each such record is reported.
-                if (read_entry(rec.ofs, entry) != err::OK) {
+                if (read_entry(le_u32(d + qso_ofs::OFS), entry) != err::OK) {
                     entry = CompanionEntry{};
                     ++without_texts;
                     console_->message(record_text("レコード %lu の QTH と備考が読めないので空欄にしました", n));
@@ -254,10 +258,12 @@ struct TextExport {
                 texts = &entry;
             }
             if (k3) {
+                QsoRecord rec;
+                qso_unpack(d, rec);
                 const std::string k3_line = qso_k3_line(rec, texts);
                 written = text_write_line(out, k3_line.data(), strnlen(k3_line.data(), k3_line.size()));
             } else {
-                written = text_write_line(out, line, qso_text_line_into(rec, texts, line));
+                written = text_write_line(out, line, qso_text_line_from_data(d, texts, line));
             }
         } else {
             // The record data byte for byte (open made sure that a line can carry them),
@@ -591,6 +597,26 @@ struct IndexChunk {
 
 }  // namespace
 
+// The whole table in memory when it fits in chunk_bytes (read front to back in large reads),
+// the records then taken from it in index order without a stretch to sort. False when the
+// table is larger or a read fails (nothing is written then: the stretches take over).
+bool read_whole_table(DbfTable& t, std::size_t chunk_bytes, std::vector<std::uint8_t>& rows) {
+    const std::size_t rl = t.header.record_length;
+    const std::uint64_t bytes = std::uint64_t{t.record_count()} * rl;
+    if (bytes > chunk_bytes) return false;
+    rows.resize(static_cast<std::size_t>(bytes));
+    constexpr std::size_t READ = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < rows.size(); at += READ) {
+        const std::size_t len = std::min(READ, rows.size() - at);
+        const platform::IoStatus st = t.file.read_at(t.header.record_offset(1) + at, rows.data() + at, len);
+        if (!st.ok() || st.count != len) {
+            rows.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
                                      bool k3, ConvertConsole& console, std::size_t chunk_bytes) {
     TextExport x;
@@ -603,10 +629,56 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
         return failure(c, index);
     }
     x.use_page_caches(true);
-    IndexChunk chunk(chunk_bytes, x.table.header.record_length, ndx.key_length());
     std::uint32_t done = 0;
     std::string progress_text;
     std::uint32_t r = 0;
+    if (std::vector<std::uint8_t> rows; read_whole_table(x.table, chunk_bytes, rows)) {
+        // The index is taken a batch of entries at a time, so that the records the batch names
+        // (anywhere in the table) are on their way to the processor before they are formed.
+        const std::size_t rl = x.table.header.record_length, kl = ndx.key_length();
+        constexpr std::size_t BATCH = 64;
+        std::uint32_t batch[BATCH];
+        std::vector<char> keys(BATCH * kl);
+        std::optional<ConvertOutcome> ended;
+        bool started = false;
+        while (!ended) {
+            std::size_t n = 0;
+            try {
+                for (r = started ? ndx_next(ndx) : ndx_first(ndx); r != 0; r = ndx_next(ndx)) {
+                    started = true;
+                    batch[n] = r;
+                    const std::string_view key = ndx_current_key(ndx);
+                    std::memcpy(keys.data() + n * kl, key.data(), std::min(key.size(), kl));
+                    if (r <= x.table.record_count()) __builtin_prefetch(rows.data() + (r - 1) * rl + 1 + qso_ofs::OFS);
+                    if (++n == BATCH) break;
+                }
+            } catch (const FatalError& e) {
+                ended = failure(e.code(), index);
+            }
+            started = true;
+            if (r == 0 && !ended) ended = ConvertOutcome{};
+            for (std::size_t i = 0; i < n; ++i) {
+                if (console.stop_requested()) {
+                    ended = stopped();
+                    break;
+                }
+                if (batch[i] > x.table.record_count()) {
+                    ended = failure(err::NEEDS_REBUILD, index,
+                                    record_text("レコード %lu はテーブルにありません", batch[i]));
+                    break;
+                }
+                if (ConvertOutcome w = x.write_data(batch[i], rows.data() + (batch[i] - 1) * rl + 1);
+                    w.end == ConvertEnd::Failed) {
+                    ended = w;
+                    break;
+                }
+                ++done;
+                console.progress(key_progress(progress_text, std::string_view(keys.data() + i * kl, kl)));
+            }
+        }
+        return finish_export(x, *ended, done, &ndx);
+    }
+    IndexChunk chunk(chunk_bytes, x.table.header.record_length, ndx.key_length());
     bool started = false;
     for (;;) {
         // The next stretch of the index; what ends it early (an entry for a record the table

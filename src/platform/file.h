@@ -54,6 +54,12 @@ public:
     virtual IoStatus size(std::uint64_t& out) = 0;
     virtual IoStatus truncate(std::uint64_t len) = 0;
     virtual IoStatus sync() = 0;
+    // Starts writing bytes already written to the disk, without waiting, so that a sync later
+    // has less to wait for. Nothing by default; no error is reported (the sync reports it).
+    virtual void start_writeback(std::uint64_t offset, std::size_t len) {
+        (void)offset;
+        (void)len;
+    }
     // Closes the handle and reports the error of the close; later calls do nothing.
     virtual IoStatus close() = 0;
 };
@@ -142,6 +148,7 @@ public:
     IoStatus size(std::uint64_t& out);
     IoStatus truncate(std::uint64_t len);
     IoStatus sync();
+    void start_writeback(std::uint64_t offset, std::size_t len);
     IoStatus close();
 
 private:
