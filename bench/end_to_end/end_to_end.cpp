@@ -7,8 +7,11 @@
 //
 // Not a test: run it by hand on a quiet machine,
 //   build/release/bench/tarnik_end_to_end [--3m] [--runs N] [--sizes 100000,1000000] [--keep DIR]
-// (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone.)
-// Each figure is the median of N runs (3 by default; one for 3,000,000). Every run is its own
+//                                         [--from DIR]
+// (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone;
+// --from DIR copies the log files TARNIK.* of each size from DIR/tarnik-e2e-N, a folder an
+// earlier --keep left, instead of writing a new log.)
+// Each figure is the median of N runs (3 by default; one for 3,000,000 unless --runs is given). Every run is its own
 // process, so resident memory is that process's peak. The page cache is warmed by one run that
 // is not counted.
 #include <fcntl.h>
@@ -264,7 +267,9 @@ double median(std::vector<double> v) {
 struct Options {
     std::vector<std::size_t> sizes{100000, 1000000};
     int runs = 3;
+    bool runs_given = false;
     std::string keep;
+    std::string from;  // folders of logs written before, one per size
 };
 
 // The tab-separated form of the log for SQLite: every field of the text line.
@@ -409,14 +414,20 @@ std::string folder_for(const Options& o, std::size_t n) {
 
 void run_size(const Options& opt, std::size_t n) {
     const std::string home = folder_for(opt, n);
-    const int runs = n >= 3000000 ? 1 : opt.runs;
+    const int runs = n >= 3000000 && !opt.runs_given ? 1 : opt.runs;
     run_command({"rm", "-rf", home});
     ::mkdir(home.c_str(), 0700);
-    std::fprintf(stderr, "%zu QSOs: writing the log in %s ...\n", n, home.c_str());
-    if (settings_create_default(home + "/TARNIK.SET") != err::OK || synthetic::write_master(home, 40, 7) != err::OK ||
-        synthetic::write_log(home, n, 20240601) != err::OK) {
-        std::fprintf(stderr, "cannot write the log\n");
-        std::exit(1);
+    if (!opt.from.empty()) {
+        const std::string source = opt.from + "/tarnik-e2e-" + std::to_string(n);
+        std::fprintf(stderr, "%zu QSOs: copying the log from %s ...\n", n, source.c_str());
+        run_command({"sh", "-c", "cp \"$0\"/TARNIK.* \"$1\"/", source, home});
+    } else {
+        std::fprintf(stderr, "%zu QSOs: writing the log in %s ...\n", n, home.c_str());
+        if (settings_create_default(home + "/TARNIK.SET") != err::OK ||
+            synthetic::write_master(home, 40, 7) != err::OK || synthetic::write_log(home, n, 20240601) != err::OK) {
+            std::fprintf(stderr, "cannot write the log\n");
+            std::exit(1);
+        }
     }
     launcher.start(home);  // builds the five indexes, ends cleanly
     const std::string bin = TARNIK_BINARY;
@@ -598,12 +609,15 @@ int main(int argc, char** argv) {
             opt.sizes.push_back(3000000);
         } else if (a == "--runs" && i + 1 < argc) {
             opt.runs = std::max(1, std::atoi(argv[++i]));
+            opt.runs_given = true;
         } else if (a == "--sizes" && i + 1 < argc) {
             opt.sizes.clear();
             for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ","))
                 opt.sizes.push_back(std::strtoul(p, nullptr, 10));
         } else if (a == "--keep" && i + 1 < argc) {
             opt.keep = argv[++i];
+        } else if (a == "--from" && i + 1 < argc) {
+            opt.from = argv[++i];
         } else if (a == "--start" && i + 1 < argc) {
             // One start on a folder kept by --keep (for a profiler), in this process.
             const StartUpSample s = start_up(argv[++i]);
@@ -611,7 +625,8 @@ int main(int argc, char** argv) {
             return 0;
         } else {
             std::fprintf(stderr,
-                         "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR] | --start DIR\n");
+                         "usage: tarnik_end_to_end [--3m] [--runs N] [--sizes N,N...] [--keep DIR] [--from DIR] | "
+                         "--start DIR\n");
             return 2;
         }
     }

@@ -260,7 +260,9 @@ struct QsoKeyDigests {
 
 // The threads that share the pass (on the system's own file system only: a test's, one that
 // injects faults above all, is read in one thread, in the same order every time).
-unsigned check_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned check_threads(const DbfTable& qso) {
+    return key_check_threads(qso.record_count(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
 
 // One read of the QSO table, for a start that no orderly exit vouched for: where the records'
 // texts end in the companion file, and the digests of the QSO indexes' keys; the indexes are
@@ -277,7 +279,7 @@ void read_qso_table_once(LogFiles& f, const DataPaths& p, QsoKeyDigests& d, Comp
     if (!f.qso.is_open() || !f.companion.is_open()) fail_with_name(p.qso_table, err::CANNOT_OPEN);
     CompanionExtentScan scan;
     ErrorCode c = scan.begin(f.companion, extent);
-    if (c == err::OK) c = key_digests_at_once(f.qso, d.keys, d.digests, &scan, d.scans, check_threads());
+    if (c == err::OK) c = key_digests_at_once(f.qso, d.keys, d.digests, &scan, d.scans, check_threads(f.qso));
     if (c != err::OK) fail_with_name(p.qso_table, c);
 }
 

@@ -623,6 +623,13 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
     x.index_path = index;
     ConvertOutcome o = x.open(table, text, k3, console);
     if (o.end == ConvertEnd::Failed) return o;
+    // A walk in key order reads each leaf once, mostly one after the next: a cache of one
+    // read-ahead's pages is all it uses.
+    struct CacheLimit {
+        std::size_t was = ndx_cache_pages();
+        CacheLimit() { set_ndx_cache_pages(std::min<std::size_t>(was, 128)); }
+        ~CacheLimit() { set_ndx_cache_pages(was); }
+    } limit;
     IndexFile ndx;
     if (const ErrorCode c = ndx_open(index, ndx, /*read_only=*/true); c != err::OK) {
         x.close();

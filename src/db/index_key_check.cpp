@@ -291,6 +291,11 @@ ErrorCode key_digests_at_once(DbfTable& table, const std::vector<IndexKey>& keys
     return err::OK;
 }
 
+unsigned key_check_threads(std::uint32_t records, unsigned available) {
+    const std::uint32_t worth = records / (16 * BLOCK_RECORDS);  // one thread per 16 reads at least
+    return std::max(1u, std::min(available, worth));
+}
+
 bool index_keys_agree(IndexFile& x, const IndexKey& key, const KeyDigest& table_digest, const IndexScan* scan) {
     // A walk that met damage or a failed read is made again, so that it meets them as the
     // open index does.

@@ -74,6 +74,10 @@ struct IndexScan {
 ErrorCode key_digests_at_once(DbfTable& table, const std::vector<IndexKey>& keys, std::vector<KeyDigest>& out,
                               CompanionExtentScan* extent, std::vector<IndexScan>& scans, unsigned threads);
 
+// The threads worth sharing a table of that many records out among, `available` at most: a
+// small log is read faster by one.
+unsigned key_check_threads(std::uint32_t records, unsigned available);
+
 // index_keys_agree, answered from `scan` when it walked this very index (the same header),
 // otherwise by walking it now.
 bool index_keys_agree(IndexFile& x, const IndexKey& key, const KeyDigest& table_digest, const IndexScan* scan);

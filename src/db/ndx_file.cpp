@@ -256,6 +256,7 @@ IndexFile& IndexFile::operator=(IndexFile&&) noexcept = default;
 IndexFile::~IndexFile() { ndx_close(*this); }
 
 void set_ndx_cache_pages(std::size_t pages) { cache_setting().limit_pages = pages == 0 ? 0 : std::bit_floor(pages); }
+std::size_t ndx_cache_pages() { return cache_setting().limit_pages; }
 
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free, std::size_t key_length,
                                           std::string_view expression) {

@@ -65,6 +65,8 @@ struct IndexFile {
 constexpr std::size_t NDX_CACHE_PAGES = 4096;
 // Sets that limit (a power of two is taken; 0: no cache); caches already larger keep their size.
 void set_ndx_cache_pages(std::size_t pages);
+// The limit in force.
+std::size_t ndx_cache_pages();
 
 // The 512-byte header page of an index with that root, page count, key length and expression.
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free, std::size_t key_length,
