@@ -30,6 +30,7 @@ public:
 
     bool stop_requested() override;
     void progress(std::string_view text) override;
+    bool shows_progress() override { return out_tty_; }
     void message(std::string_view text) override;
     // Allowed beforehand (-y); otherwise asked on the terminal ("y" replaces), and refused
     // when standard input is no terminal.

@@ -494,6 +494,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
     x.use_page_caches(false);
     std::uint32_t done = 0;
     std::string progress_text;
+    const bool show = console.shows_progress();
     for (std::uint32_t n = start_record(start);; ++n) {
         if (console.stop_requested()) {
             o = stopped();
@@ -506,7 +507,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
             break;
         }
         ++done;
-        console.progress(number_progress(progress_text, n));
+        if (show) console.progress(number_progress(progress_text, n));
         if (n == std::numeric_limits<std::uint32_t>::max()) break;
     }
     return finish_export(x, o, done);
@@ -600,17 +601,17 @@ struct IndexChunk {
 // The whole table in memory when it fits in chunk_bytes (read front to back in large reads),
 // the records then taken from it in index order without a stretch to sort. False when the
 // table is larger or a read fails (nothing is written then: the stretches take over).
-bool read_whole_table(DbfTable& t, std::size_t chunk_bytes, std::vector<std::uint8_t>& rows) {
+bool read_whole_table(DbfTable& t, std::size_t chunk_bytes, std::unique_ptr<std::uint8_t[]>& rows) {
     const std::size_t rl = t.header.record_length;
     const std::uint64_t bytes = std::uint64_t{t.record_count()} * rl;
     if (bytes > chunk_bytes) return false;
-    rows.resize(static_cast<std::size_t>(bytes));
+    rows.reset(new std::uint8_t[static_cast<std::size_t>(bytes) + 1]);  // not cleared: every byte is read
     constexpr std::size_t READ = std::size_t{1} << 20;
-    for (std::size_t at = 0; at < rows.size(); at += READ) {
-        const std::size_t len = std::min(READ, rows.size() - at);
-        const platform::IoStatus st = t.file.read_at(t.header.record_offset(1) + at, rows.data() + at, len);
+    for (std::size_t at = 0; at < bytes; at += READ) {
+        const std::size_t len = std::min<std::size_t>(READ, static_cast<std::size_t>(bytes) - at);
+        const platform::IoStatus st = t.file.read_at(t.header.record_offset(1) + at, rows.get() + at, len);
         if (!st.ok() || st.count != len) {
-            rows.clear();
+            rows.reset();
             return false;
         }
     }
@@ -638,8 +639,9 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
     x.use_page_caches(true);
     std::uint32_t done = 0;
     std::string progress_text;
+    const bool show = console.shows_progress();
     std::uint32_t r = 0;
-    if (std::vector<std::uint8_t> rows; read_whole_table(x.table, chunk_bytes, rows)) {
+    if (std::unique_ptr<std::uint8_t[]> rows; read_whole_table(x.table, chunk_bytes, rows)) {
         // The index is taken a batch of entries at a time, so that the records the batch names
         // (anywhere in the table) are on their way to the processor before they are formed.
         const std::size_t rl = x.table.header.record_length, kl = ndx.key_length();
@@ -656,7 +658,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                     batch[n] = r;
                     const std::string_view key = ndx_current_key(ndx);
                     std::memcpy(keys.data() + n * kl, key.data(), std::min(key.size(), kl));
-                    if (r <= x.table.record_count()) __builtin_prefetch(rows.data() + (r - 1) * rl + 1 + qso_ofs::OFS);
+                    if (r <= x.table.record_count()) __builtin_prefetch(rows.get() + (r - 1) * rl + 1 + qso_ofs::OFS);
                     if (++n == BATCH) break;
                 }
             } catch (const FatalError& e) {
@@ -674,13 +676,13 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                                     record_text("レコード %lu はテーブルにありません", batch[i]));
                     break;
                 }
-                if (ConvertOutcome w = x.write_data(batch[i], rows.data() + (batch[i] - 1) * rl + 1);
+                if (ConvertOutcome w = x.write_data(batch[i], rows.get() + (batch[i] - 1) * rl + 1);
                     w.end == ConvertEnd::Failed) {
                     ended = w;
                     break;
                 }
                 ++done;
-                console.progress(key_progress(progress_text, std::string_view(keys.data() + i * kl, kl)));
+                if (show) console.progress(key_progress(progress_text, std::string_view(keys.data() + i * kl, kl)));
             }
         }
         return finish_export(x, *ended, done, &ndx);
@@ -726,7 +728,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                 break;
             }
             ++done;
-            console.progress(key_progress(progress_text, chunk.key(i)));
+            if (show) console.progress(key_progress(progress_text, chunk.key(i)));
         }
         if (failed) break;
         if (ended) {
@@ -823,6 +825,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
     ConvertOutcome o;
     std::uint32_t done = 0;
     std::string progress_text;
+    const bool show = console.shows_progress();
     AppendBuffer batch(t, comp.is_open() ? &comp : nullptr, batch_bytes);
     long first_pending_line = 0;  // the line of the first record still in memory
     // A batch that cannot be written: the records before it stay, the report names its first line.
@@ -871,7 +874,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         }
         if (batch.pending() == 1) first_pending_line = lines.line_no;  // a new batch began
         ++done;
-        console.progress(number_progress(progress_text, done));
+        if (show) console.progress(number_progress(progress_text, done));
     }
     // What was taken before a stop or a refused line is kept.
     if (const ErrorCode c = batch.flush(); c != err::OK) keep_first(o, write_failed(c));

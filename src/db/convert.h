@@ -56,6 +56,9 @@ public:
     // " ﾅﾝﾊﾞｰ 12 " or " キー表現式 [JA1ABC] " after each record (file bytes already made
     // harmless).
     virtual void progress(std::string_view /*text*/) {}
+    // Whether progress() shows anything: a console that shows nothing is not given the texts
+    // (they are formed for every record otherwise).
+    virtual bool shows_progress() { return true; }
     // A message of the system, such as the missing companion file's.
     virtual void message(std::string_view /*text*/) {}
     // Whether the existing file an export would write may be replaced (path as named): the
