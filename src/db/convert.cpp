@@ -231,6 +231,12 @@ struct TextExport {
         return companion_entry_parse(bytes, got, entry);
     }
 
+    // The entry at ofs asked for ahead of its read, when its page is at hand.
+    void prefetch_entry(std::uint32_t ofs) const {
+        if (companion_pages && ofs >= COMPANION_HEADER_LENGTH && !(ofs & 0x80000000u))
+            companion_pages->prefetch(ofs, COMPANION_ENTRY_MAX);
+    }
+
     ConvertOutcome read_failure(ErrorCode c, std::uint32_t n) const {
         return failure(c, table_path, record_text("レコード %lu が読めません", n));
     }
@@ -658,7 +664,10 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                     batch[n] = r;
                     const std::string_view key = ndx_current_key(ndx);
                     std::memcpy(keys.data() + n * kl, key.data(), std::min(key.size(), kl));
-                    if (r <= x.table.record_count()) __builtin_prefetch(rows.get() + (r - 1) * rl + 1 + qso_ofs::OFS);
+                    if (r <= x.table.record_count()) {  // the record's first and last bytes
+                        __builtin_prefetch(rows.get() + (r - 1) * rl);
+                        __builtin_prefetch(rows.get() + r * rl - 1);
+                    }
                     if (++n == BATCH) break;
                 }
             } catch (const FatalError& e) {
@@ -666,6 +675,9 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
             }
             started = true;
             if (r == 0 && !ended) ended = ConvertOutcome{};
+            for (std::size_t i = 0; i < n; ++i)  // the records are on their way: their texts next
+                if (batch[i] <= x.table.record_count())
+                    x.prefetch_entry(le_u32(rows.get() + (batch[i] - 1) * rl + 1 + qso_ofs::OFS));
             for (std::size_t i = 0; i < n; ++i) {
                 if (console.stop_requested()) {
                     ended = stopped();
@@ -719,6 +731,8 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                 failed = true;
                 break;
             }
+            if (const std::size_t ahead = i + 16; ahead < chunk.records.size() && chunk.status[ahead] == err::OK)
+                x.prefetch_entry(le_u32(chunk.data(ahead) + qso_ofs::OFS));
             const std::uint32_t n = chunk.records[i];
             ConvertOutcome w =
                 chunk.status[i] == err::OK ? x.write_data(n, chunk.data(i)) : x.read_failure(chunk.status[i], n);
