@@ -97,8 +97,9 @@ ConvertOutcome convert_empty_table(const std::string& table);
 ConvertOutcome convert_table_to_text(const std::string& table, const std::string& text, bool k3,
                                      const std::string& start, ConvertConsole& console);
 // The records are read a stretch of the index at a time, in record order, taking about
-// chunk_bytes of memory.
-constexpr std::size_t INDEX_EXPORT_CHUNK_BYTES = std::size_t{32} << 20;
+// chunk_bytes of memory; a table that fits in chunk_bytes is read whole, front to back. (Each
+// stretch reads the whole table again: 64 MB keeps a log of 3,000,000 QSOs to five of them.)
+constexpr std::size_t INDEX_EXPORT_CHUNK_BYTES = std::size_t{64} << 20;
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
                                      bool k3, ConvertConsole& console,
                                      std::size_t chunk_bytes = INDEX_EXPORT_CHUNK_BYTES);
