@@ -7,9 +7,12 @@
 //
 // Not a test: run it by hand on a quiet machine,
 //   build/release/bench/tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes 100000,1000000] [--keep DIR]
+//                                         [--from DIR]
 // (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone;
-// --adif runs only the ADIF export and import beside -t and -s, N runs at every size.)
-// Each figure is the median of N runs (3 by default; one for 3,000,000). Every run is its own
+// --adif runs only the ADIF export and import beside -t and -s, N runs at every size;
+// --from DIR copies the log files TARNIK.* of each size from DIR/tarnik-e2e-N, a folder an
+// earlier --keep left, instead of writing a new log.)
+// Each figure is the median of N runs (3 by default; one for 3,000,000 unless --runs or --adif is given). Every run is its own
 // process, so resident memory is that process's peak. The page cache is warmed by one run that
 // is not counted.
 #include <fcntl.h>
@@ -265,8 +268,10 @@ double median(std::vector<double> v) {
 struct Options {
     std::vector<std::size_t> sizes{100000, 1000000};
     int runs = 3;
+    bool runs_given = false;
     std::string keep;
     bool adif_only = false;  // --adif: the ADIF export and import and their anchors, N runs at every size
+    std::string from;        // folders of logs written before, one per size
 };
 
 // The tab-separated form of the log for SQLite: every field of the text line.
@@ -415,14 +420,20 @@ std::string folder_for(const Options& o, std::size_t n) {
 
 void run_size(const Options& opt, std::size_t n) {
     const std::string home = folder_for(opt, n);
-    const int runs = n >= 3000000 && !opt.adif_only ? 1 : opt.runs;
+    const int runs = n >= 3000000 && !opt.adif_only && !opt.runs_given ? 1 : opt.runs;
     run_command({"rm", "-rf", home});
     ::mkdir(home.c_str(), 0700);
-    std::fprintf(stderr, "%zu QSOs: writing the log in %s ...\n", n, home.c_str());
-    if (settings_create_default(home + "/TARNIK.SET") != err::OK || synthetic::write_master(home, 40, 7) != err::OK ||
-        synthetic::write_log(home, n, 20240601) != err::OK) {
-        std::fprintf(stderr, "cannot write the log\n");
-        std::exit(1);
+    if (!opt.from.empty()) {
+        const std::string source = opt.from + "/tarnik-e2e-" + std::to_string(n);
+        std::fprintf(stderr, "%zu QSOs: copying the log from %s ...\n", n, source.c_str());
+        run_command({"sh", "-c", "cp \"$0\"/TARNIK.* \"$1\"/", source, home});
+    } else {
+        std::fprintf(stderr, "%zu QSOs: writing the log in %s ...\n", n, home.c_str());
+        if (settings_create_default(home + "/TARNIK.SET") != err::OK ||
+            synthetic::write_master(home, 40, 7) != err::OK || synthetic::write_log(home, n, 20240601) != err::OK) {
+            std::fprintf(stderr, "cannot write the log\n");
+            std::exit(1);
+        }
     }
     launcher.start(home);  // builds the five indexes, ends cleanly
     const std::string bin = TARNIK_BINARY;
@@ -622,6 +633,7 @@ int main(int argc, char** argv) {
             opt.sizes.push_back(3000000);
         } else if (a == "--runs" && i + 1 < argc) {
             opt.runs = std::max(1, std::atoi(argv[++i]));
+            opt.runs_given = true;
         } else if (a == "--sizes" && i + 1 < argc) {
             opt.sizes.clear();
             for (char* p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ","))
@@ -630,6 +642,8 @@ int main(int argc, char** argv) {
             opt.adif_only = true;
         } else if (a == "--keep" && i + 1 < argc) {
             opt.keep = argv[++i];
+        } else if (a == "--from" && i + 1 < argc) {
+            opt.from = argv[++i];
         } else if (a == "--start" && i + 1 < argc) {
             // One start on a folder kept by --keep (for a profiler), in this process.
             const StartUpSample s = start_up(argv[++i]);
@@ -637,7 +651,7 @@ int main(int argc, char** argv) {
             return 0;
         } else {
             std::fprintf(stderr,
-                         "usage: tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes N,N...] [--keep DIR] | "
+                         "usage: tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes N,N...] [--keep DIR] [--from DIR] | "
                          "--start DIR\n");
             return 2;
         }

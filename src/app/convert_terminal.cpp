@@ -90,6 +90,11 @@ TerminalConvertConsole::~TerminalConvertConsole() {
 bool TerminalConvertConsole::stop_requested() {
     if (g_stop_signal != 0) return true;
     if (!input_.active()) return false;
+    // The terminal is asked once a millisecond at most, not after every record: an ESC typed
+    // meanwhile waits there for the next look.
+    const long now = monotonic_ms();
+    if (now == last_polled_ms_) return false;
+    last_polled_ms_ = now;
     pollfd p{input_.fd(), POLLIN, 0};
     while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
         unsigned char buf[64];

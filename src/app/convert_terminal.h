@@ -30,6 +30,7 @@ public:
 
     bool stop_requested() override;
     void progress(std::string_view text) override;
+    bool shows_progress() override { return out_tty_; }
     void message(std::string_view text) override;
     // Allowed beforehand (-y); otherwise asked on the terminal ("y" replaces), and refused
     // when standard input is no terminal.
@@ -49,6 +50,7 @@ private:
     bool progress_pending_ = false;  // a text not shown yet
     bool progress_line_ = false;     // the cursor stands on a progress line
     long last_shown_ms_ = -1;
+    long last_polled_ms_ = -1;  // when the terminal was last asked for an ESC
 
     void show_progress();
     void end_progress_line();

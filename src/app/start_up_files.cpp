@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
@@ -248,15 +249,24 @@ public:
     }
 };
 
-// The digests of the QSO indexes' keys, taken in the one pass over the QSO table.
+// The digests of the QSO indexes' keys, taken in the one pass over the QSO table, and the
+// walks of those indexes made at the same time.
 struct QsoKeyDigests {
     std::vector<int> slots;  // the QSO table's indexes whose key expressions parse
     std::vector<IndexKey> keys;
     std::vector<KeyDigest> digests;
+    std::vector<IndexScan> scans;  // one for each of `slots`
 };
 
+// The threads that share the pass (on the system's own file system only: a test's, one that
+// injects faults above all, is read in one thread, in the same order every time).
+unsigned check_threads(const DbfTable& qso) {
+    return key_check_threads(qso.record_count(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 // One read of the QSO table, for a start that no orderly exit vouched for: where the records'
-// texts end in the companion file, and the digests of the QSO indexes' keys.
+// texts end in the companion file, and the digests of the QSO indexes' keys; the indexes are
+// walked at the same time where threads may share the reads.
 void read_qso_table_once(LogFiles& f, const DataPaths& p, QsoKeyDigests& d, CompanionExtent& extent) {
     for (int k = 0; k < INDEX_SLOT_COUNT; ++k) {
         if (STANDARD_INDEXES[static_cast<std::size_t>(k)].on_master) continue;
@@ -264,15 +274,12 @@ void read_qso_table_once(LogFiles& f, const DataPaths& p, QsoKeyDigests& d, Comp
         if (index_key_parse(f.qso, STANDARD_INDEXES[static_cast<std::size_t>(k)].expression, key) != err::OK) continue;
         d.slots.push_back(k);
         d.keys.push_back(key);
+        d.scans.emplace_back().path = p.index[static_cast<std::size_t>(k)];
     }
     if (!f.qso.is_open() || !f.companion.is_open()) fail_with_name(p.qso_table, err::CANNOT_OPEN);
     CompanionExtentScan scan;
     ErrorCode c = scan.begin(f.companion, extent);
-    if (c == err::OK)
-        c = table_key_digests(f.qso, d.keys, d.digests,
-                              [&](std::uint32_t first, const std::uint8_t* block, std::uint32_t n, std::size_t stride) {
-                                  scan.records(first, block + 1, n, stride);
-                              });
+    if (c == err::OK) c = key_digests_at_once(f.qso, d.keys, d.digests, &scan, d.scans, check_threads(f.qso));
     if (c != err::OK) fail_with_name(p.qso_table, c);
 }
 
@@ -284,7 +291,7 @@ bool index_agrees(IndexSlots& slots, int slot, DbfTable& table, const QsoKeyDige
     const auto taken = std::find(d.slots.begin(), d.slots.end(), slot);
     if (taken != d.slots.end()) {
         const auto i = static_cast<std::size_t>(taken - d.slots.begin());
-        return index_keys_agree(x, d.keys[i], d.digests[i]);
+        return index_keys_agree(x, d.keys[i], d.digests[i], &d.scans[i]);
     }
     IndexKey key;
     if (index_key_parse(table, STANDARD_INDEXES[static_cast<std::size_t>(slot)].expression, key) != err::OK)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tarnik {
@@ -26,6 +27,14 @@ struct CompanionExtent {
     std::uint64_t pointed_end = 0;
 };
 
+// What one stretch of records gives the check, taken without reading anything, so that
+// stretches can be taken at the same time and put together afterwards.
+struct CompanionExtentPart {
+    std::uint64_t furthest = 0;  // the end of the furthest entry that is whole for certain
+    // (record, OFS) of each entry near or past the end of the file, in record order
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> near_end;
+};
+
 // The check record by record, for a pass over the table that does other work too: each record
 // in order, its data bytes (the deletion flag not included).
 class CompanionExtentScan {
@@ -35,22 +44,34 @@ public:
     void record(std::uint32_t n, const std::uint8_t* data) { records(n, data, 1, 0); }
     // Records first to first + count - 1, `stride` bytes apart (data bytes, no flag).
     void records(std::uint32_t first, const std::uint8_t* data, std::uint32_t count, std::size_t stride) {
-        const std::uint64_t whole_below = out_->file_size >= COMPANION_ENTRY_MAX
-                                              ? out_->file_size - COMPANION_ENTRY_MAX
-                                              : 0;  // an entry starting at or below this is whole
-        std::uint64_t furthest = out_->pointed_end;
+        part_.near_end.clear();
+        part_.furthest = 0;
+        collect(first, data, count, stride, part_);
+        merge(part_);
+    }
+    // The same records into `part`, reading nothing: safe beside other stretches being
+    // collected. Parts merged in record order give what records() gives.
+    void collect(std::uint32_t first, const std::uint8_t* data, std::uint32_t count, std::size_t stride,
+                 CompanionExtentPart& part) const {
+        const std::uint64_t size = out_->file_size;
+        // an entry starting at or below this is whole, whatever its lengths
+        const std::uint64_t whole_below = size >= COMPANION_ENTRY_MAX ? size - COMPANION_ENTRY_MAX : 0;
+        std::uint64_t furthest = part.furthest;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t ofs = le_u32(data + i * stride + qso_ofs::OFS);
             if (ofs < COMPANION_HEADER_LENGTH || (ofs & 0x80000000u)) continue;  // none, or not an offset
-            if (out_->file_size >= COMPANION_ENTRY_MAX && ofs <= whole_below) {
+            if (size >= COMPANION_ENTRY_MAX && ofs <= whole_below) {
                 furthest = std::max<std::uint64_t>(furthest, ofs + std::uint64_t{3});
-                continue;  // whole, whatever its lengths
+                continue;
             }
-            out_->pointed_end = furthest;
-            near_end(first + i, ofs);
-            furthest = out_->pointed_end;
+            part.near_end.emplace_back(first + i, ofs);
         }
-        out_->pointed_end = furthest;
+        part.furthest = furthest;
+    }
+    // A collected stretch, after those before it: the entries near the end are read here.
+    void merge(const CompanionExtentPart& part) {
+        out_->pointed_end = std::max(out_->pointed_end, part.furthest);
+        for (const auto& [n, ofs] : part.near_end) near_end(n, ofs);
     }
 
 private:
@@ -58,6 +79,7 @@ private:
 
     CompanionFile* comp_ = nullptr;
     CompanionExtent* out_ = nullptr;
+    CompanionExtentPart part_;
 };
 
 // Walks the records' OFS values once. 0 or the code of a failed record read.

@@ -4,6 +4,7 @@
 #include "db/dbf_table.h"
 #include "db/index_build.h"
 #include "db/index_slots.h"
+#include "db/le_bytes.h"
 #include "db/ndx_file.h"
 #include "db/output_target.h"
 #include "db/page_cache.h"
@@ -156,6 +157,7 @@ struct TextExport {
     std::vector<std::uint8_t> data;
     ConvertConsole* console_ = nullptr;
     char line[std::max<std::size_t>(QSO_TEXT_LINE_LENGTH, 512)];
+    CompanionEntry entry;  // the texts of the record being written
     // The companion entries the records name go through a page cache (in index order they lie
     // anywhere in the file; records in index order are read a chunk at a time instead).
     std::unique_ptr<FilePageCache> companion_pages;
@@ -218,10 +220,15 @@ struct TextExport {
 
     // index_order: the entries are named in index order (in record order they lie one after
     // the other, and a small cache serves them).
+    // Pages of 64 KB, each read once, unless entries named in index order could push each
+    // other's pages out (a companion file larger than the cache): then of 4 KB.
     void use_page_caches(bool index_order) {
-        if (companion.is_open())
-            companion_pages = std::make_unique<FilePageCache>(
-                companion.file, index_order ? COMPANION_READ_CACHE_BYTES : std::size_t{1} << 20);
+        if (!companion.is_open()) return;
+        const std::size_t capacity = index_order ? COMPANION_READ_CACHE_BYTES : std::size_t{1} << 20;
+        std::uint64_t size = 0;
+        const bool fits = companion.file.size(size).ok() && size <= COMPANION_READ_CACHE_BYTES;
+        companion_pages = std::make_unique<FilePageCache>(companion.file, capacity,
+                                                          !index_order || fits ? std::size_t{64} << 10 : 4096);
     }
 
     // The companion entry at ofs, as companion_read gives it.
@@ -232,6 +239,12 @@ struct TextExport {
         std::size_t got = 0;
         if (!companion_pages->read(ofs, bytes, sizeof bytes, got)) return err::DB_READ;
         return companion_entry_parse(bytes, got, entry);
+    }
+
+    // The entry at ofs asked for ahead of its read, when its page is at hand.
+    void prefetch_entry(std::uint32_t ofs) const {
+        if (companion_pages && ofs >= COMPANION_HEADER_LENGTH && !(ofs & 0x80000000u))
+            companion_pages->prefetch(ofs, COMPANION_ENTRY_MAX);
     }
 
     ConvertOutcome read_failure(ErrorCode c, std::uint32_t n) const {
@@ -249,14 +262,11 @@ struct TextExport {
     ConvertOutcome write_data(std::uint32_t n, const std::uint8_t* d) {
         int written = 0;
         if (qso) {
-            QsoRecord rec;
-            qso_unpack(d, rec);
-            CompanionEntry entry;
             const CompanionEntry* texts = nullptr;
             if (companion.is_open()) {
                 // An entry that cannot be read gives blank texts: the rest of a damaged log
                 // can still be saved as text. Each such record is reported.
-                if (read_entry(rec.ofs, entry) != err::OK) {
+                if (read_entry(le_u32(d + qso_ofs::OFS), entry) != err::OK) {
                     entry = CompanionEntry{};
                     ++without_texts;
                     console_->message(record_text("レコード %lu の QTH と備考が読めないので空欄にしました", n));
@@ -264,10 +274,12 @@ struct TextExport {
                 texts = &entry;
             }
             if (k3) {
+                QsoRecord rec;
+                qso_unpack(d, rec);
                 const std::string k3_line = qso_k3_line(rec, texts);
                 written = text_write_line(out, k3_line.data(), strnlen(k3_line.data(), k3_line.size()));
             } else {
-                written = text_write_line(out, line, qso_text_line_into(rec, texts, line));
+                written = text_write_line(out, line, qso_text_line_from_data(d, texts, line));
             }
         } else {
             // The record data byte for byte (open made sure that a line can carry them),
@@ -500,6 +512,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
     x.use_page_caches(false);
     std::uint32_t done = 0;
     std::string progress_text;
+    const bool show = console.shows_progress();
     for (std::uint32_t n = start_record(start);; ++n) {
         if (console.stop_requested()) {
             o = stopped();
@@ -512,7 +525,7 @@ ConvertOutcome convert_table_to_text(const std::string& table, const std::string
             break;
         }
         ++done;
-        console.progress(number_progress(progress_text, n));
+        if (show) console.progress(number_progress(progress_text, n));
         if (n == std::numeric_limits<std::uint32_t>::max()) break;
     }
     return finish_export(x, o, done);
@@ -603,22 +616,102 @@ struct IndexChunk {
 
 }  // namespace
 
+// The whole table in memory when it fits in chunk_bytes (read front to back in large reads),
+// the records then taken from it in index order without a stretch to sort. False when the
+// table is larger or a read fails (nothing is written then: the stretches take over).
+bool read_whole_table(DbfTable& t, std::size_t chunk_bytes, std::unique_ptr<std::uint8_t[]>& rows) {
+    const std::size_t rl = t.header.record_length;
+    const std::uint64_t bytes = std::uint64_t{t.record_count()} * rl;
+    if (bytes > chunk_bytes) return false;
+    rows.reset(new std::uint8_t[static_cast<std::size_t>(bytes) + 1]);  // not cleared: every byte is read
+    constexpr std::size_t READ = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < bytes; at += READ) {
+        const std::size_t len = std::min<std::size_t>(READ, static_cast<std::size_t>(bytes) - at);
+        const platform::IoStatus st = t.file.read_at(t.header.record_offset(1) + at, rows.get() + at, len);
+        if (!st.ok() || st.count != len) {
+            rows.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
                                      bool k3, ConvertConsole& console, std::size_t chunk_bytes) {
     TextExport x;
     x.index_path = index;
     ConvertOutcome o = x.open(table, text, k3, console);
     if (o.end == ConvertEnd::Failed) return o;
+    // A walk in key order reads each leaf once, mostly one after the next: a cache of one
+    // read-ahead's pages is all it uses.
+    struct CacheLimit {
+        std::size_t was = ndx_cache_pages();
+        CacheLimit() { set_ndx_cache_pages(std::min<std::size_t>(was, 128)); }
+        ~CacheLimit() { set_ndx_cache_pages(was); }
+    } limit;
     IndexFile ndx;
     if (const ErrorCode c = ndx_open(index, ndx, /*read_only=*/true); c != err::OK) {
         x.close();
         return failure(c, index);
     }
     x.use_page_caches(true);
-    IndexChunk chunk(chunk_bytes, x.table.header.record_length, ndx.key_length());
     std::uint32_t done = 0;
     std::string progress_text;
+    const bool show = console.shows_progress();
     std::uint32_t r = 0;
+    if (std::unique_ptr<std::uint8_t[]> rows; read_whole_table(x.table, chunk_bytes, rows)) {
+        // The index is taken a batch of entries at a time, so that the records the batch names
+        // (anywhere in the table) are on their way to the processor before they are formed.
+        const std::size_t rl = x.table.header.record_length, kl = ndx.key_length();
+        constexpr std::size_t BATCH = 64;
+        std::uint32_t batch[BATCH];
+        std::vector<char> keys(BATCH * kl);
+        std::optional<ConvertOutcome> ended;
+        bool started = false;
+        while (!ended) {
+            std::size_t n = 0;
+            try {
+                for (r = started ? ndx_next(ndx) : ndx_first(ndx); r != 0; r = ndx_next(ndx)) {
+                    started = true;
+                    batch[n] = r;
+                    const std::string_view key = ndx_current_key(ndx);
+                    std::memcpy(keys.data() + n * kl, key.data(), std::min(key.size(), kl));
+                    if (r <= x.table.record_count()) {  // the record's first and last bytes
+                        __builtin_prefetch(rows.get() + (r - 1) * rl);
+                        __builtin_prefetch(rows.get() + r * rl - 1);
+                    }
+                    if (++n == BATCH) break;
+                }
+            } catch (const FatalError& e) {
+                ended = failure(e.code(), index);
+            }
+            started = true;
+            if (r == 0 && !ended) ended = ConvertOutcome{};
+            for (std::size_t i = 0; i < n; ++i)  // the records are on their way: their texts next
+                if (batch[i] <= x.table.record_count())
+                    x.prefetch_entry(le_u32(rows.get() + (batch[i] - 1) * rl + 1 + qso_ofs::OFS));
+            for (std::size_t i = 0; i < n; ++i) {
+                if (console.stop_requested()) {
+                    ended = stopped();
+                    break;
+                }
+                if (batch[i] > x.table.record_count()) {
+                    ended = failure(err::NEEDS_REBUILD, index,
+                                    record_text("レコード %lu はテーブルにありません", batch[i]));
+                    break;
+                }
+                if (ConvertOutcome w = x.write_data(batch[i], rows.get() + (batch[i] - 1) * rl + 1);
+                    w.end == ConvertEnd::Failed) {
+                    ended = w;
+                    break;
+                }
+                ++done;
+                if (show) console.progress(key_progress(progress_text, std::string_view(keys.data() + i * kl, kl)));
+            }
+        }
+        return finish_export(x, *ended, done, &ndx);
+    }
+    IndexChunk chunk(chunk_bytes, x.table.header.record_length, ndx.key_length());
     bool started = false;
     for (;;) {
         // The next stretch of the index; what ends it early (an entry for a record the table
@@ -650,6 +743,8 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                 failed = true;
                 break;
             }
+            if (const std::size_t ahead = i + 16; ahead < chunk.records.size() && chunk.status[ahead] == err::OK)
+                x.prefetch_entry(le_u32(chunk.data(ahead) + qso_ofs::OFS));
             const std::uint32_t n = chunk.records[i];
             ConvertOutcome w =
                 chunk.status[i] == err::OK ? x.write_data(n, chunk.data(i)) : x.read_failure(chunk.status[i], n);
@@ -659,7 +754,7 @@ ConvertOutcome convert_index_to_text(const std::string& table, const std::string
                 break;
             }
             ++done;
-            console.progress(key_progress(progress_text, chunk.key(i)));
+            if (show) console.progress(key_progress(progress_text, chunk.key(i)));
         }
         if (failed) break;
         if (ended) {
@@ -758,6 +853,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
     ConvertOutcome o;
     std::uint32_t done = 0;
     std::string progress_text;
+    const bool show = console.shows_progress();
     AppendBuffer batch(t, comp.is_open() ? &comp : nullptr, batch_bytes);
     long first_pending_line = 0;  // the line of the first record still in memory
     // A batch that cannot be written: the records before it stay, the report names its first line.
@@ -806,7 +902,7 @@ ConvertOutcome convert_text_to_table(const std::string& text, const std::string&
         }
         if (batch.pending() == 1) first_pending_line = lines.line_no;  // a new batch began
         ++done;
-        console.progress(number_progress(progress_text, done));
+        if (show) console.progress(number_progress(progress_text, done));
     }
     // What was taken before a stop or a refused line is kept.
     if (const ErrorCode c = batch.flush(); c != err::OK) keep_first(o, write_failed(c));

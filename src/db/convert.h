@@ -56,6 +56,9 @@ public:
     // " ﾅﾝﾊﾞｰ 12 " or " キー表現式 [JA1ABC] " after each record (file bytes already made
     // harmless).
     virtual void progress(std::string_view /*text*/) {}
+    // Whether progress() shows anything: a console that shows nothing is not given the texts
+    // (they are formed for every record otherwise).
+    virtual bool shows_progress() { return true; }
     // A message of the system, such as the missing companion file's.
     virtual void message(std::string_view /*text*/) {}
     // Whether the existing file an export would write may be replaced (path as named): the
@@ -94,8 +97,9 @@ ConvertOutcome convert_empty_table(const std::string& table);
 ConvertOutcome convert_table_to_text(const std::string& table, const std::string& text, bool k3,
                                      const std::string& start, ConvertConsole& console);
 // The records are read a stretch of the index at a time, in record order, taking about
-// chunk_bytes of memory.
-constexpr std::size_t INDEX_EXPORT_CHUNK_BYTES = std::size_t{32} << 20;
+// chunk_bytes of memory; a table that fits in chunk_bytes is read whole, front to back. (Each
+// stretch reads the whole table again: 64 MB keeps a log of 3,000,000 QSOs to five of them.)
+constexpr std::size_t INDEX_EXPORT_CHUNK_BYTES = std::size_t{64} << 20;
 ConvertOutcome convert_index_to_text(const std::string& table, const std::string& index, const std::string& text,
                                      bool k3, ConvertConsole& console,
                                      std::size_t chunk_bytes = INDEX_EXPORT_CHUNK_BYTES);

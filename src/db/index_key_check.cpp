@@ -1,7 +1,13 @@
 #include "db/index_key_check.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "db/ndx_page.h"
 
@@ -111,36 +117,192 @@ bool index_key_digest(IndexFile& x, std::uint32_t records, KeyDigest& out) {
     return ok;
 }
 
+namespace {
+
+std::size_t longest_key(const std::vector<IndexKey>& keys) {
+    std::size_t longest = 0;
+    for (const IndexKey& key : keys) longest = std::max(longest, key.length);
+    return longest;
+}
+
+// Adds the hashes of records [first, first + n) in `block` (each with its flag) under each key
+// to sums[j]. `built`: room for the longest key and SLACK bytes.
+void block_sums(const std::vector<IndexKey>& keys, const std::uint8_t* block, std::uint32_t first, std::uint32_t n,
+                std::size_t rl, std::uint8_t* built, std::uint64_t* sums) {
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+        const IndexKey& key = keys[j];
+        std::uint64_t sum = 0;
+        if (key.parts.size() == 1) {  // the key is where it stands in the record
+            const std::uint8_t* at = block + 1 + key.parts[0].offset;
+            for (std::uint32_t i = 0; i < n; ++i) sum += pair_hash(first + i, at + i * rl, key.length);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                index_key_build(key, block + i * rl + 1, built);
+                sum += pair_hash(first + i, built, key.length);
+            }
+        }
+        sums[j] += sum;
+    }
+}
+
+void scan_index(IndexScan& s, platform::File file, std::uint32_t records) {
+    IndexFile x;
+    if (ndx_open_file(std::move(file), s.path, x) != err::OK) return;
+    s.header = x.header;
+    s.sound = index_key_digest(x, records, s.digest);
+    s.taken = true;
+    ndx_close(x);
+}
+
+bool same_header(const NdxHeader& a, const NdxHeader& b) {
+    return a.root == b.root && a.next_free == b.next_free && a.key_length == b.key_length &&
+           a.max_entries == b.max_entries && a.key_type == b.key_type && a.entry_size == b.entry_size &&
+           a.expression == b.expression;
+}
+
+}  // namespace
+
 ErrorCode table_key_digests(DbfTable& table, const std::vector<IndexKey>& keys, std::vector<KeyDigest>& out,
                             const RecordBlockFn& each) {
     out.assign(keys.size(), KeyDigest{});
     const std::uint32_t records = table.record_count();
     const std::size_t rl = table.header.record_length;
-    std::size_t longest = 0;
-    for (const IndexKey& key : keys) longest = std::max(longest, key.length);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(BLOCK_RECORDS) * rl + SLACK);
-    std::vector<std::uint8_t> built(longest + SLACK);
+    std::vector<std::uint8_t> built(longest_key(keys) + SLACK);
+    std::vector<std::uint64_t> sums(keys.size());
     for (std::uint32_t first = 1; first <= records; first += BLOCK_RECORDS) {
         const std::uint32_t n = std::min(BLOCK_RECORDS, records - first + 1);
         if (const ErrorCode c = dbf_read_block(table, first, block.data(), rl * n); c != err::OK) return c;
+        std::fill(sums.begin(), sums.end(), 0);
+        block_sums(keys, block.data(), first, n, rl, built.data(), sums.data());
         for (std::size_t j = 0; j < keys.size(); ++j) {
-            const IndexKey& key = keys[j];
-            std::uint64_t sum = 0;
-            if (key.parts.size() == 1) {  // the key is where it stands in the record
-                const std::uint8_t* at = block.data() + 1 + key.parts[0].offset;
-                for (std::uint32_t i = 0; i < n; ++i) sum += pair_hash(first + i, at + i * rl, key.length);
-            } else {
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    index_key_build(key, block.data() + i * rl + 1, built.data());
-                    sum += pair_hash(first + i, built.data(), key.length);
-                }
-            }
-            out[j].sum += sum;
+            out[j].sum += sums[j];
             out[j].count += n;
         }
         if (each) each(first, block.data(), n, rl);
     }
     return err::OK;
+}
+
+ErrorCode key_digests_at_once(DbfTable& table, const std::vector<IndexKey>& keys, std::vector<KeyDigest>& out,
+                              CompanionExtentScan* extent, std::vector<IndexScan>& scans, unsigned threads) {
+    for (IndexScan& s : scans) {
+        s.taken = s.sound = false;
+        s.header = NdxHeader{};
+        s.digest = KeyDigest{};
+    }
+    const std::uint32_t records = table.record_count();
+    const std::size_t rl = table.header.record_length;
+    const std::size_t blocks = (static_cast<std::size_t>(records) + BLOCK_RECORDS - 1) / BLOCK_RECORDS;
+    const std::size_t tasks = scans.size() + blocks;
+    const std::size_t workers = std::min<std::size_t>(threads, tasks);
+    auto one_after_the_other = [&] {
+        RecordBlockFn each;
+        if (extent)
+            each = [extent](std::uint32_t first, const std::uint8_t* block, std::uint32_t n, std::size_t stride) {
+                extent->records(first, block + 1, n, stride);
+            };
+        return table_key_digests(table, keys, out, each);
+    };
+    platform::Vfs* reader = platform::vfs().threaded_reads();
+    if (workers < 2 || !reader || !table.is_open()) return one_after_the_other();
+
+    // Every handle is opened here, before any thread starts; the threads only read.
+    auto open_for_reading = [reader](const std::string& path) {
+        int e = 0;
+        return platform::File(reader->open(path, platform::OpenMode::ReadOnly, e), path);
+    };
+    std::vector<platform::File> table_files;
+    for (std::size_t w = 0; w < workers; ++w) {
+        table_files.push_back(open_for_reading(table.path));
+        if (!table_files.back().is_open()) return one_after_the_other();
+    }
+    std::vector<platform::File> index_files;
+    for (const IndexScan& s : scans) index_files.push_back(open_for_reading(s.path));  // one that fails: untaken
+
+    // Each block's share, put together in block order afterwards.
+    struct BlockPart {
+        bool done = false;  // false: read again below, in this thread
+        std::vector<std::uint64_t> sums;
+        CompanionExtentPart extent;
+    };
+    std::vector<BlockPart> parts(blocks);
+    std::atomic<std::size_t> next{0};
+    auto first_of = [](std::size_t b) { return static_cast<std::uint32_t>(b * BLOCK_RECORDS + 1); };
+    auto count_of = [&](std::size_t b) { return std::min(BLOCK_RECORDS, records - first_of(b) + 1); };
+    // The walks come first: each is one task as long as many blocks.
+    auto work = [&](platform::File& own) {
+        std::vector<std::uint8_t> block, built;
+        for (std::size_t t = next++; t < tasks; t = next++) {
+            try {
+                if (t < scans.size()) {
+                    if (index_files[t].is_open()) scan_index(scans[t], std::move(index_files[t]), records);
+                    continue;
+                }
+                BlockPart& part = parts[t - scans.size()];
+                if (block.empty()) {
+                    block.resize(static_cast<std::size_t>(BLOCK_RECORDS) * rl + SLACK);
+                    built.resize(longest_key(keys) + SLACK);
+                }
+                const std::uint32_t first = first_of(t - scans.size()), n = count_of(t - scans.size());
+                const std::size_t len = rl * n;
+                const platform::IoStatus st = own.read_at(table.header.record_offset(first), block.data(), len);
+                if (!st.ok() || st.count != len) continue;
+                part.sums.assign(keys.size(), 0);
+                block_sums(keys, block.data(), first, n, rl, built.data(), part.sums.data());
+                if (extent) extent->collect(first, block.data() + 1, n, rl, part.extent);
+                part.done = true;
+            } catch (const std::exception&) {
+                // a walk left untaken, a block left undone: both are done again afterwards
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, std::ref(table_files[w]));
+    } catch (const std::system_error&) {
+        // fewer threads than asked for: this one takes what is left
+    }
+    work(table_files[0]);
+    for (std::thread& h : helpers) h.join();
+
+    // A block a thread could not read is read again through the table itself, whose reads
+    // may ask the operator about a failing device as every read of the log does.
+    out.assign(keys.size(), KeyDigest{});
+    std::vector<std::uint8_t> again;
+    std::vector<std::uint8_t> built(longest_key(keys) + SLACK);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        BlockPart& part = parts[b];
+        const std::uint32_t first = first_of(b), n = count_of(b);
+        if (!part.done) {
+            again.resize(static_cast<std::size_t>(BLOCK_RECORDS) * rl + SLACK);
+            if (const ErrorCode c = dbf_read_block(table, first, again.data(), rl * n); c != err::OK) return c;
+            part.sums.assign(keys.size(), 0);
+            block_sums(keys, again.data(), first, n, rl, built.data(), part.sums.data());
+            if (extent) extent->records(first, again.data() + 1, n, rl);
+        } else if (extent) {
+            extent->merge(part.extent);
+        }
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            out[j].sum += part.sums[j];
+            out[j].count += n;
+        }
+    }
+    return err::OK;
+}
+
+unsigned key_check_threads(std::uint32_t records, unsigned available) {
+    const std::uint32_t worth = records / (16 * BLOCK_RECORDS);  // one thread per 16 reads at least
+    return std::max(1u, std::min(available, worth));
+}
+
+bool index_keys_agree(IndexFile& x, const IndexKey& key, const KeyDigest& table_digest, const IndexScan* scan) {
+    // A walk that met damage or a failed read is made again, so that it meets them as the
+    // open index does.
+    if (scan && scan->taken && scan->sound && key.length != 0 && key.length == x.key_length() &&
+        same_header(scan->header, x.header))
+        return scan->digest == table_digest;
+    return index_keys_agree(x, key, table_digest);
 }
 
 bool index_keys_agree(IndexFile& x, const IndexKey& key, const KeyDigest& table_digest) {

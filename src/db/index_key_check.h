@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "db/companion_extent.h"
 #include "db/dbf_table.h"
 #include "db/error_code.h"
 #include "db/index_key.h"
@@ -53,5 +55,31 @@ ErrorCode table_key_digests(DbfTable& table, const std::vector<IndexKey>& keys, 
 bool index_keys_agree(IndexFile& x, DbfTable& table, const IndexKey& key);
 // The same against a table digest already taken for `key`.
 bool index_keys_agree(IndexFile& x, const IndexKey& key, const KeyDigest& table_digest);
+
+// An index walked beside the table's pass, on a handle of its own.
+struct IndexScan {
+    std::string path;
+    bool taken = false;  // the index opened and was walked: `header`, `sound` and `digest` hold
+    bool sound = false;  // index_key_digest's answer
+    NdxHeader header;
+    KeyDigest digest;
+};
+
+// table_key_digests (each block's records, data bytes, given to `extent` when it is given)
+// with the table's blocks and the walks of the indexes in `scans` shared out among `threads`
+// threads, each reading through handles of its own. The answers are those of the table pass
+// and index_key_digest run one after the other. With one thread only the table pass is made
+// and the scans stay untaken. The Vfs in force must allow its handles to be used from other
+// threads when `threads` is above 1.
+ErrorCode key_digests_at_once(DbfTable& table, const std::vector<IndexKey>& keys, std::vector<KeyDigest>& out,
+                              CompanionExtentScan* extent, std::vector<IndexScan>& scans, unsigned threads);
+
+// The threads worth sharing a table of that many records out among, `available` at most: a
+// small log is read faster by one.
+unsigned key_check_threads(std::uint32_t records, unsigned available);
+
+// index_keys_agree, answered from `scan` when it walked this very index (the same header),
+// otherwise by walking it now.
+bool index_keys_agree(IndexFile& x, const IndexKey& key, const KeyDigest& table_digest, const IndexScan* scan);
 
 }  // namespace tarnik

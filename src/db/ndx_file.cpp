@@ -256,6 +256,7 @@ IndexFile& IndexFile::operator=(IndexFile&&) noexcept = default;
 IndexFile::~IndexFile() { ndx_close(*this); }
 
 void set_ndx_cache_pages(std::size_t pages) { cache_setting().limit_pages = pages == 0 ? 0 : std::bit_floor(pages); }
+std::size_t ndx_cache_pages() { return cache_setting().limit_pages; }
 
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free, std::size_t key_length,
                                           std::string_view expression) {
@@ -290,6 +291,12 @@ ErrorCode ndx_open(const std::string& path, IndexFile& x, bool read_only) {
     int e = 0;
     platform::File f =
         platform::File::open(path, read_only ? platform::OpenMode::ReadOnly : platform::OpenMode::ReadWrite, e);
+    if (!f.is_open()) return err::CANNOT_OPEN;
+    return ndx_open_file(std::move(f), path, x);
+}
+
+ErrorCode ndx_open_file(platform::File f, const std::string& path, IndexFile& x) {
+    ndx_close(x);
     if (!f.is_open()) return err::CANNOT_OPEN;
     std::uint8_t h[PAGE_SIZE] = {};
     auto st = f.read_at(0, h, PAGE_SIZE);

@@ -65,6 +65,8 @@ struct IndexFile {
 constexpr std::size_t NDX_CACHE_PAGES = 4096;
 // Sets that limit (a power of two is taken; 0: no cache); caches already larger keep their size.
 void set_ndx_cache_pages(std::size_t pages);
+// The limit in force.
+std::size_t ndx_cache_pages();
 
 // The 512-byte header page of an index with that root, page count, key length and expression.
 std::vector<std::uint8_t> ndx_header_page(std::uint32_t root, std::uint32_t next_free, std::size_t key_length,
@@ -79,6 +81,8 @@ ErrorCode ndx_create(const std::string& path, std::string_view expression, std::
 //  that is not text, a file shorter than its pages); the code of a damaged first path.
 // The file is closed again on every error. read_only: for walking only (read-only media).
 ErrorCode ndx_open(const std::string& path, IndexFile& x, bool read_only = false);
+// ndx_open on a file already open (its reads and writes go through it), named by path.
+ErrorCode ndx_open_file(platform::File f, const std::string& path, IndexFile& x);
 // Stores header bytes 0-7 when dirty and closes; nothing when not open. 8 when the header
 // cannot be written (the file is closed all the same).
 ErrorCode ndx_close(IndexFile& x);

@@ -46,4 +46,14 @@ bool FilePageCache::read(std::uint64_t offset, void* buf, std::size_t len, std::
     return true;
 }
 
+void FilePageCache::prefetch(std::uint64_t offset, std::size_t len) const {
+    const std::uint64_t page_no = offset / page_;
+    const std::size_t slot = static_cast<std::size_t>(page_no) & mask_;
+    if (tag_[slot] != page_no + 1) return;
+    const std::size_t in_page = static_cast<std::size_t>(offset - page_no * page_);
+    const std::uint8_t* p = data_.data() + slot * page_ + in_page;
+    len = std::min(len, page_ - in_page);
+    for (std::size_t i = 0; i < len; i += 64) __builtin_prefetch(p + i);
+}
+
 }  // namespace tarnik

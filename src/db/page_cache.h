@@ -25,6 +25,9 @@ public:
     // Copies up to len bytes from offset into buf; got is less than len only at the end of the
     // file. False on a read error.
     bool read(std::uint64_t offset, void* buf, std::size_t len, std::size_t& got);
+    // Asks the processor for those bytes when their page is in the cache, so that a read soon
+    // after finds them at hand; nothing otherwise.
+    void prefetch(std::uint64_t offset, std::size_t len) const;
 
 private:
     platform::File& file_;

@@ -118,39 +118,50 @@ void two_digits_at(char* out, int v) {
 
 }  // namespace
 
+void date_text_into(const std::uint8_t date[3], char* out) {
+    two_digits_at(out, (date[0] & 0x7F) % 100);
+    two_digits_at(out + 2, date[1] % 100);
+    two_digits_at(out + 4, date[2] % 100);
+}
+
 std::string date_text(const std::uint8_t date[3]) {
     char buf[6];
-    two_digits_at(buf, (date[0] & 0x7F) % 100);
-    two_digits_at(buf + 2, date[1] % 100);
-    two_digits_at(buf + 4, date[2] % 100);
+    date_text_into(date, buf);
     return std::string(buf, 6);
+}
+
+void time_text_into(const std::uint8_t time[2], char* out) {
+    two_digits_at(out, time[0] % 100);
+    two_digits_at(out + 2, (time[1] & 0x7F) % 100);
+    out[4] = (time[1] & 0x80) ? 'U' : 'J';
 }
 
 std::string time_text(const std::uint8_t time[2]) {
     char buf[5];
-    two_digits_at(buf, time[0] % 100);
-    two_digits_at(buf + 2, (time[1] & 0x7F) % 100);
-    buf[4] = (time[1] & 0x80) ? 'U' : 'J';
+    time_text_into(time, buf);
     return std::string(buf, 5);
 }
 
-std::string report_text(const std::uint8_t report[2]) {
+void report_text_into(const std::uint8_t report[2], char* out) {
     if (report[0] >= SIGNED_REPORT_NEGATIVE) {
         // A signed report of a digital mode: its sign, then one or two digits as it came.
         const bool negative = report[0] < SIGNED_REPORT_POSITIVE;
         const int n = report[0] - (negative ? SIGNED_REPORT_NEGATIVE : SIGNED_REPORT_POSITIVE);
         char buf[8];
-        std::snprintf(buf, sizeof buf, report[1] == '1' ? "%c%d" : "%c%02d", negative ? '-' : '+', n);
-        std::string s = buf;
-        s.resize(3, ' ');
-        return s;
+        const int len = std::snprintf(buf, sizeof buf, report[1] == '1' ? "%c%d" : "%c%02d", negative ? '-' : '+', n);
+        for (int i = 0; i < 3; ++i) out[i] = i < len ? buf[i] : ' ';
+        return;
     }
     const int n = report[0] % 100;
-    std::string s(3, ' ');
-    if (n >= 10) s[0] = static_cast<char>('0' + n / 10);
-    if (n % 10 != 0) s[1] = static_cast<char>('0' + n % 10);
-    s[2] = static_cast<char>(report[1]);
-    return s;
+    out[0] = n >= 10 ? static_cast<char>('0' + n / 10) : ' ';
+    out[1] = n % 10 != 0 ? static_cast<char>('0' + n % 10) : ' ';
+    out[2] = static_cast<char>(report[1]);
+}
+
+std::string report_text(const std::uint8_t report[2]) {
+    char buf[3];
+    report_text_into(report, buf);
+    return std::string(buf, 3);
 }
 
 // Packed form: byte 3 = 0x80 | (L << 3) | P, bytes 0-2 = N.
@@ -188,11 +199,11 @@ std::array<std::uint8_t, 4> freq_pack(std::string_view text) {
     return out;
 }
 
-std::string freq_text(const std::uint8_t freq[4], std::size_t w) {
-    if (w > 7) w = 7;
-    char t[8];
+namespace {
+
+// The seven characters of the frequency, before a cut to a width.
+void freq_chars(const std::uint8_t freq[4], char* t) {
     std::memset(t, ' ', 7);
-    t[7] = '\0';
     if (freq[3] & 0x80) {
         const std::uint32_t n = freq[0] | (freq[1] << 8) | (static_cast<std::uint32_t>(freq[2]) << 16);
         const int last = (freq[3] >> 3) & 0x0F;
@@ -222,6 +233,19 @@ std::string freq_text(const std::uint8_t freq[4], std::size_t w) {
     } else {
         for (int i = 0; i < 4; ++i) t[i] = static_cast<char>(freq[i]);
     }
+}
+
+}  // namespace
+
+void freq_text_into(const std::uint8_t freq[4], char* out) {
+    freq_chars(freq, out);
+    if (out[6] == '.') out[6] = ' ';
+}
+
+std::string freq_text(const std::uint8_t freq[4], std::size_t w) {
+    if (w > 7) w = 7;
+    char t[7];
+    freq_chars(freq, t);
     if (w > 0 && t[w - 1] == '.') t[w - 1] = ' ';
     return std::string(t, w);
 }

@@ -90,6 +90,12 @@ std::string time_text(const std::uint8_t time[2]);
 std::string report_text(const std::uint8_t report[2]);
 // The frequency text cut to w characters (w at most 7).
 std::string freq_text(const std::uint8_t freq[4], std::size_t w = 7);
+// The same texts written at out (6, 5, 3 and 7 characters, the frequency's whole width), for
+// a caller that forms a line a record.
+void date_text_into(const std::uint8_t date[3], char* out);
+void time_text_into(const std::uint8_t time[2], char* out);
+void report_text_into(const std::uint8_t report[2], char* out);
+void freq_text_into(const std::uint8_t freq[4], char* out);
 
 // ---- Encoders ----
 // A 7-character frequency text (shorter texts are blank-padded) to FREQ.

@@ -37,40 +37,58 @@ bool only_blanks_from(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::size_t qso_text_line_into(const QsoRecord& rec, const CompanionEntry* entry, char* out) {
-    char* p = out;
-    auto put = [&p](const char* bytes, std::size_t n) {
-        std::memcpy(p, bytes, n);
-        p += n;
-    };
-    auto put_text = [&p](std::string_view text, std::size_t width) {
-        const std::size_t n = std::min(text.size(), width);
-        std::memcpy(p, text.data(), n);
-        std::memset(p + n, ' ', width - n);
-        p += width;
-    };
-    put(rec.calls.data(), rec.calls.size());
-    *p++ = rec.ign;
-    put(rec.potbl.data(), rec.potbl.size());
-    put(rec.code.data(), rec.code.size());
-    put(rec.gl.data(), rec.gl.size());
-    put_text(freq_text(rec.freq.data(), 7), 7);
-    put(rec.mode.data(), rec.mode.size());
-    put(rec.name.data(), rec.name.size());
-    put(rec.qsl.data(), rec.qsl.size());
-    put_text(date_text(rec.date.data()), 6);
-    put_text(time_text(rec.time.data()), 5);
-    put_text(report_text(rec.rst.data()), 3);
-    put_text(report_text(rec.rst.data() + 2), 3);
-    if (entry) {
-        put_text(entry->get(CompanionText::QTH), COMPANION_QTH_MAX);
-        put_text(entry->get(CompanionText::RMKS1), COMPANION_RMKS_MAX);
-        put_text(entry->get(CompanionText::RMKS2), COMPANION_RMKS_MAX);
+namespace {
+
+// Every NUL byte of the line becomes a blank; words without one are passed over eight bytes at
+// a time.
+void blank_nuls(char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0) continue;  // no zero byte
+        for (std::size_t k = i; k < i + 8; ++k)
+            if (p[k] == '\0') p[k] = ' ';
     }
-    const std::size_t n = static_cast<std::size_t>(p - out);
-    for (std::size_t i = 0; i < n; ++i)
-        if (out[i] == '\0') out[i] = ' ';
+    for (; i < n; ++i)
+        if (p[i] == '\0') p[i] = ' ';
+}
+
+void put_text(char*& p, std::string_view text, std::size_t width) {
+    const std::size_t n = std::min(text.size(), width);
+    std::memcpy(p, text.data(), n);
+    std::memset(p + n, ' ', width - n);
+    p += width;
+}
+
+}  // namespace
+
+std::size_t qso_text_line_from_data(const std::uint8_t* d, const CompanionEntry* entry, char* out) {
+    // The call sign to the grid locator and the mode to the QSL bytes stand in the line as
+    // they stand in the record.
+    std::memcpy(out, d + qso_ofs::CALLS, 22);
+    freq_text_into(d + qso_ofs::FREQ, out + 22);
+    std::memcpy(out + 29, d + qso_ofs::MODE, 18);
+    date_text_into(d + qso_ofs::DATE, out + DATE_AT);
+    time_text_into(d + qso_ofs::TIME, out + TIME_AT);
+    report_text_into(d + qso_ofs::RST, out + HIS_AT);
+    report_text_into(d + qso_ofs::RST + 2, out + MY_AT);
+    std::size_t n = QTH_AT;
+    if (entry) {
+        char* p = out + QTH_AT;
+        put_text(p, entry->get(CompanionText::QTH), COMPANION_QTH_MAX);
+        put_text(p, entry->get(CompanionText::RMKS1), COMPANION_RMKS_MAX);
+        put_text(p, entry->get(CompanionText::RMKS2), COMPANION_RMKS_MAX);
+        n = static_cast<std::size_t>(p - out);
+    }
+    blank_nuls(out, n);
     return n;
+}
+
+std::size_t qso_text_line_into(const QsoRecord& rec, const CompanionEntry* entry, char* out) {
+    std::uint8_t data[QSO_DATA_LENGTH];
+    qso_pack(rec, data);
+    return qso_text_line_from_data(data, entry, out);
 }
 
 std::string qso_text_line(const QsoRecord& rec, const CompanionEntry* entry) {

@@ -51,6 +51,8 @@ inline constexpr std::array<std::size_t, QSO_TEXT_FIELD_COUNT + 1> QSO_TEXT_FIEL
 std::string qso_text_line(const QsoRecord& rec, const CompanionEntry* entry);
 // The same into out (room for QSO_TEXT_LINE_LENGTH bytes); returns its length (200 or 64).
 std::size_t qso_text_line_into(const QsoRecord& rec, const CompanionEntry* entry, char* out);
+// The same from a record's data bytes (as qso_unpack takes them), without unpacking them.
+std::size_t qso_text_line_from_data(const std::uint8_t* data, const CompanionEntry* entry, char* out);
 
 // The K3 line of a record (without its CR LF); the last three fields are empty without entry.
 std::string qso_k3_line(const QsoRecord& rec, const CompanionEntry* entry);

@@ -167,6 +167,7 @@ int text_flush(TextFile& f) {
     if (f.wbuf.empty()) return 0;
     if (!f.is_open()) return -1;
     const auto st = f.file.write_at(f.wbuf_start, f.wbuf.data(), f.wbuf.size());
+    f.file.start_writeback(f.wbuf_start, f.wbuf.size());
     f.wbuf.clear();
     if (!st.ok()) f.write_failed = true;
     return st.ok() ? 0 : -1;

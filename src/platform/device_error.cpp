@@ -61,6 +61,7 @@ public:
         while (ask_again(st.err, DeviceOperation::Write, path_));
         return st;
     }
+    void start_writeback(std::uint64_t offset, std::size_t len) override { inner_->start_writeback(offset, len); }
     IoStatus close() override { return inner_->close(); }
 
 private:

@@ -78,6 +78,7 @@ public:
         return inner_.list_folder(folder, names);
     }
     int identify(const std::string& path, FileIdentity& out) override { return inner_.identify(path, out); }
+    Vfs* threaded_reads() override { return inner_.threaded_reads(); }
 
 private:
     Vfs& inner_;

@@ -51,6 +51,10 @@ public:
         return {0, done};
     }
 
+    void start_writeback(std::uint64_t offset, std::size_t len) override {
+        ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+    }
+
     IoStatus size(std::uint64_t& out) override {
         struct stat st {};
         if (::fstat(fd_, &st) != 0) return {errno, 0};
@@ -149,6 +153,9 @@ public:
         bytes = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
         return 0;
     }
+
+    // A handle is a descriptor read with pread, which keeps no state of its own.
+    Vfs* threaded_reads() override { return this; }
 
     int identify(const std::string& path, FileIdentity& out) override {
         struct stat st {};
@@ -255,6 +262,10 @@ IoStatus File::read_exact(std::uint64_t offset, void* buf, std::size_t len) {
     IoStatus s = read_at(offset, buf, len);
     if (s.ok() && s.count != len) s.err = EIO;
     return s;
+}
+
+void File::start_writeback(std::uint64_t offset, std::size_t len) {
+    if (handle_) handle_->start_writeback(offset, len);
 }
 
 IoStatus File::write_at(std::uint64_t offset, const void* buf, std::size_t len) {

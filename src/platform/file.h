@@ -57,6 +57,12 @@ public:
     // Makes the file's bytes durable without the times of its last change (fdatasync): for a
     // file whose length and blocks stay as they are, one wait for its data alone.
     virtual IoStatus sync_data() { return sync(); }
+    // Starts writing bytes already written to the disk, without waiting, so that a sync later
+    // has less to wait for. Nothing by default; no error is reported (the sync reports it).
+    virtual void start_writeback(std::uint64_t offset, std::size_t len) {
+        (void)offset;
+        (void)len;
+    }
     // Closes the handle and reports the error of the close; later calls do nothing.
     virtual IoStatus close() = 0;
 };
@@ -99,6 +105,10 @@ public:
         out = {};
         return ENOSYS;
     }
+    // A Vfs over the same files whose handles may be read from several threads at once, a
+    // failed read only reporting its error (nothing asked, nothing counted); null when there is
+    // none (the default, for a test's Vfs).
+    virtual Vfs* threaded_reads() { return nullptr; }
 };
 
 // The Vfs in force (the POSIX one unless a test installed another).
@@ -142,6 +152,7 @@ public:
     IoStatus truncate(std::uint64_t len);
     IoStatus sync();
     IoStatus sync_data();
+    void start_writeback(std::uint64_t offset, std::size_t len);
     IoStatus close();
 
 private:

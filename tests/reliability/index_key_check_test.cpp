@@ -1,7 +1,8 @@
 // The digest check of an index against its table finds every disagreement that walking the
 // index against a key array in record order finds, on each damage of an index or a record, on
 // a log of several table reads, and whether the table's digest is taken for one key or for all
-// of its indexes' keys in one pass.
+// of its indexes' keys in one pass; and the pass shared out among threads finds what one
+// thread finds.
 #include "harness_support.h"
 
 #include "db/le_bytes.h"
@@ -9,6 +10,8 @@
 #include "db/index_slots.h"
 #include "db/ndx_page.h"
 #include "db/qso_record.h"
+#include "platform/file.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,92 @@ TEST_F(IndexKeyCheck, ALogOfSeveralReadsIsCheckedWhole) {
         EXPECT_FALSE(v.reference);
         EXPECT_FALSE(v.sequential);
         EXPECT_FALSE(v.one_pass);
+    }
+}
+
+// What one pass over a log on the disk finds with `threads` threads.
+struct AtOnce {
+    std::vector<KeyDigest> digests;
+    CompanionExtent extent;
+    bool taken[2] = {};   // the index was walked beside the table
+    bool agrees[2] = {};  // the verdict on DX0 and DX1
+};
+
+AtOnce check_at_once(const std::string& folder, unsigned threads) {
+    AtOnce a;
+    DbfTable t;
+    CompanionFile comp;
+    EXPECT_EQ(dbf_open(folder + "/TARNIK.DBS", t, DbfAccess::ReadOnly), err::OK);
+    EXPECT_EQ(companion_open(folder + "/TARNIK.DBR", comp, DbfAccess::ReadOnly), err::OK);
+    std::vector<IndexKey> keys(2);
+    std::vector<IndexScan> scans(2);
+    for (int s : {0, 1}) {
+        EXPECT_EQ(index_key_parse(t, STANDARD_INDEXES[static_cast<std::size_t>(s)].expression, keys[s]), err::OK);
+        scans[s].path = folder + "/TARNIK.DX" + std::to_string(s);
+    }
+    CompanionExtentScan scan;
+    EXPECT_EQ(scan.begin(comp, a.extent), err::OK);
+    EXPECT_EQ(key_digests_at_once(t, keys, a.digests, &scan, scans, threads), err::OK);
+    for (int s : {0, 1}) {
+        IndexFile x;
+        EXPECT_EQ(ndx_open(scans[s].path, x), err::OK);
+        a.taken[s] = scans[s].taken;
+        a.agrees[s] = index_keys_agree(x, keys[s], a.digests[s], &scans[s]);
+        ndx_close(x);
+    }
+    companion_close(comp);
+    dbf_close(t);
+    return a;
+}
+
+TEST_F(IndexKeyCheck, ThreadsFindWhatOneThreadFinds) {
+    constexpr std::uint32_t BIG = 20000;  // three blocks of the table
+    make_log("/log", BIG, 40, 5);
+    const Image sound = vfs_.image();
+    struct Case {
+        const char* name;
+        std::function<void(Image&)> damage;
+        bool agrees[2];
+        bool texts_lost;
+    } cases[] = {
+        {"sound", [](Image&) {}, {true, true}, false},
+        {"a call changed in the second block", [](Image& i) { record(i, 9000)[1] ^= 0x01; }, {false, true}, false},
+        {"an entry missing", [](Image& i) { drop_leaf_entry(i, "/log/TARNIK.DX1", 2, 3); }, {true, false}, false},
+        {"a loop of child pages behind the first path",
+         [](Image& i) {
+             const std::uint32_t root = le_u32(i["/log/TARNIK.DX0"].data());
+             const std::uint16_t e = le_u16(i["/log/TARNIK.DX0"].data() + 18);
+             std::uint8_t* pg = page(i, "/log/TARNIK.DX0", root);
+             put_le_u32(pg + 4 + ndx::count(pg) * e, root);  // the last child is the root again
+         },
+         {false, true},
+         false},
+        {"the companion file cut short",
+         [](Image& i) { i["/log/TARNIK.DBR"].resize(i["/log/TARNIK.DBR"].size() - 500); },
+         {true, true},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img = sound;
+        c.damage(img);
+        platform::ScopedVfs on_disk(platform::posix_vfs());
+        TempDir dir;
+        for (const auto& [path, bytes] : img) {
+            if (path.rfind("/log/", 0) != 0) continue;
+            ASSERT_EQ(platform::write_whole_file_atomic(dir.path() + path.substr(4), bytes.data(), bytes.size()), 0);
+        }
+        const AtOnce one = check_at_once(dir.path(), 1), four = check_at_once(dir.path(), 4);
+        EXPECT_EQ(four.digests, one.digests);
+        EXPECT_EQ(four.extent.lost, one.extent.lost);
+        EXPECT_EQ(four.extent.pointed_end, one.extent.pointed_end);
+        EXPECT_EQ(!one.extent.lost.empty(), c.texts_lost);
+        for (int s : {0, 1}) {
+            EXPECT_FALSE(one.taken[s]);
+            EXPECT_TRUE(four.taken[s]) << "DX" << s << " walked beside the table";
+            EXPECT_EQ(one.agrees[s], c.agrees[s]) << "DX" << s;
+            EXPECT_EQ(four.agrees[s], c.agrees[s]) << "DX" << s;
+        }
     }
 }
 
