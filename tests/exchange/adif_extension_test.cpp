@@ -280,6 +280,15 @@ TEST(AdifExtension, ATextShiftJisCannotHoldComesBackWholeUntilTheRecordIsEdited)
     ASSERT_TRUE(import_log(dir.file("in.adx"), log_paths(dir.file("a")), im, error)) << error;
     ASSERT_EQ(im.imported, 3u);
     EXPECT_EQ(im.notes.replaced_characters, 1u) << "only the comment's U+20BB7 is lost";
+    {
+        // The row's form (docs/ADIF.md): the field, its length, the digest of the stored 〓田.
+        ExtensionRows rows;
+        ASSERT_EQ(extension_load(dir.file("a/TARNIK.DBX"), rows), err::OK);
+        std::size_t found = 0;
+        for (const auto& [key, e] : rows)
+            found += e.fields.find("<NAME_INTL:7:=749c4ede>" + yoshida) != std::string::npos;
+        EXPECT_EQ(found, 1u);
+    }
 
     // The operator types a new name for JA1BBB on the entry screen (the record's NAME bytes).
     {
