@@ -157,7 +157,7 @@ std::string adi_field(const std::string& name, const std::string& value) {
     return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
 }
 
-// An original text's field: "<NAME_INTL:6:=1a2b3c4d>𠮷田", the digest where ADI puts a type.
+// An original text's field: "<NAME_INTL:7:=749c4ede>𠮷田", the digest where ADI puts a type.
 constexpr char ORIGINAL_MARK = '=';
 constexpr std::size_t DIGEST_LENGTH = 8;
 
@@ -358,6 +358,7 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, const Co
         if (!v || trimmed(*v).empty()) v = r.find(TEXT_FIELDS[k].plain);
         if (!v) continue;
         const std::string value = trimmed(*v);
+        if (is_plain_ascii(value)) continue;  // every ASCII character has its Shift-JIS form
         std::size_t replaced = 0, not_utf8 = 0;
         sjis_of_utf8(value, &replaced, &not_utf8);
         // Bytes that are no UTF-8 have no original an export could write.
@@ -380,7 +381,11 @@ void set_field(Record& r, const std::string& name, const std::string& value) {
     r.add(name, value);
 }
 
-void add_extension(Record& r, const ExtensionEntry& e) {
+namespace {
+
+// The fields the entry keeps into the exported record; the originals of texts only for an ADX
+// export of rec whose texts are still the ones they were kept for.
+void add_entry(Record& r, const ExtensionEntry& e, const QsoRecord* rec, const CompanionEntry* texts) {
     if (!e.call.empty()) set_field(r, "CALL", e.call);
     auto state = [&](const ServiceState& s, const char* sent, const char* sent_date, const char* rcvd,
                      const char* rcvd_date) {
@@ -398,18 +403,14 @@ void add_extension(Record& r, const ExtensionEntry& e) {
     state(e.of(Service::Clublog), "CLUBLOG_QSO_UPLOAD_STATUS", "CLUBLOG_QSO_UPLOAD_DATE", nullptr, nullptr);
     state(e.of(Service::Qrz), "QRZCOM_QSO_UPLOAD_STATUS", "QRZCOM_QSO_UPLOAD_DATE", "QRZCOM_QSO_DOWNLOAD_STATUS",
           "QRZCOM_QSO_DOWNLOAD_DATE");
-    for (const RowField& f : parse_adi(e.fields))
-        if (f.digest.empty()) set_field(r, f.name, f.value);
-}
-
-void add_extension(Record& r, const ExtensionEntry& e, const QsoRecord& rec, const CompanionEntry& texts,
-                   Format format) {
-    add_extension(r, e);
-    if (format != Format::Adx) return;
     for (const RowField& f : parse_adi(e.fields)) {
-        if (f.digest.empty()) continue;
+        if (f.digest.empty()) {
+            set_field(r, f.name, f.value);
+            continue;
+        }
+        if (!rec) continue;
         for (std::size_t k = 0; k < std::size(TEXT_FIELDS); ++k)
-            if (f.name == TEXT_FIELDS[k].intl && f.digest == digest_of(stored_text(rec, texts, k))) {
+            if (f.name == TEXT_FIELDS[k].intl && f.digest == digest_of(stored_text(*rec, *texts, k))) {
                 // The record's text is still the one the import stored: its original instead.
                 r.fields.erase(std::remove_if(r.fields.begin(), r.fields.end(),
                                               [&](const Field& g) { return g.name == TEXT_FIELDS[k].plain; }),
@@ -417,6 +418,15 @@ void add_extension(Record& r, const ExtensionEntry& e, const QsoRecord& rec, con
                 set_field(r, f.name, f.value);
             }
     }
+}
+
+}  // namespace
+
+void add_extension(Record& r, const ExtensionEntry& e) { add_entry(r, e, nullptr, nullptr); }
+
+void add_extension(Record& r, const ExtensionEntry& e, const QsoRecord& rec, const CompanionEntry& texts,
+                   Format format) {
+    add_entry(r, e, format == Format::Adx ? &rec : nullptr, &texts);
 }
 
 bool service_named(const std::string& name, Service& out) {
