@@ -18,6 +18,8 @@
 //                            (fields LOTWSENT LOTWSDATE LOTWRCVD LOTWRDATE, EQSL..., CLOG..., QRZ...)
 //   121     200   FIELDS     ADIF fields without a home in the record, as ADI text (UTF-8):
 //                            "<PROP_MODE:3>SAT<SAT_NAME:5>AO-91"
+//                            and the originals of texts Shift-JIS cannot hold, with a
+//                            digest of the text stored: "<NAME_INTL:7:=749c4ede>𠮷田"
 #pragma once
 
 #include "db/dbf_table.h"

@@ -157,18 +157,64 @@ std::string adi_field(const std::string& name, const std::string& value) {
     return "<" + name + ":" + std::to_string(value.size()) + ">" + value;
 }
 
+// An original text's field: "<NAME_INTL:7:=749c4ede>𠮷田", the digest where ADI puts a type.
+constexpr char ORIGINAL_MARK = '=';
+constexpr std::size_t DIGEST_LENGTH = 8;
+
+struct RowField {
+    std::string name, value;
+    std::string digest;  // of the Shift-JIS text an original was kept for; empty for the others
+};
+
 // The fields of an ADI text written by adi_field (lengths in bytes).
-std::vector<Field> parse_adi(const std::string& text) {
-    std::vector<Field> out;
+std::vector<RowField> parse_adi(const std::string& text) {
+    std::vector<RowField> out;
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string::npos) {
         const std::size_t colon = text.find(':', i), close = text.find('>', i);
         if (colon == std::string::npos || close == std::string::npos || colon > close) break;
         const std::size_t len = static_cast<std::size_t>(std::strtoul(text.c_str() + colon + 1, nullptr, 10));
         if (close + 1 + len > text.size()) break;
-        out.push_back({text.substr(i + 1, colon - i - 1), text.substr(close + 1, len)});
+        RowField f{text.substr(i + 1, colon - i - 1), text.substr(close + 1, len), {}};
+        if (const std::size_t type = text.find(':', colon + 1);
+            type < close && type + 1 < close && text[type + 1] == ORIGINAL_MARK)
+            f.digest = text.substr(type + 2, close - type - 2);
+        out.push_back(std::move(f));
         i = close + 1 + len;
     }
+    return out;
+}
+
+// The three texts of a QSO as the export composes them from what is stored (Shift-JIS):
+// NAME from the record, QTH and COMMENT (the two remarks joined) from the companion file.
+struct TextField {
+    const char* intl;   // the field an ADX export writes for a text that is not ASCII
+    const char* plain;  // the standard field
+};
+constexpr TextField TEXT_FIELDS[] = {{"NAME_INTL", "NAME"}, {"QTH_INTL", "QTH"}, {"COMMENT_INTL", "COMMENT"}};
+
+std::string stored_text(const QsoRecord& rec, const CompanionEntry& texts, std::size_t which) {
+    if (which == 0) return trimmed(std::string_view(rec.name.data(), rec.name.size()));
+    if (which == 1) return trimmed(texts.get(CompanionText::QTH));
+    std::string comment = trimmed(texts.get(CompanionText::RMKS1));
+    if (const std::string second = trimmed(texts.get(CompanionText::RMKS2)); !second.empty()) {
+        if (!comment.empty()) comment += ' ';
+        comment += second;
+    }
+    return comment;
+}
+
+// A short digest of a stored text (FNV-1a, 32 bits, as 8 hex digits): enough to tell the
+// text the import stored from one typed since.
+std::string digest_of(std::string_view sjis) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : sjis) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out(DIGEST_LENGTH, '0');
+    for (std::size_t k = 0; k < DIGEST_LENGTH; ++k) out[DIGEST_LENGTH - 1 - k] = HEX[(h >> (4 * k)) & 0xF];
     return out;
 }
 
@@ -303,6 +349,29 @@ ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, std::siz
     return e;
 }
 
+ExtensionEntry extension_of_adif(const Record& r, const QsoRecord& rec, const CompanionEntry& texts,
+                                 ImportNotes& notes) {
+    ExtensionEntry e = extension_of_adif(r, rec, notes.fields_not_kept);
+    for (std::size_t k = 0; k < std::size(TEXT_FIELDS); ++k) {
+        // The value the import read: the _INTL field when it has text, else the standard one.
+        const std::string* v = r.find(TEXT_FIELDS[k].intl);
+        if (!v || trimmed(*v).empty()) v = r.find(TEXT_FIELDS[k].plain);
+        if (!v) continue;
+        const std::string value = trimmed(*v);
+        if (is_plain_ascii(value)) continue;  // every ASCII character has its Shift-JIS form
+        std::size_t replaced = 0, not_utf8 = 0;
+        sjis_of_utf8(value, &replaced, &not_utf8);
+        // Bytes that are no UTF-8 have no original an export could write.
+        if (replaced == 0 || not_utf8 != 0) continue;
+        const std::string text = "<" + std::string(TEXT_FIELDS[k].intl) + ":" + std::to_string(value.size()) + ":" +
+                                 ORIGINAL_MARK + digest_of(stored_text(rec, texts, k)) + ">" + value;
+        if (e.fields.size() + text.size() > EXTENSION_FIELDS_MAX) continue;  // 〓 it stays, and counted
+        e.fields += text;
+        notes.replaced_characters -= std::min(notes.replaced_characters, replaced);
+    }
+    return e;
+}
+
 void set_field(Record& r, const std::string& name, const std::string& value) {
     for (Field& f : r.fields)
         if (f.name == name) {
@@ -312,7 +381,11 @@ void set_field(Record& r, const std::string& name, const std::string& value) {
     r.add(name, value);
 }
 
-void add_extension(Record& r, const ExtensionEntry& e) {
+namespace {
+
+// The fields the entry keeps into the exported record; the originals of texts only for an ADX
+// export of rec whose texts are still the ones they were kept for.
+void add_entry(Record& r, const ExtensionEntry& e, const QsoRecord* rec, const CompanionEntry* texts) {
     if (!e.call.empty()) set_field(r, "CALL", e.call);
     auto state = [&](const ServiceState& s, const char* sent, const char* sent_date, const char* rcvd,
                      const char* rcvd_date) {
@@ -330,7 +403,30 @@ void add_extension(Record& r, const ExtensionEntry& e) {
     state(e.of(Service::Clublog), "CLUBLOG_QSO_UPLOAD_STATUS", "CLUBLOG_QSO_UPLOAD_DATE", nullptr, nullptr);
     state(e.of(Service::Qrz), "QRZCOM_QSO_UPLOAD_STATUS", "QRZCOM_QSO_UPLOAD_DATE", "QRZCOM_QSO_DOWNLOAD_STATUS",
           "QRZCOM_QSO_DOWNLOAD_DATE");
-    for (const Field& f : parse_adi(e.fields)) set_field(r, f.name, f.value);
+    for (const RowField& f : parse_adi(e.fields)) {
+        if (f.digest.empty()) {
+            set_field(r, f.name, f.value);
+            continue;
+        }
+        if (!rec) continue;
+        for (std::size_t k = 0; k < std::size(TEXT_FIELDS); ++k)
+            if (f.name == TEXT_FIELDS[k].intl && f.digest == digest_of(stored_text(*rec, *texts, k))) {
+                // The record's text is still the one the import stored: its original instead.
+                r.fields.erase(std::remove_if(r.fields.begin(), r.fields.end(),
+                                              [&](const Field& g) { return g.name == TEXT_FIELDS[k].plain; }),
+                               r.fields.end());
+                set_field(r, f.name, f.value);
+            }
+    }
+}
+
+}  // namespace
+
+void add_extension(Record& r, const ExtensionEntry& e) { add_entry(r, e, nullptr, nullptr); }
+
+void add_extension(Record& r, const ExtensionEntry& e, const QsoRecord& rec, const CompanionEntry& texts,
+                   Format format) {
+    add_entry(r, e, format == Format::Adx ? &rec : nullptr, &texts);
 }
 
 bool service_named(const std::string& name, Service& out) {

@@ -283,7 +283,7 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
             continue;
         }
         adif_of_qso(rec, texts, ctx, summary.notes, out_rec);
-        if (ext != extension.end()) add_extension(out_rec, ext->second);
+        if (ext != extension.end()) add_extension(out_rec, ext->second, rec, texts, ctx.format);
         if (for_service) {
             if (!record_for_service(for_service->service, out_rec)) {
                 if (summary.refused_by_service.size() < 100) summary.refused_by_service.push_back(n);
@@ -499,7 +499,7 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
                         summary.rejects_error = std::strerror(e);
                 continue;
             }
-            const ExtensionEntry ext = extension_of_adif(record, rec, summary.notes.fields_not_kept);
+            const ExtensionEntry ext = extension_of_adif(record, rec, texts, summary.notes);
             if (!dups.insert(rec, ext.call)) {
                 // A duplicate of a QSO of the log or of the file: counted and skipped here, the
                 // one place where what it carries could be taken over.

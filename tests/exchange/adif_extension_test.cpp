@@ -3,14 +3,17 @@
 // come back exactly on export; exports for a service and their marks; confirmations recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "adif_validator.h"
+#include "db/dbf_table.h"
 #include "db/extension_table.h"
 #include "db/index_slots.h"
+#include "db/qso_record.h"
 #include "exchange/adif_confirm.h"
 #include "exchange/adif_files.h"
 #include "exchange/adif_log.h"
@@ -250,4 +253,94 @@ TEST(AdifExtension, ConfirmationsAreRecordedAndTheServicesMarksCanBeTurnedOff) {
     const std::vector<Record> out2 = read_adif(dir.file("out2.adi"));
     ASSERT_EQ(out2.size(), 3u);
     EXPECT_EQ(out2[0].get("QSL_RCVD"), "") << "LoTW's mark L is LOTW_QSL_RCVD, not a card";
+}
+
+TEST(AdifExtension, ATextShiftJisCannotHoldComesBackWholeUntilTheRecordIsEdited) {
+    auto s8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    auto rec = [](const std::string& call, const std::string& time, const std::string& texts) {
+        return "<RECORD><CALL>" + call + "</CALL><QSO_DATE>20240301</QSO_DATE><TIME_ON>" + time +
+               "</TIME_ON><BAND>20M</BAND><MODE>CW</MODE>" + texts + "</RECORD>";
+    };
+    // Four characters outside Shift-JIS: 𠮷 and 𩸽 kept (two records), 𠀋 in a name edited
+    // later, and 𠮷 in a comment too long for the row's 200 characters.
+    // (Kept out of the checks' macros, which spell their arguments in the CP932 of the build.)
+    const std::string yoshi = s8(u8"𠮷"), yoshida = s8(u8"𠮷田"), hokke_machi = s8(u8"𩸽町"), geta = s8(u8"〓");
+    const std::string long_comment = yoshi + std::string(190, 'x');
+    TempDir dir;
+    make_log(dir, "a");
+    write_all(
+        dir.file("in.adx"),
+        "<?xml version=\"1.0\"?><ADX><HEADER><ADIF_VER>3.1.4</ADIF_VER></HEADER><RECORDS>" +
+            rec("JA1AAA", "0100",
+                "<NAME_INTL>" + yoshida + "</NAME_INTL><QTH_INTL>" + hokke_machi + "</QTH_INTL><NOTES>n</NOTES>") +
+            rec("JA1BBB", "0200", "<NAME_INTL>" + s8(u8"𠀋子") + "</NAME_INTL>") +
+            rec("JA1CCC", "0300", "<COMMENT_INTL>" + long_comment + "</COMMENT_INTL>") + "</RECORDS></ADX>");
+    ImportSummary im;
+    std::string error;
+    ASSERT_TRUE(import_log(dir.file("in.adx"), log_paths(dir.file("a")), im, error)) << error;
+    ASSERT_EQ(im.imported, 3u);
+    EXPECT_EQ(im.notes.replaced_characters, 1u) << "only the comment's U+20BB7 is lost";
+    {
+        // The row's form (docs/ADIF.md): the field, its length, the digest of the stored 〓田.
+        ExtensionRows rows;
+        ASSERT_EQ(extension_load(dir.file("a/TARNIK.DBX"), rows), err::OK);
+        std::size_t found = 0;
+        for (const auto& [key, e] : rows)
+            found += e.fields.find("<NAME_INTL:7:=749c4ede>" + yoshida) != std::string::npos;
+        EXPECT_EQ(found, 1u);
+    }
+
+    // The operator types a new name for JA1BBB on the entry screen (the record's NAME bytes).
+    {
+        DbfTable t;
+        ASSERT_EQ(dbf_open(dir.file("a/TARNIK.DBS"), t), err::OK);
+        std::vector<std::uint8_t> data(t.data_length());
+        for (std::uint32_t n = 1; n <= t.record_count(); ++n) {
+            ASSERT_EQ(dbf_read(t, n, data.data()), err::OK);
+            QsoRecord q;
+            qso_unpack(data.data(), q);
+            if (q.call_sign() != "JA1BBB ") continue;
+            const std::string name = "SUZUKI      ";
+            std::copy(name.begin(), name.end(), q.name.begin());
+            qso_pack(q, data.data());
+            ASSERT_EQ(dbf_write(t, n, data.data()), err::OK);
+        }
+        ASSERT_EQ(dbf_close(t), err::OK);
+    }
+
+    ExportSummary ex;
+    for (const char* file : {"out.adx", "out.adi"}) {
+        SCOPED_TRACE(file);
+        const bool adx = std::string(file) == "out.adx";
+        ASSERT_TRUE(export_log(log_paths(dir.file("a")), dir.file(file), 1, 0, ex, error)) << error;
+        const std::vector<Record> out = read_adif(dir.file(file));
+        ASSERT_EQ(out.size(), 3u);
+        for (const Record& r : out) {
+            for (const std::string& fault : adif_check::faults(r)) ADD_FAILURE() << r.get("CALL") << ": " << fault;
+            if (r.get("CALL") == "JA1AAA") {
+                // ADI holds no text but ASCII: neither the original nor the 〓 text is written.
+                EXPECT_EQ(r.get("NAME_INTL"), adx ? yoshida : "");
+                EXPECT_EQ(r.get("QTH_INTL"), adx ? hokke_machi : "");
+                EXPECT_EQ(r.find("NAME"), nullptr);
+                EXPECT_EQ(r.get("NOTES"), "n") << "the homeless field beside the originals";
+            } else if (r.get("CALL") == "JA1BBB") {
+                EXPECT_EQ(r.get("NAME"), "SUZUKI") << "the edited text, never the stale original";
+                EXPECT_EQ(r.find("NAME_INTL"), nullptr);
+            } else {
+                // The original did not fit the row: 〓 as before, the comment cut where the
+                // remarks end.
+                const std::string c = r.get("COMMENT_INTL");
+                EXPECT_EQ(c.substr(0, 3), adx ? geta : "");
+                EXPECT_EQ(c.find(yoshi), std::string::npos);
+            }
+        }
+    }
+
+    // Our ADX into an empty log and out again: the originals still come back.
+    make_log(dir, "b");
+    ImportSummary back;
+    ASSERT_TRUE(import_log(dir.file("out.adx"), log_paths(dir.file("b")), back, error)) << error;
+    EXPECT_EQ(back.notes.replaced_characters, 0u) << "the 〓 of the comment is a character of its own now";
+    ASSERT_TRUE(export_log(log_paths(dir.file("b")), dir.file("b.adx"), 1, 0, ex, error)) << error;
+    EXPECT_EQ(texts(read_adif(dir.file("b.adx"))), texts(read_adif(dir.file("out.adx"))));
 }

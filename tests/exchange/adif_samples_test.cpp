@@ -91,8 +91,9 @@ TEST(AdifSamples, PublicFilesOfThreeMoreKindsComeInWholeAndGoOutWithTheirValues)
         {"adif2_backup_hz.adi", 10, 10, 0, 0, 10, 0, {"PROP_MODE", "SAT_NAME"}},
         // Three of its records have no CALL.
         {"pyadif_no_header.adi", 5, 2, 0, 3, 0, 0, {}},
-        {"pyadif_goodfile.adx", 2, 2, 0, 0, 0, 1, {}},
-        {"adif_305_example_kanji.adx", 2, 2, 0, 0, 0, 2, {}},
+        {"pyadif_goodfile.adx", 2, 2, 0, 0, 0, 0, {}},  // its ö is kept beside
+        // Its 𠮷 and 𩸽 are kept beside the record: no character is lost.
+        {"adif_305_example_kanji.adx", 2, 2, 0, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -128,6 +129,14 @@ TEST(AdifSamples, PublicFilesOfThreeMoreKindsComeInWholeAndGoOutWithTheirValues)
             << "the version of the tables the export is checked against";
         ASSERT_TRUE(export_log(log_paths(dir.file("into")), dir.file("out.adx"), 0, 0, ex, error)) << error;
         expect_valid_adif(dir.file("out.adx"));
+        // Every text of the source comes back from the ADX as it came.
+        for (const Record& b : records_of(dir.file("out.adx")))
+            for (const Record& r : records_of(name))
+                if (upper_text(r.get("CALL")) == b.get("CALL") && r.get("QSO_DATE") == b.get("QSO_DATE"))
+                    for (const char* f : {"NAME_INTL", "QTH_INTL"})
+                        if (!r.get(f).empty()) {
+                            EXPECT_EQ(b.get(f), r.get(f)) << f;
+                        }
         EXPECT_NE(read_whole_file(dir.file("out.adx")).find("<ADIF_VER>3.1.6</ADIF_VER>"), std::string::npos);
 
         const std::vector<Record> source = records_of(name), back = records_of(dir.file("out.adi"));

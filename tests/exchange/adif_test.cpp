@@ -243,7 +243,7 @@ TEST(AdifImport, FieldsBecomeTheLogsOwnAndTimesTheLogsZone) {
             "</QTH_INTL>"
             "<QSL_RCVD>Y</QSL_RCVD><USERDEF FIELDNAME=\"X\">1</USERDEF></RECORD></RECORDS></ADX>");
     ASSERT_EQ(s.imported, 1u);
-    EXPECT_EQ(s.notes.replaced_characters, 1u) << "U+2000B has no Shift-JIS form";
+    EXPECT_EQ(s.notes.replaced_characters, 0u) << "U+2000B has no Shift-JIS form: its original is kept beside";
     EXPECT_FALSE(s.utc) << "no settings file: JST";
     DbfTable t;
     ASSERT_EQ(dbf_open(dir.file("into/TARNIK.DBS"), t, DbfAccess::ReadOnly), err::OK);
