@@ -289,20 +289,16 @@ public:
         read_all(in_, &s, sizeof s);
         return s;
     }
-    StartUpSample start(const std::string& home) {
-        send({"S", home});
-        StartUpSample s{};
-        read_all(in_, &s, sizeof s);
-        return s;
-    }
-    StartUpSample start_on_pty(const std::string& home) {
-        send({"P", home});
-        StartUpSample s{};
-        read_all(in_, &s, sizeof s);
-        return s;
-    }
+    StartUpSample start(const std::string& home) { return start_up_sample("S", home); }
+    StartUpSample start_on_pty(const std::string& home) { return start_up_sample("P", home); }
 
 private:
+    StartUpSample start_up_sample(const char* how, const std::string& home) {
+        send({how, home});
+        StartUpSample s{};
+        read_all(in_, &s, sizeof s);
+        return s;
+    }
     static void read_all(int fd, void* p, std::size_t n) {
         auto* b = static_cast<char*>(p);
         while (n > 0) {
