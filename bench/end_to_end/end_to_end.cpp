@@ -1,21 +1,25 @@
 // The end-to-end benchmark: makes synthetic logs of 100,000 and 1,000,000 QSOs (3,000,000 with
 // --3m), runs what an operator feels on each (start-up to the main menu after a clean exit and
-// after a crash, -s, -t, -n, the ADIF export and import, the checker, one durable registration,
-// resident memory after start-up) and the same work in SQLite 3 and GNU sort in the same run, and
-// prints a table with the ratios and every job's peak memory, then how each job grows with the
-// log.
+// after a crash, both in a process of its own and as the real program on a pseudo-terminal, -s,
+// -t, -n, the ADIF export and import, the checker, one durable registration, resident memory
+// after start-up) and the same work in SQLite 3, GNU sort and adif-parser-ts (when node and
+// build/npm/node_modules/adif-parser-ts are there) in the same run, and prints a table with the
+// ratios and every job's peak memory, then how each job grows with the log.
 //
 // Not a test: run it by hand on a quiet machine,
 //   build/release/bench/tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes 100000,1000000] [--keep DIR]
 //                                         [--from DIR]
 // (--keep leaves the logs in DIR; --start DIR/tarnik-e2e-N then times one start-up alone;
-// --adif runs only the ADIF export and import beside -t and -s, N runs at every size;
+// --adif runs only the ADIF export and import beside -t, -s and adif-parser-ts, N runs at every
+// size;
 // --from DIR copies the log files TARNIK.* of each size from DIR/tarnik-e2e-N, a folder an
 // earlier --keep left, instead of writing a new log.)
 // Each figure is the median of N runs (3 by default; one for 3,000,000 unless --runs or --adif is given). Every run is its own
 // process, so resident memory is that process's peak. The page cache is warmed by one run that
 // is not counted.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -25,6 +29,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +175,88 @@ StartUpSample start_up(const std::string& home) {
     return s;
 }
 
+// One start of the real program, `tarnik` on the home folder, on a pseudo-terminal of 80x25 as
+// an xterm: the width probe (a cursor position request) is answered at once as a terminal
+// drawing "─" narrow does, the time runs from the fork to the first time the output holds the
+// main menu's first item, and then ESC and "y" end the run through its exit path. The peak
+// resident memory is the process's whole run, from wait4. A run that does not reach the main
+// menu within a minute is ended and reported with seconds -1.
+StartUpSample pty_start_up(const std::string& home) {
+    // UTF-8 as the terminal receives them: the main menu's first item, drawn in one stretch,
+    // and the question the quit key asks.
+    const std::string menu = reinterpret_cast<const char*>(u8"データの入力");
+    const std::string quit = reinterpret_cast<const char*>(u8"終了しますか");
+    const std::string probe = "\x1b[6n";
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    int master = -1;
+    const double t0 = now_seconds();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) return {-1, 0};
+    if (pid == 0) {
+        if (chdir(home.c_str()) != 0) _exit(127);
+        ::setenv("TARNIK_HOME", home.c_str(), 1);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("LANG", "C.UTF-8", 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::unsetenv("TARNIK_AMBIGUOUS");
+        execl(TARNIK_BINARY, "tarnik", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto put = [&](const std::string& bytes) { [[maybe_unused]] auto w = write(master, bytes.data(), bytes.size()); };
+    std::string seen;
+    std::size_t probe_from = 0, menu_from = 0, quit_from = 0;
+    bool answered = false, at_menu = false, asked = false;
+    StartUpSample s{-1, 0};
+    const double give_up = t0 + 60;
+    for (;;) {
+        const double left = give_up - now_seconds();
+        if (left <= 0) {
+            std::fprintf(stderr, "tarnik on the pseudo-terminal did not reach the %s\n", at_menu ? "end" : "main menu");
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd pf{master, POLLIN, 0};
+        const int r = poll(&pf, 1, static_cast<int>(left * 1000) + 1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) continue;
+        char buf[4096];
+        const ssize_t got = read(master, buf, sizeof buf);
+        if (got <= 0) break;  // the program closed the terminal: it has ended
+        seen.append(buf, static_cast<std::size_t>(got));
+        // Each text is looked for from where the last look could have missed its start.
+        auto found = [&](const std::string& text, std::size_t& from) {
+            const bool hit = seen.find(text, from) != std::string::npos;
+            from = seen.size() >= text.size() ? seen.size() - text.size() + 1 : 0;
+            return hit;
+        };
+        if (!answered && found(probe, probe_from)) {
+            put("\x1b[25;2R");
+            answered = true;
+        }
+        if (!at_menu && found(menu, menu_from)) {
+            s.seconds = now_seconds() - t0;
+            at_menu = true;
+            quit_from = seen.size();
+            put("\x1b");
+        } else if (at_menu && !asked && found(quit, quit_from)) {
+            put("y");
+            asked = true;
+        }
+    }
+    close(master);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "tarnik on the pseudo-terminal ended with status %d\n", status);
+        s.seconds = -1;
+    }
+    s.rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    return s;
+}
+
 // The processes measured are started by a small process forked before this program grew: a
 // child's peak memory counts what it shared with its parent before its exec.
 class Launcher {
@@ -201,14 +289,16 @@ public:
         read_all(in_, &s, sizeof s);
         return s;
     }
-    StartUpSample start(const std::string& home) {
-        send({"S", home});
+    StartUpSample start(const std::string& home) { return start_up_sample("S", home); }
+    StartUpSample start_on_pty(const std::string& home) { return start_up_sample("P", home); }
+
+private:
+    StartUpSample start_up_sample(const char* how, const std::string& home) {
+        send({how, home});
         StartUpSample s{};
         read_all(in_, &s, sizeof s);
         return s;
     }
-
-private:
     static void read_all(int fd, void* p, std::size_t n) {
         auto* b = static_cast<char*>(p);
         while (n > 0) {
@@ -240,8 +330,8 @@ private:
             // Every job starts with the disk's write-back of the jobs before it done, so that
             // no job waits for another's dirty pages.
             ::sync();
-            if (words[0] == "S") {
-                const StartUpSample s = start_up(words[1]);
+            if (words[0] == "S" || words[0] == "P") {
+                const StartUpSample s = words[0] == "S" ? start_up(words[1]) : pty_start_up(words[1]);
                 [[maybe_unused]] auto w = write(out, &s, sizeof s);
             } else {
                 const Sample s = spawn_command({words.begin() + 3, words.end()}, words[1], words[2]);
@@ -270,9 +360,37 @@ struct Options {
     int runs = 3;
     bool runs_given = false;
     std::string keep;
-    bool adif_only = false;  // --adif: the ADIF export and import and their anchors, N runs at every size
-    std::string from;        // folders of logs written before, one per size
+    bool adif_only = false;      // --adif: the ADIF export and import and their anchors, N runs at every size
+    std::string from;            // folders of logs written before, one per size
+    std::string adif_parser;     // adif-parser-ts's folder when it and node are installed
+    std::string no_adif_parser;  // otherwise why its row is missing
 };
+
+// The independent ADIF reader: adif-parser-ts parses the file in pieces of whole records (a
+// JavaScript string holds at most 2^29 characters, and the parsed records of a whole large log
+// would not fit node's heap), counting each piece's records and then dropping them, and prints
+// the count. Lengths count bytes, so the file is read as Latin-1. Every piece after the first
+// starts at its first tag, so that the parser does not take it for a header.
+const char* ADIF_PARSER_SCRIPT =
+    "const {AdifParser} = require(process.argv[3]);\n"
+    "const fs = require('fs');\n"
+    "const fd = fs.openSync(process.argv[2], 'r');\n"
+    "const PIECE = 16 << 20;\n"
+    "const block = Buffer.allocUnsafe(PIECE);\n"
+    "let carry = Buffer.alloc(0), count = 0;\n"
+    "const parse = (b) => { const r = AdifParser.parseAdi(b.toString('latin1').trimStart()).records; "
+    "if (r) count += r.length; };\n"
+    "for (;;) {\n"
+    "  const n = fs.readSync(fd, block, 0, PIECE, null);\n"
+    "  if (n === 0) break;\n"
+    "  const b = Buffer.concat([carry, block.subarray(0, n)]);\n"
+    "  const end = Math.max(b.lastIndexOf('<EOR>'), b.lastIndexOf('<eor>'));\n"
+    "  if (end < 0) { carry = b; continue; }\n"
+    "  parse(b.subarray(0, end + 5));\n"
+    "  carry = b.subarray(end + 5);\n"
+    "}\n"
+    "if (carry.length > 0) parse(carry);\n"
+    "console.log(count);\n";
 
 // The tab-separated form of the log for SQLite: every field of the text line.
 void write_tsv(const std::string& text_path, const std::string& tsv_path) {
@@ -401,6 +519,8 @@ struct Row {
 // Every size's rows, for the growth table at the end.
 std::vector<std::pair<std::size_t, std::vector<Row>>> all_rows;
 
+const char* const PEER_ANCHOR = "adif-parser-ts reading the same file (node, whole process)";
+
 const char* SQL_COLUMNS =
     "create table qso(calls text, potbl text, code text, gl text, freq text, mode text, name text, "
     "route text, send text, rcv text, date text, time text, his text, my text, qth text, rmks1 text, "
@@ -465,6 +585,19 @@ void run_size(const Options& opt, std::size_t n) {
     const std::string reg_full = sqlite_inserts("pragma journal_mode=delete;\npragma synchronous=full;\n");
     const std::string reg_wal = sqlite_inserts("pragma journal_mode=wal;\npragma synchronous=full;\n");
     const std::string adi = home + "/EXPORT.ADI";
+    const bool peer = !opt.adif_parser.empty();
+    const std::string parser_js = write_file(home + "/parse_adi.js", ADIF_PARSER_SCRIPT);
+    const std::string parsed_count = home + "/ADI_COUNT.TXT";
+    // adif-parser-ts on the file the export wrote, with a look at the count it read.
+    auto parse_with_peer = [&] {
+        const Sample s = run_command({"node", parser_js, adi, opt.adif_parser}, parsed_count);
+        std::FILE* f = std::fopen(parsed_count.c_str(), "rb");
+        unsigned long read = 0;
+        if (!f || std::fscanf(f, "%lu", &read) != 1 || read != n)
+            std::fprintf(stderr, "adif-parser-ts read %lu records of %zu\n", read, n);
+        if (f) std::fclose(f);
+        return s;
+    };
 
     // One list of samples per figure; each run adds one to each.
     struct Job {
@@ -476,19 +609,28 @@ void run_size(const Options& opt, std::size_t n) {
     std::vector<Job> jobs = {
         {"Start-up to the main menu, after a clean exit", "s", "reading the files' headers", {}, {}},
         {"Start-up to the main menu, after a crash", "s", "reading the files once", {}, {}},
+        {"Start-up of `tarnik` on a pseudo-terminal, after a clean exit", "s", "reading the files' headers", {}, {}},
+        {"Start-up of `tarnik` on a pseudo-terminal, after a crash", "s", "reading the files once", {}, {}},
         {"`-s` import (indexes rebuilt)", "s", "sqlite3 `.import` + two CREATE INDEX", {}, {}},
         {"`-t` export", "s", "sqlite3 select to a file", {}, {}},
         {"`-n` export in call-sign order", "s", "GNU sort -s (one thread)", {}, {}},
         {"`-n` export in call-sign order (against SQLite)", "s", "sqlite3 `order by calls` to a file", {}, {}},
         {"`tarnik_adif export`", "s", "`-t` export", {}, {}},
         {"`tarnik_adif import` (indexes rebuilt)", "s", "`-s` import", {}, {}},
+        {"`tarnik_adif import` (against adif-parser-ts)", "s", PEER_ANCHOR, {}, {}},
         {"`tarnik_check`", "s", "`pragma integrity_check`", {}, {}},
         {"One QSO registered durably", "ms", "sqlite3 insert, synchronous=full, rollback journal", {}, {}},
         {"One QSO registered durably (against WAL)", "ms", "sqlite3 insert, synchronous=full, WAL", {}, {}},
     };
     if (opt.adif_only)
         jobs = {{"`tarnik_adif export`", "s", "`-t` export", {}, {}},
-                {"`tarnik_adif import` (indexes rebuilt)", "s", "`-s` import", {}, {}}};
+                {"`tarnik_adif import` (indexes rebuilt)", "s", "`-s` import", {}, {}},
+                {"`tarnik_adif import` (against adif-parser-ts)", "s", PEER_ANCHOR, {}, {}}};
+    // Without node or the package the row against it is left out (and said so under the table).
+    if (!peer)
+        jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                                  [](const Job& j) { return std::strcmp(j.anchor, PEER_ANCHOR) == 0; }),
+                   jobs.end());
     std::vector<double> rss, sql_rss, syncs;
     auto fresh_table = [&](const std::string& stem) {
         const std::string t2 = home + "/" + stem + ".DBS";
@@ -508,18 +650,27 @@ void run_size(const Options& opt, std::size_t n) {
             run_command({"rm", "-f", adi});
             const Sample s_adi_out = run_command({adif, "export", home + "/TARNIK.DBS", adi});
             const Sample s_adi_in = run_command({adif, "import", adi, fresh_table("ADI")});
+            const Sample s_peer = peer ? parse_with_peer() : Sample{};
             if (!count) continue;
             jobs[0].ours.push_back(s_adi_out);
             jobs[0].theirs.push_back(s_t);
             jobs[1].ours.push_back(s_adi_in);
             jobs[1].theirs.push_back(s_imp);
+            if (peer) {
+                jobs[2].ours.push_back(s_adi_in);
+                jobs[2].theirs.push_back(s_peer);
+            }
             continue;
         }
         // Start-up after a clean exit (the previous start ended cleanly), then after a crash.
+        // Each start ends cleanly; the crash is made by taking the clean-exit state away.
         const StartUpSample a = launcher.start(home);
+        const StartUpSample pty_a = launcher.start_on_pty(home);
         const Sample heads = run_command({"sh", "-c", headers_once});
         std::remove((home + "/TARNIK.CLN").c_str());
         const StartUpSample b = launcher.start(home);
+        std::remove((home + "/TARNIK.CLN").c_str());
+        const StartUpSample pty_b = launcher.start_on_pty(home);
         const Sample once = run_command({"sh", "-c", "cat " + files_once + " >/dev/null"});
         // Import: a fresh table with its two indexes, which the import rebuilds.
         const Sample s_imp = run_command({bin, "-s", text, fresh_table("IMP")});
@@ -536,6 +687,7 @@ void run_size(const Options& opt, std::size_t n) {
         run_command({"rm", "-f", adi});
         const Sample s_adi_out = run_command({adif, "export", home + "/TARNIK.DBS", adi});
         const Sample s_adi_in = run_command({adif, "import", adi, fresh_table("ADI")});
+        const Sample s_peer = peer ? parse_with_peer() : Sample{};
         const Sample s_chk = run_command({check, home});
         const Sample s_int = run_command({"sqlite3", db, "pragma integrity_check;"});
         const RegistrationSample reg = register_qsos(home, "IMP");
@@ -547,17 +699,21 @@ void run_size(const Options& opt, std::size_t n) {
         const Sample per_qso{reg.ms_per_qso, 0};
         const Sample full_per_qso{s_reg_full.seconds * 1000.0 / REGISTRATIONS, s_reg_full.mb};
         const Sample wal_per_qso{s_reg_wal.seconds * 1000.0 / REGISTRATIONS, s_reg_wal.mb};
-        const Sample pairs[][2] = {{{a.seconds, a.rss_mb}, heads},
-                                   {{b.seconds, b.rss_mb}, once},
-                                   {s_imp, s_imp_sql},
-                                   {s_t, s_t_sql},
-                                   {s_n, s_sort},
-                                   {s_n, s_n_sql},
-                                   {s_adi_out, s_t},
-                                   {s_adi_in, s_imp},
-                                   {s_chk, s_int},
-                                   {per_qso, full_per_qso},
-                                   {per_qso, wal_per_qso}};
+        std::vector<std::array<Sample, 2>> pairs = {{{{a.seconds, a.rss_mb}, heads}},
+                                                    {{{b.seconds, b.rss_mb}, once}},
+                                                    {{{pty_a.seconds, pty_a.rss_mb}, heads}},
+                                                    {{{pty_b.seconds, pty_b.rss_mb}, once}},
+                                                    {{s_imp, s_imp_sql}},
+                                                    {{s_t, s_t_sql}},
+                                                    {{s_n, s_sort}},
+                                                    {{s_n, s_n_sql}},
+                                                    {{s_adi_out, s_t}},
+                                                    {{s_adi_in, s_imp}},
+                                                    {{s_adi_in, s_peer}},
+                                                    {{s_chk, s_int}},
+                                                    {{per_qso, full_per_qso}},
+                                                    {{per_qso, wal_per_qso}}};
+        if (!peer) pairs.erase(pairs.begin() + 10);
         for (std::size_t j = 0; j < jobs.size(); ++j) {
             jobs[j].ours.push_back(pairs[j][0]);
             jobs[j].theirs.push_back(pairs[j][1]);
@@ -592,6 +748,7 @@ void run_size(const Options& opt, std::size_t n) {
         std::printf("| Resident memory after start-up | %.1f MB | | sqlite3 `select count(*)` | %.1f MB | | %.2fx |\n",
                     median(rss), median(sql_rss), median(sql_rss) > 0 ? median(rss) / median(sql_rss) : 0);
     }
+    if (!peer) std::printf("\nadif-parser-ts was not run: %s.\n", opt.no_adif_parser.c_str());
     std::fflush(stdout);
     all_rows.push_back({n, rows});
     if (opt.keep.empty()) run_command({"rm", "-rf", home});
@@ -646,16 +803,26 @@ int main(int argc, char** argv) {
             opt.from = argv[++i];
         } else if (a == "--start" && i + 1 < argc) {
             // One start on a folder kept by --keep (for a profiler), in this process.
-            const StartUpSample s = start_up(argv[++i]);
-            std::printf("start-up %.3f s, %.1f MB\n", s.seconds, s.rss_mb);
+            const std::string home = argv[++i];
+            const StartUpSample p = pty_start_up(home);  // first, while this process is small
+            const StartUpSample s = start_up(home);
+            std::printf("start-up %.3f s, %.1f MB; tarnik on a pseudo-terminal %.3f s, %.1f MB\n", s.seconds, s.rss_mb,
+                        p.seconds, p.rss_mb);
             return 0;
         } else {
-            std::fprintf(stderr,
-                         "usage: tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes N,N...] [--keep DIR] [--from DIR] | "
-                         "--start DIR\n");
+            std::fprintf(
+                stderr,
+                "usage: tarnik_end_to_end [--3m] [--adif] [--runs N] [--sizes N,N...] [--keep DIR] [--from DIR] | "
+                "--start DIR\n");
             return 2;
         }
     }
+    const std::string module = std::string(TARNIK_SOURCE_DIR) + "/build/npm/node_modules/adif-parser-ts";
+    struct stat st {};
+    if (std::system("command -v node >/dev/null 2>&1") != 0) opt.no_adif_parser = "node is not installed";
+    else if (::stat(module.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        opt.no_adif_parser = "no " + module + " (scripts/install-deps puts it there)";
+    else opt.adif_parser = module;
     for (std::size_t n : opt.sizes) run_size(opt, n);
     print_growth();
     return 0;
