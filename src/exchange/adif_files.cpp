@@ -248,14 +248,11 @@ private:
         const char* p = ahead.data();
         const std::size_t size = ahead.size() < 201 ? ahead.size() : 201;
         char upper_name[200];
-        const std::size_t known = name.size();
-        bool same = true;
         std::size_t i = 0;
         for (; i < size; ++i) {
             const char u = PLAIN_NAME_CHARS[static_cast<unsigned char>(p[i])];
             if (u == 0) break;
             upper_name[i] = u;
-            same = same && i < known && name[i] == u;
         }
         if (i == 0 || i == size || (p[i] != ':' && p[i] != '>')) return false;
         const std::size_t name_len = i;
@@ -273,7 +270,8 @@ private:
             }
             with_length = true;
         }
-        if (!same || known != name_len) name.assign(upper_name, name_len);
+        if (name.size() != name_len || std::memcmp(name.data(), upper_name, name_len) != 0)
+            name.assign(upper_name, name_len);
         has_length = with_length;
         length = len;
         src_.skip(i + 1);
