@@ -147,15 +147,27 @@ std::string extension_key_of_data(const std::uint8_t* data) {
     std::string key(reinterpret_cast<const char*>(data + qso_ofs::CALLS), 10);
     const std::uint8_t* date = data + qso_ofs::DATE;
     const std::uint8_t* time = data + qso_ofs::TIME;
-    const int year = (date[0] & 0x80) ? 2000 + (date[0] & 0x7F) : 1900 + date[0];
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02u%02u%02u%02u%c", year % 10000, date[1] % 100u, date[2] % 100u,
-                  time[0] % 100u, (time[1] & 0x7Fu) % 100u, (time[1] & 0x80) ? 'U' : 'J');
-    key += buf;
+    const unsigned year = (date[0] & 0x80) ? 2000u + (date[0] & 0x7Fu) : 1900u + date[0];
+    // Digits put in place (a key is made for every QSO an import or an export keys).
+    char buf[16];
+    auto two = [&](std::size_t at, unsigned v) {
+        buf[at] = static_cast<char>('0' + v / 10);
+        buf[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    two(4, date[1] % 100u);
+    two(6, date[2] % 100u);
+    two(8, time[0] % 100u);
+    two(10, (time[1] & 0x7Fu) % 100u);
+    buf[12] = (time[1] & 0x80) ? 'U' : 'J';
+    key.append(buf, 13);
     const std::string freq = freq_text(data + qso_ofs::FREQ, 7);
     const BandIndex b = band_of_frequency(freq);
     if (b >= 0 && b < BAND_COUNT) {
-        std::snprintf(buf, sizeof buf, "B%02d   ", b);
+        buf[0] = 'B';
+        two(1, static_cast<unsigned>(b) % 100u);
+        buf[3] = buf[4] = buf[5] = ' ';
         key.append(buf, 6);
     } else {
         std::string f = freq;

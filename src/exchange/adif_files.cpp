@@ -77,6 +77,13 @@ const std::array<char, 256> NAME_CHARS = [] {
     return t;
 }();
 
+// NAME_CHARS without ":", "<" and ">", the bytes that end a name.
+const std::array<char, 256> PLAIN_NAME_CHARS = [] {
+    std::array<char, 256> t = NAME_CHARS;
+    t[':'] = t['<'] = t['>'] = 0;
+    return t;
+}();
+
 constexpr std::size_t MAX_VALUE = 64 * 1024;
 
 class AdiReader : public Reader {
@@ -87,7 +94,6 @@ public:
         // The fields of the record before are filled again in place (no allocation for most).
         std::size_t n = 0;
         if (!started_) skip_header();
-        std::string& length_text = length_;
         for (;;) {
             // The tag's name straight into the next field's room when there is one.
             std::string& name = n < out.fields.size() ? out.fields[n].name : name_;
@@ -108,8 +114,10 @@ public:
                 continue;
             }
             src_.skip(at + 1);
-            if (!read_tag(name, length_text)) continue;
-            if (length_text.empty()) {
+            std::size_t len = 0;
+            bool has_length = false;
+            if (!read_tag(name, has_length, len)) continue;
+            if (!has_length) {
                 if (name == "EOR") {
                     if (n == 0) continue;
                     out.keep_first(n);
@@ -124,8 +132,6 @@ public:
                 }
                 continue;  // <EOH> again, or a tag without data
             }
-            std::size_t len = 0;
-            for (char d : length_text) len = len * 10 + static_cast<std::size_t>(d - '0');
             // No field of a QSO is long: what a value holds past 64 KiB is read and dropped.
             std::string* slot = nullptr;
             if (n < out.fields.size()) {
@@ -157,16 +163,20 @@ private:
             const int c = src_.get();
             if (c < 0) return;
             if (c != '<') continue;
-            std::string name, length_text;
-            if (read_tag(name, length_text) && name == "EOH") return;
+            std::string name;
+            std::size_t len = 0;
+            bool has_length = false;
+            if (read_tag(name, has_length, len) && name == "EOH") return;
         }
     }
 
     // After "<": NAME[:LENGTH[:TYPE]]">". False for what is not a tag (the bytes read are
-    // dropped as text between fields).
-    bool read_tag(std::string& name, std::string& length_text) {
+    // dropped as text between fields). has_length tells whether a length came.
+    bool read_tag(std::string& name, bool& has_length, std::size_t& length) {
+        has_length = false;
+        length = 0;
+        if (read_plain_tag(name, has_length, length)) return true;
         name.clear();
-        length_text.clear();
         // Mostly the whole tag is in the buffer: taken in one go up to its ">".
         std::string_view raw;
         const std::string_view ahead = src_.buffered();
@@ -217,14 +227,54 @@ private:
         const std::size_t colon2 = raw.find(':', colon + 1);
         const std::size_t end = colon2 == std::string_view::npos ? raw.size() : colon2;
         if (end == colon + 1 || end - colon - 1 > 9) return false;
-        bool all_zero = true;
+        std::size_t len = 0;
         for (std::size_t i = colon + 1; i < end; ++i) {
             const char d = raw[i];
             if (d < '0' || d > '9') return false;
-            all_zero = all_zero && d == '0';
+            len = len * 10 + static_cast<std::size_t>(d - '0');
         }
-        if (all_zero) length_text = "0";
-        else length_text.assign(raw.data() + colon + 1, end - colon - 1);
+        has_length = true;
+        length = len;
+        return true;
+    }
+
+    // The common tag, wholly in the buffer and read in one pass: a name of plain name bytes,
+    // then ">" or ":" and one to nine digits, then ">" or ":TYPE>", the ">" within 200 bytes
+    // and no "<" before it. The name is written only when it differs from what the field held
+    // (mostly the record before had the same fields). False, with nothing taken, for any
+    // other tag: read_tag then reads it the long way.
+    bool read_plain_tag(std::string& name, bool& has_length, std::size_t& length) {
+        const std::string_view ahead = src_.buffered();
+        const char* p = ahead.data();
+        const std::size_t size = ahead.size() < 201 ? ahead.size() : 201;
+        char upper_name[200];
+        std::size_t i = 0;
+        for (; i < size; ++i) {
+            const char u = PLAIN_NAME_CHARS[static_cast<unsigned char>(p[i])];
+            if (u == 0) break;
+            upper_name[i] = u;
+        }
+        if (i == 0 || i == size || (p[i] != ':' && p[i] != '>')) return false;
+        const std::size_t name_len = i;
+        std::size_t len = 0;
+        bool with_length = false;
+        if (p[i] == ':') {
+            const std::size_t digits = ++i;
+            for (; i < size && p[i] >= '0' && p[i] <= '9'; ++i) len = len * 10 + static_cast<std::size_t>(p[i] - '0');
+            if (i == digits || i - digits > 9 || i == size) return false;
+            if (p[i] == ':') {
+                for (++i; i < size && p[i] != '>' && p[i] != '<'; ++i) {}
+                if (i == size || p[i] == '<') return false;
+            } else if (p[i] != '>') {
+                return false;
+            }
+            with_length = true;
+        }
+        if (name.size() != name_len || std::memcmp(name.data(), upper_name, name_len) != 0)
+            name.assign(upper_name, name_len);
+        has_length = with_length;
+        length = len;
+        src_.skip(i + 1);
         return true;
     }
 
@@ -249,7 +299,7 @@ private:
     ByteSource src_;
     bool started_ = false;
     bool maybe_header_ = false;  // the file began with "<": an <EOH> before the first <EOR> ends a header
-    std::string tag_, name_, length_;
+    std::string tag_, name_;
 };
 
 // ---- ADX --------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "db/ndx_file.h"
 #include "db/output_target.h"
 #include "db/qso_store.h"
+#include "platform/durable_file.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
@@ -358,6 +359,8 @@ bool import_log(const std::string& in, const LogPaths& log, ImportSummary& summa
         error = shown(log.table) + " は実行中の Kolvo TARNIK が使っています";
         return false;
     }
+    // Work files a killed run left beside the log (the duplicate check's above all).
+    platform::clean_stale_work_files(platform::folder_of(log.table));
     auto close_all = [&] {
         if (files.calls()) ndx_close(*files.calls());
         if (files.code()) ndx_close(*files.code());

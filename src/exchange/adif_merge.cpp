@@ -80,8 +80,13 @@ bool DuplicateMerges::apply(DbfTable& t, const std::string& extension_path, std:
         return false;
     }
     std::unordered_map<std::string, std::vector<std::size_t>> by_station;
-    for (std::size_t i = 0; i < carried_.size(); ++i)
+    // Only a QSO of the log with a carried one's call can be the same contact: the others
+    // are passed over before their extension row is looked for.
+    std::unordered_set<std::string> calls;
+    for (std::size_t i = 0; i < carried_.size(); ++i) {
         by_station[station_of(carried_[i].rec, entry_of(carried_[i]).call)].push_back(i);
+        calls.insert(contact_call(carried_[i].rec));
+    }
 
     // The QSO of the log each duplicate goes to: the nearest in time of the same contact.
     struct Target {
@@ -100,6 +105,7 @@ bool DuplicateMerges::apply(DbfTable& t, const std::string& extension_path, std:
         if (raw[0] == '*') continue;
         QsoRecord r;
         qso_unpack(raw.data() + 1, r);
+        if (!calls.contains(contact_call(r))) continue;
         std::string key = extension_key_of_data(raw.data() + 1);
         const auto row = rows.find(key);
         const auto it = by_station.find(station_of(r, row == rows.end() ? std::string() : row->second.call));

@@ -33,6 +33,8 @@ bool close_in_time(long long a, long long b) {
 
 }  // namespace
 
+std::string contact_call(const QsoRecord& r) { return call_key(r); }
+
 bool same_contact(const QsoRecord& a, const QsoRecord& b) {
     return call_key(a) == call_key(b) && band_key(a) == band_key(b) && a.mode == b.mode &&
            close_in_time(utc_minutes(a), utc_minutes(b));

@@ -18,6 +18,9 @@ struct LogFiles;
 namespace tarnik::adif {
 
 bool same_contact(const QsoRecord& a, const QsoRecord& b);
+// The call sign with its portable suffix as same_contact compares them: two QSOs whose texts
+// differ are never the same contact.
+std::string contact_call(const QsoRecord& r);
 
 // The QSOs seen so far (of a log read once, and of a file as it is imported). whole_call: the
 // whole call sign when the record holds only a part of it (kept in the extension table).

@@ -3,13 +3,20 @@
 // times fall in, before 1970 as after.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "adif_text_records.h"
 #include "db/qso_record.h"
+#include "exchange/adif_log.h"
 #include "exchange/qso_adif.h"
 #include "exchange/qso_duplicates.h"
+#include "platform/file.h"
+#include "support/synthetic_log.h"
 #include "support/temp_dir.h"
 
 using namespace tarnik;
@@ -97,3 +104,23 @@ TEST(QsoDuplicates, AfterItsMemoryGoesToDiskEveryAnswerIsTheSame) {
 }
 
 }  // namespace
+
+// A run killed while its duplicate check had gone to disk leaves its work file beside the
+// log; the next import removes it, and never the work file of a run still going on.
+TEST(QsoDuplicates, TheWorkFileOfAKilledImportIsRemovedByTheNextImport) {
+    TempDir dir;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.file("log") + "'").c_str()), 0);
+    ASSERT_EQ(synthetic::write_log(dir.file("log"), 0, 1), err::OK);
+    // A pid above the kernel's limit never runs; ours does.
+    const std::string killed = dir.file("log/ADIFDUP.$$$~99999999-0123456789ab");
+    const std::string running = dir.file("log/ADIFDUP.$$$~" + std::to_string(::getpid()) + "-0123456789ab");
+    for (const std::string& p : {killed, running}) ASSERT_EQ(platform::write_whole_file_atomic(p, "x", 1), 0);
+    tarnik::adif::testing::write_all(dir.file("in.adi"),
+                                     "<EOH>\n" + tarnik::adif::testing::qso("JA1ABC", "1200", "20M", "FT8"));
+    ImportSummary im;
+    std::string error;
+    ASSERT_TRUE(import_log(dir.file("in.adi"), log_paths(dir.file("log")), im, error)) << error;
+    EXPECT_EQ(im.imported, 1u);
+    EXPECT_FALSE(platform::vfs().exists(killed));
+    EXPECT_TRUE(platform::vfs().exists(running));
+}
