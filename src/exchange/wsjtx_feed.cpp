@@ -85,10 +85,11 @@ std::vector<RegisteredQso> Feed::register_queued(LogFiles& files, const adif::Im
             ++counts_.duplicates;
             continue;
         }
-        // What the record cannot hold (the whole of a long call, a finer locator) goes to the
-        // extension table beside the log first, durably, as the ADIF import writes it: a crash
-        // between the two leaves a harmless row, never a QSO with its call cut.
-        const ExtensionEntry ext = adif::extension_of_adif(r, rec, notes.fields_not_kept);
+        // What the record cannot hold (the whole of a long call, a finer locator, a name or
+        // comment Shift-JIS cannot write) goes to the extension table beside the log first,
+        // durably, as the ADIF import writes it: a crash between the two leaves a harmless row,
+        // never a QSO with its call cut.
+        const ExtensionEntry ext = adif::extension_of_adif(r, rec, texts, notes);
         if (!ext.empty()) {
             if (files.qso_table_path.empty()) {
                 ++counts_.dropped;

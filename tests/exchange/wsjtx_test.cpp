@@ -15,11 +15,13 @@
 #include "db/log_files.h"
 #include "db/ndx_file.h"
 #include "db/qso_record.h"
+#include "exchange/adif_log.h"
 #include "exchange/qso_adif.h"
 #include "exchange/wsjtx_feed.h"
 #include "exchange/wsjtx_message.h"
 #include "platform/clock.h"
 #include "platform/udp_listener.h"
+#include "support/file_text.h"
 #include "support/synthetic_log.h"
 #include "support/wsjtx_datagrams.h"
 #include "support/temp_dir.h"
@@ -266,6 +268,51 @@ TEST(WsjtxFeed, ALongCallKeepsItsWholeCallBesideTheLog) {
     const auto row = rows.find(extension_key(log.record(1)));
     ASSERT_NE(row, rows.end());
     EXPECT_EQ(row->second.call, "8J3OLYMPIC");
+}
+
+// A name or comment with a character Shift-JIS has not keeps its original beside the log, as
+// the ADIF import keeps it, and an ADX export gives it back; ASCII texts keep none.
+TEST(WsjtxFeed, TextsShiftJisCannotHoldComeBackOnAdxExport) {
+    auto s8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    TempDir dir;
+    OpenLog log(dir);
+    Feed feed;
+    Qso5 ascii;
+    Qso5 yoshida;
+    yoshida.call = "JA1YOS";
+    yoshida.name = s8(u8"𠮷田");
+    yoshida.comments = s8(u8"𩸽 tnx");
+    const std::vector<std::uint8_t> a = qso_logged(ascii);
+    feed.take(a.data(), a.size());
+    ASSERT_EQ(feed.register_queued(log.files, adif::ImportOptions{}, true).size(), 1u);
+
+    const std::vector<std::uint8_t> y = qso_logged(yoshida);
+    feed.take(y.data(), y.size());
+    ASSERT_EQ(feed.register_queued(log.files, adif::ImportOptions{}, true).size(), 1u);
+    // The ASCII QSO's row holds only the fields the record has no home for (its power, the
+    // station's call and locator), never an original text.
+    ExtensionRows rows;
+    ASSERT_EQ(extension_load(dir.file("TARNIK.DBX"), rows), err::OK);
+    const auto plain = rows.find(extension_key(log.record(1)));
+    if (plain != rows.end()) {
+        EXPECT_EQ(plain->second.fields.find("_INTL"), std::string::npos) << plain->second.fields;
+    }
+    const auto kept = rows.find(extension_key(log.record(2)));
+    ASSERT_NE(kept, rows.end());
+    EXPECT_NE(kept->second.fields.find("<NAME_INTL:"), std::string::npos) << kept->second.fields;
+
+    adif::ExportSummary ex;
+    std::string error;
+    ASSERT_TRUE(adif::export_log(adif::log_paths(dir.path()), dir.file("out.adx"), 1, 0, ex, error)) << error;
+    const std::string adx = read_whole_file(dir.file("out.adx"));
+    // The check's own text is written out by the macro: the UTF-8 stays outside it.
+    const std::string name = "<NAME_INTL>" + yoshida.name + "</NAME_INTL>";
+    const std::string comment = "<COMMENT_INTL>" + yoshida.comments + "</COMMENT_INTL>";
+    const std::string geta = s8(u8"〓");
+    EXPECT_NE(adx.find(name), std::string::npos) << adx;
+    EXPECT_NE(adx.find(comment), std::string::npos) << adx;
+    EXPECT_EQ(adx.find(geta), std::string::npos) << adx;
+    EXPECT_NE(adx.find("<NAME>Taro</NAME>"), std::string::npos) << "the ASCII QSO as before";
 }
 
 TEST(WsjtxFeed, QsosAreMappedAsTheAdifImportMapsThemAndRegisteredOnce) {

@@ -47,7 +47,7 @@ WsjtxEncoder& WsjtxEncoder::header(std::uint32_t type, std::uint32_t schema, con
 std::vector<std::uint8_t> wsjtx_qso_logged(const WsjtxQso& q, int trailing, std::uint32_t schema) {
     WsjtxEncoder e;
     e.header(5, schema).utc(q.y, q.mo, q.d, q.h, q.mi + 1, q.s).text(q.call).text(q.grid).u64(q.hz).text(q.mode);
-    e.text(q.sent).text(q.rcvd).text("50").text("tnx").text("Taro").utc(q.y, q.mo, q.d, q.h, q.mi, q.s);
+    e.text(q.sent).text(q.rcvd).text("50").text(q.comments).text(q.name).utc(q.y, q.mo, q.d, q.h, q.mi, q.s);
     const char* tail[] = {"JA1ZZZ", "JA1ZZZ", "PM95", "", ""};
     for (int i = 0; i < trailing && i < 5; ++i) e.text(tail[i]);
     return e.bytes;

@@ -29,6 +29,7 @@ std::int64_t julian_day(int y, int mo, int d);
 // One QSO as WSJT-X's "Log QSO" dialog holds it.
 struct WsjtxQso {
     std::string call = "JA1ABC", grid = "PM95", mode = "FT8", sent = "-12", rcvd = "-08";
+    std::string comments = "tnx", name = "Taro";  // UTF-8, as WSJT-X sends them
     std::uint64_t hz = 7074000;
     int y = 2024, mo = 5, d = 1, h = 12, mi = 30, s = 15;
 };
