@@ -247,7 +247,7 @@ private:
         const std::string_view ahead = src_.buffered();
         const char* p = ahead.data();
         const std::size_t size = ahead.size() < 201 ? ahead.size() : 201;
-        char upper_name[200];
+        char upper_name[201];
         std::size_t i = 0;
         for (; i < size; ++i) {
             const char u = PLAIN_NAME_CHARS[static_cast<unsigned char>(p[i])];
