@@ -362,6 +362,12 @@ const char* sent_via_of_route(char route) {
 
 namespace {
 
+bool plain_call(std::string_view call) {
+    for (char c : call)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/')) return false;
+    return true;
+}
+
 // Where an export's fields go: into a Record, or straight into the ADI text of one.
 struct RecordFields {
     Record& r;
@@ -399,7 +405,9 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
         call += suffix;
     }
     if (!call.empty()) {
-        if (adx || is_plain_ascii(call)) r.add("CALL", utf8_of_log_text(call));
+        // Letters, digits and "/" are the same bytes in UTF-8; only other calls are converted.
+        if (plain_call(call)) r.add("CALL", call);
+        else if (adx || is_plain_ascii(call)) r.add("CALL", utf8_of_log_text(call));
         else ++notes.calls_not_ascii;
     }
 

@@ -6,11 +6,13 @@ namespace tarnik::platform {
 
 namespace {
 constexpr std::size_t FLUSH_AT = 64 * 1024;
+constexpr std::uint64_t WRITEBACK_AT = 1024 * 1024;
 }  // namespace
 
 int OutputFile::open(const std::string& path) {
     discard();
     offset_ = 0;
+    written_back_ = 0;
     error_ = 0;
     const int err = replace_.begin(path);
     path_ = replace_.target().empty() ? vfs().resolve(path) : replace_.target();
@@ -23,6 +25,12 @@ int OutputFile::flush() {
         const IoStatus st = replace_.file().write_at(offset_, buffer_.data(), buffer_.size());
         if (!st.ok()) error_ = st.err ? st.err : EIO;
         offset_ += buffer_.size();
+        // The disk starts on what was written, a stretch at a time, so that commit's sync finds
+        // little left to do.
+        if (st.ok() && offset_ - written_back_ >= WRITEBACK_AT) {
+            replace_.file().start_writeback(written_back_, static_cast<std::size_t>(offset_ - written_back_));
+            written_back_ = offset_;
+        }
     }
     buffer_.clear();
     return error_;

@@ -49,6 +49,7 @@ private:
     std::string path_;
     std::string buffer_;
     std::uint64_t offset_ = 0;
+    std::uint64_t written_back_ = 0;  // where the write-back not yet started begins
     int error_ = 0;
 };
 
