@@ -243,7 +243,9 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     std::vector<std::uint8_t> raw(t.header.record_length);
     CompanionWindow comp_texts(comp);
     Record out_rec;    // one record's room for every QSO
-    std::string line;  // the same for a record's ADI text
+    std::string line;  // the ADI text of the QSOs not yet written
+    constexpr std::size_t LINES_AT = 256 * 1024;
+    line.reserve(LINES_AT + 4096);
     for (std::uint32_t n = from < 1 ? 1 : from; n <= last; ++n) {
         if (ErrorCode rc = dbf_read_record(t, n, raw.data()); rc != err::OK) {
             error = shown(log.table) + " の記録 " + std::to_string(n) + " が読めません (" + code_message(rc) + ")";
@@ -273,15 +275,25 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
             summary.impossible_dates.push_back(n);
         if (ctx.format == Format::Adi && ext == extension.end() && !for_service) {
-            // Nothing is added to the record: its text straight from the QSO.
-            line.clear();
+            // Nothing is added to the record: its text straight from the QSO, gathered with the
+            // texts of the QSOs before it and written a stretch at a time.
             adi_text_of_qso(rec, texts, ctx, summary.notes, line);
+            if (line.size() >= LINES_AT) {
+                if (int e = w.write_adi(line)) {
+                    error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+                    return false;
+                }
+                line.clear();
+            }
+            ++summary.exported;
+            continue;
+        }
+        if (!line.empty()) {
             if (int e = w.write_adi(line)) {
                 error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
                 return false;
             }
-            ++summary.exported;
-            continue;
+            line.clear();
         }
         adif_of_qso(rec, texts, ctx, summary.notes, out_rec);
         if (ext != extension.end()) add_extension(out_rec, ext->second, rec, texts, ctx.format);
@@ -298,6 +310,10 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
             return false;
         }
         ++summary.exported;
+    }
+    if (int e = line.empty() ? 0 : w.write_adi(line)) {
+        error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+        return false;
     }
     if (int e = w.commit()) {
         error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
