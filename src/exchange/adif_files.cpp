@@ -515,13 +515,59 @@ char* put_adi_tag(std::string& out, std::string_view name, std::size_t length, s
 }
 }  // namespace
 
+namespace {
+// "<NAME:LENGTH>" at p (room for name.size() + 23 bytes); the end of what was written.
+char* adi_tag_at(char* p, std::string_view name, std::size_t length) {
+    *p++ = '<';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = ':';
+    if (length < 10) {
+        *p++ = static_cast<char>('0' + length);
+    } else if (length < 100) {
+        *p++ = static_cast<char>('0' + length / 10);
+        *p++ = static_cast<char>('0' + length % 10);
+    } else {
+        char digits[24];
+        char* d = digits + sizeof digits;
+        do {
+            *--d = static_cast<char>('0' + length % 10);
+            length /= 10;
+        } while (length != 0);
+        const std::size_t nd = static_cast<std::size_t>(digits + sizeof digits - d);
+        std::memcpy(p, d, nd);
+        p += nd;
+    }
+    *p++ = '>';
+    return p;
+}
+}  // namespace
+
 void append_adi_field(std::string& out, std::string_view name, std::string_view value) {
+    // A field of an export is short: formed on the stack and appended in one copy, since this
+    // runs some twenty times for every QSO.
+    char text[256];
+    if (name.size() + value.size() + 25 <= sizeof text) {
+        char* p = adi_tag_at(text, name, value.size());
+        if (!value.empty()) std::memcpy(p, value.data(), value.size());
+        p += value.size();
+        *p++ = ' ';
+        out.append(text, static_cast<std::size_t>(p - text));
+        return;
+    }
     char* p = put_adi_tag(out, name, value.size(), value.size() + 1);
     if (!value.empty()) std::memcpy(p, value.data(), value.size());
     p[value.size()] = ' ';
 }
 
-void append_adi_tag(std::string& out, std::string_view name, std::size_t length) { put_adi_tag(out, name, length, 0); }
+void append_adi_tag(std::string& out, std::string_view name, std::size_t length) {
+    char text[128];
+    if (name.size() + 25 <= sizeof text) {
+        out.append(text, static_cast<std::size_t>(adi_tag_at(text, name, length) - text));
+        return;
+    }
+    put_adi_tag(out, name, length, 0);
+}
 
 Writer::Writer(std::string path, Format format) : path_(std::move(path)), format_(format) {}
 

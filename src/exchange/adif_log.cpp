@@ -243,7 +243,19 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
     std::vector<std::uint8_t> raw(t.header.record_length);
     CompanionWindow comp_texts(comp);
     Record out_rec;    // one record's room for every QSO
-    std::string line;  // the same for a record's ADI text
+    std::string line;  // the ADI text of the QSOs not yet written
+    constexpr std::size_t LINES_AT = 256 * 1024;
+    line.reserve(LINES_AT + 4096);
+    // The gathered text to the file; false (and the error) when it could not be written.
+    auto write_lines = [&]() {
+        if (line.empty()) return true;
+        if (int e = w.write_adi(line)) {
+            error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
+            return false;
+        }
+        line.clear();
+        return true;
+    };
     for (std::uint32_t n = from < 1 ? 1 : from; n <= last; ++n) {
         if (ErrorCode rc = dbf_read_record(t, n, raw.data()); rc != err::OK) {
             error = shown(log.table) + " の記録 " + std::to_string(n) + " が読めません (" + code_message(rc) + ")";
@@ -273,16 +285,14 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         if (date_state(rec) == DateState::Impossible && summary.impossible_dates.size() < 100)
             summary.impossible_dates.push_back(n);
         if (ctx.format == Format::Adi && ext == extension.end() && !for_service) {
-            // Nothing is added to the record: its text straight from the QSO.
-            line.clear();
+            // Nothing is added to the record: its text straight from the QSO, gathered with the
+            // texts of the QSOs before it and written a stretch at a time.
             adi_text_of_qso(rec, texts, ctx, summary.notes, line);
-            if (int e = w.write_adi(line)) {
-                error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
-                return false;
-            }
+            if (line.size() >= LINES_AT && !write_lines()) return false;
             ++summary.exported;
             continue;
         }
+        if (!write_lines()) return false;
         adif_of_qso(rec, texts, ctx, summary.notes, out_rec);
         if (ext != extension.end()) add_extension(out_rec, ext->second, rec, texts, ctx.format);
         if (for_service) {
@@ -299,6 +309,7 @@ bool export_log(const LogPaths& log, const std::string& out, std::uint32_t from,
         }
         ++summary.exported;
     }
+    if (!write_lines()) return false;
     if (int e = w.commit()) {
         error = shown(out) + " に書き込めません (" + std::strerror(e) + ")";
         return false;

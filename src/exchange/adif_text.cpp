@@ -1,5 +1,6 @@
 #include "exchange/adif_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -84,11 +85,16 @@ void append_hex(std::string& out, const void* bytes, std::size_t n) {
         }
         return t;
     }();
-    const std::size_t at = out.size();
-    out.resize(at + 2 * n);
-    char* o = out.data() + at;
+    // Formed on the stack a stretch at a time and appended: no zero fill of the room first.
+    char o[256];
     const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < n; ++i) std::memcpy(o + 2 * i, &pairs[2 * static_cast<std::size_t>(p[i])], 2);
+    while (n > 0) {
+        const std::size_t k = std::min<std::size_t>(n, sizeof o / 2);
+        for (std::size_t i = 0; i < k; ++i) std::memcpy(o + 2 * i, &pairs[2 * static_cast<std::size_t>(p[i])], 2);
+        out.append(o, 2 * k);
+        p += k;
+        n -= k;
+    }
 }
 
 namespace {

@@ -195,11 +195,6 @@ std::string log_frequency_text(double mhz) {
     return t;
 }
 
-std::string report(const std::uint8_t* r) {
-    std::uint8_t two[2] = {r[0], r[1]};
-    return trimmed_field(report_text(two));
-}
-
 }  // namespace
 
 std::span<const ModeText> mode_texts() { return MODES; }
@@ -362,6 +357,12 @@ const char* sent_via_of_route(char route) {
 
 namespace {
 
+bool plain_call(std::string_view call) {
+    for (char c : call)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/')) return false;
+    return true;
+}
+
 // Where an export's fields go: into a Record, or straight into the ADI text of one.
 struct RecordFields {
     Record& r;
@@ -399,7 +400,9 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
         call += suffix;
     }
     if (!call.empty()) {
-        if (adx || is_plain_ascii(call)) r.add("CALL", utf8_of_log_text(call));
+        // Letters, digits and "/" are the same bytes in UTF-8; only other calls are converted.
+        if (plain_call(call)) r.add("CALL", call);
+        else if (adx || is_plain_ascii(call)) r.add("CALL", utf8_of_log_text(call));
         else ++notes.calls_not_ascii;
     }
 
@@ -458,8 +461,14 @@ void build_adif(const QsoRecord& rec, const CompanionEntry& texts, const ExportC
         }
     }
 
-    if (std::string s = report(&rec.rst[0]); !s.empty() && is_plain_ascii(s)) r.add("RST_SENT", s);
-    if (std::string s = report(&rec.rst[2]); !s.empty() && is_plain_ascii(s)) r.add("RST_RCVD", s);
+    // The reports' text formed on the stack: this runs for every QSO of an export.
+    char sent_text[3], rcvd_text[3];
+    report_text_into(&rec.rst[0], sent_text);
+    report_text_into(&rec.rst[2], rcvd_text);
+    if (const std::string_view s = trimmed_view(std::string_view(sent_text, 3)); !s.empty() && is_plain_ascii(s))
+        r.add("RST_SENT", s);
+    if (const std::string_view s = trimmed_view(std::string_view(rcvd_text, 3)); !s.empty() && is_plain_ascii(s))
+        r.add("RST_RCVD", s);
 
     const std::string_view gl = view_of(rec.gl);
     if ((gl.size() == 4 || gl.size() == 6) && is_plain_ascii(gl)) r.add("GRIDSQUARE", gl);

@@ -25,7 +25,8 @@ public:
     // 0 or errno.
     int open(const std::string& path);
     bool is_open() const { return open_; }
-    // Buffered; the first error is kept and reported again by every later write and commit.
+    // Buffered (a stretch of 64 KB or more, with nothing buffered before it, is written as it
+    // stands); the first error is kept and reported again by every later write and commit.
     int write(std::string_view bytes);
     // Writes out, syncs, closes and renames over the target; 0 or errno. On failure the
     // temporary is removed and the target is as it was.
@@ -44,11 +45,14 @@ public:
 
 private:
     int flush();
+    int write_through(std::string_view bytes);
+    void start_writeback_due(const IoStatus& st);
     DurableReplace replace_;
     bool open_ = false;
     std::string path_;
     std::string buffer_;
     std::uint64_t offset_ = 0;
+    std::uint64_t written_back_ = 0;  // where the write-back not yet started begins
     int error_ = 0;
 };
 

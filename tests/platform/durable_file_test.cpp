@@ -1,4 +1,5 @@
 #include "platform/durable_file.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 
 #include "support/temp_dir.h"
@@ -78,6 +79,27 @@ TEST(DurableReplace, TheTargetIsTheOldFileUntilTheNewOneIsComplete) {
     ASSERT_EQ(r.commit(), 0);
     EXPECT_EQ(text_of(target), "newer");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"OUT.TXT"});
+}
+
+TEST(OutputFile, WritesOfEverySizeComeOutInOrderWhateverWasBufferedBefore) {
+    // Small writes are gathered; a large one with nothing gathered goes straight to the file,
+    // one after gathered bytes is gathered too. The file is the writes one after the other.
+    TempDir dir;
+    const std::string target = dir.file("OUT.ADI");
+    const std::size_t sizes[] = {5, 70000, 70000, 3, 200000, 1, 65536, 65535, 2, 1100000, 7};
+    std::string expected;
+    OutputFile out;
+    ASSERT_EQ(out.open(target), 0);
+    char fill = 'a';
+    for (std::size_t n : sizes) {
+        const std::string part(n, fill);
+        fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+        ASSERT_EQ(out.write(part), 0);
+        expected += part;
+    }
+    ASSERT_EQ(out.commit(), 0);
+    EXPECT_TRUE(text_of(target) == expected);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"OUT.ADI"});
 }
 
 TEST(PrivateWorkFile, OwnerOnlyNeverThroughALinkAndRemovedAtTheEnd) {
